@@ -1,0 +1,195 @@
+#include "ZentModuleRuntime/HostLink.h"
+
+#include "ZentModuleRuntime/Base64.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace zent {
+
+HostLink::HostLink(std::string module, Channel channel) : module_(std::move(module)), channel_(std::move(channel)) {}
+
+void HostLink::receive(Frame frame) {
+    if (!frame.method) {
+        if (!frame.id) return;
+        std::shared_ptr<PendingCall> call;
+        {
+            std::lock_guard guard(lock_);
+            auto it = pending_.find(*frame.id);
+            if (it == pending_.end()) return;  // unknown or late: the caller already saw its time-out
+            call = std::move(it->second);
+            pending_.erase(it);
+        }
+        if (frame.error)
+            complete(call, std::nullopt, std::move(frame.error));
+        else
+            complete(call, frame.result ? std::move(*frame.result) : JSONValue(), std::nullopt);
+        return;
+    }
+    // The shell's end request is honoured in every phase, before the handshake included.
+    if (*frame.method == "mod.shut" || *frame.method == "mod.shutdown") {
+        if (frame.id) send(Frame::ok(*frame.id, JSONValue()));
+        channel_.endProcess(0);
+        return;
+    }
+    {
+        std::lock_guard guard(lock_);
+        if (!router_) {
+            backlog_.push_back(std::move(frame));
+            return;
+        }
+    }
+    dispatch(std::move(frame));
+}
+
+void HostLink::install(Router router) {
+    std::vector<Frame> waiting;
+    {
+        std::lock_guard guard(lock_);
+        router_ = std::move(router);
+        waiting.swap(backlog_);
+    }
+    for (Frame& frame : waiting) dispatch(std::move(frame));
+}
+
+void HostLink::dispatch(Frame frame) {
+    const Router::Handler* handler = nullptr;
+    {
+        std::lock_guard guard(lock_);
+        if (!router_) return;
+        handler = router_->find(*frame.method);
+    }
+    // The router is never replaced once installed, so the handler outlives every request.
+    auto self = shared_from_this();
+    std::thread([self, handler, frame = std::move(frame)]() mutable {
+        if (handler == nullptr) {
+            self->answer(frame, RPCError(RPC::methodNotFound, "未知方法 " + *frame.method));
+            return;
+        }
+        try {
+            static const JSONValue none;
+            JSONValue result = (*handler)(frame.params ? *frame.params : none, *self);
+            self->answer(frame, std::move(result));
+        } catch (const RPCError& error) {
+            self->answer(frame, error);
+        } catch (const std::exception& error) {
+            self->answer(frame, RPCError(RPC::internalError, error.what()));
+        } catch (...) {
+            self->answer(frame, RPCError(RPC::internalError, "未知错误"));
+        }
+    }).detach();
+}
+
+void HostLink::answer(const Frame& request, JSONValue result) {
+    if (!request.id) return;  // notifications are never answered
+    Frame reply = Frame::ok(*request.id, std::move(result));
+    std::string line;
+    try {
+        line = reply.encodedLine();
+    } catch (const std::exception& error) {
+        // A result JSON cannot hold (a NaN, say) must still end the shell's wait now.
+        answer(request, RPCError(RPC::internalError, error.what()));
+        return;
+    }
+    channel_.writeLine(line);
+}
+
+void HostLink::answer(const Frame& request, const RPCError& error) {
+    if (!request.id) return;
+    send(Frame::failure(*request.id, error));
+}
+
+void HostLink::send(const Frame& frame) {
+    std::string line;
+    try {
+        line = frame.encodedLine();
+    } catch (const std::exception&) {
+        return;  // dropped: a call fails by its time-out, an answer was handled above
+    }
+    channel_.writeLine(line);
+}
+
+void HostLink::complete(const std::shared_ptr<PendingCall>& call, std::optional<JSONValue> result,
+                        std::optional<RPCError> error) {
+    std::lock_guard guard(call->mutex);
+    call->result = std::move(result);
+    call->error = std::move(error);
+    call->done = true;
+    call->ready.notify_all();
+}
+
+JSONValue HostLink::call(const std::string& method, JSONValue params, double timeoutSeconds) {
+    std::uint64_t id;
+    {
+        std::lock_guard guard(lock_);
+        id = nextID_++;
+    }
+    return call(method, std::move(params), id, timeoutSeconds);
+}
+
+JSONValue HostLink::call(const std::string& method, JSONValue params, std::uint64_t id, double timeoutSeconds) {
+    auto waiting = std::make_shared<PendingCall>();
+    {
+        std::lock_guard guard(lock_);
+        pending_[id] = waiting;
+    }
+    send(Frame::request(id, method, std::move(params)));
+
+    std::unique_lock wait(waiting->mutex);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    if (!waiting->ready.wait_until(wait, deadline, [&] { return waiting->done; })) {
+        wait.unlock();
+        bool timedOut;
+        {
+            std::lock_guard guard(lock_);
+            timedOut = pending_.erase(id) > 0;
+        }
+        // When the entry was already gone, an answer won the race and is about to land.
+        if (timedOut) throw RPCError(RPC::timeout, method + " 调用超时");
+        wait.lock();
+        waiting->ready.wait(wait, [&] { return waiting->done; });
+    }
+    if (waiting->error) throw *waiting->error;
+    return std::move(*waiting->result);
+}
+
+void HostLink::notify(const std::string& title, const std::string& body) {
+    try {
+        call("host.notify", JSONValue::object({{"title", title}, {"body", body}}));
+    } catch (const std::exception&) {
+        // A notification the shell could not show changes nothing for the caller.
+    }
+}
+
+JSONValue HostLink::service(const std::string& target, const std::string& method, JSONValue payload) {
+    return call("host.service.call",
+                JSONValue::object({{"target", target}, {"method", method}, {"payload", std::move(payload)}}));
+}
+
+void HostLink::emit(const std::string& event, JSONValue payload) {
+    send(Frame::notification("host.emit", JSONValue::object({{"event", event}, {"payload", std::move(payload)}})));
+}
+
+void HostLink::trayText(const std::string& mode, const std::string& text) {
+    send(Frame::notification("host.tray.push", JSONValue::object({{"mode", mode}, {"text", text}})));
+}
+
+void HostLink::trayIcon(const std::string& mode, std::string_view rgba, std::int64_t width, std::int64_t height,
+                        const std::string& key, bool templateImage) {
+    JSONValue icon = JSONValue::object(
+        {{"rgba", base64Encode(rgba)}, {"w", width}, {"h", height}, {"key", key}, {"template", templateImage}});
+    send(Frame::notification("host.tray.push", JSONValue::object({{"mode", mode}, {"icon", std::move(icon)}})));
+}
+
+void HostLink::log(std::string_view message) const {
+    std::string line = "[" + module_ + "] ";
+    line += message;
+    line += '\n';
+    // One write, so that lines from concurrent threads do not interleave.
+    ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    (void)ignored;  // nowhere left to report a failing stderr
+}
+
+}  // namespace zent

@@ -1,0 +1,84 @@
+#pragma once
+// A backend's one connection to the shell: matches answers to the calls it made, turns
+// silence into time-outs, keeps requests that arrive before the module is ready, and offers
+// the calls a backend makes on the shell.
+#include "ZentModuleRuntime/Router.h"
+#include "ZentProto/JSONValue.h"
+#include "ZentProto/RPC.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zent {
+
+class HostLink : public std::enable_shared_from_this<HostLink> {
+public:
+    // Where whole lines go (a line feed is appended by the link) and how the process ends.
+    // The skeleton passes stdout and _exit; tests pass recorders.
+    struct Channel {
+        std::function<void(std::string_view line)> writeLine;
+        std::function<void(int status)> endProcess;
+    };
+
+    static constexpr double defaultTimeout = 10.0;
+
+    HostLink(std::string module, Channel channel);
+
+    const std::string& module() const { return module_; }
+
+    // ---- incoming, from the reader thread and the skeleton ----
+    void receive(Frame frame);
+    void install(Router router);
+
+    // ---- calls on the shell; block the calling thread; throw RPCError ----
+    JSONValue call(const std::string& method, JSONValue params, double timeoutSeconds = defaultTimeout);
+    JSONValue call(const std::string& method, JSONValue params, std::uint64_t id, double timeoutSeconds);
+    // host.notify; every failure is swallowed (the shell may not show it, and nobody waits on it).
+    void notify(const std::string& title, const std::string& body);
+    // host.service.call: another module's method through the shell.
+    JSONValue service(const std::string& target, const std::string& method, JSONValue payload);
+
+    // ---- notifications to the shell; return at once ----
+    void emit(const std::string& event, JSONValue payload);
+    void trayText(const std::string& mode, const std::string& text);
+    void trayIcon(const std::string& mode, std::string_view rgba, std::int64_t width, std::int64_t height,
+                  const std::string& key, bool templateImage);
+
+    // "[module] message" on standard error.
+    void log(std::string_view message) const;
+
+    // Writes one frame as one line; a frame that cannot be encoded is dropped.
+    void send(const Frame& frame);
+
+private:
+    struct PendingCall {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::optional<JSONValue> result;
+        std::optional<RPCError> error;
+        bool done = false;
+    };
+
+    void complete(const std::shared_ptr<PendingCall>& call, std::optional<JSONValue> result, std::optional<RPCError> error);
+    void dispatch(Frame frame);
+    void answer(const Frame& request, JSONValue result);
+    void answer(const Frame& request, const RPCError& error);
+
+    std::string module_;
+    Channel channel_;
+    std::mutex lock_;
+    std::uint64_t nextID_ = 1;
+    std::map<std::uint64_t, std::shared_ptr<PendingCall>> pending_;
+    std::optional<Router> router_;
+    std::vector<Frame> backlog_;
+};
+
+}  // namespace zent

@@ -1,0 +1,37 @@
+#pragma once
+// The process skeleton of every backend: a backend's main() is one call to run().
+#include "ZentModuleRuntime/HostLink.h"
+#include "ZentModuleRuntime/Router.h"
+#include "ZentProto/RPC.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zent {
+
+struct Context {
+    HelloResult hello;
+    std::shared_ptr<HostLink> host;
+
+    std::filesystem::path dataDirectory() const { return std::filesystem::path(hello.dataDir); }
+    // This module's own settings: settings.moduleSettings.<module id>, or null when absent.
+    const JSONValue& moduleSettings() const;
+};
+
+namespace ModuleRuntime {
+
+// Reads frames from stdin, watches the parent, performs the hello handshake, hands the setup
+// a Context and installs the router it returns; then parks the main thread for good.
+[[noreturn]] void run(const std::string& id, const std::string& version, std::function<Router(Context&)> setup);
+
+// Ends the process at once. _exit, never exit: static destructors would race live threads.
+[[noreturn]] void endProcess(int status);
+
+}  // namespace ModuleRuntime
+
+// Looks up settings.moduleSettings.<module>; null when any step is missing.
+const JSONValue& moduleSettingsOf(const JSONValue& settings, const std::string& module);
+
+}  // namespace zent

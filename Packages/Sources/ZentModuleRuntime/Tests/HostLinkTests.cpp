@@ -1,0 +1,117 @@
+#include "LinkRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+using namespace std::chrono_literals;
+using zent::Frame;
+using zent::JSONValue;
+using zent::RPCError;
+
+TEST(HostLink, ConcurrentCallsGetTheirOwnAnswersInAnyOrder) {
+    LinkRecorder recorder;
+    auto first = std::async(std::launch::async, [&] { return recorder.link->call("host.a", JSONValue(), 5.0); });
+    auto frames = recorder.waitForFrames(1);
+    auto second = std::async(std::launch::async, [&] { return recorder.link->call("host.b", JSONValue(), 5.0); });
+    frames = recorder.waitForFrames(2);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].id, 1u);
+    EXPECT_EQ(frames[1].id, 2u);
+    recorder.link->receive(Frame::ok(2, JSONValue("second")));
+    recorder.link->receive(Frame::ok(1, JSONValue("first")));
+    EXPECT_EQ(first.get(), JSONValue("first"));
+    EXPECT_EQ(second.get(), JSONValue("second"));
+}
+
+TEST(HostLink, TimeOutAndLateAnswer) {
+    LinkRecorder recorder;
+    auto start = std::chrono::steady_clock::now();
+    try {
+        recorder.link->call("host.notify", JSONValue(), 0.2);
+        ADD_FAILURE() << "no time-out";
+    } catch (const RPCError& error) {
+        EXPECT_EQ(error.code, -32003);
+        EXPECT_EQ(error.message, "host.notify 调用超时");
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+    // The late answer finds no waiting call and changes nothing.
+    recorder.link->receive(Frame::ok(1, JSONValue("late")));
+    EXPECT_TRUE(recorder.endings.empty());
+}
+
+TEST(HostLink, AnswerShapes) {
+    struct Case {
+        const char* answer;  // the frame after the id
+        std::optional<JSONValue> result;
+        std::optional<std::int64_t> errorCode;
+    } cases[] = {
+        {R"("result":5,"error":{"code":-32004,"message":"no"})", std::nullopt, -32004},
+        {R"("jsonrpc":"2.0")", JSONValue(), std::nullopt},
+        {R"("result":{"a":1})", JSONValue::object({{"a", 1}}), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        LinkRecorder recorder;
+        auto call = std::async(std::launch::async, [&] { return recorder.link->call("host.x", JSONValue(), 5.0); });
+        recorder.waitForFrames(1);
+        recorder.link->receive(Frame::decode(std::string(R"({"jsonrpc":"2.0","id":1,)") + c.answer + "}"));
+        if (c.errorCode) {
+            try {
+                call.get();
+                ADD_FAILURE() << "no error";
+            } catch (const RPCError& error) {
+                EXPECT_EQ(error.code, *c.errorCode);
+            }
+        } else {
+            EXPECT_EQ(call.get(), *c.result);
+        }
+    }
+}
+
+TEST(HostLink, ShutAnswersOnlyWithAnIdAndEndsEvenBeforeInstall) {
+    LinkRecorder withID;
+    withID.link->receive(Frame::request(5, "mod.shut", JSONValue()));
+    ASSERT_EQ(withID.written.size(), 1u);
+    EXPECT_EQ(withID.written[0].id, 5u);
+    EXPECT_FALSE(withID.written[0].isCall());
+    EXPECT_FALSE(withID.written[0].error);
+    EXPECT_EQ(withID.endings, std::vector<int>{0});
+
+    for (const char* method : {"mod.shut", "mod.shutdown"}) {
+        LinkRecorder notification;
+        notification.link->receive(Frame::notification(method, JSONValue()));
+        EXPECT_TRUE(notification.written.empty()) << method;
+        EXPECT_EQ(notification.endings, std::vector<int>{0}) << method;
+    }
+}
+
+TEST(HostLink, BacklogIsReplayedAtInstall) {
+    LinkRecorder recorder;
+    recorder.link->receive(Frame::request(1, "echo", JSONValue("early")));
+    recorder.link->receive(Frame::notification("echo", JSONValue("note")));
+    EXPECT_TRUE(recorder.written.empty());
+    zent::Router router;
+    router.on("echo", [](const JSONValue& params, zent::HostLink&) { return params; });
+    recorder.link->install(router);
+    auto frames = recorder.waitForFrames(1);
+    std::this_thread::sleep_for(50ms);  // a notification must never be answered
+    std::lock_guard guard(recorder.mutex);
+    ASSERT_EQ(recorder.written.size(), 1u);
+    EXPECT_EQ(recorder.written[0].id, 1u);
+    EXPECT_EQ(recorder.written[0].result, JSONValue("early"));
+}
+
+TEST(HostLink, TrayIconIsBase64WithIntegerSize) {
+    LinkRecorder recorder;
+    recorder.link->trayIcon("battery", std::string(8, '\x7f'), 2, 1, "k", false);
+    auto frames = recorder.waitForFrames(1);
+    const JSONValue* icon = frames[0].params->get("icon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->get("rgba")->stringValue()->size(), 12u);
+    EXPECT_EQ(icon->get("w")->kind(), JSONValue::Kind::integer);
+    EXPECT_EQ(*icon->get("h"), JSONValue(1));
+    EXPECT_EQ(*frames[0].params->get("mode"), JSONValue("battery"));
+    EXPECT_FALSE(frames[0].id.has_value());
+}

@@ -1,0 +1,221 @@
+// The runtime driven as the shell drives it: the real test backend behind pipes.
+#include "ShellCore/FakeShell.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <future>
+
+using namespace std::chrono_literals;
+using zent::Frame;
+using zent::JSONValue;
+using zent::RPCError;
+using zent::shell::FakeShell;
+
+namespace {
+
+const std::string backendPath = std::string(ZENT_BIN_DIR) + "/zent-test-backend";
+
+FakeShell::Options options(std::map<std::string, std::string> env = {}) {
+    FakeShell::Options o;
+    o.executable = backendPath;
+    o.dataDir = "/tmp/zent-test-data";
+    o.settings = JSONValue::object({{"moduleSettings", JSONValue::object({{"testmod", JSONValue::object({{"k", 1}})}})}});
+    o.environment = std::move(env);
+    return o;
+}
+
+}  // namespace
+
+TEST(RuntimeEndToEnd, HelloIsTheFirstFrame) {
+    FakeShell::Options o = options();
+    o.answerHello = false;
+    FakeShell shell(o);
+    ASSERT_TRUE(shell.waitForCalls("host.hello", 1, 5s));
+    Frame hello = shell.calls().front();
+    EXPECT_EQ(hello.id, 0u);
+    EXPECT_EQ(*hello.params, JSONValue::object({{"module", "testmod"}, {"version", "1.0.1"}, {"proto", 1}}));
+}
+
+TEST(RuntimeEndToEnd, RequestsBeforeSetupAreAnsweredAfterIt) {
+    FakeShell shell(options({{"ZENT_TEST_SETUP_DELAY_MS", "300"}}));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(shell.request("test.add", JSONValue::object({{"a", 2}, {"b", 3}})), JSONValue::object({{"sum", 5}}));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+    EXPECT_EQ(shell.request("test.settings"), options().settings);
+    EXPECT_EQ(shell.request("test.dataDir"), JSONValue("/tmp/zent-test-data"));
+}
+
+TEST(RuntimeEndToEnd, SlowRequestDoesNotHoldUpAFastOne) {
+    FakeShell shell(options());
+    auto& backend = shell.backend();
+    auto slow = backend.startRequest("test.sleep", JSONValue::object({{"ms", 800}}));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(backend.request("test.echo", JSONValue("fast")), JSONValue("fast"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 600ms);
+    EXPECT_EQ(backend.awaitAnswer(slow, "test.sleep"), JSONValue("slept"));
+}
+
+TEST(RuntimeEndToEnd, CallsOnTheShell) {
+    FakeShell shell(options());
+    shell.script("host.answer", [](const JSONValue& p) { return std::optional<JSONValue>(p); });
+    shell.script("host.refuse", [](const JSONValue&) -> std::optional<JSONValue> { throw RPCError(-32001, "不行"); });
+    shell.script("host.silent", [](const JSONValue&) { return std::optional<JSONValue>(); });
+
+    EXPECT_EQ(shell.request("test.callHost", JSONValue::object({{"method", "host.answer"}, {"params", 5}})),
+              JSONValue::object({{"result", 5}}));
+    EXPECT_EQ(shell.request("test.callHost", JSONValue::object({{"method", "host.refuse"}})),
+              JSONValue::object({{"error", JSONValue::object({{"code", -32001}, {"message", "不行"}})}}));
+    EXPECT_EQ(shell.request("test.callHost", JSONValue::object({{"method", "host.silent"}, {"timeout", 0.3}})),
+              JSONValue::object({{"error", JSONValue::object({{"code", -32003}, {"message", "host.silent 调用超时"}})}}));
+    // Answer the timed-out call late: the backend ignores it and keeps serving.
+    auto silent = shell.calls("host.silent");
+    ASSERT_EQ(silent.size(), 1u);
+    shell.backend().send(Frame::ok(*silent[0].id, JSONValue("late")));
+    EXPECT_EQ(shell.request("test.echo", JSONValue(1)), JSONValue(1));
+
+    EXPECT_EQ(shell.request("test.service", JSONValue::object({{"target", "note"}, {"method", "note.x"}}))
+                  .get({"error", "code"})
+                  ->intValue(),
+              -32004);
+    shell.request("test.notify", JSONValue::object({{"title", "t"}, {"body", "b"}}));
+    ASSERT_EQ(shell.calls("host.notify").size(), 1u);
+    EXPECT_EQ(*shell.calls("host.notify")[0].params, JSONValue::object({{"title", "t"}, {"body", "b"}}));
+    shell.request("test.emit", JSONValue::object({{"event", "changed"}, {"payload", nullptr}}));
+    EXPECT_TRUE(shell.waitForEmits("changed", 1, 2s));
+    shell.request("test.tray", JSONValue::object({{"mode", "m"}, {"text", "12:00"}}));
+    ASSERT_TRUE(shell.waitForCalls("host.tray.push", 1, 2s));
+    EXPECT_EQ(*shell.calls("host.tray.push")[0].params, JSONValue::object({{"mode", "m"}, {"text", "12:00"}}));
+}
+
+TEST(RuntimeEndToEnd, ErrorsAndTheLogLine) {
+    FakeShell shell(options());
+    try {
+        shell.request("test.nan");
+        ADD_FAILURE() << "answered";
+    } catch (const RPCError& error) {
+        EXPECT_EQ(error.code, -32603) << "an unencodable result must not leave us waiting";
+    }
+    try {
+        shell.request("no.such");
+        ADD_FAILURE() << "answered";
+    } catch (const RPCError& error) {
+        EXPECT_EQ(error.code, -32601);
+        EXPECT_EQ(error.message, "未知方法 no.such");
+    }
+    shell.request("test.log", JSONValue::object({{"message", "ready now"}}));
+    EXPECT_TRUE(shell.backend().waitForStderr("[testmod] ready now\n", 2s));
+}
+
+TEST(RuntimeEndToEnd, GarbageLineCostsOnlyThatLine) {
+    FakeShell shell(options());
+    EXPECT_EQ(shell.request("test.echo", JSONValue(0)), JSONValue(0));
+    shell.backend().sendLine("this is not json");
+    shell.backend().sendLine(std::string(100000, '['));
+    EXPECT_EQ(shell.request("test.echo", JSONValue(1)), JSONValue(1));
+    std::string err = shell.backend().stderrText();
+    std::size_t count = 0;
+    for (std::size_t at = err.find("丢弃无法解析的帧\n"); at != std::string::npos; at = err.find("丢弃无法解析的帧\n", at + 1)) ++count;
+    EXPECT_EQ(count, 2u);
+}
+
+TEST(RuntimeEndToEnd, DeepNestingOfEightMebibytesIsAnUnreadableFrame) {
+    FakeShell shell(options());
+    shell.backend().sendLine(std::string(8 * 1024 * 1024, '['));
+    EXPECT_EQ(shell.request("test.echo", JSONValue(2), 20.0), JSONValue(2));
+    EXPECT_TRUE(shell.backend().running());
+}
+
+TEST(RuntimeEndToEnd, WaysToEnd) {
+    {
+        FakeShell shell(options());
+        shell.request("test.echo", JSONValue(1));
+        shell.backend().send(Frame::request(5, "mod.shut", JSONValue()));
+        EXPECT_EQ(shell.backend().waitExit(3s), 0);
+    }
+    {
+        FakeShell shell(options());
+        shell.request("test.echo", JSONValue(1));
+        shell.notify("mod.shutdown");
+        EXPECT_EQ(shell.backend().waitExit(3s), 0);
+    }
+    {
+        FakeShell shell(options());
+        auto& backend = shell.backend();
+        backend.startRequest("test.sleep", JSONValue::object({{"ms", 5000}}));
+        backend.closeInput();
+        EXPECT_EQ(backend.waitExit(3s), 0) << "end of input ends the process with work in flight";
+    }
+}
+
+TEST(RuntimeEndToEnd, FailedHandshakeWritesOneLineAndExitsOne) {
+    FakeShell::Options o = options();
+    o.scripts["host.hello"] = [](const JSONValue&) -> std::optional<JSONValue> { throw RPCError(-32002, "down"); };
+    FakeShell refused(o);
+    EXPECT_EQ(refused.backend().waitExit(5s), 1);
+    EXPECT_EQ(refused.backend().stderrText(), "[testmod] 握手失败:RPCError(-32002): down,退出\n");
+
+    FakeShell::Options bad = options();
+    bad.scripts["host.hello"] = [](const JSONValue&) { return std::optional<JSONValue>(JSONValue::object({{"shellVersion", "1"}})); };
+    FakeShell missing(bad);
+    EXPECT_EQ(missing.backend().waitExit(5s), 1);
+    std::string line = missing.backend().stderrText();
+    EXPECT_EQ(line.rfind("[testmod] 握手失败:", 0), 0u);
+    EXPECT_NE(line.find("dataDir"), std::string::npos);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+}
+
+TEST(RuntimeEndToEndSlow, HandshakeTimesOutAfterThirtySeconds) {
+    FakeShell::Options o = options();
+    o.answerHello = false;
+    FakeShell shell(o);
+    EXPECT_EQ(shell.backend().waitExit(40s), 1);
+    EXPECT_EQ(shell.backend().stderrText(), "[testmod] 握手失败:RPCError(-32003): host.hello 调用超时,退出\n");
+}
+
+// The backend's parent is an intermediate process that we kill: the backend is handed to
+// init (or a subreaper) and must notice within about 2 s.
+TEST(RuntimeEndToEndSlow, VanishedParentEndsTheBackend) {
+    int pidPipe[2];
+    ASSERT_EQ(pipe(pidPipe), 0);
+    pid_t middle = fork();
+    ASSERT_GE(middle, 0);
+    if (middle == 0) {
+        int devnull[2];
+        if (pipe(devnull) != 0) _exit(2);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, devnull[0], 0);  // stdin stays open: only the parent goes
+        posix_spawn_file_actions_adddup2(&actions, devnull[1], 1);
+        pid_t child;
+        char* argv[] = {const_cast<char*>(backendPath.c_str()), nullptr};
+        if (posix_spawn(&child, argv[0], &actions, nullptr, argv, environ) != 0) _exit(3);
+        if (write(pidPipe[1], &child, sizeof child) != sizeof child) _exit(4);
+        pause();
+        _exit(0);
+    }
+    pid_t backend = 0;
+    ASSERT_EQ(read(pidPipe[0], &backend, sizeof backend), static_cast<ssize_t>(sizeof backend));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(kill(backend, 0), 0);
+    kill(middle, SIGKILL);
+    waitpid(middle, nullptr, 0);
+    auto start = std::chrono::steady_clock::now();
+    bool gone = false;
+    while (std::chrono::steady_clock::now() - start < 5s) {
+        // Not our child, so kill(0) is the way to see it go (a zombie under init is reaped fast).
+        if (kill(backend, 0) != 0) {
+            gone = true;
+            break;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(gone);
+    // The watch looks every 2 s; allow for a loaded machine on top.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4500ms);
+    if (!gone) kill(backend, SIGKILL);
+}

@@ -1,0 +1,136 @@
+// JSON text to JSONValue. simdjson's DOM parser does the reading; its refusal of integers
+// beyond 64 bits is met by a second, on-demand pass that reads every number it can as a double.
+#include "ZentProto/JSONValue.h"
+
+#include <simdjson.h>
+
+#include <limits>
+
+namespace zent {
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+std::string describe(simdjson::error_code error) {
+    return std::string("JSON 文本无法解析:") + simdjson::error_message(error);
+}
+
+JSONValue fromUnsigned(std::uint64_t value) {
+    if (value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return JSONValue(static_cast<std::int64_t>(value));
+    return JSONValue(static_cast<double>(value));
+}
+
+JSONValue fromDOM(element value) {
+    switch (value.type()) {
+        case element_type::ARRAY: {
+            simdjson::dom::array array = value.get_array().value_unsafe();
+            JSONValue::Array items;
+            items.reserve(array.size());
+            for (element child : array) items.push_back(fromDOM(child));
+            return JSONValue(std::move(items));
+        }
+        case element_type::OBJECT: {
+            simdjson::dom::object object = value.get_object().value_unsafe();
+            std::vector<JSONObject::Member> members;
+            members.reserve(object.size());
+            for (auto field : object) members.emplace_back(std::string(field.key), fromDOM(field.value));
+            return JSONValue(JSONObject(std::move(members)));
+        }
+        case element_type::INT64: return JSONValue(value.get_int64().value_unsafe());
+        case element_type::UINT64: return fromUnsigned(value.get_uint64().value_unsafe());
+        case element_type::DOUBLE: return JSONValue(value.get_double().value_unsafe());
+        case element_type::STRING: return JSONValue(std::string(value.get_string().value_unsafe()));
+        case element_type::BOOL: return JSONValue(value.get_bool().value_unsafe());
+        case element_type::NULL_VALUE: return JSONValue();
+    }
+    throw JSONDecodeError("无法识别的 JSON 值");
+}
+
+template <class T>
+T take(simdjson::simdjson_result<T> result) {
+    T out;
+    if (auto error = std::move(result).get(out)) throw JSONDecodeError(describe(error));
+    return out;
+}
+
+// Shared by the document and its values, which offer the same reading calls.
+template <class Node>
+JSONValue fromOnDemand(Node& node) {
+    using simdjson::ondemand::json_type;
+    switch (take(node.type())) {
+        case json_type::array: {
+            JSONValue::Array items;
+            for (auto child : take(node.get_array())) {
+                simdjson::ondemand::value item = take(std::move(child));
+                items.push_back(fromOnDemand(item));
+            }
+            return JSONValue(std::move(items));
+        }
+        case json_type::object: {
+            std::vector<JSONObject::Member> members;
+            for (auto entry : take(node.get_object())) {
+                simdjson::ondemand::field field = take(std::move(entry));
+                std::string key(take(field.unescaped_key()));
+                simdjson::ondemand::value item = field.value();
+                members.emplace_back(std::move(key), fromOnDemand(item));
+            }
+            return JSONValue(JSONObject(std::move(members)));
+        }
+        case json_type::number: {
+            // The number type of an integer beyond 64 bits reads as an integer kind whose
+            // getters then fail: try the exact forms first, the double last.
+            std::int64_t signedValue;
+            if (node.get_int64().get(signedValue) == simdjson::SUCCESS) return JSONValue(signedValue);
+            std::uint64_t unsignedValue;
+            if (node.get_uint64().get(unsignedValue) == simdjson::SUCCESS) return fromUnsigned(unsignedValue);
+            return JSONValue(take(node.get_double()));
+        }
+        case json_type::string: return JSONValue(std::string(take(node.get_string())));
+        case json_type::boolean: return JSONValue(take(node.get_bool()));
+        case json_type::null:
+            if (take(node.is_null())) return JSONValue();
+            break;
+    }
+    throw JSONDecodeError("无法识别的 JSON 值");
+}
+
+JSONValue readWithBigIntegers(const simdjson::padded_string& text) {
+    simdjson::ondemand::parser parser;
+    if (auto error = parser.allocate(text.size(), JSONValue::maxDepth)) throw JSONDecodeError(describe(error));
+    simdjson::ondemand::document document = take(parser.iterate(text));
+    JSONValue value = fromOnDemand(document);
+    // Past the last token the location is out of bounds; anything else is trailing content.
+    const char* location = nullptr;
+    if (document.current_location().get(location) == simdjson::SUCCESS) throw JSONDecodeError(describe(simdjson::TRAILING_CONTENT));
+    return value;
+}
+
+simdjson::dom::parser& threadParser() {
+    // One parser per thread keeps its buffers between calls; parsers are not thread-safe.
+    thread_local simdjson::dom::parser parser = [] {
+        simdjson::dom::parser p;
+        // A failed allocation here shows again, as an error, at the first parse.
+        if (p.allocate(64 * 1024, JSONValue::maxDepth)) return simdjson::dom::parser();
+        return p;
+    }();
+    return parser;
+}
+
+}  // namespace
+
+JSONValue JSONValue::parse(std::string_view text) {
+    simdjson::padded_string padded(text);
+    simdjson::dom::parser& parser = threadParser();
+    if (padded.size() > parser.capacity()) {
+        if (auto error = parser.allocate(padded.size(), maxDepth)) throw JSONDecodeError(describe(error));
+    }
+    element root;
+    auto error = parser.parse(padded).get(root);
+    if (error == simdjson::NUMBER_ERROR) return readWithBigIntegers(padded);
+    if (error) throw JSONDecodeError(describe(error));
+    return fromDOM(root);
+}
+
+}  // namespace zent

@@ -1,0 +1,51 @@
+#include "ZentProto/LineFramer.h"
+
+#include <cstring>
+
+namespace zent {
+
+LineFramer::LineFramer(std::int64_t maxBytes) : maxBytes_(maxBytes) {}
+
+std::vector<std::string> LineFramer::push(std::string_view chunk) {
+    std::vector<std::string> lines;
+    std::size_t position = 0;
+    while (position < chunk.size()) {
+        const void* found = std::memchr(chunk.data() + position, '\n', chunk.size() - position);
+        if (found == nullptr) break;
+        std::size_t end = static_cast<const char*>(found) - chunk.data();
+        std::string_view piece = chunk.substr(position, end - position);
+        if (discarding_) {
+            // The tail of an over-long line: it was counted when skipping began.
+            discarding_ = false;
+            buffer_.clear();
+        } else if (static_cast<std::int64_t>(buffer_.size() + piece.size()) <= maxBytes_) {
+            buffer_.append(piece);
+            finishLine(lines);
+        } else {
+            ++dropped_;
+            buffer_.clear();
+        }
+        position = end + 1;
+    }
+    std::string_view rest = chunk.substr(position);
+    if (discarding_ || rest.empty()) return lines;
+    if (static_cast<std::int64_t>(buffer_.size() + rest.size()) <= maxBytes_) {
+        buffer_.append(rest);
+    } else {
+        ++dropped_;
+        discarding_ = true;
+        buffer_.clear();
+        buffer_.shrink_to_fit();
+    }
+    return lines;
+}
+
+void LineFramer::finishLine(std::vector<std::string>& lines) {
+    std::string_view line = buffer_;
+    // Only one CR goes: the limit was checked with it, and a second one is content.
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.find_first_not_of(" \t") != std::string_view::npos) lines.emplace_back(line);
+    buffer_.clear();
+}
+
+}  // namespace zent

@@ -1,0 +1,248 @@
+#include "ShellCore/BackendProcess.h"
+
+#include "ZentProto/LineFramer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+extern char** environ;
+
+namespace zent::shell {
+namespace {
+
+void makePipe(int fds[2]) {
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+}
+
+std::vector<std::string> mergedEnvironment(const std::map<std::string, std::string>& extra) {
+    std::vector<std::string> out;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view text(*entry);
+        std::string name(text.substr(0, text.find('=')));
+        if (!extra.count(name)) out.emplace_back(text);
+    }
+    for (const auto& [name, value] : extra) out.push_back(name + "=" + value);
+    return out;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (std::string& s : strings) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+}  // namespace
+
+BackendProcess::BackendProcess(Options options, CallHandler onCall) : onCall_(std::move(onCall)) {
+    // Writing to a backend that just died must fail with EPIPE, not kill the shell.
+    ::signal(SIGPIPE, SIG_IGN);
+    int in[2], out[2], err[2];
+    makePipe(in);
+    makePipe(out);
+    makePipe(err);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+
+    std::vector<std::string> argv{options.executable.string()};
+    argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<std::string> env = mergedEnvironment(options.environment);
+    auto argvPointers = pointers(argv);
+    auto envPointers = pointers(env);
+    int spawned = ::posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, argvPointers.data(), envPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    if (spawned != 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        ::close(err[0]);
+        throw std::system_error(spawned, std::generic_category(), "posix_spawn " + argv[0]);
+    }
+    stdinFD_ = in[1];
+    stdoutFD_ = out[0];
+    stderrFD_ = err[0];
+    stdoutThread_ = std::thread([this] { readStdout(); });
+    stderrThread_ = std::thread([this] { readStderr(); });
+    reaperThread_ = std::thread([this] { reap(); });
+}
+
+BackendProcess::~BackendProcess() {
+    if (running()) ::kill(pid_, SIGKILL);
+    closeInput();
+    if (reaperThread_.joinable()) reaperThread_.join();
+    if (stdoutThread_.joinable()) stdoutThread_.join();
+    if (stderrThread_.joinable()) stderrThread_.join();
+    ::close(stdoutFD_);
+    ::close(stderrFD_);
+}
+
+bool BackendProcess::sendLine(std::string_view line) {
+    std::string framed(line);
+    framed += '\n';
+    std::lock_guard guard(writeMutex_);
+    if (stdinFD_ < 0) return false;
+    const char* data = framed.data();
+    std::size_t left = framed.size();
+    while (left > 0) {
+        ssize_t written = ::write(stdinFD_, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool BackendProcess::send(const Frame& frame) {
+    return sendLine(frame.encodedLine());
+}
+
+std::uint64_t BackendProcess::startRequest(const std::string& method, JSONValue params) {
+    std::uint64_t id;
+    {
+        std::lock_guard guard(mutex_);
+        id = nextID_++;
+        waiting_[id] = std::make_shared<Waiting>();
+        if (stdoutClosed_) {
+            waiting_[id]->error = RPCError(RPC::disconnected, "后端已断开");
+            waiting_[id]->done = true;
+            return id;
+        }
+    }
+    send(Frame::request(id, method, std::move(params)));
+    return id;
+}
+
+JSONValue BackendProcess::awaitAnswer(std::uint64_t id, const std::string& method, double timeoutSeconds) {
+    std::unique_lock lock(mutex_);
+    auto it = waiting_.find(id);
+    if (it == waiting_.end()) throw RPCError(RPC::internalError, "没有这个请求");
+    std::shared_ptr<Waiting> entry = it->second;
+    bool answered = changed_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [&] { return entry->done; });
+    waiting_.erase(id);
+    if (!answered) throw RPCError(RPC::timeout, method + " 调用超时");
+    if (entry->error) throw *entry->error;
+    return entry->result ? std::move(*entry->result) : JSONValue();
+}
+
+JSONValue BackendProcess::request(const std::string& method, JSONValue params, double timeoutSeconds) {
+    return awaitAnswer(startRequest(method, std::move(params)), method, timeoutSeconds);
+}
+
+void BackendProcess::notify(const std::string& method, JSONValue params) {
+    send(Frame::notification(method, std::move(params)));
+}
+
+void BackendProcess::closeInput() {
+    std::lock_guard guard(writeMutex_);
+    if (stdinFD_ >= 0) ::close(stdinFD_);
+    stdinFD_ = -1;
+}
+
+void BackendProcess::signal(int signalNumber) {
+    if (running()) ::kill(pid_, signalNumber);
+}
+
+std::optional<int> BackendProcess::waitExit(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, timeout, [&] { return exitStatus_.has_value(); });
+    return exitStatus_;
+}
+
+bool BackendProcess::running() const {
+    std::lock_guard guard(mutex_);
+    return !exitStatus_.has_value();
+}
+
+std::string BackendProcess::stderrText() const {
+    std::lock_guard guard(mutex_);
+    return stderr_;
+}
+
+bool BackendProcess::waitForStderr(const std::string& text, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return stderr_.find(text) != std::string::npos; });
+}
+
+void BackendProcess::readStdout() {
+    LineFramer framer(RPC::maxFrameBytes);
+    std::string chunk(64 * 1024, '\0');
+    for (;;) {
+        ssize_t count = ::read(stdoutFD_, chunk.data(), chunk.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        for (std::string& line : framer.push(std::string_view(chunk.data(), static_cast<std::size_t>(count)))) {
+            Frame frame;
+            try {
+                frame = Frame::decode(line);
+            } catch (const std::exception&) {
+                ++unreadableLines_;
+                continue;
+            }
+            if (frame.isCall()) {
+                if (onCall_) onCall_(frame);
+                continue;
+            }
+            if (!frame.id) continue;
+            std::lock_guard guard(mutex_);
+            auto it = waiting_.find(*frame.id);
+            if (it == waiting_.end()) continue;  // late or unknown: its caller has given up
+            if (frame.error)
+                it->second->error = std::move(frame.error);
+            else
+                it->second->result = frame.result ? std::move(*frame.result) : JSONValue();
+            it->second->done = true;
+            changed_.notify_all();
+        }
+    }
+    finishAll(RPCError(RPC::disconnected, "后端已断开"));
+}
+
+void BackendProcess::finishAll(const RPCError& error) {
+    std::lock_guard guard(mutex_);
+    stdoutClosed_ = true;
+    for (auto& [id, entry] : waiting_) {
+        if (entry->done) continue;
+        entry->error = error;
+        entry->done = true;
+    }
+    changed_.notify_all();
+}
+
+void BackendProcess::readStderr() {
+    char buffer[4096];
+    for (;;) {
+        ssize_t count = ::read(stderrFD_, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return;
+        std::lock_guard guard(mutex_);
+        stderr_.append(buffer, static_cast<std::size_t>(count));
+        changed_.notify_all();
+    }
+}
+
+void BackendProcess::reap() {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::lock_guard guard(mutex_);
+    exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    changed_.notify_all();
+}
+
+}  // namespace zent::shell

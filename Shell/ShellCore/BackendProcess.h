@@ -1,0 +1,101 @@
+#pragma once
+// One backend program running as our child: frames go to its stdin, come from its stdout,
+// and its stderr is kept. The shell and the test host both drive backends through this.
+#include "ZentProto/JSONValue.h"
+#include "ZentProto/RPC.h"
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zent::shell {
+
+class BackendProcess {
+public:
+    struct Options {
+        std::filesystem::path executable;
+        std::vector<std::string> arguments;            // backends take none; for odd tests only
+        std::map<std::string, std::string> environment;  // added to (or replacing in) ours
+    };
+
+    // Calls and notifications the backend sends us (host.*), on the stdout reader thread.
+    using CallHandler = std::function<void(const Frame& frame)>;
+
+    // Throws std::system_error when the program cannot be started.
+    BackendProcess(Options options, CallHandler onCall);
+    ~BackendProcess();  // kills a child that still runs
+    BackendProcess(const BackendProcess&) = delete;
+    BackendProcess& operator=(const BackendProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Writes one frame as one line. False when the backend's stdin is closed.
+    bool send(const Frame& frame);
+    bool sendLine(std::string_view line);  // raw bytes plus a line feed, for malformed-input tests
+
+    // A request with an id of our own; the answer's result, or its error thrown as RPCError;
+    // -32003 "<method> 调用超时" when none comes in time, -32005 when the backend ends first.
+    JSONValue request(const std::string& method, JSONValue params, double timeoutSeconds = 10.0);
+    // The same without waiting: the id to pass to awaitAnswer().
+    std::uint64_t startRequest(const std::string& method, JSONValue params);
+    JSONValue awaitAnswer(std::uint64_t id, const std::string& method, double timeoutSeconds = 10.0);
+    void notify(const std::string& method, JSONValue params);
+
+    void closeInput();
+    void signal(int signalNumber);
+
+    // The exit status (or 128 + signal) once the process has ended, none on time-out.
+    std::optional<int> waitExit(std::chrono::milliseconds timeout);
+    bool running() const;
+
+    std::string stderrText() const;
+    // Waits until stderr holds the text; true when it does.
+    bool waitForStderr(const std::string& text, std::chrono::milliseconds timeout) const;
+    std::size_t unreadableLines() const { return unreadableLines_; }
+
+private:
+    struct Waiting {
+        std::optional<JSONValue> result;
+        std::optional<RPCError> error;
+        bool done = false;
+    };
+
+    void readStdout();
+    void readStderr();
+    void reap();
+    void finishAll(const RPCError& error);
+
+    CallHandler onCall_;
+    pid_t pid_ = -1;
+    int stdinFD_ = -1;
+    int stdoutFD_ = -1;
+    int stderrFD_ = -1;
+    std::mutex writeMutex_;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::uint64_t nextID_ = 1;
+    std::map<std::uint64_t, std::shared_ptr<Waiting>> waiting_;
+    std::string stderr_;
+    std::optional<int> exitStatus_;
+    bool stdoutClosed_ = false;
+    std::atomic<std::size_t> unreadableLines_{0};
+
+    std::thread stdoutThread_;
+    std::thread stderrThread_;
+    std::thread reaperThread_;
+};
+
+}  // namespace zent::shell
