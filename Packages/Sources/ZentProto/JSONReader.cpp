@@ -22,31 +22,46 @@ JSONValue fromUnsigned(std::uint64_t value) {
     return JSONValue(static_cast<double>(value));
 }
 
-JSONValue fromDOM(element value) {
-    switch (value.type()) {
-        case element_type::ARRAY: {
-            simdjson::dom::array array = value.get_array().value_unsafe();
-            JSONValue::Array items;
-            items.reserve(array.size());
-            for (element child : array) items.push_back(fromDOM(child));
-            return JSONValue(std::move(items));
+}  // namespace
+
+// Builds values in place: a reader that returned values would move every node once more.
+class JSONReaderAccess {
+public:
+    static void fromDOM(element value, JSONValue& out) {
+        JSONValue::Storage& storage = out.storage_;
+        switch (value.type()) {
+            case element_type::ARRAY: {
+                simdjson::dom::array array = value.get_array().value_unsafe();
+                auto& items = storage.emplace<JSONValue::Array>();
+                items.reserve(array.size());
+                for (element child : array) fromDOM(child, items.emplace_back());
+                return;
+            }
+            case element_type::OBJECT: {
+                simdjson::dom::object object = value.get_object().value_unsafe();
+                auto& target = storage.emplace<JSONObject>();
+                auto& members = target.members_;
+                members.reserve(object.size());
+                for (auto field : object) {
+                    JSONObject::Member& member = members.emplace_back();
+                    member.first.assign(field.key);
+                    fromDOM(field.value, member.second);
+                }
+                target.normalise();
+                return;
+            }
+            case element_type::INT64: storage.emplace<std::int64_t>(value.get_int64().value_unsafe()); return;
+            case element_type::UINT64: out = fromUnsigned(value.get_uint64().value_unsafe()); return;
+            case element_type::DOUBLE: storage.emplace<double>(value.get_double().value_unsafe()); return;
+            case element_type::STRING: storage.emplace<std::string>(value.get_string().value_unsafe()); return;
+            case element_type::BOOL: storage.emplace<bool>(value.get_bool().value_unsafe()); return;
+            case element_type::NULL_VALUE: storage.emplace<std::monostate>(); return;
         }
-        case element_type::OBJECT: {
-            simdjson::dom::object object = value.get_object().value_unsafe();
-            std::vector<JSONObject::Member> members;
-            members.reserve(object.size());
-            for (auto field : object) members.emplace_back(std::string(field.key), fromDOM(field.value));
-            return JSONValue(JSONObject(std::move(members)));
-        }
-        case element_type::INT64: return JSONValue(value.get_int64().value_unsafe());
-        case element_type::UINT64: return fromUnsigned(value.get_uint64().value_unsafe());
-        case element_type::DOUBLE: return JSONValue(value.get_double().value_unsafe());
-        case element_type::STRING: return JSONValue(std::string(value.get_string().value_unsafe()));
-        case element_type::BOOL: return JSONValue(value.get_bool().value_unsafe());
-        case element_type::NULL_VALUE: return JSONValue();
+        throw JSONDecodeError("无法识别的 JSON 值");
     }
-    throw JSONDecodeError("无法识别的 JSON 值");
-}
+};
+
+namespace {
 
 template <class T>
 T take(simdjson::simdjson_result<T> result) {
@@ -130,7 +145,9 @@ JSONValue JSONValue::parse(std::string_view text) {
     auto error = parser.parse(padded).get(root);
     if (error == simdjson::NUMBER_ERROR) return readWithBigIntegers(padded);
     if (error) throw JSONDecodeError(describe(error));
-    return fromDOM(root);
+    JSONValue value;
+    JSONReaderAccess::fromDOM(root, value);
+    return value;
 }
 
 }  // namespace zent

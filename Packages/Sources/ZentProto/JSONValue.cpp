@@ -37,8 +37,9 @@ JSONObject::JSONObject(std::vector<Member> pairs) : members_(std::move(pairs)) {
 void JSONObject::normalise() {
     bool sorted = true;
     for (std::size_t i = 0; i < members_.size(); ++i) {
-        if (!isASCII(members_[i].first)) members_[i].first = toNFC(members_[i].first);
-        if (i > 0 && !(members_[i - 1].first < members_[i].first)) sorted = false;
+        std::string& key = members_[i].first;
+        if (!isASCII(key)) key = toNFC(key);
+        if (i > 0 && sorted) sorted = members_[i - 1].first < key;
     }
     if (sorted) return;
     // Stable, so that among repeated keys the later pair ends up last and wins.

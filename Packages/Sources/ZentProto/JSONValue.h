@@ -128,6 +128,7 @@ public:
     const Storage& storage() const noexcept { return storage_; }
 
 private:
+    friend class JSONReaderAccess;
     Storage storage_;
 };
 

@@ -1,0 +1,96 @@
+#pragma once
+// The records of the Markdown engine. Every position and length is a count of UTF-16 code
+// units, the indexing the editor uses, so no conversion happens between parser and view.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace note {
+
+// A stretch of UTF-16 units; spans and runs use it relative to their line's start.
+struct MDRange {
+    std::int32_t location = 0;
+    std::int32_t length = 0;
+
+    std::int32_t end() const { return location + length; }
+    bool operator==(const MDRange&) const = default;
+};
+
+// The fence that opened a code block, carried from line to line.
+struct MDFence {
+    char16_t fenceChar = u'`';  // U+0060 or U+007E
+    std::int32_t count = 3;
+
+    bool operator==(const MDFence&) const = default;
+};
+
+struct MDLineKind {
+    enum class Case : std::uint8_t {
+        heading, quote, bullet, ordered, image, fenceOpen, blank, paragraph, hr, code, fenceClose
+    };
+
+    Case kind = Case::blank;
+    // Payloads; a field that does not belong to the case stays at its zero value, so the
+    // defaulted equality compares exactly the case and its own payload.
+    std::int32_t level = 0;   // heading
+    std::int32_t depth = 0;   // quote
+    std::int32_t indent = 0;  // bullet, ordered
+    std::int32_t number = 0;  // ordered
+    bool task = false;        // bullet, ordered
+    bool checked = false;     // bullet, ordered
+    std::u16string alt;       // image
+    std::u16string src;       // image
+    std::u16string lang;      // fenceOpen
+
+    static MDLineKind heading(std::int32_t level);
+    static MDLineKind quote(std::int32_t depth);
+    static MDLineKind bullet(std::int32_t indent, bool task, bool checked);
+    static MDLineKind ordered(std::int32_t indent, std::int32_t number, bool task, bool checked);
+    static MDLineKind image(std::u16string alt, std::u16string src);
+    static MDLineKind fenceOpen(std::u16string lang);
+    static MDLineKind simple(Case kind);  // blank, paragraph, hr, code, fenceClose
+
+    bool isCodeBlock() const { return kind == Case::fenceOpen || kind == Case::code || kind == Case::fenceClose; }
+    bool isFenceOpen() const { return kind == Case::fenceOpen; }
+    bool isListItem() const { return kind == Case::bullet || kind == Case::ordered; }
+
+    bool operator==(const MDLineKind&) const = default;
+};
+
+struct MDSpanKind {
+    enum class Case : std::uint8_t { link, checkbox, marker, bold, italic, strike, code, bullet, number };
+
+    Case kind = Case::marker;
+    std::u16string target;  // link
+    bool checked = false;   // checkbox
+
+    static MDSpanKind link(std::u16string target) { return {Case::link, std::move(target), false}; }
+    static MDSpanKind checkbox(bool checked) { return {Case::checkbox, {}, checked}; }
+    static MDSpanKind simple(Case kind) { return {kind, {}, false}; }
+
+    bool operator==(const MDSpanKind&) const = default;
+};
+
+struct MDSpan {
+    MDRange range;
+    MDSpanKind kind;
+
+    bool operator==(const MDSpan&) const = default;
+};
+
+struct MDLine {
+    std::int32_t start = 0;
+    std::int32_t length = 0;
+    std::int32_t terminator = 0;  // 0 (last line), 1 ("\n" or "\r"), 2 ("\r\n")
+    MDLineKind kind;
+    std::vector<MDSpan> spans;
+    std::optional<MDFence> fenceIn;
+    std::optional<MDFence> fenceOut;
+
+    std::int32_t end() const { return start + length + terminator; }
+    MDRange fullRange() const { return {start, length + terminator}; }
+    bool operator==(const MDLine&) const = default;
+};
+
+}  // namespace note

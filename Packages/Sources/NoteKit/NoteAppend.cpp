@@ -1,0 +1,26 @@
+#include "NoteKit/NoteFiles.h"
+#include "NoteKit/NoteStore.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace note {
+
+std::string NoteStore::appendText(std::string_view text, std::string_view source) {
+    std::lock_guard guard(lock_);
+    std::string path = notePath(1);
+    auto current = readNoteText(path);
+    // Writing "heading + block" over a note we could not read would destroy it.
+    if (!current) throw NoteError("无法读取笔记 " + path + ": " + std::strerror(errno));
+    std::string block = "> 来自" + std::string(source) + "\n" + trimmingTrailingWhitespace(text) + "\n";
+    std::string kept = trimmingTrailingWhitespace(*current);
+    std::string content = kept.empty() ? "# 悬浮笔记\n\n" + block : kept + "\n\n" + block;
+    try {
+        atomicWriteNote(content, path);
+    } catch (const std::system_error& e) {
+        throw NoteError("无法写入笔记 " + path + ": " + e.code().message());
+    }
+    return path;
+}
+
+}  // namespace note

@@ -1,0 +1,165 @@
+#include "NoteKit/NoteFiles.h"
+
+#include <unicode/unistr.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace note {
+namespace {
+
+std::system_error posixError(int code, const std::string& what) {
+    return std::system_error(code, std::generic_category(), what);
+}
+
+std::uint32_t randomNumber() {
+    thread_local std::mt19937 generator{std::random_device{}()};
+    return static_cast<std::uint32_t>(generator());
+}
+
+}  // namespace
+
+bool makeFolders(const std::string& path, std::error_code& error) {
+    std::filesystem::create_directories(path, error);
+    if (error) return false;
+    return std::filesystem::is_directory(path, error);
+}
+
+void atomicWriteNote(std::string_view data, const std::string& path) {
+    const std::filesystem::path target(path);
+    const std::string folder = target.parent_path().string();
+    std::error_code error;
+    if (!folder.empty() && !makeFolders(folder, error)) throw std::system_error(error, "create " + folder);
+
+    const std::string temp = (target.parent_path() / ("." + target.filename().string() + ".tmp-" +
+                                                      std::to_string(getpid()) + "-" + std::to_string(randomNumber()))).string();
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw posixError(errno, "open " + temp);
+
+    auto fail = [&](int code, const char* step) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw posixError(code, std::string(step) + " " + path);
+    };
+    for (std::size_t done = 0; done < data.size();) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno, "write");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // A note whose owner narrowed (or widened) its permissions keeps them across saves.
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) fail(errno, "chmod");
+    if (::fsync(fd) != 0) fail(errno, "fsync");
+    if (::close(fd) != 0) {
+        int code = errno;
+        ::unlink(temp.c_str());
+        throw posixError(code, "close " + path);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int code = errno;
+        ::unlink(temp.c_str());
+        throw posixError(code, "rename " + path);
+    }
+}
+
+std::optional<std::string> readFileBytes(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // Only "nothing there" is an empty note; a note we may not read must not look empty,
+        // or the next save would overwrite it.
+        if (errno == ENOENT || errno == ENOTDIR) return std::string();
+        return std::nullopt;
+    }
+    std::string bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool isValidUTF8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    while (i < n) {
+        // Eight ASCII bytes at a time: the common case for notes.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if (word & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        unsigned char c = p[i];
+        if (c < 0x80) { ++i; continue; }
+        int extra;
+        std::uint32_t cp;
+        if (c >= 0xc2 && c <= 0xdf) { extra = 1; cp = c & 0x1f; }
+        else if (c >= 0xe0 && c <= 0xef) { extra = 2; cp = c & 0x0f; }
+        else if (c >= 0xf0 && c <= 0xf4) { extra = 3; cp = c & 0x07; }
+        else return false;
+        if (i + static_cast<std::size_t>(extra) >= n) return false;
+        for (int k = 1; k <= extra; ++k) {
+            unsigned char t = p[i + k];
+            if ((t & 0xc0) != 0x80) return false;
+            cp = (cp << 6) | (t & 0x3f);
+        }
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) || (extra == 3 && (cp < 0x10000 || cp > 0x10ffff)))
+            return false;
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+}
+
+std::optional<std::string> readNoteText(const std::string& path) {
+    auto bytes = readFileBytes(path);
+    if (!bytes || isValidUTF8(*bytes)) return bytes;
+    std::string repaired;
+    icu::UnicodeString::fromUTF8(*bytes).toUTF8String(repaired);
+    return repaired;
+}
+
+std::string readText(const std::string& path) { return readNoteText(path).value_or(std::string()); }
+
+bool moveNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // File systems without the no-replace flag: a hard link fails on an existing target too.
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    if (::unlink(from.c_str()) != 0) {
+        int code = errno;
+        ::unlink(to.c_str());
+        errno = code;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace note

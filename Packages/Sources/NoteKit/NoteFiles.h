@@ -1,0 +1,39 @@
+#pragma once
+// The file primitives of the note module: the one atomic write, reads that tell a missing
+// file from an unreadable one, and a move that never replaces what is already there.
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace note {
+
+// A store operation that could not do what it was asked; the backend reports the message.
+class NoteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes `data` to a hidden temporary file beside `path`, flushes it and renames it over
+// `path`. An existing target keeps its permission bits. Throws std::system_error.
+void atomicWriteNote(std::string_view data, const std::string& path);
+
+// The file's bytes; "" for a missing file (ENOENT or ENOTDIR); none for any other failure.
+std::optional<std::string> readFileBytes(const std::string& path);
+
+// The file as text (invalid UTF-8 repaired to U+FFFD); "" when missing, none when unreadable.
+std::optional<std::string> readNoteText(const std::string& path);
+
+// Lenient read for bookkeeping files: "" on any failure.
+std::string readText(const std::string& path);
+
+bool isValidUTF8(std::string_view bytes);
+
+// Moves a file only when nothing exists at `to`. Returns false with errno set otherwise.
+bool moveNoReplace(const std::string& from, const std::string& to);
+
+// mkdir -p; true when the folder exists afterwards.
+bool makeFolders(const std::string& path, std::error_code& error);
+
+}  // namespace note

@@ -1,0 +1,156 @@
+#include "MarkdownTestSupport.h"
+#include "NoteKit/MarkdownDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace note {
+namespace {
+
+using namespace note::testing;
+using Case = MDLineKind::Case;
+
+struct Shape {
+    int32_t start, length, terminator;
+    Case kind;
+    bool operator==(const Shape&) const = default;
+};
+
+std::vector<Shape> shapes(const MarkdownDocument& doc) {
+    std::vector<Shape> out;
+    for (const auto& l : doc.lines()) out.push_back({l.start, l.length, l.terminator, l.kind.kind});
+    return out;
+}
+
+// Replaces [from, from + removed) of `text` by `inserted` and tells the document.
+MDRange edit(MarkdownDocument& doc, std::u16string& text, int32_t from, int32_t removed, const std::u16string& inserted) {
+    text.replace(static_cast<std::size_t>(from), static_cast<std::size_t>(removed), inserted);
+    int32_t delta = static_cast<int32_t>(inserted.size()) - removed;
+    return doc.update(U(text), {from, static_cast<int32_t>(inserted.size())}, delta);
+}
+
+TEST(MarkdownDocument, SplitsLinesOnCrLfAndCr) {
+    EXPECT_EQ(shapes(MarkdownDocument(U(u"a\r\r\nb"))),
+              (std::vector<Shape>{{0, 1, 1, Case::paragraph}, {2, 0, 2, Case::blank}, {4, 1, 0, Case::paragraph}}));
+    EXPECT_EQ(shapes(MarkdownDocument(U(u"a\n"))), (std::vector<Shape>{{0, 1, 1, Case::paragraph}, {2, 0, 0, Case::blank}}));
+    EXPECT_EQ(shapes(MarkdownDocument(U(u""))), (std::vector<Shape>{{0, 0, 0, Case::blank}}));
+    // Only CR and LF end lines.
+    EXPECT_EQ(MarkdownDocument(U(u"a\u2028b\u0085c\fd")).lines().size(), 1u);
+}
+
+TEST(MarkdownDocument, FenceStateFlowsFromLineToLine) {
+    MarkdownDocument doc(U(u"```js\ncode\n~~~\n```\nafter"));
+    auto s = shapes(doc);
+    EXPECT_EQ(s[0].kind, Case::fenceOpen);
+    EXPECT_EQ(s[1].kind, Case::code);
+    EXPECT_EQ(s[2].kind, Case::code);  // a tilde run does not close a backtick block
+    EXPECT_EQ(s[3].kind, Case::fenceClose);
+    EXPECT_EQ(s[4].kind, Case::paragraph);
+    EXPECT_EQ(doc.lines()[2].fenceIn, (MDFence{u'`', 3}));
+    EXPECT_EQ(doc.lines()[4].fenceIn, std::nullopt);
+}
+
+TEST(MarkdownDocument, TypingReparsesOnlyTheTouchedLines) {
+    std::u16string text = u"one\ntwo words\nthree\nfour";
+    MarkdownDocument doc(U(text));
+    // In the middle of a line: that line alone.
+    auto range = edit(doc, text, 6, 0, u"X");
+    EXPECT_EQ(doc.lastReparsedCount(), 1u);
+    EXPECT_EQ(range, (MDRange{4, 11}));
+    // At the start of line 3 (index 2): lines 2 and 3.
+    edit(doc, text, 15, 0, u"Y");
+    EXPECT_EQ(doc.lastReparsedCount(), 2u);
+    EXPECT_EQ(doc.lines(), MarkdownDocument(U(text)).lines());
+}
+
+TEST(MarkdownDocument, OpeningAFenceReparsesToTheEnd) {
+    std::u16string text = u"a\nb\nc\nd";
+    MarkdownDocument doc(U(text));
+    edit(doc, text, 0, 0, u"```\n");
+    EXPECT_EQ(doc.lastReparsedCount(), 5u);
+    EXPECT_EQ(doc.lines().back().kind.kind, Case::code);
+    // Closing it again brings the lines back in step at the closing fence.
+    edit(doc, text, 6, 0, u"```\n");
+    EXPECT_EQ(doc.lines()[2].kind.kind, Case::fenceClose);
+    EXPECT_EQ(doc.lines(), MarkdownDocument(U(text)).lines());
+}
+
+TEST(MarkdownDocument, DeletingEverythingLeavesOneBlankLine) {
+    std::u16string text = u"# a\n- b\n```\nc";
+    MarkdownDocument doc(U(text));
+    auto range = edit(doc, text, 0, static_cast<int32_t>(text.size()), u"");
+    EXPECT_EQ(shapes(doc), (std::vector<Shape>{{0, 0, 0, Case::blank}}));
+    EXPECT_EQ(range, (MDRange{0, 0}));
+}
+
+TEST(MarkdownDocument, UpdateOnAnEmptyTableResets) {
+    MarkdownDocument doc;
+    EXPECT_EQ(doc.update(U(u"a\nb"), {0, 3}, 3), (MDRange{0, 3}));
+    EXPECT_EQ(doc.lines().size(), 2u);
+}
+
+TEST(MarkdownDocument, LineIndex) {
+    MarkdownDocument doc(U(u"ab\ncd\nef"));
+    EXPECT_EQ(doc.lineIndex(0), 0u);
+    EXPECT_EQ(doc.lineIndex(2), 0u);
+    EXPECT_EQ(doc.lineIndex(3), 1u);
+    EXPECT_EQ(doc.lineIndex(100), 2u);
+    EXPECT_EQ(doc.lineIndex(-5), 0u);
+    EXPECT_EQ(MarkdownDocument(U(u"abc")).lineIndex(50), 0u);
+}
+
+TEST(MarkdownDocument, BlocksAndActiveLines) {
+    MarkdownDocument closed(U(u"```\nx\ny\n```\npara"));
+    for (std::size_t i : {0u, 1u, 2u, 3u}) EXPECT_EQ(closed.blockLines(i), (LineSpan{0, 3})) << i;
+    EXPECT_EQ(closed.blockLines(4), (LineSpan{4, 4}));
+    EXPECT_EQ(closed.blockLines(9), (LineSpan{9, 9}));
+    EXPECT_TRUE(closed.fenceIsClosed(0));
+
+    MarkdownDocument open(U(u"```\nx\ny"));
+    EXPECT_EQ(open.blockLines(0), (LineSpan{0, 2}));
+    EXPECT_EQ(open.blockLines(2), (LineSpan{0, 2}));
+    EXPECT_FALSE(open.fenceIsClosed(0));
+
+    MarkdownDocument lone(U(u"```"));
+    EXPECT_EQ(lone.blockLines(0), (LineSpan{0, 0}));
+    EXPECT_FALSE(lone.fenceIsClosed(0));
+
+    // From the middle of a paragraph into a code block: the whole block is active.
+    MarkdownDocument mixed(U(u"para\n```\nx\n```\nend"));
+    EXPECT_EQ(mixed.activeLines({2, 7}), (LineSpan{0, 3}));
+}
+
+// Random edits, each followed by a check that the incremental table equals a fresh parse.
+TEST(MarkdownDocument, IncrementalUpdatesAlwaysEqualAFullParse) {
+    const std::vector<std::u16string> pieces = {
+        u"\n", u"\n", u"\r", u"\r\n", u"```", u"```js\n", u"~~~", u"````", u"\n```\n", u"a", u"b c", u"# ", u"> ",
+        u"- ", u"- [x] ", u"1. ", u"**", u"*", u"_", u"~~", u"`", u"[a](b)", u"http://ab ", u"\U0001F600", u"\xD83D",
+        u"\xDE00", u"  ", u"\t", u"---", u"![i](p.png)", u"é"};
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 300; ++round) {
+        std::u16string text;
+        for (int i = std::uniform_int_distribution<int>(0, 20)(rng); i > 0; --i)
+            text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(rng)];
+        MarkdownDocument doc(U(text));
+        for (int step = 0; step < 25; ++step) {
+            int32_t n = static_cast<int32_t>(text.size());
+            int32_t from = std::uniform_int_distribution<int32_t>(0, n)(rng);
+            int32_t removed = std::uniform_int_distribution<int32_t>(0, std::min(n - from, 6))(rng);
+            std::u16string inserted;
+            if (std::uniform_int_distribution<int>(0, 3)(rng) != 0)
+                inserted = pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(rng)];
+            const std::u16string before = text;
+            MDRange range = edit(doc, text, from, removed, inserted);
+            MarkdownDocument full(U(text));
+            ASSERT_EQ(doc.lines(), full.lines()) << "before '" << utf8(before) << "' edit at " << from << " removing "
+                                                 << removed << " inserting '" << utf8(inserted) << "'";
+            // The reported range starts and ends on line boundaries and covers the edit.
+            EXPECT_LE(range.location, from);
+            EXPECT_GE(range.end(), from + static_cast<int32_t>(inserted.size()));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace note

@@ -1,0 +1,156 @@
+// Figures of the protocol layer: JSON text to and from JSONValue (beside the raw parser on the
+// same text), request round trips through a real backend, and a backend's start-up and size.
+#include "ShellCore/FakeShell.h"
+#include "ZentProto/JSONValue.h"
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <numeric>
+#include <string>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+using zent::JSONValue;
+
+namespace {
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A list of 20,000 small records mixing Chinese and ASCII text, about 3 MB.
+std::string realisticMessage() {
+    JSONValue::Array items;
+    const char* texts[] = {"复制的文本 clipboard entry", "https://example.com/path?q=1", "会议纪要:下午三点",
+                           "plain ascii words here", "文件/路径/图片.png"};
+    for (int i = 0; i < 20000; ++i) {
+        items.push_back(JSONValue::object({
+            {"id", i},
+            {"kind", i % 3 == 0 ? "image" : "text"},
+            {"preview", texts[i % 5]},
+            {"source", "com.example.editor"},
+            {"chars", 40 + i % 17},
+            {"pinned", i % 11 == 0},
+            {"ts", 1765000000000LL + i * 1000LL},
+            {"score", 0.5 + i % 7},
+        }));
+    }
+    return JSONValue::object({{"items", JSONValue(std::move(items))}, {"total", 20000}}).write();
+}
+
+template <class F>
+double bestOf(int runs, F&& body) {
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        auto start = Clock::now();
+        body();
+        best = std::min(best, seconds(Clock::now() - start));
+    }
+    return best;
+}
+
+void jsonFigures() {
+    std::string text = realisticMessage();
+    double mb = text.size() / 1e6;
+    // The previous tree is freed before the clock starts, as a backend frees each frame after use.
+    JSONValue value;
+    double read = 1e9;
+    for (int i = 0; i < 20; ++i) {
+        value = JSONValue();
+        auto start = Clock::now();
+        value = JSONValue::parse(text);
+        read = std::min(read, seconds(Clock::now() - start));
+    }
+    std::string written;
+    double write = bestOf(20, [&] { written = value.write(); });
+    simdjson::dom::parser parser;
+    simdjson::padded_string padded(text);
+    double raw = bestOf(20, [&] {
+        simdjson::dom::element root;
+        if (parser.parse(padded).get(root)) std::abort();
+    });
+    std::printf("json: message %.2f MB\n", mb);
+    std::printf("json: read to JSONValue   %7.0f MB/s (%.2f ms)\n", mb / read, read * 1e3);
+    std::printf("json: raw simdjson parse  %7.0f MB/s (%.2f ms)\n", mb / raw, raw * 1e3);
+    std::printf("json: write from JSONValue %6.0f MB/s (%.2f ms)\n", mb / write, write * 1e3);
+}
+
+zent::shell::FakeShell::Options backendOptions() {
+    zent::shell::FakeShell::Options options;
+    options.executable = std::string(ZENT_BIN_DIR) + "/zent-test-backend";
+    options.dataDir = "/tmp/zent-bench-data";
+    return options;
+}
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
+}
+
+void roundTripFigures() {
+    zent::shell::FakeShell shell(backendOptions());
+    shell.request("test.echo", JSONValue(0));
+    const int count = 5000;
+    std::vector<double> latencies;
+    auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        auto t = Clock::now();
+        shell.request("test.echo", JSONValue::object({{"n", i}}));
+        latencies.push_back(seconds(Clock::now() - t) * 1e6);
+    }
+    double sequential = count / seconds(Clock::now() - start);
+    std::printf("rpc: one at a time   %8.0f req/s  p50 %.0f us  p99 %.0f us\n", sequential,
+                percentile(latencies, 0.5), percentile(latencies, 0.99));
+
+    auto& backend = shell.backend();
+    const int inFlight = 64;
+    std::vector<double> flightLatencies;
+    start = Clock::now();
+    for (int round = 0; round < count / inFlight; ++round) {
+        std::vector<std::pair<std::uint64_t, Clock::time_point>> ids;
+        for (int i = 0; i < inFlight; ++i) ids.emplace_back(backend.startRequest("test.echo", JSONValue(i)), Clock::now());
+        for (auto& [id, sent] : ids) {
+            backend.awaitAnswer(id, "test.echo");
+            flightLatencies.push_back(seconds(Clock::now() - sent) * 1e6);
+        }
+    }
+    double parallel = (count / inFlight * inFlight) / seconds(Clock::now() - start);
+    std::printf("rpc: 64 in flight    %8.0f req/s  p50 %.0f us  p99 %.0f us\n", parallel,
+                percentile(flightLatencies, 0.5), percentile(flightLatencies, 0.99));
+}
+
+long residentKB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+void startupFigures() {
+    std::vector<double> starts;
+    long rss = 0;
+    for (int i = 0; i < 20; ++i) {
+        auto start = Clock::now();
+        zent::shell::FakeShell shell(backendOptions());
+        shell.request("test.echo", JSONValue(0));  // answered only once hello and setup are done
+        starts.push_back(seconds(Clock::now() - start) * 1e3);
+        if (i == 19) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            rss = residentKB(shell.backend().pid());
+        }
+    }
+    std::printf("start: spawn to first answer p50 %.2f ms  max %.2f ms\n", percentile(starts, 0.5),
+                *std::max_element(starts.begin(), starts.end()));
+    std::printf("start: idle backend RSS %ld KB\n", rss);
+}
+
+}  // namespace
+
+int main() {
+    jsonFigures();
+    roundTripFigures();
+    startupFigures();
+}
