@@ -1,4 +1,5 @@
-# zent_add_test(<name> LABELS <labels...> SOURCES <files...> LIBS <libs...> [TIMEOUT <s>])
+# zent_add_test(<name> LABELS <labels...> SOURCES <files...> LIBS <libs...> [TIMEOUT <s>]
+#               [ENVIRONMENT <VAR=value...>])
 # One GoogleTest executable registered with CTest; every test case inherits the labels.
 if(ZENT_BUILD_TESTS)
   enable_testing()
@@ -10,7 +11,7 @@ function(zent_add_test name)
   if(NOT ZENT_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "LABELS;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -19,7 +20,10 @@ function(zent_add_test name)
   target_compile_definitions(${name} PRIVATE
     ZENT_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     ZENT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # The discovery script splits list values, so several labels travel as one ("e2e/slow");
+  # ctest -L matches labels as regular expressions, so -L slow still finds it.
+  string(JOIN "/" labels ${T_LABELS})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENVIRONMENT}")
 endfunction()

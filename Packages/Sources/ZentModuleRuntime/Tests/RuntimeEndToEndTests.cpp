@@ -1,12 +1,7 @@
 // The runtime driven as the shell drives it: the real test backend behind pipes.
-#include "ShellCore/FakeShell.h"
+#include "BackendTestOptions.h"
 
 #include <gtest/gtest.h>
-
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <future>
 
@@ -16,23 +11,8 @@ using zent::JSONValue;
 using zent::RPCError;
 using zent::shell::FakeShell;
 
-namespace {
-
-const std::string backendPath = std::string(ZENT_BIN_DIR) + "/zent-test-backend";
-
-FakeShell::Options options(std::map<std::string, std::string> env = {}) {
-    FakeShell::Options o;
-    o.executable = backendPath;
-    o.dataDir = "/tmp/zent-test-data";
-    o.settings = JSONValue::object({{"moduleSettings", JSONValue::object({{"testmod", JSONValue::object({{"k", 1}})}})}});
-    o.environment = std::move(env);
-    return o;
-}
-
-}  // namespace
-
 TEST(RuntimeEndToEnd, HelloIsTheFirstFrame) {
-    FakeShell::Options o = options();
+    FakeShell::Options o = testBackendOptions();
     o.answerHello = false;
     FakeShell shell(o);
     ASSERT_TRUE(shell.waitForCalls("host.hello", 1, 5s));
@@ -42,16 +22,16 @@ TEST(RuntimeEndToEnd, HelloIsTheFirstFrame) {
 }
 
 TEST(RuntimeEndToEnd, RequestsBeforeSetupAreAnsweredAfterIt) {
-    FakeShell shell(options({{"ZENT_TEST_SETUP_DELAY_MS", "300"}}));
+    FakeShell shell(testBackendOptions({{"ZENT_TEST_SETUP_DELAY_MS", "300"}}));
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(shell.request("test.add", JSONValue::object({{"a", 2}, {"b", 3}})), JSONValue::object({{"sum", 5}}));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
-    EXPECT_EQ(shell.request("test.settings"), options().settings);
+    EXPECT_EQ(shell.request("test.settings"), testBackendOptions().settings);
     EXPECT_EQ(shell.request("test.dataDir"), JSONValue("/tmp/zent-test-data"));
 }
 
 TEST(RuntimeEndToEnd, SlowRequestDoesNotHoldUpAFastOne) {
-    FakeShell shell(options());
+    FakeShell shell(testBackendOptions());
     auto& backend = shell.backend();
     auto slow = backend.startRequest("test.sleep", JSONValue::object({{"ms", 800}}));
     auto start = std::chrono::steady_clock::now();
@@ -61,7 +41,7 @@ TEST(RuntimeEndToEnd, SlowRequestDoesNotHoldUpAFastOne) {
 }
 
 TEST(RuntimeEndToEnd, CallsOnTheShell) {
-    FakeShell shell(options());
+    FakeShell shell(testBackendOptions());
     shell.script("host.answer", [](const JSONValue& p) { return std::optional<JSONValue>(p); });
     shell.script("host.refuse", [](const JSONValue&) -> std::optional<JSONValue> { throw RPCError(-32001, "不行"); });
     shell.script("host.silent", [](const JSONValue&) { return std::optional<JSONValue>(); });
@@ -93,7 +73,7 @@ TEST(RuntimeEndToEnd, CallsOnTheShell) {
 }
 
 TEST(RuntimeEndToEnd, ErrorsAndTheLogLine) {
-    FakeShell shell(options());
+    FakeShell shell(testBackendOptions());
     try {
         shell.request("test.nan");
         ADD_FAILURE() << "answered";
@@ -112,7 +92,7 @@ TEST(RuntimeEndToEnd, ErrorsAndTheLogLine) {
 }
 
 TEST(RuntimeEndToEnd, GarbageLineCostsOnlyThatLine) {
-    FakeShell shell(options());
+    FakeShell shell(testBackendOptions());
     EXPECT_EQ(shell.request("test.echo", JSONValue(0)), JSONValue(0));
     shell.backend().sendLine("this is not json");
     shell.backend().sendLine(std::string(100000, '['));
@@ -124,7 +104,7 @@ TEST(RuntimeEndToEnd, GarbageLineCostsOnlyThatLine) {
 }
 
 TEST(RuntimeEndToEnd, DeepNestingOfEightMebibytesIsAnUnreadableFrame) {
-    FakeShell shell(options());
+    FakeShell shell(testBackendOptions());
     shell.backend().sendLine(std::string(8 * 1024 * 1024, '['));
     EXPECT_EQ(shell.request("test.echo", JSONValue(2), 20.0), JSONValue(2));
     EXPECT_TRUE(shell.backend().running());
@@ -132,19 +112,19 @@ TEST(RuntimeEndToEnd, DeepNestingOfEightMebibytesIsAnUnreadableFrame) {
 
 TEST(RuntimeEndToEnd, WaysToEnd) {
     {
-        FakeShell shell(options());
+        FakeShell shell(testBackendOptions());
         shell.request("test.echo", JSONValue(1));
         shell.backend().send(Frame::request(5, "mod.shut", JSONValue()));
         EXPECT_EQ(shell.backend().waitExit(3s), 0);
     }
     {
-        FakeShell shell(options());
+        FakeShell shell(testBackendOptions());
         shell.request("test.echo", JSONValue(1));
         shell.notify("mod.shutdown");
         EXPECT_EQ(shell.backend().waitExit(3s), 0);
     }
     {
-        FakeShell shell(options());
+        FakeShell shell(testBackendOptions());
         auto& backend = shell.backend();
         backend.startRequest("test.sleep", JSONValue::object({{"ms", 5000}}));
         backend.closeInput();
@@ -153,13 +133,13 @@ TEST(RuntimeEndToEnd, WaysToEnd) {
 }
 
 TEST(RuntimeEndToEnd, FailedHandshakeWritesOneLineAndExitsOne) {
-    FakeShell::Options o = options();
+    FakeShell::Options o = testBackendOptions();
     o.scripts["host.hello"] = [](const JSONValue&) -> std::optional<JSONValue> { throw RPCError(-32002, "down"); };
     FakeShell refused(o);
     EXPECT_EQ(refused.backend().waitExit(5s), 1);
     EXPECT_EQ(refused.backend().stderrText(), "[testmod] 握手失败:RPCError(-32002): down,退出\n");
 
-    FakeShell::Options bad = options();
+    FakeShell::Options bad = testBackendOptions();
     bad.scripts["host.hello"] = [](const JSONValue&) { return std::optional<JSONValue>(JSONValue::object({{"shellVersion", "1"}})); };
     FakeShell missing(bad);
     EXPECT_EQ(missing.backend().waitExit(5s), 1);
@@ -167,55 +147,4 @@ TEST(RuntimeEndToEnd, FailedHandshakeWritesOneLineAndExitsOne) {
     EXPECT_EQ(line.rfind("[testmod] 握手失败:", 0), 0u);
     EXPECT_NE(line.find("dataDir"), std::string::npos);
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
-}
-
-TEST(RuntimeEndToEndSlow, HandshakeTimesOutAfterThirtySeconds) {
-    FakeShell::Options o = options();
-    o.answerHello = false;
-    FakeShell shell(o);
-    EXPECT_EQ(shell.backend().waitExit(40s), 1);
-    EXPECT_EQ(shell.backend().stderrText(), "[testmod] 握手失败:RPCError(-32003): host.hello 调用超时,退出\n");
-}
-
-// The backend's parent is an intermediate process that we kill: the backend is handed to
-// init (or a subreaper) and must notice within about 2 s.
-TEST(RuntimeEndToEndSlow, VanishedParentEndsTheBackend) {
-    int pidPipe[2];
-    ASSERT_EQ(pipe(pidPipe), 0);
-    pid_t middle = fork();
-    ASSERT_GE(middle, 0);
-    if (middle == 0) {
-        int devnull[2];
-        if (pipe(devnull) != 0) _exit(2);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, devnull[0], 0);  // stdin stays open: only the parent goes
-        posix_spawn_file_actions_adddup2(&actions, devnull[1], 1);
-        pid_t child;
-        char* argv[] = {const_cast<char*>(backendPath.c_str()), nullptr};
-        if (posix_spawn(&child, argv[0], &actions, nullptr, argv, environ) != 0) _exit(3);
-        if (write(pidPipe[1], &child, sizeof child) != sizeof child) _exit(4);
-        pause();
-        _exit(0);
-    }
-    pid_t backend = 0;
-    ASSERT_EQ(read(pidPipe[0], &backend, sizeof backend), static_cast<ssize_t>(sizeof backend));
-    std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(kill(backend, 0), 0);
-    kill(middle, SIGKILL);
-    waitpid(middle, nullptr, 0);
-    auto start = std::chrono::steady_clock::now();
-    bool gone = false;
-    while (std::chrono::steady_clock::now() - start < 5s) {
-        // Not our child, so kill(0) is the way to see it go (a zombie under init is reaped fast).
-        if (kill(backend, 0) != 0) {
-            gone = true;
-            break;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_TRUE(gone);
-    // The watch looks every 2 s; allow for a loaded machine on top.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 4500ms);
-    if (!gone) kill(backend, SIGKILL);
 }
