@@ -44,7 +44,8 @@ TEST_F(StoreTest, TreeStopsBelowDepthFifteen) {
     int levels = 0;
     while (!nodes.empty() && nodes.front().dir) {
         ++levels;
-        nodes = nodes.front().children;
+        auto next = nodes.front().children;  // copied first: assigning from inside itself frees the source
+        nodes = std::move(next);
     }
     EXPECT_EQ(levels, 15);
     EXPECT_EQ(store->search("x").size(), 15u);
