@@ -160,7 +160,7 @@ void BackendProcess::signal(int signalNumber) {
 
 std::optional<int> BackendProcess::waitExit(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, timeout, [&] { return exitStatus_.has_value(); });
+    changed_.wait_for(lock, timeout, [&] { return exitStatus_.has_value() && stderrClosed_; });
     return exitStatus_;
 }
 
@@ -229,11 +229,14 @@ void BackendProcess::readStderr() {
     for (;;) {
         ssize_t count = ::read(stderrFD_, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return;
+        if (count <= 0) break;
         std::lock_guard guard(mutex_);
         stderr_.append(buffer, static_cast<std::size_t>(count));
         changed_.notify_all();
     }
+    std::lock_guard guard(mutex_);
+    stderrClosed_ = true;
+    changed_.notify_all();
 }
 
 void BackendProcess::reap() {

@@ -56,7 +56,9 @@ public:
     void closeInput();
     void signal(int signalNumber);
 
-    // The exit status (or 128 + signal) once the process has ended, none on time-out.
+    // The exit status (or 128 + signal) once the process has ended, none on time-out. It
+    // also waits (within the same time) for stderr to be read to its end, so that the last
+    // lines a dying backend wrote are in stderrText().
     std::optional<int> waitExit(std::chrono::milliseconds timeout);
     bool running() const;
 
@@ -91,6 +93,7 @@ private:
     std::string stderr_;
     std::optional<int> exitStatus_;
     bool stdoutClosed_ = false;
+    bool stderrClosed_ = false;
     std::atomic<std::size_t> unreadableLines_{0};
 
     std::thread stdoutThread_;

@@ -1,0 +1,87 @@
+#pragma once
+// The pomodoro timer: defaults, at most one running timer and the history, each kept in a file.
+// Operations run one at a time under one lock. Anything that talks to the shell (notification,
+// events, tray text) happens after the change is committed and the lock released: a
+// notification can take seconds, and the timer must stay usable meanwhile.
+#include "pomodoro/Core/Outlet.h"
+#include "pomodoro/Core/PomoStore.h"
+#include "pomodoro/Core/PomoTimer.h"
+#include "pomodoro/Shared/PomoTypes.h"
+
+#include "ZentModuleRuntime/Clock.h"
+
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pomodoro {
+
+class Engine {
+public:
+    // Runs a phase announcement (notification, flash, "changed"), in posting order. Empty: on
+    // the calling thread.
+    using Announcer = std::function<void(std::function<void()>)>;
+
+    static constexpr std::size_t historyCap = 300;
+
+    // Loads the three files; emits nothing and writes nothing.
+    Engine(Outlet& outlet, PomoStore store, const zent::Clock& clock, Announcer announcer = {});
+
+    PomoSnapshot snapshot() const;
+    PomoSnapshot start(const PomoStart& params);
+    PomoSnapshot restart();
+    PomoSnapshot pause();
+    PomoSnapshot resume();
+    // Returns once the move has been announced.
+    PomoSnapshot skip();
+    PomoSnapshot stop();
+    PomoSnapshot setDefaults(const PomoConfigPatch& patch);
+
+    // The once-a-second step: ends a phase whose time is up, then pushes the tray text.
+    void tick();
+
+    std::vector<PomoHistoryItem> history() const;
+    // Empties the history and writes the empty file; no event.
+    std::vector<PomoHistoryItem> clearHistory();
+
+private:
+    struct Move {
+        std::string kind;
+        std::string title;
+        std::string body;
+        std::string reminder;
+    };
+
+    std::int64_t now() const { return clock_.nowMs(); }
+    PomoSnapshot snapshotLocked() const;
+    // Runs `change` under the lock; when it reports a change, "changed" follows once the lock is
+    // released. Returns the state right after the change.
+    template <class Change>
+    PomoSnapshot commit(Change change);
+    std::optional<Move> advance(PomoTimer& timer);
+    void moveAndRecord(PomoTimer& timer, std::optional<Move>& move);
+    void record(const PomoTimer& timer, const std::string& outcome);
+    void saveTask();
+    void freshRun(PomoTimer& timer);
+    void announce(const Move& move);
+    void changed();
+
+    Outlet& outlet_;
+    const zent::Clock& clock_;
+    Announcer announcer_;
+
+    mutable std::mutex mutex_;
+    PomoStore store_;
+    PomoConfig config_;
+    std::optional<PomoTimer> timer_;
+    std::vector<PomoHistoryItem> history_;
+};
+
+// The tray's text for a snapshot at a wall-clock instant: "🍅 MM:SS", with " ‖" while paused,
+// or the tomato alone when there is nothing to count down.
+std::string trayText(const PomoSnapshot& snapshot, std::int64_t nowMs);
+
+}  // namespace pomodoro
