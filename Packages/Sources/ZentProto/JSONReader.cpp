@@ -136,17 +136,25 @@ simdjson::dom::parser& threadParser() {
 }  // namespace
 
 JSONValue JSONValue::parse(std::string_view text) {
-    simdjson::padded_string padded(text);
+    // simdjson reads a little past the end; the text goes into a per-thread buffer with that
+    // padding, which keeps its pages between calls instead of mapping fresh ones each time.
+    thread_local std::string scratch;
+    scratch.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+    scratch.assign(text);
+    scratch.append(simdjson::SIMDJSON_PADDING, '\0');
+
     simdjson::dom::parser& parser = threadParser();
-    if (padded.size() > parser.capacity()) {
-        if (auto error = parser.allocate(padded.size(), maxDepth)) throw JSONDecodeError(describe(error));
+    if (text.size() > parser.capacity()) {
+        if (auto error = parser.allocate(text.size(), maxDepth)) throw JSONDecodeError(describe(error));
     }
     element root;
-    auto error = parser.parse(padded).get(root);
-    if (error == simdjson::NUMBER_ERROR) return readWithBigIntegers(padded);
+    auto error = parser.parse(scratch.data(), text.size(), false).get(root);
+    if (error == simdjson::NUMBER_ERROR) return readWithBigIntegers(simdjson::padded_string(text));
     if (error) throw JSONDecodeError(describe(error));
     JSONValue value;
     JSONReaderAccess::fromDOM(root, value);
+    // A frame near the 8 MiB limit must not pin its copy for the thread's lifetime.
+    if (scratch.capacity() > (4u << 20)) std::string().swap(scratch);
     return value;
 }
 

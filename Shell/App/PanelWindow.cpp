@@ -1,0 +1,82 @@
+#include "PanelWindow.h"
+
+#include "ZentKit/Icons/ZentIcon.h"
+#include "ZentKit/Theme/ZentTheme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zent::shell {
+namespace {
+
+class CardFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ZentTheme::cardBorder().current(), 1));
+        painter.setBrush(ZentTheme::cardBG().current());
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ZentTheme::cardRadius, ZentTheme::cardRadius);
+    }
+};
+
+}  // namespace
+
+PanelWindow::PanelWindow(QWidget* parent) : QWidget(parent) {
+    setObjectName("zent-panel");
+    setWindowTitle(QStringLiteral("Zent"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 12, 12, 12);
+    list_ = new QVBoxLayout;
+    list_->setSpacing(10);
+    outer->addLayout(list_);
+    outer->addStretch(1);
+    resize(380, 520);
+}
+
+void PanelWindow::addCard(const std::string& moduleID, const QString& name, const std::string& symbol, QWidget* card) {
+    auto* frame = new CardFrame;
+    frame->setObjectName(QString::fromStdString("card-" + moduleID));
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(12, 10, 12, 12);
+    column->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    header->addWidget(new ZentIconView(symbol, 15, 1.6));
+    auto* title = new QLabel(name);
+    title->setTextFormat(Qt::PlainText);
+    QFont bold = title->font();
+    bold.setPixelSize(13);
+    bold.setBold(true);
+    title->setFont(bold);
+    header->addWidget(title);
+    header->addStretch(1);
+    auto* state = new QLabel;
+    state->setTextFormat(Qt::PlainText);
+    QFont small = state->font();
+    small.setPixelSize(11);
+    state->setFont(small);
+    header->addWidget(state);
+    column->addLayout(header);
+    if (card) column->addWidget(card);
+    list_->addWidget(frame);
+    stateLabels_[moduleID] = state;
+    cards_[moduleID] = frame;
+}
+
+void PanelWindow::setState(const std::string& moduleID, const QString& text, bool bad) {
+    auto it = stateLabels_.find(moduleID);
+    if (it == stateLabels_.end()) return;
+    it->second->setText(text);
+    QPalette palette = it->second->palette();
+    palette.setColor(QPalette::WindowText, bad ? ZentTheme::bad().current() : ZentTheme::text2().current());
+    it->second->setPalette(palette);
+}
+
+}  // namespace zent::shell

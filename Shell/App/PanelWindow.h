@@ -1,0 +1,28 @@
+#pragma once
+// The shell's panel: one card per module, in manifest order.
+#include <QWidget>
+
+#include <map>
+#include <string>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace zent::shell {
+
+class PanelWindow : public QWidget {
+public:
+    explicit PanelWindow(QWidget* parent = nullptr);
+    // The card frame of a module: its icon, name and state line, with the bundle's card
+    // (or a placeholder) inside.
+    void addCard(const std::string& moduleID, const QString& name, const std::string& symbol, QWidget* card);
+    void setState(const std::string& moduleID, const QString& text, bool bad);
+    bool hasCard(const std::string& moduleID) const { return cards_.count(moduleID) > 0; }
+
+private:
+    QVBoxLayout* list_;
+    std::map<std::string, QLabel*> stateLabels_;
+    std::map<std::string, QWidget*> cards_;
+};
+
+}  // namespace zent::shell

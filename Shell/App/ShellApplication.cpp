@@ -1,0 +1,342 @@
+#include "ShellApplication.h"
+
+#include "ZentKit/Motion/ZentMotion.h"
+#include "ZentKit/Theme/ZentFocus.h"
+#include "ZentKit/Theme/ZentPlaceholder.h"
+#include "ZentKit/Theme/ZentTheme.h"
+#include "ZentModuleRuntime/AtomicWrite.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace zent::shell {
+namespace {
+
+const char* shellVersion = "1.0.0";
+
+QString stateText(ModuleState state) {
+    switch (state) {
+    case ModuleState::stopped: return QString();
+    case ModuleState::starting: return QStringLiteral("启动中");
+    case ModuleState::up: return QStringLiteral("运行中");
+    case ModuleState::down: return QStringLiteral("已停止");
+    }
+    return {};
+}
+
+const char* stateName(ModuleState state) {
+    switch (state) {
+    case ModuleState::stopped: return "stopped";
+    case ModuleState::starting: return "starting";
+    case ModuleState::up: return "up";
+    case ModuleState::down: return "down";
+    }
+    return "";
+}
+
+// The shell's own settings (appearance, motion, the AI provider), apart from the modules'.
+JSONValue readShellSettings(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return JSONValue(JSONObject());
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        return JSONValue::parse(text.str());
+    } catch (const std::exception& e) {
+        std::cerr << "zent-shell: " << file.string() << " unreadable: " << e.what() << "\n";
+        return JSONValue(JSONObject());
+    }
+}
+
+}  // namespace
+
+ShellApplication::ShellApplication(Options options) : options_(std::move(options)), paths_(ShellPaths::fromEnvironment()) {
+    sinceStart_.start();
+    JSONValue shellSettings = readShellSettings(paths_.shellSettingsFile());
+    std::string appearance = "system";
+    if (const JSONValue* a = shellSettings.get("appearance"); a && a->stringValue()) appearance = *a->stringValue();
+    ZentTheme::setAppearance(appearance == "dark" ? ZentTheme::Appearance::dark
+                             : appearance == "light" ? ZentTheme::Appearance::light
+                                                     : ZentTheme::Appearance::system);
+    if (const JSONValue* r = shellSettings.get("reduceMotion"); r && r->boolValue()) ZentMotion::setReduceMotion(*r->boolValue());
+
+    ModuleCatalog catalog(options_.binDir, options_.libDir);
+    for (const auto& folder : options_.moduleFolders) catalog.addModulesIn(folder);
+    for (const auto& manifest : options_.manifests) {
+        try {
+            catalog.addManifest(manifest);
+        } catch (const std::exception& e) {
+            std::cerr << "zent-shell: skipping " << manifest.string() << ": " << e.what() << "\n";
+        }
+    }
+    registry_ = std::make_unique<ModuleRegistry>(std::move(catalog), paths_, *this, shellVersion);
+    registry_->setAppearance(appearance);
+    contexts_ = std::make_shared<ShellContextBackend>(
+        *registry_, ShellContextBackend::Front{
+                        [this](const std::string& m, const std::string& n, WindowOp op) { windowOp(m, n, op); },
+                        [this](const std::string& m, const std::string& n, QSizeF s) { setWindowSize(m, n, s); },
+                        [this](const QString& text) { showToast(text); }});
+    tray_ = new TrayController([this] { ZentFocus::makeKey(panel_.get()); }, this);
+    notifier_ = std::make_unique<Notifier>([this](const QString& title, const QString& body) { tray_->showMessage(title, body); });
+    pasteboard_ = new PasteboardBridge(paths_.spoolDir(), [this](const JSONValue& params) { registry_->pasteboardChanged(params); }, this);
+}
+
+ShellApplication::~ShellApplication() {
+    quitAll();
+}
+
+void ShellApplication::quitAll() {
+    for (auto& [id, bundle] : bundles_)
+        if (bundle.module) bundle.module->willTerminate();
+    if (registry_) registry_->stopAll();
+}
+
+void ShellApplication::start() {
+    loadBundles();
+    buildPanel();
+    registry_->startAll();
+    if (options_.snapshot) {
+        connect(&snapshotTimer_, &QTimer::timeout, this, [this] { checkSnapshot(); });
+        snapshotTimer_.start(100);
+    } else if (options_.showPanel) {
+        panel_->show();
+    }
+}
+
+void ShellApplication::loadBundles() {
+    for (const std::string& id : registry_->moduleIDs()) {
+        const ModuleEntry* entry = registry_->entry(id);
+        if (!entry->bundle) {
+            if (entry->manifest.ui) std::cerr << "zent-shell: " << id << ": bundle " << entry->manifest.ui->bundle << " not found\n";
+            continue;
+        }
+        LoadedBundle loaded;
+        loaded.library = std::make_unique<QLibrary>(QString::fromStdString(entry->bundle->string()));
+        auto factory = reinterpret_cast<ZentModuleFactory>(loaded.library->resolve(zentModuleFactoryName));
+        if (!factory) {
+            std::cerr << "zent-shell: " << id << ": " << loaded.library->errorString().toStdString() << "\n";
+            continue;
+        }
+        loaded.context = std::make_unique<ModuleContext>(id, registry_->dataDir(id), contexts_);
+        loaded.module.reset(factory(loaded.context.get()));
+        bundles_[id] = std::move(loaded);
+    }
+}
+
+void ShellApplication::buildPanel() {
+    panel_ = std::make_unique<PanelWindow>();
+    for (const std::string& id : registry_->moduleIDs()) {
+        const ModuleManifest& manifest = registry_->entry(id)->manifest;
+        if (manifest.panel && !manifest.panel->card) continue;
+        QWidget* card = nullptr;
+        auto bundle = bundles_.find(id);
+        if (bundle != bundles_.end()) card = bundle->second.module->makeCard();
+        if (!card) card = new ZentPlaceholder(QStringLiteral("没有卡片"), manifest.symbol);
+        panel_->addCard(id, QString::fromStdString(manifest.name), manifest.symbol, card);
+        panel_->setState(id, stateText(registry_->state(id)), false);
+    }
+    auto* settingsButton = new QPushButton(QStringLiteral("设置"), panel_.get());
+    connect(settingsButton, &QPushButton::clicked, this, [this] { showSettings(); });
+    static_cast<QVBoxLayout*>(panel_->layout())->addWidget(settingsButton, 0, Qt::AlignRight);
+}
+
+void ShellApplication::showSettings() {
+    if (!settingsWindow_) {
+        settingsWindow_ = std::make_unique<QWidget>();
+        settingsWindow_->setObjectName("zent-settings");
+        settingsWindow_->setWindowTitle(QStringLiteral("设置"));
+        auto* row = new QHBoxLayout(settingsWindow_.get());
+        auto* list = new QListWidget;
+        list->setFixedWidth(150);
+        auto* pages = new QStackedWidget;
+        for (const std::string& id : registry_->moduleIDs()) {
+            const ModuleManifest& manifest = registry_->entry(id)->manifest;
+            QWidget* page = nullptr;
+            auto bundle = bundles_.find(id);
+            if (bundle != bundles_.end()) page = bundle->second.module->makeSettings();
+            if (!page) page = new ZentPlaceholder(QStringLiteral("没有设置"), "gearshape");
+            auto* scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            scroll->setWidget(page);
+            list->addItem(QString::fromStdString(manifest.name));
+            pages->addWidget(scroll);
+        }
+        connect(list, &QListWidget::currentRowChanged, pages, &QStackedWidget::setCurrentIndex);
+        row->addWidget(list);
+        row->addWidget(pages, 1);
+        settingsWindow_->resize(720, 480);
+    }
+    ZentFocus::makeKey(settingsWindow_.get());
+}
+
+QWidget* ShellApplication::window(const std::string& module, const std::string& name) {
+    std::string key = "mod-" + module + "-" + name;
+    if (auto it = windows_.find(key); it != windows_.end() && it->second) return it->second;
+    const ModuleEntry* entry = registry_->entry(module);
+    const ModuleManifest::WindowSpec* spec = entry ? entry->manifest.window(name) : nullptr;
+    auto bundle = bundles_.find(module);
+    if (!spec || bundle == bundles_.end()) {
+        std::cerr << "zent-shell: " << module << ": no window " << name << "\n";
+        return nullptr;
+    }
+    QWidget* content = bundle->second.module->makeWindowContent(name);
+    if (!content) return nullptr;
+    auto* shown = new QWidget(nullptr, spec->style.kind == "panel" ? Qt::Tool : Qt::Window);
+    shown->setAttribute(Qt::WA_DeleteOnClose, false);
+    shown->setObjectName(QString::fromStdString(key));
+    shown->setWindowTitle(QString::fromStdString(spec->title.value_or(entry->manifest.name)));
+    auto* layout = new QVBoxLayout(shown);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    shown->resize(static_cast<int>(spec->width), static_cast<int>(spec->height));
+    if (spec->style.level == "floating") shown->setWindowFlag(Qt::WindowStaysOnTopHint);
+    windows_[key] = shown;
+    return shown;
+}
+
+void ShellApplication::windowOp(const std::string& module, const std::string& name, WindowOp op) {
+    QWidget* target = window(module, name);
+    if (!target) return;
+    bool show = op == WindowOp::show || (op == WindowOp::toggle && !target->isVisible());
+    if (show) {
+        ZentFocus::makeKey(target);
+        contexts_->deliver(module, "windowShown", JSONValue(name).write());
+    } else {
+        target->hide();
+        contexts_->deliver(module, "windowHidden", JSONValue(name).write());
+    }
+}
+
+void ShellApplication::setWindowSize(const std::string& module, const std::string& name, QSizeF size) {
+    if (QWidget* target = window(module, name)) target->resize(size.toSize());
+}
+
+void ShellApplication::showToast(const QString& text) {
+    toasts_.push_back(JSONValue(text.toStdString()));
+    if (!toast_) {
+        auto* label = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+        label->setTextFormat(Qt::PlainText);
+        label->setMargin(10);
+        toast_ = label;
+    }
+    static_cast<QLabel*>(toast_.data())->setText(text);
+    toast_->adjustSize();
+    toast_->show();
+    QTimer::singleShot(2000, toast_, [toast = toast_] {
+        if (toast) toast->hide();
+    });
+}
+
+void ShellApplication::notify(const std::string& module, const std::string& title, const std::string& body) {
+    QMetaObject::invokeMethod(this, [this, module, title, body] {
+        notifications_.push_back(JSONValue::object({{"module", module}, {"title", title}, {"body", body}}));
+        notifier_->notify(QString::fromStdString(title), QString::fromStdString(body));
+    }, Qt::QueuedConnection);
+}
+
+void ShellApplication::trayPush(const std::string& module, const JSONValue& params) {
+    QMetaObject::invokeMethod(this, [this, module, params] { tray_->push(module, params); }, Qt::QueuedConnection);
+}
+
+void ShellApplication::event(const std::string& module, const std::string& name, const JSONValue& payload) {
+    std::string bytes = payload.compactString();
+    QMetaObject::invokeMethod(this, [this, module, name, bytes] {
+        if (contexts_->deliver(module, name, bytes) > 0) ++eventsDelivered_[module + "/" + name];
+    }, Qt::QueuedConnection);
+}
+
+void ShellApplication::stateChanged(const std::string& module, ModuleState state) {
+    QMetaObject::invokeMethod(this, [this, module, state] {
+        if (panel_) panel_->setState(module, stateText(state), state == ModuleState::down);
+    }, Qt::QueuedConnection);
+}
+
+void ShellApplication::capabilityCall(const std::string& module, const std::string& method, const JSONValue& params,
+                                      Answer answer) {
+    QMetaObject::invokeMethod(this, [this, module, method, params, answer] { handleCapability(module, method, params, answer); },
+                              Qt::QueuedConnection);
+}
+
+void ShellApplication::handleCapability(const std::string&, const std::string& method, const JSONValue& params,
+                                        Answer answer) {
+    try {
+        if (method == "host.pasteboard.write") {
+            pasteboard_->write(params);
+            answer(JSONValue(), std::nullopt);
+        } else if (method == "host.pasteboard.pasteInto") {
+            pasteboard_->pasteInto();
+            answer(JSONValue(), std::nullopt);
+        } else if (method == "host.ai.config") {
+            JSONValue shellSettings = readShellSettings(paths_.shellSettingsFile());
+            const JSONValue* ai = shellSettings.get("ai");
+            answer(ai ? *ai : JSONValue(), std::nullopt);
+        } else {
+            // No Bluetooth or Logitech reader on this host yet: no peripherals to report.
+            answer(JSONValue(JSONValue::Array()), std::nullopt);
+        }
+    } catch (const RPCError& error) {
+        answer(JSONValue(), error);
+    }
+}
+
+void ShellApplication::checkSnapshot() {
+    bool settled = true;
+    for (const std::string& id : registry_->moduleIDs())
+        if (registry_->state(id) == ModuleState::starting) settled = false;
+    auto quiet = std::chrono::steady_clock::now() - registry_->lastActivity();
+    if ((settled && quiet > std::chrono::milliseconds(600) && sinceStart_.elapsed() > 800) || sinceStart_.elapsed() > 15000) {
+        snapshotTimer_.stop();
+        takeSnapshot();
+    }
+}
+
+void ShellApplication::takeSnapshot() {
+    QWidget* target = panel_.get();
+    if (options_.snapshotWindow) {
+        QStringList parts = options_.snapshotWindow->split(':');
+        target = parts.size() == 2 ? window(parts[0].toStdString(), parts[1].toStdString()) : nullptr;
+        if (target) windowOp(parts[0].toStdString(), parts[1].toStdString(), WindowOp::show);
+    }
+    bool saved = false;
+    if (target) {
+        target->show();
+        target->adjustSize();
+        QApplication::processEvents();
+        saved = target->grab().save(*options_.snapshot, "PNG");
+    }
+    std::cerr << "zent-shell: snapshot " << (saved ? "written to " : "FAILED: ") << options_.snapshot->toStdString() << "\n";
+    writeState();
+    quitAll();
+    QApplication::exit(saved ? 0 : 1);
+}
+
+void ShellApplication::writeState() {
+    if (!options_.dumpState) return;
+    JSONObject modules;
+    for (const std::string& id : registry_->moduleIDs())
+        modules.set(id, JSONValue::object({{"state", stateName(registry_->state(id))},
+                                           {"card", panel_ && panel_->hasCard(id)},
+                                           {"bundle", bundles_.count(id) > 0}}));
+    JSONObject tray;
+    for (const auto& [id, text] : tray_->texts()) tray.set(id, text.toStdString());
+    JSONObject events;
+    for (const auto& [key, count] : eventsDelivered_) events.set(key, count);
+    JSONValue report = JSONValue::object({{"modules", JSONValue(std::move(modules))},
+                                          {"tray", JSONValue(std::move(tray))},
+                                          {"notifications", JSONValue(notifications_)},
+                                          {"toasts", JSONValue(toasts_)},
+                                          {"events", JSONValue(std::move(events))}});
+    atomicWrite(report.write({.pretty = true}), options_.dumpState->toStdString());
+}
+
+}  // namespace zent::shell

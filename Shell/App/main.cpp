@@ -1,0 +1,45 @@
+// zent-shell: runs every module it finds, with the panel opened from the tray.
+//   zent-shell [--modules DIR]... [--manifest FILE]... [--snapshot FILE.png
+//              [--snapshot-window MODULE:NAME]] [--dump-state FILE.json] [--hidden]
+#include "ShellApplication.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("zent-shell");
+    QApplication::setQuitOnLastWindowClosed(false);  // the tray keeps it running
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption modules("modules", "A folder of module folders (repeatable).", "DIR");
+    QCommandLineOption manifest("manifest", "One module's manifest.json (repeatable).", "FILE");
+    QCommandLineOption binDir("bin-dir", "Where the backend programs are.", "DIR");
+    QCommandLineOption libDir("lib-dir", "Where the bundles are.", "DIR");
+    QCommandLineOption snapshot("snapshot", "Render the panel to a PNG and quit.", "FILE");
+    QCommandLineOption snapshotWindow("snapshot-window", "Render this module window instead.", "MODULE:NAME");
+    QCommandLineOption dumpState("dump-state", "Write what the shell saw as JSON at the end.", "FILE");
+    QCommandLineOption hidden("hidden", "Start with the panel closed.");
+    parser.addOptions({modules, manifest, binDir, libDir, snapshot, snapshotWindow, dumpState, hidden});
+    parser.process(app);
+
+    zent::shell::ShellApplication::Options options;
+    QString here = QCoreApplication::applicationDirPath();
+    options.binDir = (parser.isSet(binDir) ? parser.value(binDir) : here).toStdString();
+    options.libDir = (parser.isSet(libDir) ? parser.value(libDir) : QDir(here).absoluteFilePath("../lib")).toStdString();
+    for (const QString& folder : parser.values(modules)) options.moduleFolders.push_back(folder.toStdString());
+    for (const QString& file : parser.values(manifest)) options.manifests.push_back(file.toStdString());
+    if (options.moduleFolders.empty() && options.manifests.empty())
+        options.moduleFolders.push_back(std::filesystem::path(ZENT_SOURCE_DIR) / "Modules");
+    if (parser.isSet(snapshot)) options.snapshot = parser.value(snapshot);
+    if (parser.isSet(snapshotWindow)) options.snapshotWindow = parser.value(snapshotWindow);
+    if (parser.isSet(dumpState)) options.dumpState = parser.value(dumpState);
+    options.showPanel = !parser.isSet(hidden);
+
+    zent::shell::ShellApplication shell(std::move(options));
+    shell.start();
+    int status = app.exec();
+    return status;
+}

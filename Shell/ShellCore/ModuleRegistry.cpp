@@ -1,0 +1,230 @@
+#include "ShellCore/ModuleRegistry.h"
+
+#include "ZentProto/SemVer.h"
+
+#include <iostream>
+
+namespace zent::shell {
+namespace {
+
+struct ServiceCallParams {
+    std::string target;
+    std::string method;
+    JSONValue payload;
+    template <class V>
+    void fields(V& v) {
+        v.required("target", target);
+        v.required("method", method);
+        v.defaulted("payload", payload, JSONValue());
+    }
+};
+
+// Host calls that only a module claiming the capability may make.
+const std::map<std::string, std::string>& capabilityOfMethod() {
+    static const std::map<std::string, std::string> table{
+        {"host.pasteboard.write", Capability::pasteboardWrite},
+        {"host.pasteboard.pasteInto", Capability::pasteboardPasteInto},
+        {"host.ai.config", Capability::aiConfig},
+        {"host.ble.batteries", Capability::bleBattery},
+        {"host.hid.logitechBatteries", Capability::hidLogitech},
+    };
+    return table;
+}
+
+}  // namespace
+
+ModuleRegistry::ModuleRegistry(ModuleCatalog catalog, ShellPaths paths, HostServices& host, std::string shellVersion)
+    : catalog_(std::move(catalog)),
+      paths_(std::move(paths)),
+      host_(host),
+      shellVersion_(std::move(shellVersion)),
+      settings_(paths_.settingsFile()) {
+    for (const ModuleEntry& entry : catalog_.entries()) {
+        const std::string id = entry.manifest.id;
+        if (entry.manifest.settings) settings_.setSecretKeys(id, entry.manifest.settings->secretKeys);
+        modules_[id] = std::make_unique<ModuleSupervisor>(
+            entry, [this, id](const Frame& frame) { handleCall(id, frame); },
+            [this, id](ModuleState state) {
+                host_.stateChanged(id, state);
+                // Others may depend on this module's services.
+                if (state == ModuleState::up || state == ModuleState::down)
+                    for (const auto& [other, supervisor] : modules_) host_.event(other, "modulesChanged", JSONValue());
+            });
+    }
+}
+
+ModuleRegistry::~ModuleRegistry() {
+    stopAll();
+}
+
+void ModuleRegistry::startAll() {
+    for (auto& [id, supervisor] : modules_) supervisor->start(environment_);
+}
+
+void ModuleRegistry::stopAll() {
+    for (auto& [id, supervisor] : modules_) supervisor->stop();
+}
+
+void ModuleRegistry::restart(const std::string& moduleID) {
+    if (ModuleSupervisor* module = supervisor(moduleID)) {
+        module->stop();
+        module->start(environment_);
+    }
+}
+
+std::vector<std::string> ModuleRegistry::moduleIDs() const {
+    std::vector<std::string> ids;
+    for (const ModuleEntry& entry : catalog_.entries()) ids.push_back(entry.manifest.id);
+    return ids;
+}
+
+const ModuleEntry* ModuleRegistry::entry(const std::string& moduleID) const {
+    return catalog_.find(moduleID);
+}
+
+ModuleSupervisor* ModuleRegistry::supervisor(const std::string& moduleID) const {
+    auto it = modules_.find(moduleID);
+    return it == modules_.end() ? nullptr : it->second.get();
+}
+
+ModuleState ModuleRegistry::state(const std::string& moduleID) const {
+    ModuleSupervisor* module = supervisor(moduleID);
+    return module ? module->state() : ModuleState::stopped;
+}
+
+bool ModuleRegistry::isAvailable(const std::string& moduleID) const {
+    const ModuleEntry* found = entry(moduleID);
+    if (!found) return false;
+    return !found->manifest.process || state(moduleID) == ModuleState::up;
+}
+
+std::filesystem::path ModuleRegistry::dataDir(const std::string& moduleID) const {
+    return paths_.moduleDataDir(moduleID);
+}
+
+void ModuleRegistry::call(const std::string& moduleID, const std::string& method, std::optional<JSONValue> params,
+                          Reply reply) {
+    ModuleSupervisor* module = supervisor(moduleID);
+    if (!module) return reply(JSONValue(), RPCError(RPC::moduleDown, "没有模块 " + moduleID));
+    touch();
+    // A call without params still goes out as a request; the frame carries an empty object,
+    // which every backend reads as "no params".
+    module->request(method, params ? std::move(*params) : JSONValue(JSONObject()),
+                    [this, reply = std::move(reply)](JSONValue result, std::optional<RPCError> error) {
+                        touch();
+                        reply(std::move(result), std::move(error));
+                    });
+}
+
+void ModuleRegistry::service(const std::string& caller, const std::string& target, const std::string& method,
+                             std::optional<JSONValue> payload, Reply reply) {
+    const ModuleEntry* provider = entry(target);
+    if (!provider || !provider->manifest.provides(method))
+        return reply(JSONValue(), RPCError(RPC::serviceDenied, "模块 " + target + " 不提供 " + method));
+    if (!isAvailable(target)) return reply(JSONValue(), RPCError(RPC::moduleDown, "模块 " + target + " 未运行"));
+    (void)caller;  // the provider's manifest alone decides what may be called
+    call(target, method, std::move(payload), std::move(reply));
+}
+
+void ModuleRegistry::patchSettings(const std::string& moduleID, const JSONValue& patch) {
+    if (!entry(moduleID)) throw RPCError(RPC::invalidParams, "没有模块 " + moduleID);
+    if (!settings_.patch(moduleID, patch)) return;
+    if (ModuleSupervisor* module = supervisor(moduleID); module && module->state() == ModuleState::up) {
+        touch();
+        module->request("mod.settingsChanged", settings_.wholeFor(moduleID), [this, moduleID](JSONValue, std::optional<RPCError> error) {
+            touch();
+            if (error) std::cerr << "zent-shell: " << moduleID << ": mod.settingsChanged: " << error->message << "\n";
+        });
+    }
+    host_.event(moduleID, "settingsChanged", JSONValue());
+}
+
+void ModuleRegistry::broadcast(const std::string& method) {
+    for (auto& [id, module] : modules_)
+        if (module->state() == ModuleState::up) module->request(method, JSONValue(JSONObject()), [](JSONValue, std::optional<RPCError>) {});
+}
+
+bool ModuleRegistry::watchesPasteboard(const std::string& moduleID) const {
+    const ModuleEntry* found = entry(moduleID);
+    return found && found->manifest.hasCapability(Capability::pasteboardWatch);
+}
+
+int ModuleRegistry::pasteboardChanged(const JSONValue& params) {
+    int sent = 0;
+    for (auto& [id, module] : modules_) {
+        if (!watchesPasteboard(id) || module->state() != ModuleState::up) continue;
+        JSONValue own = settings_.moduleSettings(id);
+        const JSONValue* paused = own.get("paused");
+        if (paused && paused->boolValue() == true) continue;
+        touch();
+        module->request("pb.changed", params, [this, id](JSONValue, std::optional<RPCError> error) {
+            touch();
+            if (error) std::cerr << "zent-shell: " << id << ": pb.changed: " << error->message << "\n";
+        });
+        ++sent;
+    }
+    return sent;
+}
+
+void ModuleRegistry::answer(const std::string& moduleID, const Frame& frame, JSONValue result,
+                            std::optional<RPCError> error) {
+    if (!frame.id) return;  // a notification gets no answer
+    ModuleSupervisor* module = supervisor(moduleID);
+    if (!module) return;
+    touch();
+    module->send(error ? Frame::failure(*frame.id, *error) : Frame::ok(*frame.id, std::move(result)));
+}
+
+void ModuleRegistry::handleCall(const std::string& moduleID, const Frame& frame) {
+    touch();
+    const std::string& method = *frame.method;
+    const JSONValue params = frame.params.value_or(JSONValue(JSONObject()));
+    const ModuleEntry& manifestEntry = *entry(moduleID);
+    try {
+        if (method == "host.hello") {
+            HelloResult hello;
+            hello.shellVersion = shellVersion_;
+            hello.dataDir = dataDir(moduleID).string();
+            hello.settings = settings_.wholeFor(moduleID);
+            hello.appearance = appearance_;
+            answer(moduleID, frame, encode(hello), std::nullopt);
+            supervisor(moduleID)->markUp();
+            host_.event(moduleID, "up", JSONValue());
+        } else if (method == "host.emit") {
+            const JSONValue* event = params.get("event");
+            const JSONValue* payload = params.get("payload");
+            if (event && event->stringValue())
+                host_.event(moduleID, *event->stringValue(), payload ? *payload : JSONValue());
+            answer(moduleID, frame, JSONValue(), std::nullopt);
+        } else if (method == "host.notify") {
+            const JSONValue* title = params.get("title");
+            const JSONValue* body = params.get("body");
+            host_.notify(moduleID, title && title->stringValue() ? *title->stringValue() : "",
+                         body && body->stringValue() ? *body->stringValue() : "");
+            answer(moduleID, frame, JSONValue(), std::nullopt);
+        } else if (method == "host.tray.push") {
+            host_.trayPush(moduleID, params);
+            answer(moduleID, frame, JSONValue(), std::nullopt);
+        } else if (method == "host.service.call") {
+            auto request = decode<ServiceCallParams>(params);
+            service(moduleID, request.target, request.method, request.payload,
+                    [this, moduleID, frame](JSONValue result, std::optional<RPCError> error) {
+                        answer(moduleID, frame, std::move(result), std::move(error));
+                    });
+        } else if (auto capability = capabilityOfMethod().find(method); capability != capabilityOfMethod().end()) {
+            if (!manifestEntry.manifest.hasCapability(capability->second))
+                throw RPCError(RPC::capabilityDenied, "模块 " + moduleID + " 没有权限 " + capability->second);
+            host_.capabilityCall(moduleID, method, params, [this, moduleID, frame](JSONValue result, std::optional<RPCError> error) {
+                answer(moduleID, frame, std::move(result), std::move(error));
+            });
+        } else {
+            throw RPCError(RPC::methodNotFound, "未知方法 " + method);
+        }
+    } catch (const RPCError& error) {
+        answer(moduleID, frame, JSONValue(), error);
+    } catch (const DecodeError& error) {
+        answer(moduleID, frame, JSONValue(), RPCError(RPC::invalidParams, std::string("参数无法解析:") + error.what()));
+    }
+}
+
+}  // namespace zent::shell

@@ -1,0 +1,76 @@
+#pragma once
+// The shell's core without a desktop: every module's backend, the answers to their host.*
+// calls, the settings object, the relay of bundle calls and the routing of service calls.
+#include "ShellCore/HostServices.h"
+#include "ShellCore/ModuleCatalog.h"
+#include "ShellCore/ModuleSupervisor.h"
+#include "ShellCore/SettingsStore.h"
+#include "ShellCore/ShellPaths.h"
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zent::shell {
+
+class ModuleRegistry {
+public:
+    using Reply = ModuleSupervisor::Reply;
+
+    ModuleRegistry(ModuleCatalog catalog, ShellPaths paths, HostServices& host, std::string shellVersion);
+    ~ModuleRegistry();
+
+    void startAll();
+    void stopAll();
+    // Only on the user's word: the shell never restarts a backend by itself.
+    void restart(const std::string& moduleID);
+
+    std::vector<std::string> moduleIDs() const;
+    const ModuleEntry* entry(const std::string& moduleID) const;
+    ModuleState state(const std::string& moduleID) const;
+    bool isAvailable(const std::string& moduleID) const;
+    std::filesystem::path dataDir(const std::string& moduleID) const;
+
+    // A bundle's call to its own backend.
+    void call(const std::string& moduleID, const std::string& method, std::optional<JSONValue> params, Reply reply);
+    // A call of one module on a method another module provides; -32004 when not provided.
+    void service(const std::string& caller, const std::string& target, const std::string& method,
+                 std::optional<JSONValue> payload, Reply reply);
+
+    SettingsStore& settings() { return settings_; }
+    // Stores the patch; when it changed something the backend gets mod.settingsChanged and
+    // the bundle the settingsChanged event.
+    void patchSettings(const std::string& moduleID, const JSONValue& patch);
+    void broadcast(const std::string& method);  // mod.wake, say: a request to every backend up
+
+    // A pasteboard change for the modules that watch it, unless their "paused" setting is on.
+    // Returns how many modules it was sent to.
+    int pasteboardChanged(const JSONValue& params);
+    bool watchesPasteboard(const std::string& moduleID) const;
+
+    // The last time a frame went to or came from any backend.
+    std::chrono::steady_clock::time_point lastActivity() const { return lastActivity_.load(); }
+    void setAppearance(std::string appearance) { appearance_ = std::move(appearance); }
+    void setBackendEnvironment(std::map<std::string, std::string> environment) { environment_ = std::move(environment); }
+
+private:
+    void handleCall(const std::string& moduleID, const Frame& frame);
+    void answer(const std::string& moduleID, const Frame& frame, JSONValue result, std::optional<RPCError> error);
+    ModuleSupervisor* supervisor(const std::string& moduleID) const;
+    void touch() { lastActivity_ = std::chrono::steady_clock::now(); }
+
+    ModuleCatalog catalog_;
+    ShellPaths paths_;
+    HostServices& host_;
+    std::string shellVersion_;
+    std::string appearance_ = "system";
+    std::map<std::string, std::string> environment_;
+    SettingsStore settings_;
+    std::map<std::string, std::unique_ptr<ModuleSupervisor>> modules_;
+    std::atomic<std::chrono::steady_clock::time_point> lastActivity_{std::chrono::steady_clock::now()};
+};
+
+}  // namespace zent::shell

@@ -1,0 +1,214 @@
+// The shell's core against the real test backend: handshake, relay, events, settings,
+// service routing, capability checks and a backend that goes down.
+#include "RecordingHost.h"
+
+#include "ShellCore/ModuleRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+
+namespace zent::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Answer {
+    JSONValue result;
+    std::optional<RPCError> error;
+};
+
+class ModuleRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("zent-registry-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "modules" / "testmod");
+        paths = {root / "config" / "zent", root / "data" / "zent"};
+    }
+    void TearDown() override {
+        registry.reset();
+        fs::remove_all(root);
+    }
+
+    void writeManifest(const std::string& folder, const std::string& text) {
+        fs::create_directories(root / "modules" / folder);
+        std::ofstream(root / "modules" / folder / "manifest.json") << text;
+    }
+
+    void start(const std::string& capabilities = R"(["pasteboard.watch"])") {
+        writeManifest("testmod", R"({"id":"testmod","version":"1.0.1",
+            "process":{"exec":"zent-test-backend"},
+            "capabilities":)" + capabilities + R"(,
+            "settings":{"secretKeys":["token"]},
+            "services":{"provides":[{"method":"test.echo"}]}})");
+        ModuleCatalog catalog(ZENT_BIN_DIR, ZENT_BIN_DIR);
+        catalog.addModulesIn(root / "modules");
+        ASSERT_TRUE(catalog.find("testmod") && catalog.find("testmod")->executable) << "zent-test-backend not built";
+        registry = std::make_unique<ModuleRegistry>(std::move(catalog), paths, host, "1.0.0");
+        registry->startAll();
+        ASSERT_TRUE(host.waitFor([&] { return host.hasEvent("testmod", "up"); }));
+    }
+
+    Answer call(const std::string& method, JSONValue params, const std::string& module = "testmod") {
+        std::promise<Answer> done;
+        registry->call(module, method, std::move(params), [&](JSONValue result, std::optional<RPCError> error) {
+            done.set_value({std::move(result), std::move(error)});
+        });
+        auto future = done.get_future();
+        EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        return future.get();
+    }
+
+    fs::path root;
+    ShellPaths paths;
+    test::RecordingHost host;
+    std::unique_ptr<ModuleRegistry> registry;
+};
+
+TEST_F(ModuleRegistryTest, HandshakeGivesTheModuleItsOwnDataFolder) {
+    start();
+    EXPECT_EQ(registry->state("testmod"), ModuleState::up);
+    EXPECT_TRUE(registry->isAvailable("testmod"));
+    Answer dir = call("test.dataDir", JSONValue(JSONObject()));
+    ASSERT_FALSE(dir.error);
+    EXPECT_EQ(fs::path(*dir.result.stringValue()), root / "data" / "zent" / "modules" / "testmod");
+    EXPECT_TRUE(fs::is_directory(root / "data" / "zent" / "modules" / "testmod"));
+}
+
+TEST_F(ModuleRegistryTest, CallsRelayResultsAndErrors) {
+    start();
+    JSONValue params = JSONValue::object({{"text", "你好"}, {"n", 3}});
+    Answer echo = call("test.echo", params);
+    EXPECT_FALSE(echo.error);
+    EXPECT_EQ(echo.result, params);
+    Answer missing = call("test.nothing", JSONValue(JSONObject()));
+    ASSERT_TRUE(missing.error);
+    EXPECT_EQ(missing.error->code, RPC::methodNotFound);
+    Answer unknownModule = call("test.echo", JSONValue(), "nosuchmodule");
+    ASSERT_TRUE(unknownModule.error);
+    EXPECT_EQ(unknownModule.error->code, RPC::moduleDown);
+}
+
+TEST_F(ModuleRegistryTest, EmitsNotificationsAndTrayPushesReachTheFrontEnd) {
+    start();
+    call("test.emit", JSONValue::object({{"event", "changed"}, {"payload", JSONValue::object({{"id", 5}})}}));
+    call("test.notify", JSONValue::object({{"title", "提醒"}, {"body", "喝水"}}));
+    call("test.tray", JSONValue::object({{"mode", "text"}, {"text", "42%"}}));
+    ASSERT_TRUE(host.waitFor([&] { return host.hasEvent("testmod", "changed") && !host.notifications.empty() && !host.trays.empty(); }));
+    std::lock_guard guard(host.mutex);
+    for (const auto& e : host.events) {
+        if (e.name == "changed") {
+            EXPECT_EQ(e.payload, JSONValue::object({{"id", 5}}));
+        }
+    }
+    EXPECT_EQ(host.notifications[0].name, "提醒");
+    EXPECT_EQ(host.notifications[0].payload, JSONValue("喝水"));
+    EXPECT_EQ(host.trays[0].payload.get("text")->stringValue() ? *host.trays[0].payload.get("text")->stringValue() : "", "42%");
+}
+
+TEST_F(ModuleRegistryTest, PatchesMergeReachTheBackendAndKeepSecretsMasked) {
+    start();
+    registry->patchSettings("testmod", JSONValue::object({{"retentionDays", 7}, {"token", "s3cret"}}));
+    registry->patchSettings("testmod", JSONValue::object({{"ocr", true}}));
+    JSONValue own = registry->settings().moduleSettings("testmod");
+    EXPECT_EQ(own, JSONValue::object({{"retentionDays", 7}, {"token", "s3cret"}, {"ocr", true}}));
+    EXPECT_EQ(*registry->settings().maskedModuleSettings("testmod").get("token"), JSONValue(maskedSecret));
+    // A masked copy written back must not replace the secret with the mask.
+    registry->patchSettings("testmod", registry->settings().maskedModuleSettings("testmod"));
+    EXPECT_EQ(*registry->settings().moduleSettings("testmod").get("token"), JSONValue("s3cret"));
+    // Other modules' backends see the secret masked; its own sees it.
+    EXPECT_EQ(*registry->settings().wholeFor("other").get({"moduleSettings", "testmod", "token"}), JSONValue(maskedSecret));
+
+    // The backend heard mod.settingsChanged with the merged object.
+    ASSERT_TRUE(host.waitFor([&] { return host.hasEvent("testmod", "settingsChanged"); }));
+    JSONValue heard;
+    for (int i = 0; i < 50; ++i) {
+        heard = call("test.settings", JSONValue(JSONObject())).result;
+        const JSONValue* ocr = heard.get({"moduleSettings", "testmod", "ocr"});
+        if (ocr && *ocr == JSONValue(true)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(*heard.get({"moduleSettings", "testmod", "retentionDays"}), JSONValue(7));
+    EXPECT_EQ(*heard.get({"moduleSettings", "testmod", "ocr"}), JSONValue(true));
+
+    // Stored in the file, readable by the next start.
+    SettingsStore reread(paths.settingsFile());
+    EXPECT_EQ(reread.moduleSettings("testmod"), own);
+    EXPECT_THROW(registry->patchSettings("testmod", JSONValue::array({1})), RPCError);
+}
+
+TEST_F(ModuleRegistryTest, ServiceCallsAreCheckedAgainstTheProvidersManifest) {
+    start();
+    Answer provided = call("test.service", JSONValue::object({{"target", "testmod"}, {"method", "test.echo"}, {"payload", JSONValue::object({{"a", 1}})}}));
+    EXPECT_EQ(provided.result, JSONValue::object({{"result", JSONValue::object({{"a", 1}})}}));
+    Answer refused = call("test.service", JSONValue::object({{"target", "testmod"}, {"method", "test.add"}}));
+    EXPECT_EQ(*refused.result.get({"error", "code"}), JSONValue(RPC::serviceDenied));
+    Answer unknown = call("test.service", JSONValue::object({{"target", "ghost"}, {"method", "test.echo"}}));
+    EXPECT_EQ(*unknown.result.get({"error", "code"}), JSONValue(RPC::serviceDenied));
+}
+
+TEST_F(ModuleRegistryTest, CapabilityCallsNeedTheClaim) {
+    start(R"(["pasteboard.write"])");
+    Answer allowed = call("test.callHost", JSONValue::object({{"method", "host.pasteboard.write"}, {"params", JSONValue::object({{"kind", "text"}})}}));
+    EXPECT_EQ(allowed.result, JSONValue::object({{"result", true}}));
+    Answer denied = call("test.callHost", JSONValue::object({{"method", "host.pasteboard.pasteInto"}}));
+    EXPECT_EQ(*denied.result.get({"error", "code"}), JSONValue(RPC::capabilityDenied));
+    Answer unknown = call("test.callHost", JSONValue::object({{"method", "host.nothing"}}));
+    EXPECT_EQ(*unknown.result.get({"error", "code"}), JSONValue(RPC::methodNotFound));
+    std::lock_guard guard(host.mutex);
+    ASSERT_EQ(host.capabilityCalls.size(), 1u);
+    EXPECT_EQ(host.capabilityCalls[0].name, "host.pasteboard.write");
+}
+
+TEST_F(ModuleRegistryTest, ADownModuleStaysDownAndItsCallsFail) {
+    start();
+    call("mod.shut", JSONValue());
+    ASSERT_TRUE(host.waitFor([&] { return registry->state("testmod") == ModuleState::down; }));
+    EXPECT_FALSE(registry->isAvailable("testmod"));
+    Answer after = call("test.echo", JSONValue(JSONObject()));
+    ASSERT_TRUE(after.error);
+    EXPECT_EQ(after.error->code, RPC::moduleDown);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(registry->state("testmod"), ModuleState::down);  // not restarted behind our back
+    EXPECT_TRUE(host.hasEvent("testmod", "modulesChanged"));
+
+    registry->restart("testmod");
+    ASSERT_TRUE(host.waitFor([&] { return registry->state("testmod") == ModuleState::up; }));
+    EXPECT_FALSE(call("test.echo", JSONValue(JSONObject())).error);
+}
+
+TEST_F(ModuleRegistryTest, PasteboardChangesRespectThePausedSetting) {
+    start();
+    JSONValue change = JSONValue::object({{"kind", "text"}, {"text", "hello"}});
+    EXPECT_EQ(registry->pasteboardChanged(change), 1);
+    registry->patchSettings("testmod", JSONValue::object({{"paused", true}}));
+    EXPECT_EQ(registry->pasteboardChanged(change), 0);
+}
+
+TEST(ShellPathsTest, ModuleFoldersStayInsideTheDataRoot) {
+    ShellPaths paths{"/tmp/zent-paths-test/config", "/tmp/zent-paths-test/data"};
+    EXPECT_EQ(paths.moduleDataDir("clipboard"), fs::path("/tmp/zent-paths-test/data/modules/clipboard"));
+    for (const char* bad : {"", "..", "a/b", "."}) EXPECT_THROW(paths.moduleDataDir(bad), std::invalid_argument) << bad;
+    fs::remove_all("/tmp/zent-paths-test");
+}
+
+TEST(ModuleCatalogTest, BrokenAndDuplicateManifestsAreSkipped) {
+    fs::path root = fs::temp_directory_path() / ("zent-catalog-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    for (const char* folder : {"a", "b", "c"}) fs::create_directories(root / folder);
+    std::ofstream(root / "a" / "manifest.json") << R"({"id":"one","version":"1.0.1","process":{"exec":"../escape"}})";
+    std::ofstream(root / "b" / "manifest.json") << R"({"id":"one","version":"1.0.1"})";
+    std::ofstream(root / "c" / "manifest.json") << R"({"version":"1.0.1"})";
+    ModuleCatalog catalog(root, root);
+    catalog.addModulesIn(root);
+    ASSERT_EQ(catalog.entries().size(), 1u);
+    EXPECT_EQ(catalog.entries()[0].manifestFile, root / "a" / "manifest.json");
+    EXPECT_FALSE(catalog.entries()[0].executable);  // a path in exec is not followed
+    fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace zent::shell

@@ -1,0 +1,23 @@
+#include "ZentKit/Dialog/DialogPanel.h"
+
+#include <QKeyEvent>
+
+namespace zent {
+
+DialogPanel::DialogPanel(QWidget* parentWindow)
+    : QWidget(parentWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void DialogPanel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (onCancel) onCancel();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace zent
