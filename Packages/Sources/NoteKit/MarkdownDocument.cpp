@@ -87,21 +87,29 @@ MDRange MarkdownDocument::update(const icu::UnicodeString& text, MDRange edited,
     const MDRange covered{fresh.front().start, fresh.back().end() - fresh.front().start};
     lastReparsedCount_ = fresh.size();
 
-    // Splice in place: a keystroke usually replaces one line by one, so only the starts of the
-    // tail move and no line object is copied.
+    // Splice in place. The old tail moves by (new lines - replaced lines) slots and its starts
+    // by delta; both happen in one pass, since on a long note that pass is the whole cost of a
+    // keystroke that adds or removes a line.
     const std::size_t removed = resumeAt - s;
-    if (delta != 0)
-        for (std::size_t i = resumeAt; i < lines_.size(); ++i) lines_[i].start += delta;
-    const std::size_t common = std::min(removed, fresh.size());
-    std::move(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(common), lines_.begin() + static_cast<std::ptrdiff_t>(s));
+    const std::size_t oldSize = lines_.size();
     if (fresh.size() > removed) {
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(s + common),
-                      std::make_move_iterator(fresh.begin() + static_cast<std::ptrdiff_t>(common)),
-                      std::make_move_iterator(fresh.end()));
+        const std::size_t grow = fresh.size() - removed;
+        lines_.resize(oldSize + grow);
+        for (std::size_t i = oldSize; i-- > resumeAt;) {
+            MDLine& moved = lines_[i + grow] = std::move(lines_[i]);
+            moved.start += delta;
+        }
     } else if (removed > fresh.size()) {
-        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(s + common),
-                     lines_.begin() + static_cast<std::ptrdiff_t>(resumeAt));
+        const std::size_t shrink = removed - fresh.size();
+        for (std::size_t i = resumeAt; i < oldSize; ++i) {
+            MDLine& moved = lines_[i - shrink] = std::move(lines_[i]);
+            moved.start += delta;
+        }
+        lines_.resize(oldSize - shrink);
+    } else if (delta != 0) {
+        for (std::size_t i = resumeAt; i < oldSize; ++i) lines_[i].start += delta;
     }
+    std::move(fresh.begin(), fresh.end(), lines_.begin() + static_cast<std::ptrdiff_t>(s));
     return covered;
 }
 

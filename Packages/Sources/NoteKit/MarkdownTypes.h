@@ -2,6 +2,7 @@
 // The records of the Markdown engine. Every position and length is a count of UTF-16 code
 // units, the indexing the editor uses, so no conversion happens between parser and view.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,23 +26,36 @@ struct MDFence {
     bool operator==(const MDFence&) const = default;
 };
 
+// The texts of the two kinds that carry any; kept behind one pointer so that a line record
+// stays small: an edit that adds a line moves every record after it.
+struct MDLineTexts {
+    std::u16string alt;   // image
+    std::u16string src;   // image
+    std::u16string lang;  // fenceOpen
+
+    bool operator==(const MDLineTexts&) const = default;
+};
+
 struct MDLineKind {
     enum class Case : std::uint8_t {
         heading, quote, bullet, ordered, image, fenceOpen, blank, paragraph, hr, code, fenceClose
     };
 
     Case kind = Case::blank;
-    // Payloads; a field that does not belong to the case stays at its zero value, so the
-    // defaulted equality compares exactly the case and its own payload.
+    // Payloads; a field that does not belong to the case stays at its zero value, so equality
+    // compares exactly the case and its own payload.
+    bool task = false;        // bullet, ordered
+    bool checked = false;     // bullet, ordered
     std::int32_t level = 0;   // heading
     std::int32_t depth = 0;   // quote
     std::int32_t indent = 0;  // bullet, ordered
     std::int32_t number = 0;  // ordered
-    bool task = false;        // bullet, ordered
-    bool checked = false;     // bullet, ordered
-    std::u16string alt;       // image
-    std::u16string src;       // image
-    std::u16string lang;      // fenceOpen
+
+    MDLineKind() = default;
+    MDLineKind(const MDLineKind& other);
+    MDLineKind& operator=(const MDLineKind& other);
+    MDLineKind(MDLineKind&&) noexcept = default;
+    MDLineKind& operator=(MDLineKind&&) noexcept = default;
 
     static MDLineKind heading(std::int32_t level);
     static MDLineKind quote(std::int32_t depth);
@@ -51,11 +65,20 @@ struct MDLineKind {
     static MDLineKind fenceOpen(std::u16string lang);
     static MDLineKind simple(Case kind);  // blank, paragraph, hr, code, fenceClose
 
+    // Empty for every kind that has no such text.
+    const std::u16string& alt() const { return texts_ ? texts_->alt : noText(); }
+    const std::u16string& src() const { return texts_ ? texts_->src : noText(); }
+    const std::u16string& lang() const { return texts_ ? texts_->lang : noText(); }
+
     bool isCodeBlock() const { return kind == Case::fenceOpen || kind == Case::code || kind == Case::fenceClose; }
     bool isFenceOpen() const { return kind == Case::fenceOpen; }
     bool isListItem() const { return kind == Case::bullet || kind == Case::ordered; }
 
-    bool operator==(const MDLineKind&) const = default;
+    bool operator==(const MDLineKind& other) const;
+
+private:
+    static const std::u16string& noText();
+    std::unique_ptr<MDLineTexts> texts_;
 };
 
 struct MDSpanKind {

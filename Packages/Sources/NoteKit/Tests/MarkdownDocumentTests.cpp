@@ -121,6 +121,28 @@ TEST(MarkdownDocument, BlocksAndActiveLines) {
     EXPECT_EQ(mixed.activeLines({2, 7}), (LineSpan{0, 3}));
 }
 
+// Image and fence texts live behind a pointer: equality must look through it, and a copied
+// document must own its texts.
+TEST(MarkdownDocument, LineTextsCompareByValueAndCopiesStayIndependent) {
+    EXPECT_EQ(MDLineKind::image(u"a", u"p.png"), MDLineKind::image(u"a", u"p.png"));
+    EXPECT_NE(MDLineKind::image(u"a", u"p.png"), MDLineKind::image(u"a", u"q.png"));
+    EXPECT_NE(MDLineKind::image(u"a", u"p.png"), MDLineKind::image(u"b", u"p.png"));
+    EXPECT_NE(MDLineKind::fenceOpen(u"js"), MDLineKind::fenceOpen(u"py"));
+    EXPECT_EQ(MDLineKind::fenceOpen(u""), MDLineKind::fenceOpen(u""));
+    EXPECT_EQ(MDLineKind::simple(Case::paragraph).alt(), u"");
+
+    std::u16string text = u"![图](a.png)\n```js\nx\n```";
+    MarkdownDocument doc(U(text));
+    MarkdownDocument copy = doc;
+    edit(doc, text, 0, static_cast<int32_t>(text.size()), u"plain");
+    EXPECT_EQ(copy.lines()[0].kind.src(), u"a.png");
+    EXPECT_EQ(copy.lines()[0].kind.alt(), u"图");
+    EXPECT_EQ(copy.lines()[1].kind.lang(), u"js");
+    EXPECT_EQ(copy.lines(), MarkdownDocument(U(u"![图](a.png)\n```js\nx\n```")).lines());
+    copy = doc;
+    EXPECT_EQ(copy.lines(), doc.lines());
+}
+
 // Random edits, each followed by a check that the incremental table equals a fresh parse.
 TEST(MarkdownDocument, IncrementalUpdatesAlwaysEqualAFullParse) {
     const std::vector<std::u16string> pieces = {

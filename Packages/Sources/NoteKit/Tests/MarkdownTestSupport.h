@@ -50,8 +50,8 @@ inline void PrintTo(const MDRun& r, std::ostream* os) {
 inline void PrintTo(const MDLineKind& k, std::ostream* os) {
     static const char* names[] = {"heading", "quote", "bullet", "ordered", "image", "fenceOpen", "blank", "paragraph", "hr", "code", "fenceClose"};
     *os << names[static_cast<int>(k.kind)] << "{level " << k.level << " depth " << k.depth << " indent " << k.indent
-        << " number " << k.number << " task " << k.task << " checked " << k.checked << " alt '" << testing::utf8(k.alt)
-        << "' src '" << testing::utf8(k.src) << "' lang '" << testing::utf8(k.lang) << "'}";
+        << " number " << k.number << " task " << k.task << " checked " << k.checked << " alt '" << testing::utf8(k.alt())
+        << "' src '" << testing::utf8(k.src()) << "' lang '" << testing::utf8(k.lang()) << "'}";
 }
 
 inline void PrintTo(const MDLine& l, std::ostream* os) {

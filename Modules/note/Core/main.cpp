@@ -1,0 +1,17 @@
+// zent-mod-note: the note module's backend process.
+#include "note/Core/FolderOpener.h"
+#include "note/Core/NoteMethods.h"
+#include "note/Core/NoteParams.h"
+
+#include "ZentModuleRuntime/ModuleRuntime.h"
+
+#include <memory>
+
+int main() {
+    zent::ModuleRuntime::run("note", "1.0.1", [](zent::Context& context) {
+        auto store = std::make_shared<note::NoteStore>(context.dataDirectory().string(),
+                                                       note::saveDirSetting(context.hello.settings));
+        context.host->log("就绪:存储目录 " + store->storageDir());
+        return note::noteMethods(std::move(store), note::showFolder);
+    });
+}
