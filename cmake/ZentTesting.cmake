@@ -23,7 +23,12 @@ function(zent_add_test name)
   # The discovery script splits list values, so several labels travel as one ("e2e/slow");
   # ctest -L matches labels as regular expressions, so -L slow still finds it.
   string(JOIN "/" labels ${T_LABELS})
+  # For the same reason the environment is not a test property: the program runs under env,
+  # which also holds for the discovery run.
+  if(T_ENVIRONMENT)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR /usr/bin/env ${T_ENVIRONMENT})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENVIRONMENT}")
+    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
 endfunction()

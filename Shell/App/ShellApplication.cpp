@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -306,6 +307,14 @@ void ShellApplication::takeSnapshot() {
         QStringList parts = options_.snapshotWindow->split(':');
         target = parts.size() == 2 ? window(parts[0].toStdString(), parts[1].toStdString()) : nullptr;
         if (target) windowOp(parts[0].toStdString(), parts[1].toStdString(), WindowOp::show);
+    }
+    if (options_.snapshotSettings) {
+        showSettings();
+        const auto& ids = registry_->moduleIDs();
+        auto found = std::find(ids.begin(), ids.end(), *options_.snapshotSettings);
+        auto* list = settingsWindow_->findChild<QListWidget*>();
+        target = found != ids.end() && list ? settingsWindow_.get() : nullptr;
+        if (target) list->setCurrentRow(static_cast<int>(found - ids.begin()));
     }
     bool saved = false;
     if (target) {

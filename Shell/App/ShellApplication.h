@@ -33,6 +33,7 @@ public:
         std::filesystem::path libDir;
         std::optional<QString> snapshot;        // render and quit
         std::optional<QString> snapshotWindow;  // MODULE:NAME
+        std::optional<std::string> snapshotSettings;  // MODULE: its page in the settings window
         std::optional<QString> dumpState;       // JSON report written at the end
         bool showPanel = true;
     };

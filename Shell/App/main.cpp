@@ -1,6 +1,6 @@
 // zent-shell: runs every module it finds, with the panel opened from the tray.
 //   zent-shell [--modules DIR]... [--manifest FILE]... [--snapshot FILE.png
-//              [--snapshot-window MODULE:NAME]] [--dump-state FILE.json] [--hidden]
+//              [--snapshot-window MODULE:NAME | --snapshot-settings MODULE]] [--dump-state FILE.json] [--hidden]
 #include "ShellApplication.h"
 
 #include <QApplication>
@@ -20,9 +20,10 @@ int main(int argc, char** argv) {
     QCommandLineOption libDir("lib-dir", "Where the bundles are.", "DIR");
     QCommandLineOption snapshot("snapshot", "Render the panel to a PNG and quit.", "FILE");
     QCommandLineOption snapshotWindow("snapshot-window", "Render this module window instead.", "MODULE:NAME");
+    QCommandLineOption snapshotSettings("snapshot-settings", "Render this module's settings page instead.", "MODULE");
     QCommandLineOption dumpState("dump-state", "Write what the shell saw as JSON at the end.", "FILE");
     QCommandLineOption hidden("hidden", "Start with the panel closed.");
-    parser.addOptions({modules, manifest, binDir, libDir, snapshot, snapshotWindow, dumpState, hidden});
+    parser.addOptions({modules, manifest, binDir, libDir, snapshot, snapshotWindow, snapshotSettings, dumpState, hidden});
     parser.process(app);
 
     zent::shell::ShellApplication::Options options;
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         options.moduleFolders.push_back(std::filesystem::path(ZENT_SOURCE_DIR) / "Modules");
     if (parser.isSet(snapshot)) options.snapshot = parser.value(snapshot);
     if (parser.isSet(snapshotWindow)) options.snapshotWindow = parser.value(snapshotWindow);
+    if (parser.isSet(snapshotSettings)) options.snapshotSettings = parser.value(snapshotSettings).toStdString();
     if (parser.isSet(dumpState)) options.dumpState = parser.value(dumpState);
     options.showPanel = !parser.isSet(hidden);
 

@@ -20,8 +20,11 @@ void atomicWrite(std::string_view bytes, const std::filesystem::path& target) {
     std::filesystem::path folder = target.parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder);
 
-    std::filesystem::path temporary =
-        folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".tmp-";
+    name += std::to_string(::getpid());
+    std::filesystem::path temporary = folder / name;
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "open " + temporary.string());
 

@@ -156,10 +156,14 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
     closeIfOpen(errFD);
 
     int status = 0;
+    bool reaped = false;
     // The pipes closed; the child may still be finishing. Respect what is left of the time.
     for (;;) {
         pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
+        if (done == pid) {
+            reaped = true;
+            break;
+        }
         if (done < 0 && errno != EINTR) break;
         if (SteadyClock::now() >= deadline) {
             if (!terminated) {
@@ -168,16 +172,23 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
                 terminated = true;
                 deadline = SteadyClock::now() + options.killGrace;
             } else {
-                ::kill(-pid, SIGKILL);
+                // A child that became root (pkexec) cannot be killed by us: after one more
+                // grace period we stop waiting and leave it; it stays a zombie until it ends.
+                if (::kill(-pid, SIGKILL) != 0 && errno == EPERM) {
+                    if (SteadyClock::now() >= deadline + options.killGrace) break;
+                    ::usleep(10000);
+                    continue;
+                }
                 while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
                 }
+                reaped = true;
                 break;
             }
         }
         ::usleep(2000);
     }
-    if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    if (reaped && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+    if (reaped && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
 }
 

@@ -30,7 +30,9 @@ std::int64_t partValue(std::string_view piece) {
     for (char c : digits)
         if (c < '0' || c > '9') return 0;
     // Parsed with the sign so that the most negative value still fits.
-    std::string signedText = (negative ? "-" : "") + std::string(digits);
+    std::string signedText;
+    if (negative) signedText += '-';
+    signedText.append(digits);
     std::int64_t value = 0;
     auto result = std::from_chars(signedText.data(), signedText.data() + signedText.size(), value);
     if (result.ec != std::errc() || result.ptr != signedText.data() + signedText.size()) return 0;

@@ -1,5 +1,6 @@
 #include "ZentProto/UnicodeText.h"
 
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
@@ -51,6 +52,20 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
 std::size_t canonicalHash(std::string_view text) {
     if (isASCII(text)) return std::hash<std::string_view>{}(text);
     return std::hash<std::string>{}(toNFC(text));
+}
+
+std::string lowerCased(std::string_view text) {
+    if (isASCII(text)) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+    icu::UnicodeString wide = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    wide.toLower(icu::Locale::getRoot());
+    std::string out;
+    wide.toUTF8String(out);
+    return out;
 }
 
 }  // namespace zent

@@ -17,4 +17,7 @@ bool canonicallyEqual(std::string_view a, std::string_view b);
 // Equal for canonically equivalent texts.
 std::size_t canonicalHash(std::string_view text);
 
+// Full Unicode lower-case mapping, independent of the locale.
+std::string lowerCased(std::string_view text);
+
 }  // namespace zent
