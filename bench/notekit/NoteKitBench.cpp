@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -139,11 +140,19 @@ void benchSearch(std::mt19937& rng) {
 
 }  // namespace
 
-int main() {
+// With arguments, only the named parts run ("parse", "update", "search"), so that builds can
+// be compared back to back on a busy machine without writing the search set of 10,000 files.
+int main(int argc, char** argv) {
+    auto wanted = [&](const char* part) {
+        if (argc < 2) return true;
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp(argv[i], part) == 0) return true;
+        return false;
+    };
     std::mt19937 rng(42);
     std::string note = makeNote(20000, rng);
-    benchParse(note);
-    benchUpdate(note, rng);
-    benchSearch(rng);
+    if (wanted("parse")) benchParse(note);
+    if (wanted("update")) benchUpdate(note, rng);
+    if (wanted("search")) benchSearch(rng);
     return 0;
 }

@@ -2,7 +2,10 @@
 
 #include "NoteKit/MarkdownParser.h"
 
-#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace note {
 namespace {
@@ -30,15 +33,16 @@ MDLine readLine(const char16_t* text, std::int32_t length, std::int32_t start, c
 void MarkdownDocument::reset(const icu::UnicodeString& text) {
     const char16_t* units = text.getBuffer();
     const std::int32_t length = text.length();
-    std::vector<MDLine> table;
+    MarkdownLineTable table;
     std::optional<MDFence> fence;
     std::int32_t p = 0;
     for (;;) {
-        table.push_back(readLine(units, length, p, fence));
-        const MDLine& line = table.back();
-        if (line.terminator == 0) break;
+        MDLine line = readLine(units, length, p, fence);
+        const bool last = line.terminator == 0;
         p = line.end();
         fence = line.fenceOut;
+        table.append(std::move(line));
+        if (last) break;
     }
     lines_ = std::move(table);
     lastReparsedCount_ = lines_.size();
@@ -87,56 +91,36 @@ MDRange MarkdownDocument::update(const icu::UnicodeString& text, MDRange edited,
     const MDRange covered{fresh.front().start, fresh.back().end() - fresh.front().start};
     lastReparsedCount_ = fresh.size();
 
-    // Splice in place. The old tail moves by (new lines - replaced lines) slots and its starts
-    // by delta; both happen in one pass, since on a long note that pass is the whole cost of a
-    // keystroke that adds or removes a line.
-    const std::size_t removed = resumeAt - s;
-    const std::size_t oldSize = lines_.size();
-    if (fresh.size() > removed) {
-        const std::size_t grow = fresh.size() - removed;
-        lines_.resize(oldSize + grow);
-        for (std::size_t i = oldSize; i-- > resumeAt;) {
-            MDLine& moved = lines_[i + grow] = std::move(lines_[i]);
-            moved.start += delta;
-        }
-    } else if (removed > fresh.size()) {
-        const std::size_t shrink = removed - fresh.size();
-        for (std::size_t i = resumeAt; i < oldSize; ++i) {
-            MDLine& moved = lines_[i - shrink] = std::move(lines_[i]);
-            moved.start += delta;
-        }
-        lines_.resize(oldSize - shrink);
-    } else if (delta != 0) {
-        for (std::size_t i = resumeAt; i < oldSize; ++i) lines_[i].start += delta;
-    }
-    std::move(fresh.begin(), fresh.end(), lines_.begin() + static_cast<std::ptrdiff_t>(s));
+    lines_.splice(s, resumeAt, std::move(fresh), delta);
     return covered;
 }
 
 std::size_t MarkdownDocument::lineIndex(std::int32_t offset) const {
-    if (lines_.size() < 2 || offset < lines_.front().start) return 0;
-    auto after = std::upper_bound(lines_.begin(), lines_.end(), offset,
-                                  [](std::int32_t value, const MDLine& line) { return value < line.start; });
-    return static_cast<std::size_t>(after - lines_.begin()) - 1;
+    if (lines_.size() < 2) return 0;
+    return lines_.lastStartingAtOrBefore(offset);
 }
 
 LineSpan MarkdownDocument::blockLines(std::size_t index) const {
     if (index >= lines_.size()) return {index, index};
-    auto forward = [&](std::size_t from) {
-        std::size_t j = from + 1;
-        while (j < lines_.size() && lines_[j].kind.kind == Case::code) ++j;
-        if (j < lines_.size() && lines_[j].kind.kind == Case::fenceClose) return j;
+    // The scans walk with iterators rather than indices: a code block may run for thousands of
+    // lines, and an iterator steps through a chunk without looking it up.
+    const auto here = lines_.iteratorAt(index);
+    auto forward = [&] {
+        std::size_t j = index + 1;
+        auto it = std::next(here);
+        for (; it != lines_.end() && it->kind.kind == Case::code; ++it) ++j;
+        if (it != lines_.end() && it->kind.kind == Case::fenceClose) return j;
         return j - 1;
     };
-    auto backward = [&](std::size_t from) {
-        std::size_t j = from;
-        while (j > 0 && lines_[j].kind.kind != Case::fenceOpen) --j;
+    auto backward = [&] {
+        std::size_t j = index;
+        for (auto it = here; j > 0 && it->kind.kind != Case::fenceOpen; --it) --j;
         return j;
     };
-    switch (lines_[index].kind.kind) {
-        case Case::fenceOpen: return {index, forward(index)};
-        case Case::code: return {backward(index), forward(index)};
-        case Case::fenceClose: return {backward(index), index};
+    switch (here->kind.kind) {
+        case Case::fenceOpen: return {index, forward()};
+        case Case::code: return {backward(), forward()};
+        case Case::fenceClose: return {backward(), index};
         default: return {index, index};
     }
 }

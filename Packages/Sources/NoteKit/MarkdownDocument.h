@@ -1,13 +1,13 @@
 #pragma once
 // The line table of an editor's text. After an edit only the lines the edit touches are
 // reparsed, plus as many following lines as a changed code-fence state reaches.
+#include "NoteKit/MarkdownLineTable.h"
 #include "NoteKit/MarkdownTypes.h"
 
 #include <unicode/unistr.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 namespace note {
 
@@ -33,11 +33,11 @@ public:
     LineSpan activeLines(MDRange selection) const;
     bool fenceIsClosed(std::size_t openAt) const;
 
-    const std::vector<MDLine>& lines() const { return lines_; }
+    const MarkdownLineTable& lines() const { return lines_; }
     std::size_t lastReparsedCount() const { return lastReparsedCount_; }
 
 private:
-    std::vector<MDLine> lines_;
+    MarkdownLineTable lines_;
     std::size_t lastReparsedCount_ = 0;
 };
 

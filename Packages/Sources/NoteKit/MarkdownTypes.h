@@ -27,7 +27,7 @@ struct MDFence {
 };
 
 // The texts of the two kinds that carry any; kept behind one pointer so that a line record
-// stays small: an edit that adds a line moves every record after it.
+// stays small: an edit that adds a line moves every record after it in its chunk.
 struct MDLineTexts {
     std::u16string alt;   // image
     std::u16string src;   // image

@@ -174,5 +174,44 @@ TEST(MarkdownDocument, IncrementalUpdatesAlwaysEqualAFullParse) {
     }
 }
 
+// The same check on notes long enough to span many chunks of the line table, with edits that
+// cross chunk boundaries, paste hundreds of lines into one chunk or cut several chunks away.
+TEST(MarkdownDocument, IncrementalUpdatesOnLongNotesEqualAFullParse) {
+    const std::vector<std::u16string> pieces = {
+        u"para **b** [a](b)\n", u"- item\n", u"- [ ] task\n", u"1. one\n", u"# head\n", u"> quote\n", u"\n",
+        u"```js\n", u"```\n", u"~~~\n", u"x\r\n", u"y\r", u"\U0001F600 \xD83D\n"};
+    std::mt19937 rng(99);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto lines = [&](int count) {
+        std::u16string out;
+        for (int i = 0; i < count; ++i) out += pieces[static_cast<std::size_t>(pick(0, static_cast<int>(pieces.size()) - 1))];
+        return out;
+    };
+    for (int round = 0; round < 4; ++round) {
+        std::u16string text = lines(1500);
+        MarkdownDocument doc(U(text));
+        for (int step = 0; step < 40; ++step) {
+            const int32_t n = static_cast<int32_t>(text.size());
+            const int32_t from = pick(0, n);
+            std::u16string inserted;
+            int32_t removed = 0;
+            switch (pick(0, 3)) {
+                case 0: removed = pick(0, std::min(n - from, 20000)); break;  // up to several chunks
+                case 1: inserted = lines(pick(200, 700)); break;               // more than a chunk holds
+                default:
+                    removed = pick(0, std::min(n - from, 3));
+                    inserted = pieces[static_cast<std::size_t>(pick(0, static_cast<int>(pieces.size()) - 1))];
+            }
+            const int32_t before = n;
+            edit(doc, text, from, removed, inserted);
+            ASSERT_EQ(doc.lines(), MarkdownDocument(U(text)).lines())
+                << "round " << round << " step " << step << ": edit at " << from << " of " << before << " removing "
+                << removed << " inserting " << inserted.size() << " units";
+            const std::size_t probe = static_cast<std::size_t>(pick(0, static_cast<int>(doc.lines().size()) - 1));
+            EXPECT_EQ(doc.lineIndex(doc.lines()[probe].start), probe);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace note
