@@ -1,0 +1,308 @@
+#include "lanshare/Core/HTTPServer.h"
+
+#include "lanshare/Core/BonjourAdvertiser.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace lanshare {
+
+struct HTTPServer::Connection {
+    enum class Phase { readingHead, writing, draining };
+
+    int fd = -1;
+    std::string client;
+    Phase phase = Phase::readingHead;
+    std::string buffer;  // the head so far
+    Reply reply;
+    std::size_t sent = 0;  // bytes of reply.bytes already out
+    std::size_t drained = 0;
+};
+
+namespace {
+
+// A client that keeps sending after its answer (a body nobody reads) is cut off here.
+constexpr std::size_t drainLimit = 1 << 20;
+
+[[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+std::string clientAddress(const sockaddr_storage& peer, socklen_t length) {
+    if (peer.ss_family != AF_INET && peer.ss_family != AF_INET6) return "?";
+    char host[NI_MAXHOST];
+    if (getnameinfo(reinterpret_cast<const sockaddr*>(&peer), length, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0)
+        return "?";
+    // IPv4 clients reach the dual-stack socket as ::ffff:a.b.c.d; the log shows a.b.c.d.
+    std::string text = host;
+    for (std::size_t at; (at = text.find("::ffff:")) != std::string::npos;) text.erase(at, 7);
+    return text;
+}
+
+}  // namespace
+
+HTTPServer::HTTPServer(std::uint16_t port, const std::filesystem::path& root, RequestHandler::LogSink onLog,
+                       Options options)
+    : handler_(SharedFolder(root), std::move(onLog), options.clock ? *options.clock : zent::SystemClock::shared()),
+      options_(std::move(options)),
+      requestedPort_(port) {
+    listenFD_ = ::socket(AF_INET6, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listenFD_ < 0 && errno == EAFNOSUPPORT)
+        listenFD_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listenFD_ < 0) fail("socket");
+    if (!options_.diagnostics) options_.diagnostics = [](std::string_view) {};
+}
+
+HTTPServer::~HTTPServer() {
+    if (loop_.joinable()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t ignored = ::write(wakeFD_, &one, sizeof one);
+        loop_.join();
+    }
+    // Withdrawn before the socket closes, so no browser is sent to a port nobody serves.
+    advertiser_.reset();
+    for (auto& [fd, connection] : connections_) ::close(fd);
+    connections_.clear();
+    for (int fd : {listenFD_, epollFD_, wakeFD_})
+        if (fd >= 0) ::close(fd);
+}
+
+void HTTPServer::bindAndListen() {
+    const int on = 1;
+    ::setsockopt(listenFD_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    int family = AF_INET;
+    socklen_t familyLength = sizeof family;
+    ::getsockopt(listenFD_, SOL_SOCKET, SO_DOMAIN, &family, &familyLength);
+    if (family == AF_INET6) {
+        const int off = 0;
+        ::setsockopt(listenFD_, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_addr = in6addr_any;
+        v6->sin6_port = htons(requestedPort_);
+        length = sizeof *v6;
+        if (::bind(listenFD_, reinterpret_cast<sockaddr*>(&address), length) == 0) {
+            if (::listen(listenFD_, SOMAXCONN) != 0) fail("listen");
+            return;
+        }
+        // A kernel with IPv6 switched off still hands out IPv6 sockets that cannot bind.
+        if (errno != EADDRNOTAVAIL && errno != EAFNOSUPPORT) fail("bind");
+        ::close(listenFD_);
+        listenFD_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (listenFD_ < 0) fail("socket");
+        ::setsockopt(listenFD_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        address = {};
+    }
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+    v4->sin_family = AF_INET;
+    v4->sin_addr.s_addr = htonl(INADDR_ANY);
+    v4->sin_port = htons(requestedPort_);
+    if (::bind(listenFD_, reinterpret_cast<sockaddr*>(&address), sizeof *v4) != 0) fail("bind");
+    if (::listen(listenFD_, SOMAXCONN) != 0) fail("listen");
+}
+
+std::uint16_t HTTPServer::start() {
+    bindAndListen();
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    if (::getsockname(listenFD_, reinterpret_cast<sockaddr*>(&bound), &length) != 0) fail("getsockname");
+    port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                              : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+
+    epollFD_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epollFD_ < 0) fail("epoll_create1");
+    wakeFD_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFD_ < 0) fail("eventfd");
+    for (int fd : {listenFD_, wakeFD_}) {
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = fd;
+        if (::epoll_ctl(epollFD_, EPOLL_CTL_ADD, fd, &event) != 0) fail("epoll_ctl");
+    }
+    loop_ = std::thread([this] { run(); });
+    ::pthread_setname_np(loop_.native_handle(), "lanshare-http");
+    if (options_.advertise)
+        advertiser_ = std::make_unique<BonjourAdvertiser>(serviceName, serviceType, port_, options_.diagnostics);
+    return port_;
+}
+
+void HTTPServer::run() {
+    // sendfile has no MSG_NOSIGNAL: a client hanging up mid-body raises SIGPIPE, which would end
+    // a process that does not ignore it. Blocked on this thread it stays pending and harmless.
+    sigset_t pipe;
+    ::sigemptyset(&pipe);
+    ::sigaddset(&pipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+
+    epoll_event events[64];
+    while (true) {
+        const int count = ::epoll_wait(epollFD_, events, 64, -1);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            options_.diagnostics(std::string("文件分享服务停止接收连接:") + std::strerror(errno));
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            const int fd = events[i].data.fd;
+            if (fd == wakeFD_) return;
+            if (fd == listenFD_) {
+                acceptAll();
+                continue;
+            }
+            // A connection closed earlier in this batch may have left an event behind.
+            auto it = connections_.find(fd);
+            if (it != connections_.end()) service(*it->second, events[i].events);
+        }
+    }
+}
+
+void HTTPServer::acceptAll() {
+    while (true) {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        const int fd = ::accept4(listenFD_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The pending connection keeps the listener readable: without a pause the loop
+                // would spin until a descriptor comes free.
+                epoll_event event{};
+                event.data.fd = listenFD_;
+                ::epoll_ctl(epollFD_, EPOLL_CTL_MOD, listenFD_, &event);
+                acceptPaused_ = true;
+            }
+            return;  // EAGAIN, or a connection that died while queued
+        }
+        auto connection = std::make_unique<Connection>();
+        connection->fd = fd;
+        connection->client = clientAddress(peer, length);
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = fd;
+        if (::epoll_ctl(epollFD_, EPOLL_CTL_ADD, fd, &event) != 0) {
+            ::close(fd);
+            continue;
+        }
+        connections_[fd] = std::move(connection);
+    }
+}
+
+void HTTPServer::service(Connection& connection, std::uint32_t events) {
+    switch (connection.phase) {
+        case Connection::Phase::readingHead:
+            readHead(connection);
+            break;
+        case Connection::Phase::writing:
+            if (events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) writeReply(connection);
+            break;
+        case Connection::Phase::draining:
+            drain(connection);
+            break;
+    }
+}
+
+void HTTPServer::readHead(Connection& connection) {
+    const std::size_t before = connection.buffer.size();
+    connection.buffer.resize(before + readChunk);
+    const ssize_t got = ::recv(connection.fd, connection.buffer.data() + before, readChunk, 0);
+    connection.buffer.resize(before + (got > 0 ? static_cast<std::size_t>(got) : 0));
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+
+    const std::size_t from = before >= 3 ? before - 3 : 0;
+    const std::size_t end = connection.buffer.find("\r\n\r\n", from);
+    if (end != std::string::npos) {
+        // Whatever follows the blank line (a body, a pipelined request) is never read.
+        connection.reply = handler_.handle(std::string_view(connection.buffer).substr(0, end), connection.client);
+        connection.buffer.clear();
+        connection.buffer.shrink_to_fit();
+        connection.phase = Connection::Phase::writing;
+        writeReply(connection);
+        return;
+    }
+    // The peer went away before its head was whole, or the head grew past any real request.
+    if (got <= 0 || connection.buffer.size() > headLimit) close(connection);
+}
+
+void HTTPServer::writeReply(Connection& connection) {
+    Reply& reply = connection.reply;
+    if (connection.sent < reply.bytes.size()) {
+        // MSG_MORE lets the head share a packet with the first bytes of the file.
+        const int flags = MSG_NOSIGNAL | (reply.file ? MSG_MORE : 0);
+        const ssize_t written =
+            ::send(connection.fd, reply.bytes.data() + connection.sent, reply.bytes.size() - connection.sent, flags);
+        if (written < 0) {
+            if (errno == EAGAIN || errno == EINTR) return watch(connection, EPOLLOUT);
+            return close(connection);
+        }
+        connection.sent += static_cast<std::size_t>(written);
+        if (connection.sent < reply.bytes.size()) return watch(connection, EPOLLOUT);
+    }
+    // One chunk per turn: several downloads share the thread a chunk at a time.
+    if (reply.file && reply.length > 0) {
+        off_t offset = static_cast<off_t>(reply.offset);
+        const ssize_t written = ::sendfile(connection.fd, reply.file.get(), &offset,
+                                           static_cast<std::size_t>(std::min(reply.length, bodyChunk)));
+        if (written < 0) {
+            if (errno == EAGAIN || errno == EINTR) return watch(connection, EPOLLOUT);
+            return close(connection);
+        }
+        if (written > 0) {
+            reply.offset += written;
+            reply.length -= written;
+            if (reply.length > 0) return watch(connection, EPOLLOUT);
+        }
+        // written == 0: the file shrank since its size was announced; the response ends short.
+    }
+    reply.file.reset();
+    // A half close, then reading until the client hangs up: closing with unread bytes in the
+    // socket would send a reset that can destroy the answer before the client reads it.
+    ::shutdown(connection.fd, SHUT_WR);
+    connection.phase = Connection::Phase::draining;
+    watch(connection, EPOLLIN);
+}
+
+void HTTPServer::drain(Connection& connection) {
+    char scratch[4096];
+    while (true) {
+        const ssize_t got = ::recv(connection.fd, scratch, sizeof scratch, 0);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        if (got <= 0) return close(connection);
+        connection.drained += static_cast<std::size_t>(got);
+        if (connection.drained > drainLimit) return close(connection);
+    }
+}
+
+void HTTPServer::watch(Connection& connection, std::uint32_t events) {
+    epoll_event event{};
+    event.events = events;
+    event.data.fd = connection.fd;
+    if (::epoll_ctl(epollFD_, EPOLL_CTL_MOD, connection.fd, &event) != 0) close(connection);
+}
+
+void HTTPServer::close(Connection& connection) {
+    const int fd = connection.fd;
+    ::epoll_ctl(epollFD_, EPOLL_CTL_DEL, fd, nullptr);
+    ::close(fd);
+    connections_.erase(fd);  // destroys the connection: nothing may touch it after this
+    if (acceptPaused_) {
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = listenFD_;
+        ::epoll_ctl(epollFD_, EPOLL_CTL_MOD, listenFD_, &event);
+        acceptPaused_ = false;
+    }
+}
+
+}  // namespace lanshare

@@ -1,0 +1,77 @@
+#pragma once
+// The sharing module's HTTP/1.1 file server: one thread with an epoll loop, one request per
+// connection, bodies straight from the file with sendfile, and a Bonjour announcement while it
+// listens. Destroying the server stops everything it runs.
+#include "lanshare/Core/RequestHandler.h"
+
+#include "ZentModuleRuntime/Clock.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace lanshare {
+
+class BonjourAdvertiser;
+
+struct HTTPServerOptions {
+    const zent::Clock* clock = nullptr;  // the times of the access log; the system's when null
+    bool advertise = true;               // tests leave the network alone
+    std::function<void(std::string_view line)> diagnostics;
+};
+
+class HTTPServer {
+public:
+    using Options = HTTPServerOptions;
+
+    static constexpr const char* serviceName = "Zent 文件分享";
+    static constexpr const char* serviceType = "_http._tcp";
+    static constexpr std::size_t readChunk = 16384;
+    static constexpr std::size_t headLimit = 32768;
+    static constexpr std::int64_t bodyChunk = 262144;
+
+    // Nothing listens yet. Throws std::system_error when no socket can be had.
+    HTTPServer(std::uint16_t port, const std::filesystem::path& root, RequestHandler::LogSink onLog, Options options = {});
+    ~HTTPServer();
+    HTTPServer(const HTTPServer&) = delete;
+    HTTPServer& operator=(const HTTPServer&) = delete;
+
+    // Listens on every interface (IPv6 with IPv4 mapped, or IPv4 alone where there is no IPv6)
+    // and serves; gives the port it got. Throws std::system_error (port taken, no rights).
+    std::uint16_t start();
+
+    std::uint16_t port() const { return port_; }
+    const std::string& rootPath() const { return handler_.folder().rootPath(); }
+
+private:
+    struct Connection;
+
+    void run();
+    void acceptAll();
+    void service(Connection& connection, std::uint32_t events);
+    void readHead(Connection& connection);
+    void writeReply(Connection& connection);
+    void drain(Connection& connection);
+    void watch(Connection& connection, std::uint32_t events);
+    void close(Connection& connection);
+    void bindAndListen();
+
+    RequestHandler handler_;
+    Options options_;
+    std::uint16_t requestedPort_;
+    std::uint16_t port_ = 0;
+    int listenFD_ = -1;
+    int epollFD_ = -1;
+    int wakeFD_ = -1;
+    bool acceptPaused_ = false;
+    std::map<int, std::unique_ptr<Connection>> connections_;
+    std::unique_ptr<BonjourAdvertiser> advertiser_;
+    std::thread loop_;
+};
+
+}  // namespace lanshare

@@ -1,0 +1,164 @@
+#include "lanshare/Core/IndexPage.h"
+
+#include "lanshare/Core/PercentEncoding.h"
+
+#include "ZentProto/UnicodeText.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace lanshare {
+namespace {
+
+constexpr std::string_view pageHead =
+    "<!doctype html><html lang=zh><head><meta charset=utf-8><meta name=viewport "
+    "content='width=device-width,initial-scale=1'><title>Karvo · 文件分享</title><style>"
+    "*{box-sizing:border-box}"
+    "body{font-family:-apple-system,system-ui,sans-serif;max-width:680px;margin:0 auto;padding:24px 18px "
+    "48px;color:#1c1c1e;background:#f5f5f7}"
+    "header{display:flex;align-items:center;justify-content:space-between;margin-bottom:6px}"
+    ".brand{display:flex;align-items:center;gap:10px}"
+    ".logo{width:30px;height:30px;border-radius:8px;background:linear-gradient(145deg,#ff8a3d,#ff5e3a);color:#fff;"
+    "font-weight:700;font-size:16px;display:flex;align-items:center;justify-content:center;box-shadow:0 2px 6px "
+    "rgba(255,94,58,.35)}"
+    ".brand b{font-size:17px;font-weight:700}"
+    ".path{color:#8e8e93;font-size:13px;margin:2px 0 14px;word-break:break-all}"
+    "ul{list-style:none;padding:0;margin:12px 0 0}"
+    "li{display:flex;justify-content:space-between;align-items:center;padding:12px "
+    "14px;background:#fff;border-radius:10px;margin-bottom:8px;box-shadow:0 1px 3px rgba(0,0,0,.06)}"
+    "li a{display:flex;align-items:center;gap:10px;color:#1c1c1e;text-decoration:none;font-weight:500;word-break:"
+    "break-all;min-width:0}"
+    "li.dir a{color:#007aff}"
+    ".ic{flex:none;font-size:16px;width:20px;text-align:center}"
+    ".sz{color:#8e8e93;font-size:13px;margin-left:12px;white-space:nowrap}"
+    ".empty{justify-content:center;color:#8e8e93}"
+    "@media(prefers-color-scheme:dark){body{background:#000;color:#f5f5f7}li{background:#1c1c1e}li "
+    "a{color:#f5f5f7}li.dir a{color:#0a84ff}}"
+    "</style></head><body><header><div class=brand><span class=logo>K</span><b>Karvo · "
+    "文件分享</b></div></header>";
+
+struct CloseDir {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+struct Entry {
+    std::string name;
+    std::string key;
+    std::int64_t size = 0;
+};
+
+// The entries of a folder that a listing shows, unsorted; hidden names and entries whose
+// target cannot be examined (broken links) are left out.
+void readEntries(const std::string& folder, std::vector<Entry>& folders, std::vector<Entry>& files) {
+    std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
+    if (!dir) return;
+    // Looked up relative to the open folder: one short path walk per entry instead of a full one.
+    const int at = ::dirfd(dir.get());
+    while (const dirent* item = ::readdir(dir.get())) {
+        std::string name = item->d_name;
+        if (name.starts_with('.')) continue;
+        struct stat target {};
+        if (::fstatat(at, name.c_str(), &target, 0) != 0) continue;
+        Entry entry{name, listingSortKey(name), 0};
+        if (S_ISDIR(target.st_mode)) {
+            folders.push_back(std::move(entry));
+            continue;
+        }
+        // The size shown is the entry's own; only a link's differs from its target's.
+        struct stat own = target;
+        if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) ::fstatat(at, name.c_str(), &own, AT_SYMLINK_NOFOLLOW);
+        entry.size = static_cast<std::int64_t>(own.st_size);
+        files.push_back(std::move(entry));
+    }
+}
+
+void sortByKey(std::vector<Entry>& entries) {
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+}
+
+std::string childPath(const std::string& relPath, const std::string& name) {
+    return relPath.empty() ? name : relPath + "/" + name;
+}
+
+}  // namespace
+
+std::string escapeHTML(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string sizeText(std::int64_t bytes) {
+    const double kib = static_cast<double>(bytes) / 1024.0;
+    char text[64];
+    if (kib >= 1024.0)
+        std::snprintf(text, sizeof text, "%.1f MB", kib / 1024.0);
+    else
+        std::snprintf(text, sizeof text, "%.0f KB", kib);
+    return text;
+}
+
+std::string listingSortKey(std::string_view name) {
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+    text.toLower(icu::Locale::getRoot());
+    std::string lower;
+    text.toUTF8String(lower);
+    return zent::toNFC(lower);
+}
+
+std::string indexPage(const SharedFolder& folder, std::string_view relativePath) {
+    const std::string& root = folder.rootPath();
+    std::string shown = root;
+    if (std::optional<std::string> resolved = folder.resolve(relativePath)) {
+        struct stat info {};
+        if (::stat(resolved->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) shown = *resolved;
+    }
+    std::string relPath;
+    if (shown != root) {
+        relPath = shown.substr(root.size());
+        if (relPath.starts_with('/')) relPath.erase(0, 1);
+    }
+
+    std::string rows;
+    if (!relPath.empty()) {
+        const std::size_t slash = relPath.rfind('/');
+        const std::string parent = slash == std::string::npos ? std::string() : relPath.substr(0, slash);
+        rows += "<li class=dir><a href=\"/?p=" + encPath(parent) + "\"><span class=ic>↩</span>上级目录</a></li>";
+    }
+    std::vector<Entry> folders, files;
+    readEntries(shown, folders, files);
+    sortByKey(folders);
+    sortByKey(files);
+    for (const Entry& entry : folders)
+        rows += "<li class=dir><a href=\"/?p=" + encPath(childPath(relPath, entry.name)) + "\"><span class=ic>📁</span>" +
+                escapeHTML(entry.name) + "</a></li>";
+    for (const Entry& entry : files)
+        rows += "<li><a href=\"/dl/" + encPath(childPath(relPath, entry.name)) + "\" download><span class=ic>📄</span>" +
+                escapeHTML(entry.name) + "</a><span class=sz>" + sizeText(entry.size) + "</span></li>";
+    if (rows.empty()) rows = "<li class=empty>此文件夹为空</li>";
+
+    std::string page(pageHead);
+    if (!relPath.empty()) page += "<p class=path>/" + escapeHTML(relPath) + "</p>";
+    page += "<ul>" + rows + "</ul></body></html>";
+    return page;
+}
+
+}  // namespace lanshare

@@ -1,0 +1,24 @@
+#pragma once
+// The HTML page that lists one folder of the shared tree for a browser on the network.
+#include "lanshare/Core/SharedFolder.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lanshare {
+
+// The page of the folder at the decoded relative path; a path that does not name a folder
+// inside the shared one shows the shared folder itself.
+std::string indexPage(const SharedFolder& folder, std::string_view relativePath);
+
+// "&", "<", ">" and the double quote as entities; single quotes stay.
+std::string escapeHTML(std::string_view text);
+
+// "0 KB" under 512 bytes, "%.0f KB" below one MiB, "%.1f MB" from there on.
+std::string sizeText(std::int64_t bytes);
+
+// The order of a listing: lower-case NFC forms compared by code point.
+std::string listingSortKey(std::string_view name);
+
+}  // namespace lanshare

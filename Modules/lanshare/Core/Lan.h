@@ -1,0 +1,73 @@
+#pragma once
+// The sharing state of the backend: the running server, what the methods report about it, the
+// access log and the latest settings. Its operations may be called from any request thread.
+#include "lanshare/Core/HTTPServer.h"
+#include "lanshare/Core/LanCfg.h"
+#include "lanshare/Shared/LanTypes.h"
+
+#include "ZentModuleRuntime/Clock.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lanshare {
+
+struct LanOptions {
+    std::function<std::string()> localIP;  // the address of the link; the machine's when empty
+    HTTPServerOptions server;
+};
+
+class Lan : public std::enable_shared_from_this<Lan> {
+public:
+    static constexpr std::size_t maxLogs = 500;
+    using Options = LanOptions;
+
+    // Create with std::make_shared: the server's log callback holds the Lan weakly.
+    Lan(LanCfg cfg, const std::filesystem::path& dataDir, Options options = {});
+    ~Lan();
+
+    // (Re)starts sharing and empties the log. A port that cannot be listened on is no error of
+    // the call: the answer is stopped and carries the reason for the user.
+    LanInfo start();
+    // Stops sharing; the log stays.
+    LanInfo stop();
+    // When sharing runs and the machine's address has changed (a new network after sleep), a
+    // restart so that the link is right again; true when it restarted.
+    bool wake();
+
+    LanInfo info() const;
+    std::vector<LanLog> logs() const;
+    void clearLogs();
+    void log(LanLog entry);
+    void setCfg(LanCfg cfg);
+
+    // The folder a start would share now: the settings' dir, else "share" two levels above
+    // the data folder. Not created here.
+    std::string shareDir() const;
+
+    static std::string portErrorText(std::int64_t port);
+
+private:
+    LanInfo startWhileHeld();
+    std::unique_ptr<HTTPServer> takeServer();
+
+    Options options_;
+    std::filesystem::path defaultDir_;
+
+    // Held through a whole start or stop, so that a stop that arrives during a start waits for
+    // it and then really stops. Never held by the server's thread.
+    std::mutex lifecycle_;
+    // Guards the fields below, briefly; the server's thread takes it to log.
+    mutable std::mutex mutex_;
+    std::unique_ptr<HTTPServer> server_;
+    LanInfo info_;
+    std::vector<LanLog> logs_;
+    LanCfg cfg_;
+};
+
+}  // namespace lanshare

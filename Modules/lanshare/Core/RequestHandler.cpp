@@ -1,0 +1,120 @@
+#include "lanshare/Core/RequestHandler.h"
+
+#include "lanshare/Core/ByteRange.h"
+#include "lanshare/Core/IndexPage.h"
+#include "lanshare/Core/MimeTypes.h"
+#include "lanshare/Core/PercentEncoding.h"
+#include "lanshare/Core/RequestHead.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace lanshare {
+namespace {
+
+const std::string notFound = "404 Not Found";
+
+Reply answer(std::string bytes) {
+    Reply reply;
+    reply.bytes = std::move(bytes);
+    return reply;
+}
+
+}  // namespace
+
+RequestHandler::RequestHandler(SharedFolder folder, LogSink onLog, const zent::Clock& clock)
+    : folder_(std::move(folder)), onLog_(std::move(onLog)), clock_(clock) {}
+
+std::string RequestHandler::clockTime() const {
+    const std::time_t seconds = static_cast<std::time_t>(clock_.nowMs() / 1000);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+std::string RequestHandler::smallResponse(std::string_view status,
+                                          std::optional<std::pair<std::string, std::string>> header,
+                                          std::string_view body, std::optional<std::int64_t> length) {
+    std::string out = "HTTP/1.1 ";
+    out += status;
+    out += "\r\nConnection: close\r\nServer: Karvo\r\nContent-Length: ";
+    out += std::to_string(length.value_or(static_cast<std::int64_t>(body.size())));
+    out += "\r\n";
+    if (header) out += header->first + ": " + header->second + "\r\n";
+    out += "\r\n";
+    out += body;
+    return out;
+}
+
+Reply RequestHandler::handle(std::string_view head, const std::string& client) const {
+    std::optional<RequestHead> request = RequestHead::parse(head);
+    if (!request || (request->method != "GET" && request->method != "HEAD"))
+        return answer(smallResponse("405 Method Not Allowed", std::nullopt, ""));
+    const bool headOnly = request->method == "HEAD";
+    const RequestTarget target = RequestTarget::parse(request->target);
+    const std::string* range = request->header("range");
+
+    if (target.path.starts_with("/dl/")) {
+        // Decoded exactly once: "%252e%252e" names a file called "%2e%2e", never "..".
+        const std::string relativePath = percentDecode(std::string_view(target.path).substr(4)).value_or(std::string());
+        // A resumed download is the same download; only its first request counts.
+        if (range == nullptr) onLog_(LanLog{clockTime(), client, relativePath, LogKind::download});
+        return sendFile(relativePath, range, headOnly);
+    }
+    if (!target.path.empty() && target.path != "/")
+        return answer(smallResponse(notFound, std::pair{std::string("Content-Type"), std::string("text/plain; charset=utf-8")},
+                                   "Not Found"));
+
+    onLog_(LanLog{clockTime(), client, homePagePath, LogKind::visit});
+    const std::string page = indexPage(folder_, target.queryItem("p"));
+    return answer(smallResponse("200 OK", std::pair{std::string("Content-Type"), std::string("text/html; charset=utf-8")},
+                               headOnly ? std::string_view() : std::string_view(page),
+                               static_cast<std::int64_t>(page.size())));
+}
+
+Reply RequestHandler::sendFile(std::string_view relativePath, const std::string* range, bool headOnly) const {
+    const std::optional<std::string> path = folder_.resolve(relativePath);
+    if (!path) return answer(smallResponse(notFound, std::nullopt, "Not Found"));
+    // O_NONBLOCK: opening a FIFO someone left in the folder must not stall every other client.
+    FileHandle file(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat info {};
+    // Only regular files: sendfile needs one, and a device or FIFO has no size to announce.
+    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return answer(smallResponse(notFound, std::nullopt, "Not Found"));
+
+    const std::int64_t size = static_cast<std::int64_t>(info.st_size);
+    const ByteRange bytes = ByteRange::apply(range, size);
+    if (bytes.outcome == ByteRange::Outcome::unsatisfiable)
+        return answer(smallResponse("416 Range Not Satisfiable",
+                                   std::pair{std::string("Content-Range"), "bytes */" + std::to_string(size)}, ""));
+
+    const bool partial = bytes.outcome == ByteRange::Outcome::partial;
+    const std::int64_t length = bytes.length(size);
+    const std::string fileName = path->substr(path->rfind('/') + 1);
+
+    Reply reply;
+    std::string& head = reply.bytes;
+    head = "HTTP/1.1 ";
+    head += partial ? "206 Partial Content" : "200 OK";
+    head += "\r\nConnection: close\r\nServer: Karvo\r\nAccept-Ranges: bytes\r\nContent-Type: ";
+    head += mimeType(fileName);
+    head += "\r\nContent-Length: " + std::to_string(length);
+    head += "\r\nContent-Disposition: attachment; filename*=UTF-8''" + encodeFileName(fileName) + "\r\n";
+    if (partial)
+        head += "Content-Range: bytes " + std::to_string(bytes.start) + "-" + std::to_string(bytes.end) + "/" +
+                std::to_string(size) + "\r\n";
+    head += "\r\n";
+    if (!headOnly && length > 0) {
+        reply.file = std::move(file);
+        reply.offset = bytes.start;
+        reply.length = length;
+    }
+    return reply;
+}
+
+}  // namespace lanshare

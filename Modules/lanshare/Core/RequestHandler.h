@@ -1,0 +1,54 @@
+#pragma once
+// What the server answers to one request head: the routes, the downloads with their ranges,
+// and the access-log entries. No sockets here, so that every answer can be checked as bytes.
+#include "lanshare/Core/FileHandle.h"
+#include "lanshare/Core/SharedFolder.h"
+#include "lanshare/Shared/LanTypes.h"
+
+#include "ZentModuleRuntime/Clock.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace lanshare {
+
+// A response: bytes to send, then optionally a stretch of an open file.
+struct Reply {
+    std::string bytes;
+    FileHandle file;
+    std::int64_t offset = 0;
+    std::int64_t length = 0;
+};
+
+class RequestHandler {
+public:
+    using LogSink = std::function<void(const LanLog&)>;
+
+    RequestHandler(SharedFolder folder, LogSink onLog, const zent::Clock& clock);
+
+    const SharedFolder& folder() const { return folder_; }
+
+    // head: the text before the blank line. client: the peer's address for the log.
+    Reply handle(std::string_view head, const std::string& client) const;
+
+    // A download of the decoded relative path, with the Range header's value when there is one.
+    Reply sendFile(std::string_view relativePath, const std::string* range, bool headOnly) const;
+
+    // A small complete response: status line, the fixed headers, Content-Length (the body's
+    // size unless given), at most one extra header, then the body.
+    static std::string smallResponse(std::string_view status, std::optional<std::pair<std::string, std::string>> header,
+                                     std::string_view body, std::optional<std::int64_t> length = std::nullopt);
+
+private:
+    std::string clockTime() const;
+
+    SharedFolder folder_;
+    LogSink onLog_;
+    const zent::Clock& clock_;
+};
+
+}  // namespace lanshare

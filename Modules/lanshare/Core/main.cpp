@@ -1,0 +1,19 @@
+// zent-mod-lanshare: the LAN file-sharing module's backend process.
+#include "lanshare/Core/Lan.h"
+#include "lanshare/Core/LanMethods.h"
+
+#include "ZentModuleRuntime/ModuleRuntime.h"
+
+#include <memory>
+
+int main() {
+    zent::ModuleRuntime::run("lanshare", "1.0.1", [](zent::Context& context) {
+        auto host = context.host;
+        lanshare::Lan::Options options;
+        options.server.diagnostics = [host](std::string_view line) { host->log(line); };
+        // Sharing is off until the bundle asks; nothing starts here.
+        auto lan = std::make_shared<lanshare::Lan>(lanshare::LanCfg(context.hello.settings), context.dataDirectory(),
+                                                   std::move(options));
+        return lanshare::lanMethods(lan);
+    });
+}

@@ -1,0 +1,353 @@
+// The server on real sockets on loopback, spoken to byte by byte.
+#include "lanshare/Core/HTTPServer.h"
+
+#include "RawHTTP.h"
+#include "TempFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace lanshare {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using testing::roundTrip;
+using testing::getRequest;
+using testing::RawConnection;
+using testing::RawResponse;
+
+// 2024-01-01 01:02:03 UTC, which is 09:02:03 where the test pretends to be.
+constexpr std::int64_t testTimeMs = 1704070923000;
+
+std::string patternBytes(std::size_t count, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string bytes(count, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
+class HTTPServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("TZ", "CST-8", 1);
+        ::tzset();
+        tree.put("share/thousand.bin", patternBytes(1000, 1));
+        tree.put("share/empty.txt", "");
+        tree.put("share/.env", "token=1");
+        tree.put("share/项目/资料 1.pdf", "%PDF-1.4");
+        tree.put("share/docs/real.txt", "the real bytes");
+        tree.link("share/alias.txt", "docs/real.txt");
+        tree.put("secret.txt", "outside");
+        tree.folder("outside");
+        tree.put("outside/x.txt", "outside too");
+        tree.link("share/out-file", tree / "secret.txt");
+        tree.link("share/out-folder", tree / "outside");
+    }
+    void TearDown() override { server.reset(); }
+
+    void startServer(const std::filesystem::path& root) {
+        HTTPServer::Options options;
+        options.clock = &clock;
+        options.advertise = false;
+        server = std::make_unique<HTTPServer>(0, root, [this](const LanLog& entry) {
+            std::lock_guard guard(mutex);
+            logged.push_back(entry);
+        }, options);
+        port = server->start();
+        ASSERT_NE(port, 0);
+    }
+    void startServer() { startServer(tree / "share"); }
+
+    std::vector<LanLog> logs() {
+        std::lock_guard guard(mutex);
+        return logged;
+    }
+    RawResponse get(std::string_view target, std::string_view extraLines = "") {
+        return roundTrip(port, getRequest(target, extraLines));
+    }
+
+    testing::TempFolder tree;
+    zent::ManualClock clock{testTimeMs};
+    std::unique_ptr<HTTPServer> server;
+    std::uint16_t port = 0;
+    std::mutex mutex;
+    std::vector<LanLog> logged;
+};
+
+TEST_F(HTTPServerTest, ServesTheListingPageAndItsHead) {
+    startServer();
+    const RawResponse page = get("/");
+    EXPECT_EQ(page.statusLine, "HTTP/1.1 200 OK");
+    EXPECT_EQ(page.header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(page.header("Content-Length"), std::to_string(page.body.size()));
+    EXPECT_EQ(page.header("Connection"), "close");
+    EXPECT_EQ(page.header("Server"), "Karvo");
+    EXPECT_THAT(page.body, HasSubstr("href=\"/dl/thousand.bin\""));
+
+    const RawResponse head = roundTrip(port, getRequest("/", "", "HEAD"));
+    EXPECT_EQ(head.statusLine, page.statusLine);
+    EXPECT_EQ(head.headerLines, page.headerLines);
+    EXPECT_EQ(head.body, "");
+
+    const RawResponse sub = get("/?p=%E9%A1%B9%E7%9B%AE&x=1");
+    EXPECT_THAT(sub.body, HasSubstr("<p class=path>/项目</p>"));
+    // Any other query, or a fragment, still means the shared folder.
+    EXPECT_EQ(get("/?q=%E9%A1%B9%E7%9B%AE#top").body, page.body);
+    EXPECT_EQ(get("http://phone.local:8787/?p=docs").body, get("/?p=docs").body);
+
+    const LanLog visit{"09:02:03", "127.0.0.1", "首页", "访问"};
+    EXPECT_EQ(logs(), (std::vector<LanLog>(6, visit)));
+}
+
+TEST_F(HTTPServerTest, RefusesOtherMethodsAndUnknownPaths) {
+    startServer();
+    const std::string methodRefusals[] = {
+        "POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", "get / HTTP/1.1\r\n\r\n", "GET\r\n\r\n", "\r\n\r\n",
+        "DELETE /dl/thousand.bin HTTP/1.1\r\n\r\n",
+    };
+    for (const std::string& request : methodRefusals) {
+        const RawResponse response = roundTrip(port, request);
+        EXPECT_EQ(response.statusLine, "HTTP/1.1 405 Method Not Allowed") << request;
+        EXPECT_EQ(response.header("Content-Length"), "0") << request;
+        EXPECT_FALSE(response.header("Content-Type")) << request;
+        EXPECT_EQ(response.body, "") << request;
+    }
+    for (const char* method : {"GET", "HEAD"}) {
+        const RawResponse response = roundTrip(port, getRequest("/index.html", "", method));
+        EXPECT_EQ(response.status, 404);
+        EXPECT_EQ(response.header("Content-Type"), "text/plain; charset=utf-8");
+        EXPECT_EQ(response.header("Content-Length"), "9");
+        EXPECT_EQ(response.body, "Not Found");
+    }
+    EXPECT_TRUE(logs().empty());
+
+    // The shared folder itself is no download; the attempt is still logged.
+    const RawResponse folder = get("/dl/");
+    EXPECT_EQ(folder.status, 404);
+    EXPECT_FALSE(folder.header("Content-Type"));
+    EXPECT_EQ(folder.body, "Not Found");
+    EXPECT_EQ(logs(), (std::vector<LanLog>{{"09:02:03", "127.0.0.1", "", "下载"}}));
+}
+
+TEST_F(HTTPServerTest, HonoursOneByteRangeAndLogsOnlyFreshDownloads) {
+    startServer();
+    const std::string file = patternBytes(1000, 1);
+    struct Case {
+        const char* headerLine;
+        int status;
+        const char* contentRange;
+        std::int64_t start;
+        std::int64_t length;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"", 200, nullptr, 0, 1000, true},
+        {"Range: bytes=0-99\r\n", 206, "bytes 0-99/1000", 0, 100, false},
+        {"Range: bytes=-100\r\n", 206, "bytes 900-999/1000", 900, 100, false},
+        {"Range: bytes=900-\r\n", 206, "bytes 900-999/1000", 900, 100, false},
+        {"Range: bytes=500-5000\r\n", 206, "bytes 500-999/1000", 500, 500, false},
+        {"Range: bytes=0-1,5-9\r\n", 206, "bytes 0-1/1000", 0, 2, false},
+        {"Range: bytes=-\r\n", 206, "bytes 0-999/1000", 0, 1000, false},
+        {"Range: bytes=x-5\r\n", 206, "bytes 0-999/1000", 0, 1000, false},
+        {"Range: items=0-5\r\n", 200, nullptr, 0, 1000, false},
+        {"RANGE:\tbytes=0-0 \r\n", 206, "bytes 0-0/1000", 0, 1, false},
+        {"Range : bytes=0-0\r\n", 200, nullptr, 0, 1000, true},
+        {"Range: bytes=1000-\r\n", 416, "bytes */1000", 0, 0, false},
+        {"Range: bytes=5-3\r\n", 416, "bytes */1000", 0, 0, false},
+    };
+    std::size_t expectedLogs = 0;
+    for (const Case& c : cases) {
+        const RawResponse response = get("/dl/thousand.bin", c.headerLine);
+        EXPECT_EQ(response.status, c.status) << c.headerLine;
+        EXPECT_EQ(response.header("Content-Range"), c.contentRange ? std::optional<std::string>(c.contentRange) : std::nullopt)
+            << c.headerLine;
+        EXPECT_EQ(response.header("Content-Length"), std::to_string(c.length)) << c.headerLine;
+        EXPECT_EQ(response.body, file.substr(c.start, c.length)) << c.headerLine;
+        if (c.status != 416) {
+            EXPECT_EQ(response.header("Accept-Ranges"), "bytes") << c.headerLine;
+            EXPECT_EQ(response.header("Content-Disposition"), "attachment; filename*=UTF-8''thousand%2Ebin") << c.headerLine;
+            EXPECT_EQ(response.header("Content-Type"), "application/octet-stream") << c.headerLine;
+        }
+        expectedLogs += c.logged;
+        EXPECT_EQ(logs().size(), expectedLogs) << c.headerLine;
+    }
+    EXPECT_EQ(logs().front(), (LanLog{"09:02:03", "127.0.0.1", "thousand.bin", "下载"}));
+}
+
+TEST_F(HTTPServerTest, AnEmptyFileHasAnEmptyBodyAndNoRange) {
+    startServer();
+    const RawResponse whole = get("/dl/empty.txt");
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.header("Content-Length"), "0");
+    EXPECT_EQ(whole.header("Content-Type"), "text/plain");
+    EXPECT_EQ(whole.body, "");
+    const RawResponse ranged = get("/dl/empty.txt", "Range: bytes=0-\r\n");
+    EXPECT_EQ(ranged.status, 416);
+    EXPECT_EQ(ranged.header("Content-Range"), "bytes */0");
+}
+
+TEST_F(HTTPServerTest, LargeBodiesArriveIntactWholeRangedAndAsHead) {
+    const std::string big = patternBytes(3 * 1024 * 1024 + 7, 2);
+    tree.put("share/big.bin", big);
+    startServer();
+    EXPECT_EQ(get("/dl/big.bin").body, big);
+    const RawResponse middle = get("/dl/big.bin", "Range: bytes=1000000-2500000\r\n");
+    EXPECT_EQ(middle.status, 206);
+    EXPECT_EQ(middle.body, big.substr(1000000, 1500001));
+    const RawResponse head = roundTrip(port, getRequest("/dl/big.bin", "", "HEAD"));
+    EXPECT_EQ(head.header("Content-Length"), std::to_string(big.size()));
+    EXPECT_EQ(head.body, "");
+}
+
+TEST_F(HTTPServerTest, ChineseNamesDownloadWithTheirTypeAndName) {
+    startServer();
+    for (const char* target : {"/dl/%E9%A1%B9%E7%9B%AE/%E8%B5%84%E6%96%99%201.pdf", "/dl/项目/资料%201.pdf"}) {
+        const RawResponse response = get(target);
+        EXPECT_EQ(response.status, 200) << target;
+        EXPECT_EQ(response.header("Content-Type"), "application/pdf") << target;
+        EXPECT_EQ(response.header("Content-Disposition"), "attachment; filename*=UTF-8''资料%201%2Epdf") << target;
+        EXPECT_EQ(response.body, "%PDF-1.4") << target;
+    }
+    EXPECT_EQ(logs().back().path, "项目/资料 1.pdf");
+}
+
+TEST_F(HTTPServerTest, NothingOutsideTheSharedFolderCanBeFetched) {
+    startServer();
+    const char* attempts[] = {
+        "/dl/..%2Fsecret.txt",      "/dl/%2e%2e/secret.txt",       "/dl/%2E%2E%2Fsecret.txt",
+        "/dl/docs/../../secret.txt", "/dl/%252e%252e%252fsecret.txt", "/dl/..%2F..%2F..%2Fetc%2Fpasswd",
+        "/dl/out-file",             "/dl/out-folder/x.txt",        "/dl/docs%2F..%2F..%2Fsecret.txt",
+        "/dl/docs/real.txt%00/../../../secret.txt",
+    };
+    for (const char* target : attempts) {
+        const RawResponse response = get(target);
+        EXPECT_EQ(response.status, 404) << target;
+        EXPECT_EQ(response.body, "Not Found") << target;
+    }
+    // Hidden names are only left out of the page; links inside the tree are followed.
+    EXPECT_EQ(get("/dl/.env").body, "token=1");
+    const RawResponse alias = get("/dl/alias.txt");
+    EXPECT_EQ(alias.body, "the real bytes");
+    EXPECT_EQ(alias.header("Content-Disposition"), "attachment; filename*=UTF-8''real%2Etxt");
+    // Following a link that leaves shows the shared folder's own page.
+    EXPECT_EQ(get("/?p=out-folder").body, get("/").body);
+    EXPECT_EQ(get("/?p=..%2F..").body, get("/").body);
+}
+
+TEST_F(HTTPServerTest, AFifoInTheFolderIsRefusedWithoutStallingTheServer) {
+    ASSERT_EQ(::mkfifo((tree / "share/pipe").c_str(), 0600), 0);
+    startServer();
+    EXPECT_EQ(get("/dl/pipe").status, 404);
+    EXPECT_EQ(get("/").status, 200);
+}
+
+TEST_F(HTTPServerTest, AssemblesHeadsFromPiecesAndDropsOversizedOrAbandonedOnes) {
+    startServer();
+    {
+        RawConnection connection("127.0.0.1", port);
+        for (const char* piece : {"GE", "T /dl/em", "pty.txt HTTP/1.1\r", "\nHost: x\r\n", "\r", "\n"}) {
+            connection.send(piece);
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_EQ(testing::parseResponse(connection.readAll()).status, 200);
+    }
+    {
+        RawConnection connection("127.0.0.1", port);
+        connection.send("GET / HTTP/1.1\r\nX-Long: " + std::string(40000, 'a'));
+        EXPECT_TRUE(testing::parseResponse(connection.readAll()).closedWithoutAnswer);
+    }
+    {
+        RawConnection connection("127.0.0.1", port);
+        connection.send("GET / HTTP/1.1\r\n");
+        connection.shutdownWrite();
+        EXPECT_TRUE(testing::parseResponse(connection.readAll()).closedWithoutAnswer);
+    }
+    // A long head whose end comes in time is still a request.
+    const RawResponse longHead = get("/", "X-Long: " + std::string(30000, 'a') + "\r\n");
+    EXPECT_EQ(longHead.status, 200);
+}
+
+TEST_F(HTTPServerTest, LogsIPv4ClientsWithoutTheMappedPrefix) {
+    startServer();
+    get("/");
+    try {
+        roundTrip(port, getRequest("/"), "::1");
+    } catch (const std::system_error&) {
+        GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    const auto entries = logs();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].ip, "127.0.0.1");
+    EXPECT_EQ(entries[1].ip, "::1");
+}
+
+TEST_F(HTTPServerTest, SlowAndSilentClientsDoNotHoldUpOthers) {
+    tree.put("share/large.bin", patternBytes(16 * 1024 * 1024, 3));
+    startServer();
+    RawConnection silent("127.0.0.1", port);
+    silent.send("GET / HT");
+    RawConnection slowReader("127.0.0.1", port);
+    slowReader.send(getRequest("/dl/large.bin"));
+    std::this_thread::sleep_for(100ms);
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(get("/dl/thousand.bin").status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    // The slow reader's transfer is still whole when it finally reads.
+    const RawResponse slow = testing::parseResponse(slowReader.readAll());
+    EXPECT_EQ(slow.body.size(), 16u * 1024 * 1024);
+}
+
+TEST_F(HTTPServerTest, AClientThatHangsUpMidDownloadHarmsNoOne) {
+    tree.put("share/large.bin", patternBytes(16 * 1024 * 1024, 4));
+    startServer();
+    for (int i = 0; i < 5; ++i) {
+        RawConnection quitter("127.0.0.1", port);
+        quitter.send(getRequest("/dl/large.bin"));
+        ASSERT_EQ(quitter.readSome(64 * 1024).size(), 64u * 1024);
+        quitter.resetNow();
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(get("/dl/thousand.bin").body, patternBytes(1000, 1));
+}
+
+TEST_F(HTTPServerTest, DestroyingTheServerEndsTransfersAndFreesThePort) {
+    {
+        std::ofstream(tree / "share/huge.bin");
+        std::filesystem::resize_file(tree / "share/huge.bin", 512ull * 1024 * 1024);  // sparse
+    }
+    startServer();
+    RawConnection download("127.0.0.1", port);
+    download.send(getRequest("/dl/huge.bin"));
+    const std::string first = download.readSome(1024 * 1024);
+    ASSERT_THAT(first, HasSubstr("Content-Length: 536870912"));
+
+    const std::uint16_t freedPort = port;
+    server.reset();
+    const std::string rest = download.readAll(5s);
+    EXPECT_TRUE(download.closedBy(100ms));
+    EXPECT_LT(first.size() + rest.size(), 512u * 1024 * 1024);
+    EXPECT_THROW(RawConnection("127.0.0.1", freedPort), std::system_error);
+}
+
+TEST_F(HTTPServerTest, ATakenPortFailsTheStart) {
+    startServer();
+    HTTPServer::Options options;
+    options.advertise = false;
+    HTTPServer second(port, tree / "share", [](const LanLog&) {}, options);
+    EXPECT_THROW(second.start(), std::system_error);
+    EXPECT_EQ(get("/").status, 200);  // the first one is untouched
+}
+
+}  // namespace
+}  // namespace lanshare

@@ -1,0 +1,71 @@
+#include "lanshare/Core/LanCfg.h"
+#include "lanshare/Core/LocalAddress.h"
+
+#include <gtest/gtest.h>
+
+namespace lanshare {
+namespace {
+
+using zent::JSONValue;
+
+TEST(LanCfg, ReadsItsKeysAndFallsBackOnWrongTypes) {
+    struct Case {
+        const char* settings;
+        std::int64_t port;
+        bool random;
+        const char* dir;
+        std::uint16_t listenPort;
+    };
+    const Case cases[] = {
+        {R"({})", 8787, false, "", 8787},
+        {R"([1, 2])", 8787, false, "", 8787},
+        {R"({"moduleSettings": {"lanshare": 3}})", 8787, false, "", 8787},
+        {R"({"moduleSettings": {"other": {"port": 9000}}})", 8787, false, "", 8787},
+        {R"({"moduleSettings": {"lanshare": {"port": 9000, "portRandom": false, "dir": "/srv/x"}}})", 9000, false, "/srv/x", 9000},
+        {R"({"moduleSettings": {"lanshare": {"port": 9001.0}}})", 9001, false, "", 9001},
+        {R"({"moduleSettings": {"lanshare": {"port": 9001.5}}})", 8787, false, "", 8787},
+        {R"({"moduleSettings": {"lanshare": {"port": "9000"}}})", 8787, false, "", 8787},
+        {R"({"moduleSettings": {"lanshare": {"port": 70000}}})", 70000, false, "", 65535},
+        {R"({"moduleSettings": {"lanshare": {"port": -5}}})", -5, false, "", 0},
+        {R"({"moduleSettings": {"lanshare": {"port": 9000, "portRandom": true}}})", 9000, true, "", 0},
+        {R"({"moduleSettings": {"lanshare": {"portRandom": 1, "dir": 5}}})", 8787, false, "", 8787},
+    };
+    for (const Case& c : cases) {
+        const LanCfg cfg(JSONValue::parse(c.settings));
+        EXPECT_EQ(cfg.port, c.port) << c.settings;
+        EXPECT_EQ(cfg.random, c.random) << c.settings;
+        EXPECT_EQ(cfg.dir, c.dir) << c.settings;
+        EXPECT_EQ(cfg.listenPort(), c.listenPort) << c.settings;
+    }
+}
+
+TEST(LocalAddress, PrefersPrivateAddressesThenEthernetNamesThenTheSystemOrder) {
+    struct Case {
+        std::vector<InterfaceAddress> candidates;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{}, "127.0.0.1"},
+        {{{"utun3", "10.8.0.2"}}, "10.8.0.2"},
+        {{{"bridge0", "192.168.2.1"}, {"en5", "192.168.1.20"}}, "192.168.1.20"},
+        {{{"en5", "192.168.1.20"}, {"bridge0", "192.168.2.1"}}, "192.168.1.20"},
+        {{{"wlan0", "192.168.1.7"}, {"docker0", "172.17.0.1"}}, "192.168.1.7"},
+        // A public address on an Ethernet port loses to a private one on Wi-Fi: phones sit there.
+        {{{"eno1", "203.0.113.9"}, {"wlp2s0", "172.20.1.4"}}, "172.20.1.4"},
+        {{{"tun0", "203.0.113.9"}, {"eth0", "198.51.100.2"}}, "203.0.113.9"},
+        // 172.32/16 is outside the private block, 172.31/16 inside.
+        {{{"a0", "172.32.0.1"}, {"b0", "172.31.0.1"}}, "172.31.0.1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pickLocalIP(c.candidates), c.expected) << c.expected;
+}
+
+TEST(LocalAddress, TheMachineListHoldsNoLoopbackAndOnlyIPv4) {
+    for (const InterfaceAddress& entry : interfaceAddresses()) {
+        EXPECT_NE(entry.address, "127.0.0.1");
+        EXPECT_EQ(entry.address.find(':'), std::string::npos) << entry.address;
+    }
+    EXPECT_FALSE(localIP().empty());
+}
+
+}  // namespace
+}  // namespace lanshare

@@ -1,0 +1,138 @@
+#include "RawHTTP.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <strings.h>
+#include <system_error>
+
+namespace lanshare::testing {
+
+std::optional<std::string> RawResponse::header(std::string_view name) const {
+    for (const auto& [key, value] : headerLines)
+        if (key.size() == name.size() && ::strncasecmp(key.data(), name.data(), name.size()) == 0) return value;
+    return std::nullopt;
+}
+
+RawConnection::RawConnection(const std::string& host, std::uint16_t port) {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (host.find(':') != std::string::npos) {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        ::inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr);
+        length = sizeof *v6;
+    } else {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        ::inet_pton(AF_INET, host.c_str(), &v4->sin_addr);
+        length = sizeof *v4;
+    }
+    fd_ = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "socket");
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        throw std::system_error(error, std::generic_category(), "connect");
+    }
+}
+
+RawConnection::~RawConnection() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void RawConnection::send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0) throw std::system_error(errno, std::generic_category(), "send");
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+}
+
+void RawConnection::shutdownWrite() { ::shutdown(fd_, SHUT_WR); }
+
+void RawConnection::resetNow() {
+    const linger abort{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+std::string RawConnection::readSome(std::size_t count, std::chrono::milliseconds timeout) {
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    char buffer[65536];
+    while (out.size() < count) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd watch{fd_, POLLIN, 0};
+        if (::poll(&watch, 1, static_cast<int>(left.count())) <= 0) break;
+        const ssize_t got = ::recv(fd_, buffer, std::min(sizeof buffer, count - out.size()), 0);
+        if (got <= 0) break;
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    return out;
+}
+
+std::string RawConnection::readAll(std::chrono::milliseconds timeout) {
+    return readSome(std::string::npos, timeout);
+}
+
+bool RawConnection::closedBy(std::chrono::milliseconds timeout) {
+    pollfd watch{fd_, POLLIN, 0};
+    if (::poll(&watch, 1, static_cast<int>(timeout.count())) <= 0) return false;
+    char byte;
+    return ::recv(fd_, &byte, 1, MSG_PEEK) <= 0;
+}
+
+RawResponse parseResponse(const std::string& bytes) {
+    RawResponse response;
+    if (bytes.empty()) {
+        response.closedWithoutAnswer = true;
+        return response;
+    }
+    const std::size_t headEnd = bytes.find("\r\n\r\n");
+    const std::string head = bytes.substr(0, headEnd);
+    response.body = headEnd == std::string::npos ? std::string() : bytes.substr(headEnd + 4);
+    std::size_t position = 0;
+    bool first = true;
+    while (position <= head.size()) {
+        std::size_t end = head.find("\r\n", position);
+        if (end == std::string::npos) end = head.size();
+        const std::string line = head.substr(position, end - position);
+        if (first) {
+            response.statusLine = line;
+            if (line.size() >= 12) response.status = std::stoi(line.substr(9, 3));
+            first = false;
+        } else if (const std::size_t colon = line.find(": "); colon != std::string::npos) {
+            response.headerLines.emplace_back(line.substr(0, colon), line.substr(colon + 2));
+        }
+        position = end + 2;
+    }
+    return response;
+}
+
+RawResponse roundTrip(std::uint16_t port, std::string_view request, const std::string& host) {
+    RawConnection connection(host, port);
+    connection.send(request);
+    return parseResponse(connection.readAll());
+}
+
+std::string getRequest(std::string_view target, std::string_view extraLines, std::string_view method) {
+    std::string request(method);
+    request += " ";
+    request += target;
+    request += " HTTP/1.1\r\nHost: test\r\n";
+    request += extraLines;
+    request += "\r\n";
+    return request;
+}
+
+}  // namespace lanshare::testing

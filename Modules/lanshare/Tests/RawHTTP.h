@@ -1,0 +1,57 @@
+#pragma once
+// A bare client for the server tests: it sends exactly the bytes given (malformed heads
+// included) and reads what comes back until the server closes.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lanshare::testing {
+
+struct RawResponse {
+    bool closedWithoutAnswer = false;  // the connection ended and no byte came
+    int status = 0;
+    std::string statusLine;
+    std::vector<std::pair<std::string, std::string>> headerLines;  // as sent, in order
+    std::string body;
+
+    // The value of the header with this name (compared without case); none when absent.
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+class RawConnection {
+public:
+    // host "127.0.0.1" or "::1". Throws std::system_error when it cannot connect.
+    RawConnection(const std::string& host, std::uint16_t port);
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    void send(std::string_view bytes);
+    // Tells the server no more bytes come (a client that gives up mid-head).
+    void shutdownWrite();
+    // Drops the connection with a reset, as a browser tab that is closed mid-download.
+    void resetNow();
+    // Everything until the server closes, within the time-out; a reset ends the reading too.
+    std::string readAll(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Up to count bytes (fewer when the server closes first).
+    std::string readSome(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // True when the server closed the connection within the time-out.
+    bool closedBy(std::chrono::milliseconds timeout);
+
+private:
+    int fd_ = -1;
+};
+
+RawResponse parseResponse(const std::string& bytes);
+
+// One request and its whole answer.
+RawResponse roundTrip(std::uint16_t port, std::string_view request, const std::string& host = "127.0.0.1");
+
+// "GET <target> HTTP/1.1" with a Host line, the extra lines and the blank line.
+std::string getRequest(std::string_view target, std::string_view extraLines = "", std::string_view method = "GET");
+
+}  // namespace lanshare::testing
