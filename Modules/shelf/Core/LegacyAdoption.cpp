@@ -1,0 +1,26 @@
+#include "shelf/Core/LegacyAdoption.h"
+
+#include <fstream>
+
+namespace shelf {
+
+void adoptLegacy(const std::filesystem::path& dataDir) {
+    // The handshake's folder may end in a slash; it must not count as a component.
+    std::filesystem::path dir = dataDir;
+    while (dir.has_relative_path() && !dir.has_filename()) dir = dir.parent_path();
+
+    std::error_code error;
+    const std::filesystem::path marker = dir / ".legacy_adopted";
+    if (std::filesystem::exists(marker, error)) return;
+    std::filesystem::create_directories(dir, error);
+
+    const std::filesystem::path legacy = dir.parent_path().parent_path();
+    for (const char* name : {"shelf.json", "shelf_pos.json"}) {
+        std::error_code copyError;
+        if (std::filesystem::exists(legacy / name, copyError) && !std::filesystem::exists(dir / name, copyError))
+            std::filesystem::copy_file(legacy / name, dir / name, copyError);
+    }
+    std::ofstream(marker, std::ios::binary) << "ok";
+}
+
+}  // namespace shelf

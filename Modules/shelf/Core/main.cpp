@@ -1,0 +1,48 @@
+// zent-mod-shelf: the shelf module's backend process.
+#include "shelf/Core/LegacyAdoption.h"
+#include "shelf/Core/ShelfStore.h"
+
+#include "NoteKit/Trash.h"
+#include "ZentModuleRuntime/Clock.h"
+#include "ZentModuleRuntime/ModuleRuntime.h"
+
+#include <chrono>
+#include <memory>
+
+using shelf::ShelfStore;
+
+namespace {
+
+zent::Router methods(const std::shared_ptr<ShelfStore>& store) {
+    zent::Router router;
+    router.on<shelf::ShelfPaths>("shelf.add", [store](const shelf::ShelfPaths& params, zent::HostLink&) {
+        return store->add(params.paths);
+    });
+    router.on("shelf.list", [store](const zent::JSONValue&, zent::HostLink&) { return zent::encode(store->list()); });
+    router.on<shelf::ShelfID>("shelf.remove", [store](const shelf::ShelfID& params, zent::HostLink&) {
+        return store->remove(params.id);
+    });
+    router.on<shelf::ShelfClear>("shelf.clear", [store](const shelf::ShelfClear& params, zent::HostLink&) {
+        return store->clear(params.mode);
+    });
+    // The shelf reads no shell settings, and a wake changes nothing: the list is read afresh anyway.
+    zent::Router::Handler nothing = [](const zent::JSONValue&, zent::HostLink&) { return zent::JSONValue(); };
+    router.on("mod.settingsChanged", nothing);
+    router.on("mod.wake", nothing);
+    return router;
+}
+
+}  // namespace
+
+int main() {
+    zent::ModuleRuntime::run("shelf", "1.0.1", [](zent::Context& context) {
+        const std::filesystem::path dataDir = context.dataDirectory();
+        shelf::adoptLegacy(dataDir);
+        auto host = context.host;
+        auto store = std::make_shared<ShelfStore>(
+            dataDir / "shelf.json", zent::SystemClock::shared(),
+            [](const std::string& path) { return note::moveToTrash(path, std::chrono::system_clock::now()); },
+            [host](std::string_view line) { host->log(line); });
+        return methods(store);
+    });
+}

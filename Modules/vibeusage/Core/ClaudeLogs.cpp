@@ -1,0 +1,113 @@
+#include "vibeusage/Core/ClaudeLogs.h"
+
+#include "vibeusage/Core/ISOTime.h"
+#include "vibeusage/Core/LogListing.h"
+#include "vibeusage/Core/ObjectSlice.h"
+#include "vibeusage/Core/Saturating.h"
+#include "vibeusage/Core/UsageConstants.h"
+
+#include "ZentProto/JSONValue.h"
+
+#include <cmath>
+
+namespace vibeusage {
+namespace {
+
+// A count's integer part. The tool writes plain integers; anything else is tolerated the way
+// a loose number reading would take it (true as 1), and text or objects count nothing.
+std::int64_t countOf(const zent::JSONValue* value) {
+    if (value == nullptr) return 0;
+    if (auto i = std::get_if<std::int64_t>(&value->storage())) return *i;
+    if (auto d = std::get_if<double>(&value->storage())) return saturatingTrunc(*d);
+    if (auto b = value->boolValue()) return *b ? 1 : 0;
+    return 0;
+}
+
+}  // namespace
+
+std::optional<Ev> claudeEvent(std::string_view line, std::int64_t nowMs) {
+    auto usageAt = usageKey().lastIndex(line);
+    if (!usageAt) return std::nullopt;
+    auto object = objectSlice(line, *usageAt + usageKey().size() - 1);
+    if (!object) return std::nullopt;
+    zent::JSONValue usage;
+    try {
+        usage = zent::JSONValue::parse(*object);
+    } catch (const std::exception&) {
+        return std::nullopt;  // a cut or garbled usage object: the line simply has no event
+    }
+    if (usage.objectValue() == nullptr) return std::nullopt;
+
+    std::int64_t tokens = 0;
+    for (const char* key : {"input_tokens", "output_tokens", "cache_creation_input_tokens", "cache_read_input_tokens"})
+        tokens = saturatingAdd(tokens, countOf(usage.get(key)));
+    if (tokens <= 0) return std::nullopt;
+
+    std::int64_t ts = nowMs;
+    if (auto stampAt = timestampKey().lastIndex(line)) {
+        std::string_view value = line.substr(*stampAt + timestampKey().size());
+        value = value.substr(0, value.find('"'));
+        // The general parser reads text; bytes that are not UTF-8 cannot form a valid stamp
+        // anyway, so they need no repair before it refuses them.
+        if (auto fast = fastISOms(value))
+            ts = *fast;
+        else if (auto general = isoMs(value))
+            ts = *general;
+    }
+    return Ev{ts, tokens};
+}
+
+void scanClaude(ClaudeState& state, const std::filesystem::path& home, const zent::Clock& clock) {
+    const std::filesystem::path root = home / ".claude" / "projects";
+    const std::int64_t cutoff = clock.nowMs() - keepMs;
+
+    std::error_code error;
+    std::filesystem::directory_iterator projects(root, error);
+    // Without the folder nothing is read and nothing pruned: held events keep their figures.
+    if (error) return;
+    // Explicit increments with an error code: a folder that vanishes mid-listing must end the
+    // listing, not throw out of the scan.
+    for (const std::filesystem::directory_iterator end; projects != end; projects.increment(error)) {
+        if (error) break;
+        std::error_code listError;
+        std::filesystem::directory_iterator sessions(projects->path(), listError);
+        if (listError) continue;  // a plain file or an unreadable folder
+        for (; sessions != end; sessions.increment(listError)) {
+            if (listError) break;
+            const std::filesystem::path& file = sessions->path();
+            if (!isJSONL(file)) continue;
+            const std::string path = file.string();
+            const auto facts = fileFacts(file);
+            if (!facts || facts->mtimeMs < cutoff) {
+                // Read again from the start should it come back into range.
+                state.reader.forget(path);
+                continue;
+            }
+            state.seenAny = true;
+            state.reader.scanLines(path, facts->size, usageKey(), [&state, &clock](std::string_view line) {
+                if (auto event = claudeEvent(line, clock.nowMs())) state.events.push_back(*event);
+            });
+        }
+    }
+    dropBefore(state.events, cutoff);
+}
+
+ClaudeUsage claudeUsage(const ClaudeState& state, const UsageConfig& config, const zent::Clock& clock) {
+    ClaudeUsage usage;
+    if (!state.seenAny && state.events.empty()) return usage;
+
+    const std::int64_t now = clock.nowMs();
+    usage.week = tokensSince(state.events, now - weekMs);
+    usage.today = tokensSince(state.events, todayStartMs(now));
+    const BlockFigures figures = blocks(state.events, now);
+    usage.autoLimit = config.claudeLimit == 0;
+    const std::int64_t limit = usage.autoLimit ? figures.peak : config.claudeLimit;
+    usage.pct = percentOf(figures.current, limit);
+    usage.resetMin = minutesUntil(figures.end, now);
+    usage.detected = true;
+    usage.used5h = figures.current;
+    usage.limit5h = limit;
+    return usage;
+}
+
+}  // namespace vibeusage

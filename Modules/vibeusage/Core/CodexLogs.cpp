@@ -1,0 +1,137 @@
+#include "vibeusage/Core/CodexLogs.h"
+
+#include "vibeusage/Core/ISOTime.h"
+#include "vibeusage/Core/LogListing.h"
+#include "vibeusage/Core/Saturating.h"
+#include "vibeusage/Core/UsageConstants.h"
+
+#include "ZentProto/JSONValue.h"
+
+#include <set>
+
+namespace vibeusage {
+namespace {
+
+using zent::JSONValue;
+
+std::optional<std::int64_t> integerOf(const JSONValue* value) {
+    if (value == nullptr) return std::nullopt;
+    if (auto i = std::get_if<std::int64_t>(&value->storage())) return *i;
+    if (auto d = std::get_if<double>(&value->storage())) return saturatingTrunc(*d);
+    return std::nullopt;
+}
+
+bool isTokenCount(const JSONValue& object) {
+    const JSONValue* type = object.get("type");
+    return type != nullptr && type->stringValue() != nullptr && *type->stringValue() == "token_count";
+}
+
+// One rate-limit window: a window without a numeric percentage leaves both fields as they were.
+void readWindow(const JSONValue* window, std::optional<double>& pct, std::optional<std::int64_t>& resetMin) {
+    if (window == nullptr || window->objectValue() == nullptr) return;
+    const JSONValue* used = window->get("used_percent");
+    if (used == nullptr || !used->doubleValue()) return;
+    pct = *used->doubleValue();
+    if (auto seconds = integerOf(window->get("resets_in_seconds")))
+        resetMin = *seconds / 60;
+    else
+        resetMin.reset();
+}
+
+void readLine(CodexState& state, const std::string& path, std::string_view line, const zent::Clock& clock) {
+    JSONValue top;
+    try {
+        top = JSONValue::parse(line);
+    } catch (const std::exception&) {
+        return;  // a torn or foreign line: nothing to count
+    }
+    if (top.objectValue() == nullptr) return;
+    const JSONValue* payload = top.get("payload");
+    const JSONValue* event = nullptr;
+    if (payload != nullptr && payload->objectValue() != nullptr && isTokenCount(*payload))
+        event = payload;
+    else if (isTokenCount(top))
+        event = &top;
+    else
+        return;
+
+    std::int64_t ts = clock.nowMs();
+    if (const JSONValue* stamp = top.get("timestamp"); stamp != nullptr && stamp->stringValue() != nullptr)
+        ts = isoMs(*stamp->stringValue()).value_or(ts);
+
+    const JSONValue* info = event->get("info");
+    const JSONValue* usage = info != nullptr && info->get("total_token_usage") != nullptr
+                                 ? info->get("total_token_usage")
+                                 : event->get("total_token_usage");
+    const std::int64_t total =
+        usage != nullptr && usage->objectValue() != nullptr ? integerOf(usage->get("total_tokens")).value_or(0) : 0;
+
+    CodexLast entry;
+    if (auto known = state.last.find(path); known != state.last.end()) entry = known->second;
+    // The total runs up within a file; a smaller one (a resumed or rewritten session) adds
+    // nothing until it passes the highest seen.
+    if (total > entry.total) {
+        state.events.push_back({ts, total - entry.total});
+        entry.total = total;
+    }
+    if (const JSONValue* limits = event->get("rate_limits"); limits != nullptr && limits->objectValue() != nullptr) {
+        readWindow(limits->get("primary"), entry.primaryPct, entry.primaryResetMin);
+        readWindow(limits->get("secondary"), entry.weeklyPct, entry.weeklyResetMin);
+    }
+    entry.ts = ts;
+    state.last[path] = entry;
+}
+
+}  // namespace
+
+void scanCodex(CodexState& state, const std::filesystem::path& home, const zent::Clock& clock) {
+    static const Finder tokenCount("token_count");
+    const std::int64_t now = clock.nowMs();
+    std::vector<LogFile> files;
+    walkJSONL(home / ".codex" / "sessions", now - weekMs, files);
+
+    std::set<std::string> listed;
+    for (const LogFile& file : files) listed.insert(file.path);
+    // A file out of the listing forgets its total too: should it come back, it is read from
+    // its start and its whole running total counts once more.
+    std::erase_if(state.last, [&listed](const auto& entry) { return !listed.contains(entry.first); });
+    state.reader.retainOnly(listed);
+
+    for (const LogFile& file : files)
+        state.reader.scanLines(file.path, file.size, tokenCount,
+                               [&](std::string_view line) { readLine(state, file.path, line, clock); });
+    dropBefore(state.events, clock.nowMs() - keepMs);
+}
+
+CodexUsage codexUsage(const CodexState& state, const zent::Clock& clock) {
+    CodexUsage usage;
+    if (state.last.empty()) return usage;
+
+    const CodexLast* latest = nullptr;
+    for (const auto& [path, entry] : state.last)
+        if (latest == nullptr || entry.ts > latest->ts) latest = &entry;
+
+    const std::int64_t now = clock.nowMs();
+    usage.todayTokens = tokensSince(state.events, todayStartMs(now));
+    usage.weekTokens = tokensSince(state.events, now - weekMs);
+    const BlockFigures figures = blocks(state.events, now);
+    usage.used5h = figures.current;
+    if (latest->primaryPct) {
+        // The tool's own figures, with the minutes it reported then: not reduced by the time
+        // passed since the line was written.
+        usage.native = true;
+        usage.pct = latest->primaryPct;
+        usage.resetMin = latest->primaryResetMin;
+        usage.weekPct = latest->weeklyPct;
+        usage.weekResetMin = latest->weeklyResetMin;
+        usage.limit5h = 0;
+    } else {
+        usage.limit5h = figures.peak;
+        usage.pct = percentOf(figures.current, figures.peak);
+        usage.resetMin = minutesUntil(figures.end, now);
+    }
+    usage.detected = true;
+    return usage;
+}
+
+}  // namespace vibeusage

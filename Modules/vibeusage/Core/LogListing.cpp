@@ -1,0 +1,33 @@
+#include "vibeusage/Core/LogListing.h"
+
+#include <sys/stat.h>
+
+namespace vibeusage {
+
+std::optional<FileFacts> fileFacts(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    FileFacts facts;
+    facts.mtimeMs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
+    facts.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    return facts;
+}
+
+bool isJSONL(const std::filesystem::path& path) { return path.extension() == ".jsonl"; }
+
+void walkJSONL(const std::filesystem::path& root, std::int64_t cutoffMs, std::vector<LogFile>& into) {
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator it(root, std::filesystem::directory_options::skip_permission_denied,
+                                                     error);
+    if (error) return;
+    for (const std::filesystem::recursive_directory_iterator end; it != end; it.increment(error)) {
+        if (error) return;
+        const std::filesystem::path& path = it->path();
+        if (!isJSONL(path)) continue;
+        const FileFacts facts = fileFacts(path).value_or(FileFacts{});
+        if (facts.mtimeMs < cutoffMs) continue;
+        into.push_back({path.string(), facts.size});
+    }
+}
+
+}  // namespace vibeusage

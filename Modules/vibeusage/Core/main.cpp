@@ -1,0 +1,54 @@
+// zent-mod-vibeusage: the AI coding usage module's backend process.
+#include "vibeusage/Core/Engine.h"
+#include "vibeusage/Core/HostOutlet.h"
+#include "vibeusage/Core/ScanLoop.h"
+#include "vibeusage/Core/UsageConstants.h"
+
+#include "ZentModuleRuntime/Clock.h"
+#include "ZentModuleRuntime/ModuleRuntime.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+using vibeusage::Engine;
+
+namespace {
+
+// The logs sit in the user's home folder. $HOME comes first, as for every tool that writes
+// there, which also lets tests point the backend at a fixture tree.
+std::filesystem::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) return entry->pw_dir;
+    return "/";
+}
+
+zent::Router methods(const std::shared_ptr<Engine>& engine) {
+    zent::Router router;
+    router.on("usage.snapshot", [engine](const zent::JSONValue&, zent::HostLink&) { return zent::encode(engine->latest()); });
+    router.on<vibeusage::UsageConfigPatch>("usage.setConfig", [engine](const vibeusage::UsageConfigPatch& patch,
+                                                                       zent::HostLink&) { return engine->setConfig(patch); });
+    router.on("usage.refresh", [engine](const zent::JSONValue&, zent::HostLink&) { return zent::encode(engine->refresh()); });
+    router.on("mod.wake", [engine](const zent::JSONValue&, zent::HostLink&) {
+        std::thread([engine] { engine->scan(); }).detach();
+        return zent::JSONValue();
+    });
+    // The settings live in config.json, not in the shell.
+    router.on("mod.settingsChanged", [](const zent::JSONValue&, zent::HostLink&) { return zent::JSONValue(); });
+    return router;
+}
+
+}  // namespace
+
+int main() {
+    zent::ModuleRuntime::run("vibeusage", "1.0.1", [](zent::Context& context) {
+        // Lives as long as the process: the runtime never returns.
+        auto* outlet = new vibeusage::HostOutlet(context.host);
+        auto engine = std::make_shared<Engine>(*outlet, context.dataDirectory(), homeFolder(), zent::SystemClock::shared());
+        vibeusage::startScanLoop([engine] { engine->scan(); }, vibeusage::scanInterval);
+        return methods(engine);
+    });
+}

@@ -1,0 +1,142 @@
+// vibeusage-bench [claudeMiB [codexMiB]]: writes a synthetic home with Claude Code and Codex CLI
+// session logs of about the given sizes, then times the engine's scans: the first one (every
+// byte read), one after a few lines were appended to a few files, and one with nothing new.
+// "Cold" is the first scan of a fresh process; the files themselves sit in the page cache,
+// since dropping it needs root.
+#include "vibeusage/Core/Engine.h"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class QuietOutlet final : public vibeusage::Outlet {
+public:
+    void notify(const std::string&, const std::string&) override {}
+    void changed() override {}
+    void log(std::string_view) override {}
+};
+
+std::string iso(std::int64_t ms) {
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms % 1000));
+    return text;
+}
+
+// Real entries carry long message text and tool output; a quarter of the lines have no usage.
+std::string claudeLine(std::int64_t ms, int i) {
+    const std::string filler(600 + (i * 37) % 1400, 'x');
+    if (i % 4 == 3) return "{\"type\":\"user\",\"timestamp\":\"" + iso(ms) + "\",\"message\":{\"content\":\"" + filler + "\"}}\n";
+    return "{\"type\":\"assistant\",\"timestamp\":\"" + iso(ms) + "\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":\"" +
+           filler + "\"}],\"usage\":{\"input_tokens\":" + std::to_string(10 + i % 90) +
+           ",\"output_tokens\":" + std::to_string(i % 500) + ",\"cache_creation_input_tokens\":0,"
+           "\"cache_read_input_tokens\":" + std::to_string(i % 20000) + "}}}\n";
+}
+
+std::string codexLine(std::int64_t ms, std::int64_t total, int i) {
+    if (i % 3 != 0) {
+        const std::string filler(300 + (i * 53) % 900, 'y');
+        return "{\"timestamp\":\"" + iso(ms) + "\",\"type\":\"response_item\",\"payload\":{\"type\":\"message\",\"text\":\"" +
+               filler + "\"}}\n";
+    }
+    return "{\"timestamp\":\"" + iso(ms) + "\",\"type\":\"event_msg\",\"payload\":{\"type\":\"token_count\",\"info\":{"
+           "\"total_token_usage\":{\"total_tokens\":" + std::to_string(total) + "}},\"rate_limits\":{\"primary\":{"
+           "\"used_percent\":12.5,\"resets_in_seconds\":3600},\"secondary\":{\"used_percent\":3,\"resets_in_seconds\":86400}}}}\n";
+}
+
+std::uintmax_t writeTree(const std::filesystem::path& home, double claudeMiB, double codexMiB, std::int64_t nowMs) {
+    std::uintmax_t bytes = 0;
+    const int claudeFiles = 200, codexFiles = 100;
+    const auto claudeEach = static_cast<std::uintmax_t>(claudeMiB * 1048576 / claudeFiles);
+    const auto codexEach = static_cast<std::uintmax_t>(codexMiB * 1048576 / codexFiles);
+    int line = 0;
+    for (int f = 0; f < claudeFiles; ++f) {
+        const auto dir = home / ".claude/projects" / ("-home-me-project" + std::to_string(f % 20));
+        std::filesystem::create_directories(dir);
+        std::ofstream out(dir / ("session-" + std::to_string(f) + ".jsonl"), std::ios::binary);
+        std::string chunk;
+        for (std::uintmax_t written = 0; written < claudeEach;) {
+            chunk = claudeLine(nowMs - (line * 7919LL) % (10LL * 86'400'000), line);
+            ++line;
+            out << chunk;
+            written += chunk.size();
+        }
+        bytes += claudeEach;
+    }
+    for (int f = 0; f < codexFiles; ++f) {
+        const auto dir = home / ".codex/sessions/2025/01" / std::to_string(f % 28 + 1);
+        std::filesystem::create_directories(dir);
+        std::ofstream out(dir / ("rollout-" + std::to_string(f) + ".jsonl"), std::ios::binary);
+        std::int64_t total = 0;
+        for (std::uintmax_t written = 0; written < codexEach;) {
+            total += 100 + line % 900;
+            const std::string chunk = codexLine(nowMs - (codexEach - written) * 10, total, line++);
+            out << chunk;
+            written += chunk.size();
+        }
+        bytes += codexEach;
+    }
+    return bytes;
+}
+
+double since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double claudeMiB = argc > 1 ? std::atof(argv[1]) : 400;
+    const double codexMiB = argc > 2 ? std::atof(argv[2]) : 100;
+    std::string pattern = (std::filesystem::temp_directory_path() / "vibeusage-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return 1;
+    const std::filesystem::path root = pattern;
+    const auto& clock = zent::SystemClock::shared();
+
+    const std::uintmax_t bytes = writeTree(root / "home", claudeMiB, codexMiB, clock.nowMs());
+    QuietOutlet outlet;
+    vibeusage::Engine engine(outlet, root / "data", root / "home", clock);
+
+    auto start = Clock::now();
+    engine.scan();
+    const double cold = since(start);
+
+    // A few tools at work: five sessions each get three new entries.
+    for (int f = 0; f < 5; ++f) {
+        std::ofstream out(root / "home/.claude/projects" / ("-home-me-project" + std::to_string(f % 20)) /
+                              ("session-" + std::to_string(f) + ".jsonl"),
+                          std::ios::binary | std::ios::app);
+        for (int i = 0; i < 3; ++i) out << claudeLine(clock.nowMs(), i);
+    }
+    start = Clock::now();
+    engine.scan();
+    const double incremental = since(start);
+
+    start = Clock::now();
+    engine.scan();
+    const double idle = since(start);
+
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const vibeusage::UsageSnapshot snapshot = engine.latest();
+    std::printf("logs: %.0f MiB in 300 files (%.0f MiB Claude Code, %.0f MiB Codex CLI)\n", bytes / 1048576.0,
+                claudeMiB, codexMiB);
+    std::printf("cold scan:        %8.1f ms  (%.0f MiB/s)\n", cold, bytes / 1048576.0 / (cold / 1000));
+    std::printf("incremental scan: %8.2f ms  (15 new lines in 5 files)\n", incremental);
+    std::printf("unchanged scan:   %8.2f ms\n", idle);
+    std::printf("peak RSS:         %8.1f MiB\n", usage.ru_maxrss / 1024.0);
+    std::printf("figures: claude week %lld tokens, codex week %lld tokens\n",
+                static_cast<long long>(snapshot.claude.week), static_cast<long long>(snapshot.codex.weekTokens));
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
