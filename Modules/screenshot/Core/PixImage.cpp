@@ -1,0 +1,22 @@
+#include "screenshot/Core/PixImage.h"
+
+#include <leptonica/allheaders.h>
+
+namespace screenshot {
+
+void PixDeleter::operator()(Pix* pix) const {
+    pixDestroy(&pix);
+}
+
+PixPtr readImage(const std::filesystem::path& path) {
+    PixPtr pix(pixRead(path.c_str()));
+    if (!pix) return pix;
+    // Screenshots of windows carry alpha; fully transparent pixels are usually black
+    // underneath, which would swallow dark text.
+    if (pixGetDepth(pix.get()) == 32 && pixGetSpp(pix.get()) == 4) {
+        if (Pix* flat = pixAlphaBlendUniform(pix.get(), 0xffffff00)) pix.reset(flat);
+    }
+    return pix;
+}
+
+}  // namespace screenshot

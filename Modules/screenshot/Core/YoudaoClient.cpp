@@ -1,0 +1,168 @@
+#include "screenshot/Core/YoudaoClient.h"
+
+#include "screenshot/Core/Sha256.h"
+#include "screenshot/Core/Trimming.h"
+
+#include "ZentHTTP/HTTPClient.h"
+#include "ZentModuleRuntime/Base64.h"
+#include "ZentProto/RPC.h"
+
+#include <leptonica/allheaders.h>
+
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+namespace screenshot {
+namespace {
+
+std::atomic<std::int64_t> saltSeq{0};
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return bytes.str();
+}
+
+// A plain decimal number: optional sign, digits, optional fraction and exponent; nothing else.
+std::optional<double> plainNumber(std::string_view piece) {
+    // After an optional sign comes the number itself: no space, no second sign, no "inf".
+    std::string_view body = piece;
+    if (!body.empty() && (body.front() == '+' || body.front() == '-')) body.remove_prefix(1);
+    if (body.empty() || !(std::isdigit(static_cast<unsigned char>(body.front())) || body.front() == '.'))
+        return std::nullopt;
+    // from_chars reads a minus sign but not a plus sign.
+    std::string_view parsed = piece.front() == '+' ? body : piece;
+    double value = 0;
+    auto [end, error] = std::from_chars(parsed.data(), parsed.data() + parsed.size(), value);
+    if (error != std::errc() || end != parsed.data() + parsed.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::vector<double> cornerNumbers(std::string_view box) {
+    std::vector<double> numbers;
+    std::size_t start = 0;
+    while (start <= box.size()) {
+        std::size_t comma = box.find(',', start);
+        std::string_view piece = box.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        if (auto number = plainNumber(piece)) numbers.push_back(*number);
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    return numbers;
+}
+
+std::string stringOr(const zent::JSONValue* value, std::string fallback) {
+    if (value != nullptr) {
+        if (const std::string* text = value->stringValue()) return *text;
+    }
+    return fallback;
+}
+
+}  // namespace
+
+std::int64_t nextSaltSequence() {
+    return saltSeq.fetch_add(1) + 1;
+}
+
+std::string YoudaoClient::signatureInput(std::string_view img) {
+    if (img.size() <= 20) return std::string(img);
+    return std::string(img.substr(0, 10)) + std::to_string(img.size()) + std::string(img.substr(img.size() - 10));
+}
+
+CustomOCRResponse YoudaoClient::recognize(const CustomOCRParams& params) const {
+    const std::string appKey = trimWhitespace(params.appKey);
+    const std::string appSecret = trimWhitespace(params.appSecret);
+    if (appKey.empty() || appSecret.empty()) throw zent::RPCError(zent::RPC::internalError, "未配置有道凭据");
+    std::optional<std::string> bytes = readWholeFile(params.path);
+    if (!bytes) throw zent::RPCError(zent::RPC::invalidParams, "读不到图片");
+
+    const std::string img = zent::base64Encode(*bytes);
+    const std::string curtime = std::to_string(clock_.nowMs() / 1000);
+    const std::int64_t sequence = nextSaltSequence();
+    // The clock counts milliseconds; the salt keeps the service's nanosecond form, and the
+    // sequence number alone makes it unique within the process.
+    const auto nanoseconds = static_cast<std::uint64_t>(clock_.nowMs()) * 1'000'000ULL;
+    const std::string salt = std::to_string(nanoseconds) + "-" + std::to_string(sequence);
+    const std::string sign = sha256Hex(appKey + signatureInput(img) + salt + curtime + appSecret);
+
+    const std::pair<const char*, std::string> form[] = {
+        {"img", img},       {"langType", "auto"}, {"detectType", "10012"}, {"imageType", "1"}, {"docType", "json"},
+        {"appKey", appKey}, {"salt", salt},       {"sign", sign},          {"signType", "v3"}, {"curtime", curtime},
+    };
+    zent::http::Request request;
+    request.method = "POST";
+    request.url = options_.baseUrl + "/ocrapi";
+    request.timeout = options_.timeout;
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    for (const auto& [name, value] : form) {
+        if (!request.body.empty()) request.body += '&';
+        request.body += name;
+        request.body += '=';
+        request.body += zent::http::formEscape(value);
+    }
+
+    // Whatever the status, the body says what happened.
+    zent::http::Response response = zent::http::perform(request);
+    zent::JSONValue reply = zent::JSONValue::parse(response.body);
+    const std::string code = stringOr(reply.get("errorCode"), "?");
+    if (code != "0") throw zent::RPCError(zent::RPC::internalError, "有道 OCR 失败(errorCode=" + code + ")");
+
+    l_int32 format = 0, width = 0, height = 0, bitsPerSample = 0, samplesPerPixel = 0, colourMap = 0;
+    if (pixReadHeaderMem(reinterpret_cast<const l_uint8*>(bytes->data()), bytes->size(), &format, &width, &height,
+                         &bitsPerSample, &samplesPerPixel, &colourMap) != 0) {
+        width = 0;
+        height = 0;
+    }
+    return readReply(reply, width, height);
+}
+
+CustomOCRResponse YoudaoClient::readReply(const zent::JSONValue& reply, double width, double height) {
+    std::vector<std::string> lines;
+    std::vector<OCRBox> boxes;
+    const zent::JSONValue* regions = reply.get({"Result", "regions"});
+    if (regions != nullptr && regions->arrayValue() != nullptr) {
+        for (const zent::JSONValue& region : *regions->arrayValue()) {
+            const zent::JSONValue* regionLines = region.get("lines");
+            if (regionLines == nullptr || regionLines->arrayValue() == nullptr) continue;
+            for (const zent::JSONValue& line : *regionLines->arrayValue()) {
+                // Line indexes run over all regions together.
+                const auto index = static_cast<std::int64_t>(lines.size());
+                lines.push_back(stringOr(line.get("text"), ""));
+                if (!(width > 0 && height > 0)) continue;
+                const zent::JSONValue* words = line.get("words");
+                if (words == nullptr || words->arrayValue() == nullptr) continue;
+                for (const zent::JSONValue& word : *words->arrayValue()) {
+                    std::vector<double> n = cornerNumbers(stringOr(word.get("boundingBox"), ""));
+                    if (n.size() < 8) continue;
+                    // Corners top-left, top-right, bottom-right, bottom-left; absolute
+                    // differences, so corners listed the other way round still give a box.
+                    boxes.push_back(OCRBox{stringOr(word.get("word"), ""), index, n[0] / width, n[1] / height,
+                                           std::abs(n[2] - n[0]) / width, std::abs(n[7] - n[1]) / height});
+                }
+            }
+        }
+    }
+    CustomOCRResponse response;
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += lines[i];
+    }
+    response.text = std::move(text);
+    if (!boxes.empty()) response.boxes = std::move(boxes);
+    return response;
+}
+
+}  // namespace screenshot

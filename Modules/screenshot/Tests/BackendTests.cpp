@@ -1,0 +1,189 @@
+// The backend program driven through the test host, as the shell drives it.
+#include "screenshot/Shared/ShotTypes.h"
+#include "TestSupport.h"
+
+#include "ShellCore/FakeShell.h"
+#include "ZentHTTP/FakeHTTPServer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace screenshot {
+namespace {
+
+using namespace std::chrono_literals;
+using zent::JSONValue;
+using zent::RPCError;
+using zent::http::FakeHTTPServer;
+using zent::http::ReceivedRequest;
+using zent::http::Response;
+using zent::shell::FakeShell;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+JSONValue settingsWithYoudaoAt(const std::string& baseUrl) {
+    return JSONValue::object(
+        {{"moduleSettings", JSONValue::object({{"screenshot", JSONValue::object({{"youdaoBaseUrl", baseUrl}})}})}});
+}
+
+std::unique_ptr<FakeShell> launch(const testing::TempFolder& folder, JSONValue settings = JSONValue(zent::JSONObject())) {
+    FakeShell::Options options;
+    options.executable = std::filesystem::path(ZENT_BIN_DIR) / "zent-mod-screenshot";
+    options.dataDir = folder.path();
+    options.settings = std::move(settings);
+    return std::make_unique<FakeShell>(std::move(options));
+}
+
+RPCError refusal(FakeShell& shell, const std::string& method, JSONValue params) {
+    try {
+        shell.request(method, std::move(params));
+    } catch (const RPCError& error) {
+        return error;
+    }
+    ADD_FAILURE() << method << " was answered";
+    return {};
+}
+
+std::string formField(const std::string& body, const std::string& name) {
+    std::size_t at = body.find(name + "=");
+    if (at == std::string::npos) return {};
+    at += name.size() + 1;
+    return body.substr(at, body.find('&', at) - at);
+}
+
+class ScreenshotBackend : public ::testing::Test {
+protected:
+    ~ScreenshotBackend() override {
+        // The backend writes no diagnostics of its own, least of all a key.
+        if (shell_) {
+            EXPECT_EQ(shell_->backend().stderrText(), "");
+        }
+    }
+    FakeShell& start(JSONValue settings = JSONValue(zent::JSONObject())) {
+        shell_ = launch(folder_, std::move(settings));
+        return *shell_;
+    }
+
+    testing::TempFolder folder_;
+    std::unique_ptr<FakeShell> shell_;
+};
+
+TEST_F(ScreenshotBackend, RecognisesImageFilesAndRefusesMissingParameters) {
+    FakeShell& shell = start();
+    testing::drawTextPNG(folder_ / "shot.png", {"截图识别 OCR test"});
+    testing::drawQRCodePNG(folder_ / "code.png", "二维码 payload");
+
+    auto text = zent::decode<RecognizeResult>(
+        shell.request("vision.recognize", JSONValue::object({{"path", (folder_ / "shot.png").string()}, {"mode", "ocr"}}), 60));
+    EXPECT_EQ(text.text, "截图识别 OCR test");
+    EXPECT_FALSE(text.boxes.empty());
+    auto codes = zent::decode<RecognizeResult>(
+        shell.request("vision.recognize", JSONValue::object({{"path", (folder_ / "code.png").string()}, {"mode", "qr"}}), 60));
+    EXPECT_EQ(codes, (RecognizeResult{"", {}, {}, {BarCode{"二维码 payload", "VNBarcodeSymbologyQR"}}}));
+
+    // A mode in the wrong case or a file that is no image answers the empty result.
+    EXPECT_EQ(zent::decode<RecognizeResult>(shell.request(
+                  "vision.recognize", JSONValue::object({{"path", (folder_ / "code.png").string()}, {"mode", "QR"}}))),
+              RecognizeResult{});
+    EXPECT_EQ(zent::decode<RecognizeResult>(shell.request(
+                  "vision.recognize", JSONValue::object({{"path", (folder_ / "none.png").string()}, {"mode", "all"}}))),
+              RecognizeResult{});
+
+    for (const JSONValue& params : {JSONValue(), JSONValue("shot.png"), JSONValue::object({{"path", "/x.png"}})}) {
+        for (const char* method : {"vision.recognize", "ocr.custom", "translate.text"}) {
+            RPCError error = refusal(shell, method, params);
+            EXPECT_EQ(error.code, -32602) << method;
+            EXPECT_THAT(error.message, StartsWith("参数无法解析:")) << method;
+        }
+    }
+}
+
+TEST_F(ScreenshotBackend, SendsCloudRecognitionToTheConfiguredServiceWithAFreshSaltEachTime) {
+    FakeHTTPServer youdao([](const ReceivedRequest&) {
+        return Response{200, {}, R"({"errorCode": "0", "Result": {"regions": [{"lines": [{"text": "云端", "words": [
+            {"word": "云端", "boundingBox": "0,0,440,0,440,20,0,20"}]}]}]}})"};
+    });
+    FakeShell& shell = start(settingsWithYoudaoAt(youdao.baseURL()));
+    testing::drawTextPNG(folder_ / "shot.png", {}, 40);  // 880 x 40
+    JSONValue params = JSONValue::object({{"path", (folder_ / "shot.png").string()}, {"appKey", "k"}, {"appSecret", "s"}});
+
+    auto first = zent::decode<CustomOCRResponse>(shell.request("ocr.custom", params));
+    EXPECT_EQ(first, (CustomOCRResponse{"云端", std::vector<OCRBox>{{"云端", 0, 0, 0, 0.5, 0.5}}}));
+    shell.request("ocr.custom", params);
+    auto sent = youdao.requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_THAT(formField(sent[0].body, "salt"), ::testing::EndsWith("-1"));
+    EXPECT_THAT(formField(sent[1].body, "salt"), ::testing::EndsWith("-2"));
+
+    // A settings change moves later requests to the new address.
+    FakeHTTPServer moved([](const ReceivedRequest&) { return Response{200, {}, R"({"errorCode": "411"})"}; });
+    EXPECT_EQ(shell.request("mod.settingsChanged", settingsWithYoudaoAt(moved.baseURL())), JSONValue());
+    EXPECT_EQ(refusal(shell, "ocr.custom", params), RPCError(-32603, "有道 OCR 失败(errorCode=411)"));
+    EXPECT_EQ(moved.requests().size(), 1u);
+    EXPECT_EQ(youdao.requests().size(), 2u);
+}
+
+TEST_F(ScreenshotBackend, CloudRecognitionFailuresAreErrors) {
+    FakeHTTPServer youdao([](const ReceivedRequest&) { return Response{502, {}, "<html>bad gateway</html>"}; });
+    FakeShell& shell = start(settingsWithYoudaoAt(youdao.baseURL()));
+    const std::string file = folder_.put("shot.png", "bytes").string();
+    auto params = [&](std::string path, std::string key) {
+        return JSONValue::object({{"path", std::move(path)}, {"appKey", std::move(key)}, {"appSecret", "s"}});
+    };
+    EXPECT_EQ(refusal(shell, "ocr.custom", params(file, " \t ")), RPCError(-32603, "未配置有道凭据"));
+    EXPECT_EQ(refusal(shell, "ocr.custom", params((folder_ / "gone.png").string(), "k")), RPCError(-32602, "读不到图片"));
+    EXPECT_TRUE(youdao.requests().empty());
+    RPCError notJSON = refusal(shell, "ocr.custom", params(file, "k"));
+    EXPECT_EQ(notJSON.code, -32603);
+    EXPECT_FALSE(notJSON.message.empty());
+}
+
+TEST_F(ScreenshotBackend, TranslatesThroughTheProviderTheShellConfigures) {
+    FakeHTTPServer ai([](const ReceivedRequest& request) {
+        const std::string text = *JSONValue::parse(request.body).get("messages")->arrayValue()->back().get("content")->stringValue();
+        return Response{200, {}, JSONValue::object({{"choices", JSONValue::array({JSONValue::object(
+                                     {{"message", JSONValue::object({{"content", "译:" + text}})}})})}}).write()};
+    });
+    FakeShell& shell = start();
+    shell.script("host.ai.config", [&](const JSONValue&) -> std::optional<JSONValue> {
+        return JSONValue::parse(R"({"defaultProvider": "b", "providers": [
+            {"id": "a", "name": "A", "baseUrl": "http://127.0.0.1:1", "apiKey": "ka", "defaultModel": "ma"},
+            {"id": "b", "name": "本地", "baseUrl": ")" + ai.baseURL() + R"(/v1/", "apiKey": "sk-live", "defaultModel": "mb"}]})");
+    });
+
+    auto result = zent::decode<TranslateResult>(shell.request("translate.text", JSONValue::object({{"text", "hello"}})));
+    EXPECT_EQ(result, (TranslateResult{"译:hello", "zh-Hans", true, std::nullopt}));
+    EXPECT_EQ(ai.requests().at(0).headers.at("authorization"), "Bearer sk-live");
+    EXPECT_EQ(ai.requests().at(0).target, "/v1/chat/completions");
+
+    for (const JSONValue& params : {JSONValue(), JSONValue(zent::JSONObject()), JSONValue::array({1, 2})})
+        EXPECT_EQ(zent::decode<AIStatus>(shell.request("translate.aiStatus", params)), (AIStatus{true, "本地", "mb"}));
+    // Asked afresh on every request, with an empty object.
+    auto asked = shell.calls("host.ai.config");
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(*asked[0].params, JSONValue(zent::JSONObject()));
+}
+
+TEST_F(ScreenshotBackend, AShellThatRefusesTheConfigurationMeansNoProvider) {
+    FakeShell& shell = start();  // the test host refuses host.* calls it has no script for
+    EXPECT_EQ(zent::decode<TranslateResult>(shell.request("translate.text", JSONValue::object({{"text", "你好世界"}}))),
+              (TranslateResult{"", "en", false, "还没配置 AI 模型:请到 设置 → AI 模型 添加 Provider"}));
+    EXPECT_EQ(zent::decode<AIStatus>(shell.request("translate.aiStatus")), (AIStatus{false, "", ""}));
+}
+
+TEST_F(ScreenshotBackend, AnswersTheShellsOwnCallsAndRefusesUnknownMethods) {
+    FakeShell& shell = start();
+    JSONValue fullSettings = JSONValue::parse(R"({"moduleSettings": {"screenshot": {"float": false, "ocrMode": "custom",
+        "youdaoKey": "k", "youdaoSecret": "__masked__"}, "clipboard": {"maxItems": 5}}})");
+    EXPECT_EQ(shell.request("mod.settingsChanged", fullSettings), JSONValue());
+    EXPECT_EQ(shell.request("mod.wake"), JSONValue());
+    EXPECT_EQ(refusal(shell, "vision.scan", JSONValue(zent::JSONObject())), RPCError(-32601, "未知方法 vision.scan"));
+    // The data folder stays untouched.
+    EXPECT_TRUE(std::filesystem::is_empty(folder_.path()));
+    // The program restarted itself with OpenMP held to one thread (see its main).
+    std::string environment = testing::readFile("/proc/" + std::to_string(shell.backend().pid()) + "/environ");
+    EXPECT_NE(environment.find(std::string("OMP_THREAD_LIMIT=1\0", 19)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace screenshot

@@ -1,0 +1,141 @@
+// On-device recognition with the real engines, on pictures drawn in the test.
+#include "screenshot/Core/Graphemes.h"
+#include "screenshot/Core/ImageRecognizer.h"
+#include "TestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+namespace screenshot {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::IsEmpty;
+
+const std::vector<std::string> drawnLines = {"今天天气很好,我们去公园散步。", "The quick brown fox jumps over 13 lazy dogs."};
+const std::string qrPayload = "https://example.com/扫码?id=42";
+
+class RecognitionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new testing::TempFolder();
+        drawing_ = testing::drawTextPNG(*folder_ / "text.png", drawnLines);
+        testing::drawTextPNG(*folder_ / "clear.png", drawnLines, 40, true);
+        testing::drawQRCodePNG(*folder_ / "qr.png", qrPayload);
+        testing::drawQRCodePNG(*folder_ / "qr-caption.png", qrPayload, 8, "扫码 scan me");
+        recognizer_ = new ImageRecognizer();
+    }
+    static void TearDownTestSuite() {
+        delete recognizer_;
+        delete folder_;
+    }
+    static std::string path(const std::string& name) { return (*folder_ / name).string(); }
+
+    static inline testing::TempFolder* folder_ = nullptr;
+    static inline testing::Drawing drawing_;
+    static inline ImageRecognizer* recognizer_ = nullptr;
+};
+
+TEST_F(RecognitionTest, ReadsChineseAndEnglishLinesWithABoxPerCharacter) {
+    RecognizeResult result = recognizer_->recognize(path("text.png"), "ocr");
+    ASSERT_EQ(result.lines, drawnLines);
+    EXPECT_EQ(result.text, drawnLines[0] + "\n" + drawnLines[1]);
+    EXPECT_THAT(result.codes, IsEmpty());
+
+    for (std::int64_t line = 0; line < 2; ++line) {
+        SCOPED_TRACE(line);
+        std::vector<OCRBox> boxes;
+        for (const OCRBox& box : result.boxes)
+            if (box.l == line) boxes.push_back(box);
+        // Every character after the first placed one has a box, in character order; the
+        // spaces between English words are spread over the gaps.
+        const auto characters = graphemeRanges(drawnLines[line]);
+        ASSERT_EQ(boxes.size(), characters.size());
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_EQ(boxes[i].t, drawnLines[line].substr(characters[i].first, characters[i].second - characters[i].first));
+            EXPECT_GT(boxes[i].w, 0);
+            EXPECT_GT(boxes[i].h, 0);
+            if (i > 0) {
+                EXPECT_GE(boxes[i].x, boxes[i - 1].x) << boxes[i].t;
+            }
+        }
+        // The first character starts where it was drawn, and the line's boxes straddle its
+        // baseline: y runs down from the top.
+        EXPECT_NEAR(boxes.front().x, drawing_.lines[line].left / drawing_.width, 0.01);
+        const double baseline = drawing_.lines[line].baseline / drawing_.height;
+        for (const OCRBox& box : boxes) {
+            if (box.t == " " || box.t == "," || box.t == "." || box.t == "。") continue;
+            EXPECT_LT(box.y, baseline) << box.t;
+            EXPECT_GT(box.y + box.h, baseline - 0.05) << box.t;
+        }
+    }
+}
+
+TEST_F(RecognitionTest, TransparentPicturesAreReadAsOnWhite) {
+    EXPECT_EQ(recognizer_->recognize(path("clear.png"), "ocr").lines, drawnLines);
+}
+
+TEST_F(RecognitionTest, ModesChooseTextCodesBothOrNothing) {
+    const BarCode code{qrPayload, "VNBarcodeSymbologyQR"};
+    RecognizeResult codesOnly = recognizer_->recognize(path("qr.png"), "qr");
+    EXPECT_EQ(codesOnly, (RecognizeResult{"", {}, {}, {code}}));
+
+    // The code's modules are not read as text, whether or not the codes were asked for.
+    RecognizeResult both = recognizer_->recognize(path("qr-caption.png"), "all");
+    EXPECT_EQ(both.codes, std::vector<BarCode>{code});
+    EXPECT_EQ(both.lines, std::vector<std::string>{"扫码 scan me"});
+    RecognizeResult textOnly = recognizer_->recognize(path("qr-caption.png"), "ocr");
+    EXPECT_EQ(textOnly.lines, std::vector<std::string>{"扫码 scan me"});
+    EXPECT_THAT(textOnly.codes, IsEmpty());
+    for (const char* mode : {"QR", "OCR", "text", "", "all "})
+        EXPECT_EQ(recognizer_->recognize(path("qr-caption.png"), mode), RecognizeResult{}) << mode;
+}
+
+TEST_F(RecognitionTest, UnreadableFilesGiveTheEmptyResult) {
+    const std::string notes = folder_->put("notes.png", "plain text, not a picture").string();
+    const std::string empty = folder_->put("empty.png", "").string();
+    for (const std::string& file : {path("missing.png"), notes, empty, folder_->path().string()})
+        EXPECT_EQ(recognizer_->recognize(file, "all"), RecognizeResult{}) << file;
+}
+
+TEST_F(RecognitionTest, WithoutLanguageDataNothingIsRecognisedNotEvenTheCodes) {
+    ImageRecognizer broken(TextRecognizer::Options{folder_->path() / "no-tessdata"});
+    EXPECT_EQ(broken.recognize(path("qr-caption.png"), "all"), RecognizeResult{});
+    // Codes alone need no engine.
+    EXPECT_EQ(broken.recognize(path("qr.png"), "qr").codes.size(), 1u);
+}
+
+TEST_F(RecognitionTest, RequestsBeyondThePoolWaitForAnEngineAndIdleEnginesAreLetGo) {
+    TextRecognizer::Options options;
+    options.engines = 1;
+    options.keepEngine = 300ms;
+    ImageRecognizer pooled(options);
+
+    std::atomic<bool> done{false};
+    std::atomic<std::size_t> most{0};
+    std::thread watcher([&] {
+        while (!done) {
+            most = std::max(most.load(), pooled.textRecognizer().loadedEngines());
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    std::vector<std::future<RecognizeResult>> running;
+    for (int i = 0; i < 3; ++i)
+        running.push_back(std::async(std::launch::async, [&] { return pooled.recognize(path("text.png"), "ocr"); }));
+    for (auto& r : running) EXPECT_EQ(r.get().lines, drawnLines);
+    done = true;
+    watcher.join();
+    EXPECT_EQ(most.load(), 1u);
+
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (pooled.textRecognizer().loadedEngines() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(pooled.textRecognizer().loadedEngines(), 0u);
+}
+
+}  // namespace
+}  // namespace screenshot
