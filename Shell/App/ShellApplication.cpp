@@ -59,6 +59,30 @@ JSONValue readShellSettings(const std::filesystem::path& file) {
     }
 }
 
+// Widgets take their text and background from the application palette, not from the theme, so
+// a dark appearance needs a dark palette too (else white text lands on light grey).
+void applyDarkPalette() {
+    QApplication::setStyle("Fusion");
+    QPalette palette;
+    const QColor window(0x1e, 0x1e, 0x1e), base(0x2a, 0x2a, 0x2a), text(0xf2, 0xf2, 0xf2);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x8e, 0x8e, 0x93));
+    palette.setColor(QPalette::Highlight, ZentTheme::accent().resolve(true));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x70, 0x70, 0x70));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x70, 0x70, 0x70));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x70, 0x70, 0x70));
+    QApplication::setPalette(palette);
+}
+
 }  // namespace
 
 ShellApplication::ShellApplication(Options options) : options_(std::move(options)), paths_(ShellPaths::fromEnvironment()) {
@@ -69,6 +93,7 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
     ZentTheme::setAppearance(appearance == "dark" ? ZentTheme::Appearance::dark
                              : appearance == "light" ? ZentTheme::Appearance::light
                                                      : ZentTheme::Appearance::system);
+    if (appearance == "dark") applyDarkPalette();
     if (const JSONValue* r = shellSettings.get("reduceMotion"); r && r->boolValue()) ZentMotion::setReduceMotion(*r->boolValue());
 
     ModuleCatalog catalog(options_.binDir, options_.libDir);
