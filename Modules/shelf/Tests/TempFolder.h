@@ -1,52 +1,6 @@
 #pragma once
-// A fresh folder per test, removed afterwards.
-#include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <system_error>
+#include "ZentTesting/TempFolder.h"
 
 namespace shelf::testing {
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "shelf-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& relative) const { return path_ / relative; }
-    std::string str(const std::string& relative) const { return (path_ / relative).string(); }
-
-    std::filesystem::path put(const std::string& relative, const std::string& bytes) const {
-        const std::filesystem::path file = path_ / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file;
-    }
-    std::string read(const std::string& relative) const {
-        std::ifstream in(path_ / relative, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-    bool has(const std::string& relative) const { return std::filesystem::exists(path_ / relative); }
-    std::filesystem::file_time_type modified(const std::string& relative) const {
-        return std::filesystem::last_write_time(path_ / relative);
-    }
-
-private:
-    std::filesystem::path path_;
-};
-
+using zent::testing::TempFolder;
 }  // namespace shelf::testing
