@@ -1,0 +1,56 @@
+#include "calendar/Core/CalendarSetup.h"
+
+#include "calendar/Core/CalendarMethods.h"
+#include "calendar/Core/HolidaySync.h"
+#include "calendar/Core/HostOutlet.h"
+#include "calendar/Core/LegacyAdoption.h"
+#include "calendar/Core/ReminderTask.h"
+#include "calendar/Core/Sleeper.h"
+#include "calendar/Core/TrayIconTask.h"
+
+#include "ZentModuleRuntime/Clock.h"
+
+namespace calendar {
+
+HolidaySources holidaySourcesFrom(const zent::JSONValue& moduleSettings) {
+    HolidaySources sources;
+    if (const zent::JSONValue* primary = moduleSettings.get("holidaySource"); primary && primary->stringValue())
+        sources.primary = *primary->stringValue();
+    if (const zent::JSONValue* mirror = moduleSettings.get("holidayMirror"); mirror && mirror->stringValue())
+        sources.mirror = *mirror->stringValue();
+    return sources;
+}
+
+zent::Router setupCalendar(zent::Context& context) {
+    const std::filesystem::path dataDir = context.dataDirectory();
+    adoptLegacy(dataDir);
+
+    auto host = context.host;
+    auto log = [host](std::string_view line) { host->log(line); };
+    const zent::Clock& clock = zent::SystemClock::shared();
+
+    CalendarStores stores;
+    stores.holidays = std::make_shared<Holidays>(dataDir / "holidays", holidaySourcesFrom(context.moduleSettings()), log);
+    stores.agenda = std::make_shared<Agenda>(dataDir, clock, log);
+    stores.fortune = std::make_shared<Fortune>(dataDir, clock, log);
+    SoundPlayer::Options soundOptions;
+    soundOptions.log = log;
+    stores.sounds = std::make_shared<SoundPlayer>(std::move(soundOptions));
+    stores.clock = &clock;
+
+    // The tasks hold what they use for the life of the process: nothing is ever torn down.
+    auto outlet = std::make_shared<HostOutlet>(host);
+    startTask([holidays = stores.holidays, outlet, &clock] { syncHolidays(*holidays, *outlet, clock); });
+    startTask([agenda = stores.agenda, sounds = stores.sounds, outlet, &clock] {
+        BootSleeper sleeper;
+        ReminderTask(*agenda, *outlet, *sounds, clock).run(sleeper);
+    });
+    startTask([outlet, &clock] {
+        BootSleeper sleeper;
+        TrayIconTask(*outlet, clock).run(sleeper);
+    });
+
+    return calendarMethods(stores);
+}
+
+}  // namespace calendar

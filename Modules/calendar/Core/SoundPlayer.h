@@ -1,0 +1,41 @@
+#pragma once
+// Plays a to-do's sound by name. The names are the classic desktop alert names the bundle
+// offers (Ping, Glass, Hero, ...); on Linux each maps onto a file of the freedesktop sound
+// theme, played by whichever of paplay, pw-play or aplay is installed. A sound that cannot be
+// played is skipped with one line on stderr: reminders and previews go on without it.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace calendar {
+
+class SoundPlayer {
+public:
+    using Launch = std::function<void(std::vector<std::string> argv)>;
+    using FindProgram = std::function<std::optional<std::filesystem::path>(const std::string& name)>;
+    using Log = std::function<void(std::string_view line)>;
+
+    struct Options {
+        std::vector<std::filesystem::path> soundFolders{"/usr/share/sounds/freedesktop/stereo"};
+        FindProgram findProgram;  // default: zent::findProgram
+        Launch launch;            // default: runChild on a thread of its own, not waited for
+        Log log;
+    };
+
+    explicit SoundPlayer(Options options);
+
+    // Only letters and digits: a name never reaches a path as "../x" or "a/b".
+    static bool isAcceptableName(std::string_view name);
+    // The sound file a name stands for, none when the machine has none.
+    std::optional<std::filesystem::path> soundFile(const std::string& name) const;
+    // Starts playing and returns at once; never fails.
+    void play(const std::string& name) const;
+
+private:
+    Options options_;
+};
+
+}  // namespace calendar

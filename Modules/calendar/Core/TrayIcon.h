@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+namespace calendar {
+
+inline constexpr int trayIconWidth = 42;
+inline constexpr int trayIconHeight = 30;
+
+// The tray's day icon: a white calendar sheet with two ring holes and a window in which the
+// day number stands, 42 × 30 pixels of R, G, B, A bytes, rows top down, alpha not
+// premultiplied (5040 bytes). All transparent when no drawing surface can be had.
+std::string calendarIcon(const std::string& day);
+
+}  // namespace calendar

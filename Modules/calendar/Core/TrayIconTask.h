@@ -1,0 +1,32 @@
+#pragma once
+// Keeps the tray's day icon on today's date: pushed at start, then again only when the date
+// has changed, checked once a minute.
+#include "calendar/Core/Outlet.h"
+#include "calendar/Core/Sleeper.h"
+
+#include "ZentModuleRuntime/Clock.h"
+
+#include <string>
+
+namespace calendar {
+
+class TrayIconTask {
+public:
+    static constexpr int periodSeconds = 60;
+
+    TrayIconTask(Outlet& outlet, const zent::Clock& clock) : outlet_(outlet), clock_(clock) {}
+
+    // True when it pushed a new icon.
+    bool step();
+    [[noreturn]] void run(Sleeper& sleeper);
+
+    // "5" for a date ending in 05; "1" when the last two characters are not a number.
+    static std::string dayText(const std::string& date);
+
+private:
+    Outlet& outlet_;
+    const zent::Clock& clock_;
+    std::string lastDrawn_;
+};
+
+}  // namespace calendar

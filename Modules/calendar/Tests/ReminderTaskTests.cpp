@@ -1,0 +1,81 @@
+// Reminder passes on a manual clock: what fires, in which order, and what follows.
+#include "calendar/Core/ReminderTask.h"
+
+#include "RecordingOutlet.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace calendar {
+namespace {
+
+struct Fixture {
+    testing::TempFolder folder;
+    zent::ManualClock clock{testing::shanghaiMs(2025, 3, 5, 9, 30)};
+    Agenda agenda{folder.path(), clock, [](std::string_view) {}};
+    testing::RecordingOutlet outlet;
+    SoundPlayer sounds{[this] {
+        SoundPlayer::Options options;
+        options.soundFolders = {folder.path()};
+        options.findProgram = [](const std::string& name) { return std::optional(std::filesystem::path("/bin") / name); };
+        options.launch = [this](std::vector<std::string> argv) { outlet.record("sound " + argv.back()); };
+        return options;
+    }()};
+    ReminderTask task{agenda, outlet, sounds, clock};
+
+    void add(const std::string& date, std::int64_t minute, const std::string& title, const std::string& note,
+             const std::string& sound) {
+        agenda.add({{date}, title, note, minute, sound});
+    }
+};
+
+TEST(ReminderTask, AReminderAddedLateFiresAtTheNextCheckAndOnce) {
+    Fixture f;
+    f.add("2025-03-05", 540, "晨会", "", "");
+    EXPECT_TRUE(f.task.pass());
+    EXPECT_FALSE(f.task.pass());
+    EXPECT_EQ(f.outlet.events, (std::vector<std::string>{"notify 📅 晨会 | 待办提醒", "emit agendaChanged"}));
+    EXPECT_TRUE(f.agenda.forDate("2025-03-05").front().done);
+}
+
+TEST(ReminderTask, PastDaysAndLaterMinutesWait) {
+    Fixture f;
+    f.add("2025-03-04", 100, "昨天", "", "");
+    f.add("2025-03-05", 571, "九点三十一", "", "");
+    EXPECT_FALSE(f.task.pass());
+    f.clock.advance(30'000);
+    EXPECT_FALSE(f.task.pass());
+    f.clock.advance(30'000);  // 09:31
+    EXPECT_TRUE(f.task.pass());
+    EXPECT_EQ(f.outlet.events.front(), "notify 📅 九点三十一 | 待办提醒");
+    f.clock.set(testing::shanghaiMs(2025, 3, 6, 9, 0));
+    EXPECT_FALSE(f.task.pass());  // yesterday's never fires
+}
+
+TEST(ReminderTask, EachNotificationIsFollowedByItsSoundThenOneEvent) {
+    Fixture f;
+    f.folder.put("dialog-information.oga", "x");
+    f.folder.put("complete.oga", "x");
+    f.add("2025-03-05", 500, "取快递", "丰巢 3 号柜", "Ping");
+    f.add("2025-03-05", 510, "喝水", "", "Glass");
+    EXPECT_TRUE(f.task.pass());
+    const std::string ping = "sound " + (f.folder / "dialog-information.oga").string();
+    const std::string glass = "sound " + (f.folder / "complete.oga").string();
+    const auto& e = f.outlet.events;
+    ASSERT_EQ(e.size(), 5u);
+    // The store names no order; each to-do's sound follows its own notification.
+    if (e[0] == "notify 📅 取快递 | 丰巢 3 号柜") {
+        EXPECT_EQ(e[1], ping);
+        EXPECT_EQ(e[2], "notify 📅 喝水 | 待办提醒");
+        EXPECT_EQ(e[3], glass);
+    } else {
+        EXPECT_EQ(e[0], "notify 📅 喝水 | 待办提醒");
+        EXPECT_EQ(e[1], glass);
+        EXPECT_EQ(e[2], "notify 📅 取快递 | 丰巢 3 号柜");
+        EXPECT_EQ(e[3], ping);
+    }
+    EXPECT_EQ(e[4], "emit agendaChanged");
+}
+
+}  // namespace
+}  // namespace calendar

@@ -1,0 +1,86 @@
+#pragma once
+// The one SQLite connection wrapper of every store: opens in WAL mode with a busy time-out,
+// takes values only as bound parameters, and reports every SQLite failure as one line through
+// the owner's logger. Statements are prepared and finalised per call, so no statement
+// outlives the call that made it.
+#include "ZentStore/SQLValue.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace zent::store {
+
+// Receives one line per SQLite failure, without a line end; the owner adds its own prefix.
+using ErrorLog = std::function<void(std::string_view line)>;
+
+struct OpenOptions {
+    int busyTimeoutMs = 3000;
+    bool writeAheadLog = true;
+    // Permission bits the database file is created with and kept at; SQLite gives its
+    // write-ahead log and shared-memory files the same bits. None leaves SQLite's default.
+    std::optional<unsigned> fileMode;
+};
+
+class Database {
+public:
+    // Never throws: a database that cannot be opened logs why and then answers every
+    // statement with no rows and false.
+    Database(std::filesystem::path file, ErrorLog log, OpenOptions options = {});
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    bool isOpen() const { return db_ != nullptr; }
+    const std::filesystem::path& file() const { return file_; }
+
+    // One statement; values[0] binds ?1, values[1] ?2, and so on. The rows in step order; a
+    // failing step is logged and ends the rows.
+    std::vector<SQLRow> query(std::string_view sql, const std::vector<SQLValue>& values = {});
+    // The same when no rows are wanted: false when preparing, binding or a step failed.
+    bool execute(std::string_view sql, const std::vector<SQLValue>& values = {});
+    // The first column of the first row when it is an integer (COUNT(*) and the like), else 0.
+    std::int64_t count(std::string_view sql, const std::vector<SQLValue>& values = {});
+    // Several statements without values in one go (schema scripts).
+    bool executeScript(std::string_view sql);
+
+    // Rows touched by the latest INSERT, UPDATE or DELETE, and the latest inserted row id.
+    std::int64_t changes() const;
+    std::int64_t lastInsertRowId() const;
+
+    // Column names of a table in their order; empty when the table does not exist.
+    std::vector<std::string> columns(std::string_view table);
+
+private:
+    friend class Statement;
+    void logFailure(int code, std::string_view sql);
+
+    std::filesystem::path file_;
+    ErrorLog log_;
+    sqlite3* db_ = nullptr;
+};
+
+// BEGIN at construction; ROLLBACK at destruction unless commit() ran. Not nestable.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // False when BEGIN failed: the statements then ran one by one, each committing itself.
+    bool active() const { return open_; }
+    bool commit();
+
+private:
+    Database& db_;
+    bool open_ = false;
+};
+
+}  // namespace zent::store
