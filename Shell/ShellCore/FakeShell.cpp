@@ -3,9 +3,12 @@
 namespace zent::shell {
 
 FakeShell::FakeShell(Options options) : options_(std::move(options)) {
-    backend_ = std::make_unique<BackendProcess>(
+    auto backend = std::make_unique<BackendProcess>(
         BackendProcess::Options{options_.executable, {}, options_.environment},
         [this](const Frame& frame) { handle(frame); });
+    std::lock_guard guard(mutex_);
+    backend_ = std::move(backend);
+    changed_.notify_all();
 }
 
 void FakeShell::script(const std::string& method, Script script) {
@@ -16,7 +19,9 @@ void FakeShell::script(const std::string& method, Script script) {
 void FakeShell::handle(const Frame& frame) {
     Script script;
     {
-        std::lock_guard guard(mutex_);
+        // The backend can speak before the constructor has stored it: wait for that.
+        std::unique_lock guard(mutex_);
+        changed_.wait(guard, [&] { return backend_ != nullptr; });
         calls_.push_back(frame);
         changed_.notify_all();
         auto it = options_.scripts.find(*frame.method);

@@ -129,14 +129,39 @@ void ModuleRegistry::service(const std::string& caller, const std::string& targe
 void ModuleRegistry::patchSettings(const std::string& moduleID, const JSONValue& patch) {
     if (!entry(moduleID)) throw RPCError(RPC::invalidParams, "没有模块 " + moduleID);
     if (!settings_.patch(moduleID, patch)) return;
-    if (ModuleSupervisor* module = supervisor(moduleID); module && module->state() == ModuleState::up) {
-        touch();
-        module->request("mod.settingsChanged", settings_.wholeFor(moduleID), [this, moduleID](JSONValue, std::optional<RPCError> error) {
-            touch();
-            if (error) std::cerr << "zent-shell: " << moduleID << ": mod.settingsChanged: " << error->message << "\n";
-        });
-    }
+    deliverSettings(moduleID);
     host_.event(moduleID, "settingsChanged", JSONValue());
+}
+
+// A backend runs each request on a thread of its own, so two settings objects sent back to
+// back could be applied in either order and leave it with the older one. One delivery is in
+// flight per module; patches arriving meanwhile are folded into one more delivery of the
+// settings as they stand when it goes out.
+void ModuleRegistry::deliverSettings(const std::string& moduleID) {
+    ModuleSupervisor* module = supervisor(moduleID);
+    if (!module || module->state() != ModuleState::up) return;
+    {
+        std::lock_guard guard(deliveryMutex_);
+        SettingsDelivery& delivery = deliveries_[moduleID];
+        if (delivery.inFlight) {
+            delivery.again = true;
+            return;
+        }
+        delivery.inFlight = true;
+    }
+    touch();
+    module->request("mod.settingsChanged", settings_.wholeFor(moduleID), [this, moduleID](JSONValue, std::optional<RPCError> error) {
+        touch();
+        if (error) std::cerr << "zent-shell: " << moduleID << ": mod.settingsChanged: " << error->message << "\n";
+        bool again;
+        {
+            std::lock_guard guard(deliveryMutex_);
+            SettingsDelivery& delivery = deliveries_[moduleID];
+            again = delivery.again;
+            delivery = {};
+        }
+        if (again) deliverSettings(moduleID);
+    });
 }
 
 void ModuleRegistry::broadcast(const std::string& method) {

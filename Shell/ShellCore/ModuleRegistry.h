@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,14 @@ public:
     void setBackendEnvironment(std::map<std::string, std::string> environment) { environment_ = std::move(environment); }
 
 private:
+    struct SettingsDelivery {
+        bool inFlight = false;
+        bool again = false;
+    };
+    void deliverSettings(const std::string& moduleID);
+    std::mutex deliveryMutex_;
+    std::map<std::string, SettingsDelivery> deliveries_;
+
     void handleCall(const std::string& moduleID, const Frame& frame);
     void answer(const std::string& moduleID, const Frame& frame, JSONValue result, std::optional<RPCError> error);
     ModuleSupervisor* supervisor(const std::string& moduleID) const;

@@ -131,7 +131,9 @@ TEST_F(ModuleRegistryTest, PatchesMergeReachTheBackendAndKeepSecretsMasked) {
         if (ocr && *ocr == JSONValue(true)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    ASSERT_NE(heard.get({"moduleSettings", "testmod", "retentionDays"}), nullptr) << heard.compactString();
     EXPECT_EQ(*heard.get({"moduleSettings", "testmod", "retentionDays"}), JSONValue(7));
+    ASSERT_NE(heard.get({"moduleSettings", "testmod", "ocr"}), nullptr) << heard.compactString();
     EXPECT_EQ(*heard.get({"moduleSettings", "testmod", "ocr"}), JSONValue(true));
 
     // Stored in the file, readable by the next start.
