@@ -127,6 +127,9 @@ Database::Database(std::filesystem::path file, ErrorLog log, OpenOptions options
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, options.busyTimeoutMs);
+    // Before the journal mode: switching to WAL writes the header and fixes the page size.
+    // PRAGMA takes no bound values; the number is our own.
+    if (options.pageSize) execute("PRAGMA page_size=" + std::to_string(*options.pageSize));
     if (options.writeAheadLog) {
         auto rows = query("PRAGMA journal_mode=WAL");
         const std::string* mode = rows.empty() || rows[0].empty() ? nullptr : std::get_if<std::string>(&rows[0][0]);

@@ -26,6 +26,8 @@ struct OpenOptions {
     // Permission bits the database file is created with and kept at; SQLite gives its
     // write-ahead log and shared-memory files the same bits. None leaves SQLite's default.
     std::optional<unsigned> fileMode;
+    // Page size of a database created by this open; an existing file keeps its own.
+    std::optional<int> pageSize;
 };
 
 class Database {

@@ -32,6 +32,12 @@ protected:
     std::vector<std::string> lines;
 };
 
+OpenOptions privateFile() {
+    OpenOptions options;
+    options.fileMode = 0600;
+    return options;
+}
+
 unsigned modeOf(const fs::path& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) return 0;
@@ -40,7 +46,7 @@ unsigned modeOf(const fs::path& file) {
 
 TEST_F(DatabaseTest, OpensInWriteAheadModeWithPrivateFiles) {
     fs::path file = dir / "a.sqlite";
-    Database db(file, recorder(), {.fileMode = 0600});
+    Database db(file, recorder(), privateFile());
     ASSERT_TRUE(db.isOpen());
     ASSERT_TRUE(db.execute("CREATE TABLE t(x)"));
     ASSERT_TRUE(db.execute("INSERT INTO t VALUES(1)"));
@@ -52,11 +58,26 @@ TEST_F(DatabaseTest, OpensInWriteAheadModeWithPrivateFiles) {
     EXPECT_TRUE(lines.empty());
 }
 
+TEST_F(DatabaseTest, PageSizeAppliesToNewFilesOnly) {
+    OpenOptions large;
+    large.pageSize = 16384;
+    {
+        Database fresh(dir / "p.sqlite", recorder(), large);
+        fresh.execute("CREATE TABLE t(x)");
+        EXPECT_EQ(fresh.count("PRAGMA page_size"), 16384);
+    }
+    { Database old(dir / "q.sqlite", recorder()); old.execute("CREATE TABLE t(x)"); }
+    Database reopened(dir / "q.sqlite", recorder(), large);
+    EXPECT_EQ(reopened.count("PRAGMA page_size"), 4096);
+    EXPECT_EQ(reopened.query("PRAGMA journal_mode")[0][0], SQLValue(std::string("wal")));
+    EXPECT_TRUE(lines.empty()) << lines.front();
+}
+
 TEST_F(DatabaseTest, TightensAnExistingLooseFile) {
     fs::path file = dir / "b.sqlite";
     { Database first(file, recorder()); first.execute("CREATE TABLE t(x)"); }
     ::chmod(file.c_str(), 0644);
-    Database db(file, recorder(), {.fileMode = 0600});
+    Database db(file, recorder(), privateFile());
     EXPECT_EQ(modeOf(file), 0600u);
 }
 

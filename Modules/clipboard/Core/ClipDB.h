@@ -1,0 +1,108 @@
+#pragma once
+// The clipboard history store: clipboard.sqlite and the images/ folder in the module's data
+// directory. Every public operation holds the store's one lock, so the connection is never used
+// by two threads at once and an operation's statements never interleave with another's.
+// Nothing here calls the shell.
+#include "clipboard/Core/ImageFolder.h"
+#include "clipboard/Shared/ClipTypes.h"
+#include "ZentModuleRuntime/Clock.h"
+#include "ZentProto/JSONValue.h"
+#include "ZentStore/Database.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace clipboard {
+
+class ClipDB {
+public:
+    using Log = std::function<void(std::string_view line)>;
+
+    // A new image entry, handed on to thumbnail drawing and recognition.
+    struct NewImage {
+        std::int64_t id = 0;
+        std::filesystem::path path;
+        std::int64_t ts = 0;
+    };
+    // What clip.copy puts on the pasteboard.
+    struct Content {
+        std::string kind;
+        std::optional<std::string> text;
+        std::optional<std::string> path;
+    };
+    struct HashRow {
+        std::int64_t id = 0;
+        std::string text;
+    };
+    struct ThumbRow {
+        std::int64_t id = 0;
+        std::string path;
+        std::int64_t ts = 0;
+    };
+
+    static constexpr const char* databaseName = "clipboard.sqlite";
+    static constexpr const char* markerName = ".legacy_adopted";
+
+    // Opens (creating when missing) the database and images/ and brings the schema up to date.
+    // `log` receives one line per SQLite failure and the store's own notes.
+    ClipDB(std::filesystem::path dataDir, zent::JSONValue settings, const zent::Clock& clock, Log log);
+
+    // Imports, once per data directory, the history an older installation kept two folders up.
+    void adoptLegacy();
+
+    // pb.changed and clip.putText; returns the new image entry, if one was stored.
+    std::optional<NewImage> ingest(const zent::JSONValue& report);
+
+    void setThumb(std::int64_t id, const std::filesystem::path& thumb);
+    void setOCR(std::int64_t id, const std::string& text);
+
+    void prune();
+    std::int64_t purge(std::string_view scope);  // entries left
+    void deleteEntry(std::int64_t id);
+    void clearUnpinned();
+    void setPinned(std::int64_t id, bool pinned);
+
+    std::vector<HashRow> missingHashes();
+    void fillHashes(const std::vector<HashRow>& batch);  // one transaction
+    std::vector<ThumbRow> missingThumbs();
+
+    void touch(std::int64_t id);
+    std::vector<ClipEntry> list(const ClipListParams& params);
+    // The statement list() runs, with a filter's extra condition (empty for none).
+    static std::string listStatement(std::string_view extraCondition);
+    std::optional<Content> full(std::int64_t id);
+    std::optional<ClipDetail> detail(std::int64_t id);
+    ClipStats stats();
+
+    void replaceSettings(zent::JSONValue settings);
+    bool ocrEnabled();
+
+    const ImageFolder& images() const { return images_; }
+    const std::filesystem::path& dataDir() const { return dataDir_; }
+
+private:
+    void openSchema();
+    void pruneLocked();
+    void keepPlannerStatsFresh();
+    // Removes the rows matching the condition and then the files of theirs that lie in images/.
+    // The condition is fixed text of this store; its values are bound.
+    void deleteWhere(std::string_view condition, const std::vector<zent::store::SQLValue>& values = {});
+    void countIngest();
+
+    std::filesystem::path dataDir_;
+    ImageFolder images_;
+    const zent::Clock& clock_;
+    Log log_;
+    std::mutex mutex_;
+    zent::store::Database db_;
+    zent::JSONValue settings_;
+    std::int64_t ingestSeq_ = 1;
+};
+
+}  // namespace clipboard

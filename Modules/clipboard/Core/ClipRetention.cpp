@@ -1,0 +1,108 @@
+// Retention, purge and deletion of entries with their files, and the rows the start-up
+// maintenance fills in.
+#include "clipboard/Core/ClipDB.h"
+
+#include "clipboard/Core/ClipSettings.h"
+#include "clipboard/Core/ClipText.h"
+
+#include <cstdlib>
+#include <utility>
+
+using zent::store::integerOf;
+using zent::store::SQLValue;
+using zent::store::textOf;
+
+namespace clipboard {
+namespace {
+
+constexpr std::pair<std::string_view, std::int64_t> purgeScopes[] = {{"1d", 1}, {"7d", 7}, {"30d", 30}, {"365d", 365}};
+
+}  // namespace
+
+void ClipDB::prune() {
+    std::lock_guard guard(mutex_);
+    pruneLocked();
+}
+
+void ClipDB::pruneLocked() {
+    RetentionRule rule = retentionRule(retentionDaysOf(settings_), clock_.nowMs());
+    if (rule.cutoff) deleteWhere("pinned=0 AND ts < ?1", {*rule.cutoff});
+    // The surplus is chosen inside the same statements that delete it, so the files removed
+    // are exactly those of the rows removed.
+    if (db_.count("SELECT COUNT(*) FROM entries WHERE pinned=0") > rule.cap)
+        deleteWhere("id IN (SELECT id FROM entries WHERE pinned=0 ORDER BY ts DESC LIMIT -1 OFFSET ?1)", {rule.cap});
+    keepPlannerStatsFresh();
+}
+
+void ClipDB::keepPlannerStatsFresh() {
+    // Without figures the planner takes the (kind, thash) index for the /url filter, as if
+    // few rows were text, and then sorts the whole history; with them it walks the list order
+    // index and stops at the page's end. ANALYZE is redone whenever the history has doubled or
+    // halved since.
+    constexpr std::int64_t worthAnalyzing = 1000;
+    std::int64_t rows = db_.count("SELECT COUNT(*) FROM entries");
+    if (rows < worthAnalyzing) return;
+    std::int64_t analyzed = 0;
+    if (db_.count("SELECT COUNT(*) FROM sqlite_master WHERE name='sqlite_stat1'") > 0) {
+        auto stat = db_.query("SELECT stat FROM sqlite_stat1 WHERE tbl='entries' AND idx='idx_dedup'");
+        if (!stat.empty()) analyzed = std::atoll(textOf(stat[0][0]).value_or("0").c_str());
+    }
+    if (analyzed == 0 || rows > 2 * analyzed || 2 * rows < analyzed) db_.execute("ANALYZE entries");
+}
+
+std::int64_t ClipDB::purge(std::string_view scope) {
+    std::lock_guard guard(mutex_);
+    if (scope == "all") {
+        deleteWhere("1=1");
+    } else {
+        for (const auto& [name, days] : purgeScopes) {
+            if (scope != name) continue;
+            if (auto cutoff = cutoffBefore(days, clock_.nowMs())) deleteWhere("pinned=0 AND ts < ?1", {*cutoff});
+        }
+    }
+    return db_.count("SELECT COUNT(*) FROM entries");
+}
+
+void ClipDB::deleteEntry(std::int64_t id) {
+    std::lock_guard guard(mutex_);
+    deleteWhere("id=?1", {id});
+}
+
+void ClipDB::clearUnpinned() {
+    std::lock_guard guard(mutex_);
+    deleteWhere("pinned=0");
+}
+
+void ClipDB::setPinned(std::int64_t id, bool pinned) {
+    std::lock_guard guard(mutex_);
+    db_.execute("UPDATE entries SET pinned=?2 WHERE id=?1", {id, zent::store::sqlBool(pinned)});
+}
+
+std::vector<ClipDB::HashRow> ClipDB::missingHashes() {
+    std::lock_guard guard(mutex_);
+    std::vector<HashRow> out;
+    for (const auto& row : db_.query("SELECT id, text FROM entries WHERE thash IS NULL AND kind != 'image'"))
+        if (auto id = integerOf(row[0])) out.push_back({*id, textOf(row[1]).value_or("")});
+    return out;
+}
+
+void ClipDB::fillHashes(const std::vector<HashRow>& batch) {
+    std::lock_guard guard(mutex_);
+    // A failed BEGIN leaves the updates to commit one by one; they still happen.
+    zent::store::Transaction tx(db_);
+    for (const HashRow& row : batch) db_.execute("UPDATE entries SET thash=?2 WHERE id=?1", {row.id, thash(row.text)});
+    if (tx.active()) tx.commit();
+}
+
+std::vector<ClipDB::ThumbRow> ClipDB::missingThumbs() {
+    std::lock_guard guard(mutex_);
+    std::vector<ThumbRow> out;
+    for (const auto& row : db_.query("SELECT id, path, ts FROM entries WHERE kind='image' AND thumb IS NULL AND path IS NOT NULL")) {
+        auto id = integerOf(row[0]);
+        auto path = textOf(row[1]);
+        if (id && path) out.push_back({*id, *path, integerOf(row[2]).value_or(0)});
+    }
+    return out;
+}
+
+}  // namespace clipboard

@@ -1,0 +1,36 @@
+#include "clipboard/Core/ClipSettings.h"
+
+namespace clipboard {
+namespace {
+
+const zent::JSONValue* own(const zent::JSONValue& settings, std::string_view key) {
+    return settings.get({"moduleSettings", "clipboard", key});
+}
+
+}  // namespace
+
+std::int64_t retentionDaysOf(const zent::JSONValue& settings) {
+    const zent::JSONValue* value = own(settings, "retentionDays");
+    if (value == nullptr) return 7;
+    return value->intValue().value_or(7);
+}
+
+bool ocrEnabledIn(const zent::JSONValue& settings) {
+    const zent::JSONValue* value = own(settings, "ocr");
+    return value != nullptr && value->boolValue() == true;
+}
+
+std::optional<std::int64_t> cutoffBefore(std::int64_t days, std::int64_t nowMs) {
+    std::int64_t span;
+    std::int64_t cutoff;
+    if (__builtin_mul_overflow(days, dayMs, &span) || __builtin_sub_overflow(nowMs, span, &cutoff))
+        return std::nullopt;
+    return cutoff;
+}
+
+RetentionRule retentionRule(std::int64_t days, std::int64_t nowMs) {
+    if (days <= 0) return {std::nullopt, 50000};
+    return {cutoffBefore(days, nowMs), 5000};
+}
+
+}  // namespace clipboard

@@ -1,0 +1,31 @@
+#pragma once
+// The clipboard's own settings as the backend reads them from the whole settings object
+// (moduleSettings.clipboard), and the retention rule they give.
+#include "ZentProto/JSONValue.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace clipboard {
+
+inline constexpr std::int64_t dayMs = 86'400'000;
+
+// Whole days; 7 when absent or not an integral number. 0 or less keeps entries regardless of age.
+std::int64_t retentionDaysOf(const zent::JSONValue& settings);
+// Only the JSON value true turns recognition on.
+bool ocrEnabledIn(const zent::JSONValue& settings);
+
+struct RetentionRule {
+    // Unpinned entries with ts below this are removed; none: no age limit.
+    std::optional<std::int64_t> cutoff;
+    // How many unpinned entries, newest first, are kept at most.
+    std::int64_t cap = 0;
+};
+
+RetentionRule retentionRule(std::int64_t days, std::int64_t nowMs);
+
+// now - days × one day, or none when that leaves the 64-bit range: so many days keep
+// everything, which is what a huge setting asks for.
+std::optional<std::int64_t> cutoffBefore(std::int64_t days, std::int64_t nowMs);
+
+}  // namespace clipboard

@@ -1,0 +1,111 @@
+#include "clipboard/Core/ClipboardBackend.h"
+
+#include "clipboard/Core/TextCuts.h"
+#include "ZentModuleRuntime/Clock.h"
+#include "ZentProto/RPC.h"
+
+using zent::HostLink;
+using zent::JSONValue;
+using zent::RPCError;
+
+namespace clipboard {
+namespace {
+
+JSONValue orNull(const std::optional<std::string>& text) {
+    return text ? JSONValue(*text) : JSONValue();
+}
+
+}  // namespace
+
+ClipboardBackend::ClipboardBackend(std::filesystem::path dataDir, JSONValue settings, std::shared_ptr<HostLink> host,
+                                   const zent::Clock& clock, Options options)
+    : host_(std::move(host)),
+      options_(std::move(options)),
+      store_(std::move(dataDir), std::move(settings), clock, [link = host_.get()](std::string_view line) { link->log(line); }),
+      recognizer_(options_.recognition),
+      images_(store_, recognizer_, [this] { changed(); }) {}
+
+ClipboardBackend::~ClipboardBackend() {
+    maintenance_.waitIdle();
+    images_.waitIdle();
+}
+
+void ClipboardBackend::start() {
+    store_.adoptLegacy();
+    maintenance_.post([this] {
+        runMaintenance(store_, [this](std::string_view line) { host_->log(line); }, [this] { changed(); }, options_.pauses);
+    });
+}
+
+void ClipboardBackend::changed() {
+    host_->emit("changed", JSONValue());
+}
+
+bool ClipboardBackend::copyToPasteboard(HostLink& host, std::int64_t id) {
+    std::optional<ClipDB::Content> content = store_.full(id);
+    if (!content) return false;
+    // The wait on the shell happens outside the store's lock, so other requests go on.
+    host.call("host.pasteboard.write",
+              JSONValue::object({{"kind", content->kind}, {"text", orNull(content->text)}, {"path", orNull(content->path)}}),
+              10.0);
+    store_.touch(id);
+    return true;
+}
+
+zent::Router ClipboardBackend::router() {
+    zent::Router r;
+    r.on("pb.changed", [this](const JSONValue& params, HostLink&) {
+        if (auto image = store_.ingest(params)) images_.process(*image, store_.ocrEnabled());
+        changed();
+        return JSONValue();
+    });
+    r.on<ClipListParams>("clip.list", [this](const ClipListParams& params, HostLink&) { return store_.list(params); });
+    r.on<ClipID>("clip.get", [this](const ClipID& params, HostLink&) {
+        auto detail = store_.detail(params.id);
+        if (!detail) throw RPCError(zent::RPC::invalidParams, "条目不存在");
+        return *detail;
+    });
+    r.on<ClipID>("clip.copy", [this](const ClipID& params, HostLink& host) { return copyToPasteboard(host, params.id); });
+    r.on<ClipID>("clip.paste", [this](const ClipID& params, HostLink& host) {
+        if (copyToPasteboard(host, params.id)) host.call("host.pasteboard.pasteInto", JSONValue(zent::JSONObject()), 10.0);
+        return true;
+    });
+    r.on<ClipPin>("clip.pin", [this](const ClipPin& params, HostLink&) {
+        store_.setPinned(params.id, params.pinned);
+        changed();
+        return true;
+    });
+    r.on<ClipID>("clip.delete", [this](const ClipID& params, HostLink&) {
+        store_.deleteEntry(params.id);
+        changed();
+        return true;
+    });
+    r.on("clip.clear", [this](const JSONValue&, HostLink&) {
+        store_.clearUnpinned();
+        changed();
+        return JSONValue();
+    });
+    r.on<ClipPurge>("clip.purge", [this](const ClipPurge& params, HostLink&) {
+        std::int64_t left = store_.purge(params.scope);
+        changed();
+        return left;
+    });
+    r.on("clip.stats", [this](const JSONValue&, HostLink&) { return zent::encode(store_.stats()); });
+    r.on("clip.putText", [this](const JSONValue& params, HostLink&) {
+        const JSONValue* value = params.get("text");
+        std::string text = value && value->stringValue() ? *value->stringValue() : std::string();
+        if (trimWhitespace(text).empty()) throw RPCError(zent::RPC::invalidParams, "空文本");
+        const JSONValue* source = params.get("source");
+        store_.ingest(JSONValue::object({{"kind", "text"}, {"text", text}, {"source", source ? *source : JSONValue()}}));
+        changed();
+        return JSONValue();
+    });
+    r.on("mod.settingsChanged", [this](const JSONValue& params, HostLink&) {
+        store_.replaceSettings(params);
+        return JSONValue();
+    });
+    r.on("mod.wake", [](const JSONValue&, HostLink&) { return JSONValue(); });
+    return r;
+}
+
+}  // namespace clipboard

@@ -1,0 +1,48 @@
+#pragma once
+// The store's images/ folder: the only place the backend creates or removes image files.
+// Every file in it is private to the user (0600), every name is taken exclusively, and a path
+// that lies anywhere else is never removed, whatever a row says.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace clipboard {
+
+class ImageFolder {
+public:
+    static constexpr unsigned fileMode = 0600;
+    static constexpr unsigned folderMode = 0700;
+
+    // Creates the folder (and missing parents) when needed; a failure shows later as failed moves.
+    explicit ImageFolder(std::filesystem::path dir);
+
+    const std::filesystem::path& dir() const { return dir_; }
+
+    // Takes the shell's image file in as clip_<ts>.png, or clip_<ts>_<n>.png when that name is
+    // taken: moved, or copied and then removed when a move is impossible. None when the path is
+    // not a regular file (a link, a folder, a device) or neither way works.
+    std::optional<std::filesystem::path> takeIn(const std::filesystem::path& source, std::int64_t ts) const;
+
+    // Copies a file in under the given name; false when the name exists or the copy fails.
+    bool copyIn(const std::filesystem::path& source, const std::string& name) const;
+
+    // An empty file thumb_<ts>.png (or thumb_<ts>_<n>.png), created exclusively; the caller
+    // writes to the descriptor and closes it.
+    struct NewFile {
+        std::filesystem::path path;
+        int fd = -1;
+    };
+    std::optional<NewFile> createThumbnail(std::int64_t ts) const;
+
+    // True when the path names an entry directly inside this folder.
+    bool owns(const std::filesystem::path& file) const;
+    // Removes the file when this folder owns it; anything else is left alone. Failures are
+    // ignored: a missing file is already what we want.
+    void removeOwned(const std::filesystem::path& file) const;
+
+private:
+    std::filesystem::path dir_;
+};
+
+}  // namespace clipboard

@@ -1,0 +1,32 @@
+#include "clipboard/Core/ImagePostProcessor.h"
+
+#include "clipboard/Core/TextCuts.h"
+#include "clipboard/Core/Thumbnailer.h"
+
+namespace clipboard {
+
+ImagePostProcessor::ImagePostProcessor(ClipDB& store, TextRecognizer& recognizer, std::function<void()> changed)
+    : store_(store), recognizer_(recognizer), changed_(std::move(changed)) {}
+
+void ImagePostProcessor::process(ClipDB::NewImage image, bool recognise) {
+    thumbnails_.post([this, image, recognise] {
+        if (auto thumb = drawThumbnail(store_.images(), image.path, image.ts)) {
+            store_.setThumb(image.id, *thumb);
+            changed_();
+        }
+        if (!recognise) return;
+        recognizer_.recognize(image.path, [this, id = image.id](std::string found) {
+            std::string text = trimWhitespace(found);
+            if (text.empty()) return;
+            store_.setOCR(id, text);
+            changed_();
+        });
+    });
+}
+
+void ImagePostProcessor::waitIdle() {
+    thumbnails_.waitIdle();
+    recognizer_.waitIdle();
+}
+
+}  // namespace clipboard

@@ -1,0 +1,29 @@
+#pragma once
+// What follows a new image entry without delaying the answer to the shell: its thumbnail and,
+// when recognition is on, its text. Thumbnails are drawn one at a time on a queue of their
+// own; recognition goes on to the recogniser's queue, so a slow recognition never holds up
+// the next thumbnail.
+#include "clipboard/Core/ClipDB.h"
+#include "clipboard/Core/TextRecognizer.h"
+#include "clipboard/Core/WorkQueue.h"
+
+#include <functional>
+
+namespace clipboard {
+
+class ImagePostProcessor {
+public:
+    // `changed` announces each stored result (the backend emits the changed event).
+    ImagePostProcessor(ClipDB& store, TextRecognizer& recognizer, std::function<void()> changed);
+
+    void process(ClipDB::NewImage image, bool recognise);
+    void waitIdle();
+
+private:
+    ClipDB& store_;
+    TextRecognizer& recognizer_;
+    std::function<void()> changed_;
+    WorkQueue thumbnails_;
+};
+
+}  // namespace clipboard

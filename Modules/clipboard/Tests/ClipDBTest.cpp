@@ -1,0 +1,456 @@
+// The history store driven in-process, with a clock that moves only when told to.
+#include "TestSupport.h"
+
+#include "clipboard/Core/ClipDB.h"
+#include "clipboard/Core/ClipText.h"
+#include "clipboard/Core/Thumbnailer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace clipboard;
+using namespace clipboard::test;
+using zent::JSONValue;
+using zent::store::SQLValue;
+
+namespace {
+
+constexpr std::int64_t start = 1'700'000'000'000;
+
+JSONValue settingsWith(JSONValue own) {
+    return JSONValue::object({{"moduleSettings", JSONValue::object({{"clipboard", std::move(own)}})}});
+}
+
+ClipListParams byQuery(std::string query) {
+    ClipListParams params;
+    params.query = std::move(query);
+    return params;
+}
+
+ClipListParams paged(std::int64_t limit, std::optional<std::int64_t> offset = {}) {
+    ClipListParams params;
+    params.limit = limit;
+    params.offset = offset;
+    return params;
+}
+
+JSONValue textReport(const std::string& text, std::optional<std::string> source = {}) {
+    JSONValue report = JSONValue::object({{"kind", "text"}, {"text", text}});
+    if (source) report.objectValue()->set("source", *source);
+    return report;
+}
+
+class ClipDBTest : public ::testing::Test {
+protected:
+    fs::path dataDir() const { return root / "a" / "clipboard"; }
+
+    std::unique_ptr<ClipDB> open(JSONValue settings = JSONValue(zent::JSONObject())) {
+        return std::make_unique<ClipDB>(dataDir(), std::move(settings), clock,
+                                        [this](std::string_view line) { log.emplace_back(line); });
+    }
+
+    std::vector<zent::store::SQLRow> rows(const std::string& sql) {
+        auto db = openDatabase(dataDir() / "clipboard.sqlite");
+        return db.query(sql);
+    }
+
+    TempDir root;
+    zent::ManualClock clock{start};
+    std::vector<std::string> log;
+};
+
+TEST_F(ClipDBTest, FreshStoreIsPrivateAndComplete) {
+    auto store = open();
+    store->adoptLegacy();
+    store->ingest(textReport("secret"));
+    auto db = openDatabase(dataDir() / "clipboard.sqlite");
+    EXPECT_EQ(db.columns("entries"),
+              (std::vector<std::string>{"id", "kind", "text", "path", "preview", "search", "source", "source_bundle",
+                                        "icon_path", "thumb", "ocr_text", "pinned", "ts", "thash"}));
+    auto indexes = db.query("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='entries' ORDER BY name");
+    ASSERT_EQ(indexes.size(), 2u);
+    EXPECT_EQ(zent::store::textOf(indexes[0][0]), "idx_dedup");
+    EXPECT_EQ(zent::store::textOf(indexes[1][0]), "idx_ts");
+    // Searching walks the index that carries the search text, never the table rows.
+    auto plan = db.query("EXPLAIN QUERY PLAN " + ClipDB::listStatement(""), {std::string("x"), std::int64_t{1}, std::int64_t{0}});
+    ASSERT_FALSE(plan.empty());
+    EXPECT_EQ(zent::store::textOf(plan[0][3]), "SCAN entries USING INDEX idx_ts");
+    EXPECT_EQ(db.count("PRAGMA page_size"), 16384);
+    EXPECT_EQ(modeOf(dataDir()), 0700u);
+    EXPECT_EQ(modeOf(dataDir() / "images"), 0700u);
+    for (const char* name : {"clipboard.sqlite", "clipboard.sqlite-wal", "clipboard.sqlite-shm"})
+        EXPECT_EQ(modeOf(dataDir() / name), 0600u) << name;
+    std::ifstream marker(dataDir() / ".legacy_adopted");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(marker), {}), "no-legacy");
+    EXPECT_TRUE(log.empty()) << log.front();
+}
+
+TEST_F(ClipDBTest, OlderLayoutGainsTheMissingColumnsQuietly) {
+    fs::create_directories(dataDir());
+    {
+        auto db = openDatabase(dataDir() / "clipboard.sqlite");
+        createOldLayout(db);
+        db.execute("CREATE INDEX idx_ts ON entries(pinned DESC, ts DESC)");
+        db.execute("INSERT INTO entries(kind, text, preview, pinned, ts) VALUES('text', 'old', 'old', 1, 5)");
+    }
+    auto store = open();
+    auto db = openDatabase(dataDir() / "clipboard.sqlite");
+    EXPECT_EQ(db.query("SELECT name FROM pragma_index_info('idx_ts')").size(), 4u);
+    EXPECT_EQ(db.columns("entries"),
+              (std::vector<std::string>{"id", "kind", "text", "path", "preview", "source", "source_bundle", "pinned", "ts",
+                                        "search", "icon_path", "thumb", "ocr_text", "thash"}));
+    auto old = db.query("SELECT search, thumb, ocr_text, thash FROM entries");
+    ASSERT_EQ(old.size(), 1u);
+    for (const SQLValue& value : old[0]) EXPECT_EQ(value, SQLValue());
+    EXPECT_TRUE(log.empty()) << log.front();
+    // Opening again finds nothing to add and logs nothing.
+    store.reset();
+    open();
+    EXPECT_TRUE(log.empty()) << log.front();
+}
+
+TEST_F(ClipDBTest, DuplicatesRefreshTimeAndSource) {
+    auto store = open();
+    store->ingest(textReport("same", std::string("Safari")));
+    std::int64_t id = store->list({})[0].id;
+    store->setPinned(id, true);
+    clock.advance(1000);
+    store->ingest(JSONValue::object({{"kind", "text"}, {"text", "same"}}));
+    auto entries = store->list({});
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, id);
+    EXPECT_EQ(entries[0].ts, start + 1000);
+    EXPECT_EQ(entries[0].source, std::nullopt);
+    EXPECT_TRUE(entries[0].pinned);
+
+    // The kind is part of the key; a report without text never matches.
+    store->ingest(JSONValue::object({{"kind", "files"}, {"text", "same"}}));
+    store->ingest(JSONValue::object({{"kind", "text"}}));
+    store->ingest(JSONValue::object({{"kind", "text"}}));
+    EXPECT_EQ(store->stats().total, 4);
+}
+
+TEST_F(ClipDBTest, EqualFingerprintsOfDifferentTextsStayApart) {
+    auto store = open();
+    store->ingest(textReport("first"));
+    {
+        // Make "first" carry the fingerprint of "second", as a real collision would.
+        auto db = openDatabase(dataDir() / "clipboard.sqlite");
+        db.execute("UPDATE entries SET thash=?1", {thash("second")});
+    }
+    store->ingest(textReport("second"));
+    EXPECT_EQ(store->stats().total, 2);
+}
+
+TEST_F(ClipDBTest, EveryFifteenthCountedReportPrunes) {
+    auto store = open(settingsWith(JSONValue::object({{"retentionDays", 7}})));
+    clock.set(start - 8 * 86'400'000LL);
+    store->ingest(textReport("old and loose"));
+    store->ingest(textReport("old and pinned"));
+    store->setPinned(store->list(byQuery("pinned"))[0].id, true);
+    clock.set(start);
+    for (int i = 0; i < 12; ++i) store->ingest(textReport("new " + std::to_string(i)));
+    store->ingest(JSONValue::object({{"kind", "bogus"}}));  // not counted
+    EXPECT_EQ(store->stats().total, 14);
+    store->ingest(textReport("new 0"));  // a refreshed duplicate counts: the 15th
+    EXPECT_EQ(store->stats().total, 13);
+    EXPECT_TRUE(store->list(byQuery("old and loose")).empty());
+    EXPECT_EQ(store->list(byQuery("old and pinned")).size(), 1u);
+}
+
+TEST_F(ClipDBTest, CapKeepsTheNewestUnpinnedWithTheirFiles) {
+    auto store = open(settingsWith(JSONValue::object({{"retentionDays", 30}})));
+    fs::path doomedImage = dataDir() / "images" / "clip_1.png";
+    fs::path doomedThumb = dataDir() / "images" / "thumb_1.png";
+    std::ofstream(doomedImage) << "x";
+    std::ofstream(doomedThumb) << "x";
+    {
+        auto db = openDatabase(dataDir() / "clipboard.sqlite");
+        zent::store::Transaction tx(db);
+        db.execute("INSERT INTO entries(kind, path, thumb, preview, ts) VALUES('image', ?1, ?2, 'oldest', ?3)",
+                   {doomedImage.string(), doomedThumb.string(), start - 10});
+        for (int i = 0; i < 5000; ++i)
+            db.execute("INSERT INTO entries(kind, text, preview, ts) VALUES('text', 't', 't', ?1)", {start - 5 + (i % 3)});
+        db.execute("INSERT INTO entries(kind, text, preview, pinned, ts) VALUES('text', 'p', 'p', 1, 0)");
+        tx.commit();
+    }
+    store->prune();
+    EXPECT_EQ(store->stats().total, 5001);
+    EXPECT_EQ(store->stats().images, 0);
+    EXPECT_FALSE(fs::exists(doomedImage));
+    EXPECT_FALSE(fs::exists(doomedThumb));
+}
+
+TEST_F(ClipDBTest, NoAgeLimitForZeroOrHugeRetention) {
+    for (JSONValue days : {JSONValue(0), JSONValue(-2), JSONValue(static_cast<std::int64_t>(1e17))}) {
+        auto store = open(settingsWith(JSONValue::object({{"retentionDays", days}})));
+        clock.set(0);
+        store->ingest(textReport("from 1970"));
+        clock.set(start);
+        store->prune();
+        EXPECT_EQ(store->list(byQuery("from 1970")).size(), 1u) << days.compactString();
+        store->purge("all");
+    }
+}
+
+TEST_F(ClipDBTest, PurgeScopes) {
+    auto store = open();
+    clock.set(start - 8 * 86'400'000LL);
+    store->ingest(textReport("old"));
+    store->ingest(textReport("old pinned"));
+    store->setPinned(store->list(byQuery("pinned"))[0].id, true);
+    clock.set(start);
+    store->ingest(textReport("fresh"));
+    EXPECT_EQ(store->purge("week"), 3);
+    EXPECT_EQ(store->purge("30d"), 3);
+    EXPECT_EQ(store->purge("7d"), 2);
+    EXPECT_EQ(store->purge("all"), 0);
+}
+
+TEST_F(ClipDBTest, ImagesOfOneMillisecondKeepTheirOwnFiles) {
+    auto store = open();
+    fs::path first = root / "shot1.png", second = root / "shot2.png";
+    writeHalvesPNG(first, 40, 20);
+    writeHalvesPNG(second, 20, 40);
+    auto a = store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", first.string()}}));
+    auto b = store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", second.string()}}));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->ts, b->ts);
+    EXPECT_NE(a->path, b->path);
+    EXPECT_EQ(imageSize(a->path), (PixelSize{40, 20}));
+    EXPECT_EQ(imageSize(b->path), (PixelSize{20, 40}));
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_EQ(modeOf(a->path), 0600u);
+    EXPECT_EQ(store->list(byQuery("/pic")).size(), 2u);
+
+    // Each row gets a thumbnail file of its own, and keeps the first one it is given.
+    auto thumbA = drawThumbnail(store->images(), a->path, a->ts);
+    auto thumbB = drawThumbnail(store->images(), b->path, b->ts);
+    auto spare = drawThumbnail(store->images(), a->path, a->ts);
+    ASSERT_TRUE(thumbA && thumbB && spare);
+    EXPECT_NE(*thumbA, *thumbB);
+    EXPECT_EQ(modeOf(*thumbA), 0600u);
+    store->setThumb(a->id, *thumbA);
+    store->setThumb(b->id, *thumbB);
+    store->setThumb(a->id, *spare);
+    EXPECT_FALSE(fs::exists(*spare));
+    for (const ClipEntry& entry : store->list(byQuery("/pic")))
+        EXPECT_EQ(entry.thumbPath, (entry.id == a->id ? *thumbA : *thumbB).string());
+
+    // Deleting one image leaves the other's files alone.
+    store->deleteEntry(a->id);
+    EXPECT_FALSE(fs::exists(a->path));
+    EXPECT_FALSE(fs::exists(*thumbA));
+    EXPECT_TRUE(fs::exists(b->path));
+    EXPECT_TRUE(fs::exists(*thumbB));
+
+    // A thumbnail that arrives after its row is gone is removed again.
+    auto late = drawThumbnail(store->images(), b->path, b->ts);
+    store->deleteEntry(b->id);
+    store->setThumb(b->id, *late);
+    EXPECT_FALSE(fs::exists(*late));
+}
+
+TEST_F(ClipDBTest, OnlyRegularFilesAreTakenIn) {
+    auto store = open();
+    fs::path real = root / "real.png";
+    writeHalvesPNG(real, 8, 8);
+    fs::create_symlink(real, root / "link.png");
+    fs::create_directory(root / "folder.png");
+    ASSERT_EQ(::mkfifo((root / "fifo.png").c_str(), 0600), 0);
+    for (const char* name : {"link.png", "folder.png", "fifo.png", "missing.png"}) {
+        EXPECT_FALSE(store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", (root / name).string()}}))) << name;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(root / name)) || std::string(name) == "missing.png") << name;
+    }
+    EXPECT_FALSE(store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", 7}})));
+    EXPECT_EQ(store->stats().total, 0);
+    EXPECT_TRUE(fs::exists(real));
+    EXPECT_TRUE(fs::is_empty(dataDir() / "images"));
+}
+
+TEST_F(ClipDBTest, DeletingNeverReachesOutsideImages) {
+    auto store = open();
+    fs::path outside = root / "precious.png";
+    fs::path sneaky = dataDir() / "images" / ".." / "clipboard.sqlite";
+    std::ofstream(outside) << "keep";
+    {
+        auto db = openDatabase(dataDir() / "clipboard.sqlite");
+        db.execute("INSERT INTO entries(kind, path, thumb, preview, ts) VALUES('image', ?1, ?2, 'x', 1)",
+                   {outside.string(), sneaky.string()});
+        db.execute("INSERT INTO entries(kind, path, preview, ts) VALUES('image', 'relative.png', 'y', 2)");
+    }
+    store->clearUnpinned();
+    EXPECT_EQ(store->stats().total, 0);
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(fs::exists(dataDir() / "clipboard.sqlite"));
+}
+
+TEST_F(ClipDBTest, ListFiltersTermsAndPaging) {
+    auto store = open();
+    const char* texts[] = {"see http://example.com", "ftp://host/file", "50% off", "5000 items",
+                           "under_score",            "underXscore",     "Cat Pictures", "/picture frame"};
+    for (const char* text : texts) {
+        store->ingest(textReport(text));
+        clock.advance(1);
+    }
+    fs::path shot = root / "cat.png";
+    writeHalvesPNG(shot, 4, 4);
+    auto image = store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", shot.string()}}));
+    ASSERT_TRUE(image);
+    store->setOCR(image->id, "A CAT\nsitting");
+    clock.advance(1);
+    fs::path other = root / "dog.png";
+    writeHalvesPNG(other, 4, 4);
+    store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", other.string()}}));
+
+    auto previews = [&](ClipListParams params) {
+        std::vector<std::string> out;
+        for (const ClipEntry& e : store->list(params)) out.push_back(e.preview);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(previews(byQuery(" /PIC\t")).size(), 2u);
+    EXPECT_EQ(previews(byQuery("/pic cat")), (V{"A CAT sitting"}));
+    EXPECT_EQ(previews(byQuery("/picture")), (V{"/picture frame"}));
+    EXPECT_EQ(previews(byQuery("/url")), (V{"ftp://host/file", "see http://example.com"}));
+    EXPECT_EQ(previews(byQuery("50%")), (V{"5000 items", "50% off"}));
+    EXPECT_EQ(previews(byQuery("under_score")), (V{"underXscore", "under_score"}));
+    EXPECT_EQ(previews(byQuery("PICTURES")), (V{"Cat Pictures"}));
+
+    EXPECT_EQ(store->list({}).size(), 10u);
+    EXPECT_EQ(store->list(paged(0)).size(), 1u);
+    EXPECT_EQ(store->list(paged(-4)).size(), 1u);
+    EXPECT_EQ(store->list(paged(3, -5))[0].preview, store->list({})[0].preview);
+    EXPECT_EQ(store->list(paged(3, 8)).size(), 2u);
+
+    std::int64_t oldest = store->list(byQuery("http"))[0].id;
+    store->setPinned(oldest, true);
+    EXPECT_EQ(store->list({})[0].id, oldest);
+    EXPECT_TRUE(store->list({})[0].pinned);
+}
+
+TEST_F(ClipDBTest, ManyRowsAreCappedAtFiveHundred) {
+    auto store = open();
+    {
+        auto db = openDatabase(dataDir() / "clipboard.sqlite");
+        zent::store::Transaction tx(db);
+        for (int i = 0; i < 600; ++i) db.execute("INSERT INTO entries(kind, text, preview, search, ts) VALUES('text', 't', 't', 't', ?1)", {i});
+        tx.commit();
+    }
+    EXPECT_EQ(store->list(paged(10000)).size(), 500u);
+    EXPECT_EQ(store->list({}).size(), 80u);
+}
+
+TEST_F(ClipDBTest, UrlFilterWalksTheListOrderOnceTheHistoryIsLarge) {
+    auto store = open(settingsWith(JSONValue::object({{"retentionDays", 0}})));
+    auto plan = [&] {
+        auto db = openDatabase(dataDir() / "clipboard.sqlite");
+        auto rows = db.query("EXPLAIN QUERY PLAN " + ClipDB::listStatement(" AND kind='text' AND (search LIKE '%http%' OR search LIKE '%://%')"),
+                             {std::string(""), std::int64_t{200}, std::int64_t{0}});
+        return zent::store::textOf(rows.at(0)[3]).value_or("");
+    };
+    {
+        auto db = openDatabase(dataDir() / "clipboard.sqlite");
+        zent::store::Transaction tx(db);
+        for (int i = 0; i < 1200; ++i)
+            db.execute("INSERT INTO entries(kind, text, preview, search, thash, ts) VALUES('text', ?1, 't', ?1, ?2, ?3)",
+                       {std::to_string(i), thash(std::to_string(i)), start + i});
+        db.execute("INSERT INTO entries(kind, path, preview, search, ts) VALUES('image', '/x/clip_1.png', 'i', 'i', ?1)", {start});
+        tx.commit();
+    }
+    EXPECT_NE(plan().find("idx_dedup"), std::string::npos) << "without figures the planner guesses: " << plan();
+    store->prune();
+    EXPECT_NE(plan().find("SCAN entries USING INDEX idx_ts"), std::string::npos) << plan();
+    EXPECT_TRUE(log.empty()) << log.front();
+}
+
+TEST_F(ClipDBTest, DetailCutsLongTextsByCharacter) {
+    auto store = open();
+    std::string text;
+    for (int i = 0; i < 25000; ++i) text += "字";
+    store->ingest(textReport(text));
+    auto detail = store->detail(store->list({})[0].id);
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->text->size(), 20000u * 3);
+    EXPECT_EQ(detail->chars, 25000);
+    EXPECT_FALSE(store->detail(9999));
+
+    fs::path shot = root / "s.png";
+    writeHalvesPNG(shot, 4, 4);
+    auto image = store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", shot.string()}, {"source", "Preview"}}));
+    auto imageDetail = store->detail(image->id);
+    EXPECT_EQ(imageDetail->text, std::nullopt);
+    EXPECT_EQ(imageDetail->chars, 0);
+    EXPECT_EQ(imageDetail->path, image->path.string());
+    EXPECT_EQ(imageDetail->source, "Preview");
+}
+
+TEST_F(ClipDBTest, StatsReportTheRetentionInForce) {
+    auto store = open(settingsWith(JSONValue::object({{"retentionDays", -3}})));
+    store->ingest(textReport("a"));
+    EXPECT_EQ(store->stats(), (ClipStats{1, 0, 0}));
+    store->replaceSettings(settingsWith(JSONValue::object({{"retentionDays", 2.5}})));
+    EXPECT_EQ(store->stats().retentionDays, 7);
+    store->replaceSettings(settingsWith(JSONValue::object({{"retentionDays", 2.0}})));
+    EXPECT_EQ(store->stats().retentionDays, 2);
+}
+
+TEST_F(ClipDBTest, BrokenDatabaseLogsAndAnswersEmpty) {
+    fs::create_directories(dataDir());
+    std::ofstream(dataDir() / "clipboard.sqlite") << std::string(4096, 'x');
+    auto store = open();
+    EXPECT_FALSE(store->ingest(textReport("lost")));
+    EXPECT_TRUE(store->list({}).empty());
+    EXPECT_EQ(store->stats(), (ClipStats{0, 0, 7}));
+    EXPECT_FALSE(store->detail(1));
+    ASSERT_FALSE(log.empty());
+    for (const std::string& line : log) {
+        EXPECT_EQ(line.rfind("SQLite", 0), 0u) << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+    }
+}
+
+TEST_F(ClipDBTest, FailedImageInsertLeavesNoFileBehind) {
+    auto store = open();
+    {
+        // A trigger makes every insert fail, as a full disk or a locked database would.
+        auto db = openDatabase(dataDir() / "clipboard.sqlite");
+        db.execute("CREATE TRIGGER refuse BEFORE INSERT ON entries BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    fs::path shot = root / "s.png";
+    writeHalvesPNG(shot, 4, 4);
+    EXPECT_FALSE(store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", shot.string()}})));
+    EXPECT_TRUE(fs::is_empty(dataDir() / "images"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("refused"), std::string::npos);
+}
+
+TEST_F(ClipDBTest, LegacyPathWithApostropheAttaches) {
+    fs::path quoted = root / "it's" / "x";
+    fs::path dataDir = quoted / "zent" / "clipboard";
+    fs::create_directories(dataDir);
+    {
+        auto legacy = openDatabase(quoted / "clipboard.sqlite");
+        createLegacyLayout(legacy);
+        legacy.execute("INSERT INTO entries(kind, text, preview, search, ts) VALUES('text', 'kept', 'kept', 'kept', 3)");
+    }
+    ClipDB store(dataDir, JSONValue(), clock, [this](std::string_view line) { log.emplace_back(line); });
+    store.adoptLegacy();
+    EXPECT_EQ(store.list({})[0].preview, "kept");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "旧库收编完成:1 条");
+}
+
+TEST_F(ClipDBTest, FailedAttachLeavesNoMarker) {
+    fs::create_directories(root / "clipboard.sqlite");  // a folder where the old database would be
+    auto store = open();
+    store->adoptLegacy();
+    EXPECT_FALSE(fs::exists(dataDir() / ".legacy_adopted"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("SQLite", 0), 0u);
+}
+
+}  // namespace

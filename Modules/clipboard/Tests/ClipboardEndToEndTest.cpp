@@ -1,0 +1,433 @@
+// The real backend program driven through the test shell, on real SQLite and image files.
+#include "BackendFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+#include <iterator>
+
+namespace fs = std::filesystem;
+using namespace clipboard;
+using namespace clipboard::test;
+using zent::JSONValue;
+using zent::RPCError;
+
+namespace {
+
+using ClipboardBackendTest = BackendFixture;
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+JSONValue imageReport(const fs::path& file) {
+    return JSONValue::object({{"kind", "image"}, {"imagePath", file.string()}, {"source", "Preview"}});
+}
+
+TEST_F(ClipboardBackendTest, TextIsStoredOnceAndRefreshedOnRecopy) {
+    start();
+    copyText("hello world", "Safari");
+    std::int64_t firstTs = list()[0].ts;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(request("pb.changed", JSONValue::object({{"kind", "text"}, {"text", "hello world"}})).isNull());
+    auto entries = list();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_GT(entries[0].ts, firstTs);
+    EXPECT_EQ(entries[0].source, std::nullopt);
+    EXPECT_EQ(entries[0].preview, "hello world");
+
+    // The same text as a file list is another entry; an unknown kind stores nothing.
+    request("pb.changed", JSONValue::object({{"kind", "files"}, {"text", "/tmp/x.txt\n/tmp/dir/\n\n/"}}));
+    request("pb.changed", JSONValue::object({{"kind", "rtf"}, {"text", "x"}}));
+    entries = list();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].kind, "files");
+    EXPECT_EQ(entries[0].preview, "x.txt, dir, /");
+    // Every report is announced, ignored ones included.
+    EXPECT_EQ(changedCount(), 4u);
+
+    // The history is private to the user.
+    EXPECT_EQ(modeOf(dataDir()), 0700u);
+    EXPECT_EQ(modeOf(dataDir() / "images"), 0700u);
+    EXPECT_EQ(modeOf(databaseFile()), 0600u);
+    EXPECT_EQ(modeOf(fs::path(databaseFile().string() + "-wal")), 0600u);
+}
+
+TEST_F(ClipboardBackendTest, PutTextKeepsSpacesAndRefusesBlankText) {
+    start();
+    for (JSONValue params : {JSONValue::object({{"text", " \n "}}), JSONValue::object({{"text", 5}}), JSONValue(zent::JSONObject())}) {
+        RPCError error = requestError("clip.putText", params);
+        EXPECT_EQ(error.code, -32602);
+        EXPECT_EQ(error.message, "空文本");
+    }
+    EXPECT_TRUE(request("clip.putText", JSONValue::object({{"text", "  a  "}, {"source", "笔记"}})).isNull());
+    auto entries = list();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].preview, "a");
+    EXPECT_EQ(entries[0].source, "笔记");
+    EXPECT_EQ(detail(entries[0].id).text, "  a  ");
+    EXPECT_EQ(changedCount(), 1u);
+}
+
+TEST_F(ClipboardBackendTest, ImagesAreTakenInAndGetUprightThumbnails) {
+    start();
+    fs::path wide = root / "wide.png";
+    writeHalvesPNG(wide, 4000, 1000);
+    EXPECT_TRUE(request("pb.changed", imageReport(wide)).isNull());
+    ASSERT_TRUE(eventually([&] { return changedCount() >= 2; }));
+    auto entries = list("/pic");
+    ASSERT_EQ(entries.size(), 1u);
+    const ClipEntry& image = entries[0];
+    EXPECT_FALSE(fs::exists(wide));
+    ASSERT_TRUE(image.path && image.thumbPath);
+    EXPECT_EQ(fs::path(*image.path).parent_path(), dataDir() / "images");
+    EXPECT_EQ(image.preview, "clip_" + std::to_string(image.ts) + ".png");
+    EXPECT_EQ(imageSize(*image.thumbPath), (PixelSize{320, 80}));
+    EXPECT_EQ(modeOf(*image.path), 0600u);
+    EXPECT_EQ(modeOf(*image.thumbPath), 0600u);
+    EXPECT_EQ(list(image.preview).size(), 1u);  // found by its file name
+
+    // A photo stored sideways with an orientation tag gets an upright thumbnail.
+    fs::path photo = root / "photo.jpg";
+    writeHalvesJPEG(photo, 800, 400);
+    addExifOrientation(photo, 6);
+    request("pb.changed", imageReport(photo));
+    ASSERT_TRUE(eventually([&] { return changedCount() >= 4; }));
+    entries = list("/pic");
+    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_TRUE(entries[0].thumbPath);
+    EXPECT_EQ(imageSize(*entries[0].thumbPath), (PixelSize{160, 320}));
+    EXPECT_TRUE(isReddish(pixelAt(*entries[0].thumbPath, 80, 10)));
+    EXPECT_TRUE(isBluish(pixelAt(*entries[0].thumbPath, 80, 310)));
+
+    ClipDetail shown = detail(entries[0].id);
+    EXPECT_EQ(shown.kind, "image");
+    EXPECT_EQ(shown.text, std::nullopt);
+    EXPECT_EQ(shown.chars, 0);
+    EXPECT_EQ(shown.source, "Preview");
+    EXPECT_EQ(zent::decode<ClipStats>(request("clip.stats")).images, 2);
+}
+
+TEST_F(ClipboardBackendTest, OnlyRegularImageFilesAreAccepted) {
+    start();
+    fs::path real = root / "real.png";
+    writeHalvesPNG(real, 10, 10);
+    fs::create_symlink(real, root / "link.png");
+    fs::create_directory(root / "folder.png");
+    for (const char* name : {"link.png", "folder.png", "missing.png"})
+        EXPECT_TRUE(request("pb.changed", imageReport(root / name)).isNull()) << name;
+    EXPECT_TRUE(request("pb.changed", JSONValue::object({{"kind", "image"}})).isNull());
+    EXPECT_TRUE(list().empty());
+    EXPECT_TRUE(fs::exists(real));
+    EXPECT_TRUE(fs::is_symlink(root / "link.png"));
+    EXPECT_EQ(changedCount(), 4u);
+}
+
+TEST_F(ClipboardBackendTest, ListSearchesFiltersAndPages) {
+    start();
+    for (const char* text : {"see http://example.com", "50% off", "5000 items", "Cat food", "dog food"}) copyText(text);
+    fs::path shot = root / "shot.png";
+    writeHalvesPNG(shot, 20, 20);
+    request("pb.changed", imageReport(shot));
+
+    auto previews = [&](const std::string& query, std::optional<std::int64_t> limit = {}) {
+        std::vector<std::string> out;
+        for (const ClipEntry& e : list(query, limit)) out.push_back(e.preview);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(previews("").size(), 6u);
+    EXPECT_EQ(previews("  /PIC ").size(), 1u);
+    EXPECT_EQ(previews("/url"), (V{"see http://example.com"}));
+    EXPECT_EQ(previews("FOOD"), (V{"dog food", "Cat food"}));
+    EXPECT_EQ(previews("/url food"), V{});
+    EXPECT_EQ(previews("50%"), (V{"5000 items", "50% off"}));
+    EXPECT_EQ(previews("", 0).size(), 1u);
+    EXPECT_EQ(previews("", 10000).size(), 6u);
+
+    auto page = zent::decode<std::vector<ClipEntry>>(
+        request("clip.list", JSONValue::object({{"limit", 2}, {"offset", 3}})));
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_EQ(page[0].preview, "5000 items");
+    EXPECT_EQ(page[1].preview, "50% off");
+    auto fromStart = zent::decode<std::vector<ClipEntry>>(request("clip.list", JSONValue::object({{"offset", -5}})));
+    EXPECT_EQ(fromStart.size(), 6u);
+
+    RPCError bad = requestError("clip.list", JSONValue::object({{"limit", "ten"}}));
+    EXPECT_EQ(bad.code, -32602);
+    EXPECT_EQ(bad.message.rfind("参数无法解析:", 0), 0u) << bad.message;
+}
+
+TEST_F(ClipboardBackendTest, GetCutsTextAtTwentyThousandCharacters) {
+    start();
+    std::string text;
+    for (int i = 0; i < 25000; ++i) text += (i % 2 ? "é" : "中");
+    request("clip.putText", JSONValue::object({{"text", text}}));
+    ClipDetail shown = detail(list()[0].id);
+    EXPECT_EQ(shown.chars, 25000);
+    ASSERT_TRUE(shown.text);
+    EXPECT_EQ(*shown.text, text.substr(0, 10000 * (3 + 2)));
+
+    RPCError missing = requestError("clip.get", JSONValue::object({{"id", 424242}}));
+    EXPECT_EQ(missing.code, -32602);
+    EXPECT_EQ(missing.message, "条目不存在");
+    EXPECT_EQ(requestError("clip.get", JSONValue::object({{"id", "1"}})).code, -32602);
+}
+
+TEST_F(ClipboardBackendTest, PinDeleteClearPurgeAndStats) {
+    start(JSONValue::object({{"retentionDays", 30}}));
+    copyText("keep me");
+    copyText("plain");
+    fs::path shot = root / "shot.png";
+    writeHalvesPNG(shot, 400, 400);
+    request("pb.changed", imageReport(shot));
+    ASSERT_TRUE(eventually([&] { return list("/pic").size() == 1 && list("/pic")[0].thumbPath.has_value(); }));
+    ClipEntry image = list("/pic")[0];
+    std::int64_t keep = list("keep")[0].id;
+
+    std::size_t before = changedCount();
+    EXPECT_EQ(request("clip.pin", JSONValue::object({{"id", keep}, {"pinned", true}})), JSONValue(true));
+    EXPECT_EQ(list()[0].id, keep);
+    EXPECT_TRUE(list()[0].pinned);
+    EXPECT_EQ(request("clip.pin", JSONValue::object({{"id", 999}, {"pinned", true}})), JSONValue(true));
+    EXPECT_EQ(requestError("clip.pin", JSONValue::object({{"id", keep}})).code, -32602);
+
+    EXPECT_EQ(request("clip.delete", JSONValue::object({{"id", image.id}})), JSONValue(true));
+    EXPECT_FALSE(fs::exists(*image.path));
+    EXPECT_FALSE(fs::exists(*image.thumbPath));
+    EXPECT_EQ(zent::decode<ClipStats>(request("clip.stats")), (ClipStats{2, 0, 30}));
+
+    EXPECT_TRUE(request("clip.clear").isNull());
+    EXPECT_EQ(list().size(), 1u);
+    EXPECT_EQ(request("clip.purge", JSONValue::object({{"scope", "7d"}})), JSONValue(1));
+    EXPECT_EQ(request("clip.purge", JSONValue::object({{"scope", "forever"}})), JSONValue(1));
+    EXPECT_EQ(request("clip.purge", JSONValue::object({{"scope", "all"}})), JSONValue(0));
+    EXPECT_EQ(changedCount(), before + 7);
+
+    auto settings = [](JSONValue days) {
+        return JSONValue::object({{"moduleSettings", JSONValue::object({{"clipboard", JSONValue::object({{"retentionDays", days}})}})}});
+    };
+    struct Case {
+        JSONValue days;
+        std::int64_t reported;
+    };
+    for (const Case& c : {Case{-3, 0}, Case{2.0, 2}, Case{"7", 7}, Case{2.5, 7}}) {
+        EXPECT_TRUE(request("mod.settingsChanged", settings(c.days)).isNull());
+        EXPECT_EQ(zent::decode<ClipStats>(request("clip.stats")).retentionDays, c.reported) << c.days.compactString();
+    }
+    EXPECT_TRUE(request("mod.wake").isNull());
+    EXPECT_EQ(requestError("clip.nothing", JSONValue()).code, -32601);
+}
+
+TEST_F(ClipboardBackendTest, CopyAndPasteGoThroughTheShell) {
+    start();
+    shell().script("host.pasteboard.write", [](const JSONValue&) { return JSONValue(); });
+    shell().script("host.pasteboard.pasteInto", [](const JSONValue&) { return JSONValue(); });
+    copyText("first");
+    copyText("second");
+    ClipEntry first = list("first")[0];
+
+    EXPECT_EQ(request("clip.copy", JSONValue::object({{"id", first.id}})), JSONValue(true));
+    auto writes = shell().calls("host.pasteboard.write");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(*writes[0].params, JSONValue::object({{"kind", "text"}, {"text", "first"}, {"path", JSONValue()}}));
+    EXPECT_EQ(list()[0].id, first.id);  // touched: now the newest
+    EXPECT_GE(list()[0].ts, first.ts);
+    EXPECT_TRUE(shell().calls("host.pasteboard.pasteInto").empty());
+
+    ClipEntry second = list("second")[0];
+    EXPECT_EQ(request("clip.paste", JSONValue::object({{"id", second.id}})), JSONValue(true));
+    EXPECT_EQ(shell().calls("host.pasteboard.write").size(), 2u);
+    ASSERT_EQ(shell().calls("host.pasteboard.pasteInto").size(), 1u);
+    EXPECT_EQ(*shell().calls("host.pasteboard.pasteInto")[0].params, JSONValue(zent::JSONObject()));
+
+    // No row: copy answers false, paste true, and neither troubles the shell.
+    EXPECT_EQ(request("clip.copy", JSONValue::object({{"id", 777}})), JSONValue(false));
+    EXPECT_EQ(request("clip.paste", JSONValue::object({{"id", 777}})), JSONValue(true));
+    EXPECT_EQ(shell().calls("host.pasteboard.write").size(), 2u);
+    EXPECT_EQ(shell().calls("host.pasteboard.pasteInto").size(), 1u);
+
+    // An image goes to the pasteboard as its file.
+    fs::path shot = root / "shot.png";
+    writeHalvesPNG(shot, 10, 10);
+    request("pb.changed", imageReport(shot));
+    ClipEntry image = list("/pic")[0];
+    request("clip.copy", JSONValue::object({{"id", image.id}}));
+    EXPECT_EQ(*shell().calls("host.pasteboard.write").back().params,
+              JSONValue::object({{"kind", "image"}, {"text", JSONValue()}, {"path", *image.path}}));
+}
+
+TEST_F(ClipboardBackendTest, RefusedPasteboardCallsFailTheMethod) {
+    start();  // the test shell refuses host.pasteboard.* unless scripted
+    copyText("older");
+    copyText("newer");
+    ClipEntry older = list("older")[0];
+    for (const char* method : {"clip.copy", "clip.paste"}) {
+        RPCError error = requestError(method, JSONValue::object({{"id", older.id}}));
+        EXPECT_EQ(error.code, -32001) << method;
+        EXPECT_EQ(error.message, "未授权的调用 host.pasteboard.write") << method;
+    }
+    EXPECT_EQ(list()[0].preview, "newer");  // not touched
+    EXPECT_EQ(list("older")[0].ts, older.ts);
+    EXPECT_TRUE(shell().calls("host.pasteboard.pasteInto").empty());
+
+    // A write that succeeds followed by a refused paste still fails, after the touch.
+    shell().script("host.pasteboard.write", [](const JSONValue&) { return JSONValue(true); });
+    shell().script("host.pasteboard.pasteInto",
+                   [](const JSONValue&) -> std::optional<JSONValue> { throw RPCError(-32001, "没有辅助功能权限"); });
+    RPCError error = requestError("clip.paste", JSONValue::object({{"id", older.id}}));
+    EXPECT_EQ(error.message, "没有辅助功能权限");
+    EXPECT_EQ(list()[0].preview, "older");
+}
+
+TEST_F(ClipboardBackendTest, RetentionPrunesByAgeAndByCount) {
+    start(JSONValue::object({{"retentionDays", 0}}));
+    stop();
+    const std::int64_t now = nowMs();
+    const std::int64_t day = 86'400'000;
+    fs::path oldImage = dataDir() / "images" / "clip_1.png";
+    std::ofstream(oldImage) << "x";
+    {
+        auto db = openDatabase(databaseFile());
+        zent::store::Transaction tx(db);
+        db.execute("INSERT INTO entries(kind, path, preview, search, ts) VALUES('image', ?1, 'oldest', 'oldest', ?2)",
+                   {oldImage.string(), now - 40 * day});
+        db.execute("INSERT INTO entries(kind, text, preview, search, pinned, ts) VALUES('text', 'p', 'pinned', 'pinned', 1, ?1)",
+                   {now - 400 * day});
+        for (int i = 0; i < 5000; ++i)
+            db.execute("INSERT INTO entries(kind, text, preview, search, ts) VALUES('text', ?1, 'recent', 'recent', ?2)",
+                       {std::to_string(i), now - day - i});
+        tx.commit();
+    }
+    // Thirty days: the forty-day-old image goes by age, and the 5000 recent ones fit the cap.
+    start(JSONValue::object({{"retentionDays", 30}}));
+    ASSERT_TRUE(eventually([&] { return zent::decode<ClipStats>(request("clip.stats")).total == 5001; }));
+    EXPECT_FALSE(fs::exists(oldImage));
+    EXPECT_EQ(list("pinned").size(), 1u);
+
+    // Seven days through the settings, then reports: the fifteenth counted one prunes, and the
+    // cap of 5000 unpinned entries takes the oldest of the recent ones.
+    EXPECT_TRUE(request("mod.settingsChanged",
+                        JSONValue::object({{"moduleSettings", JSONValue::object({{"clipboard", JSONValue::object({{"retentionDays", 7}})}})}}))
+                    .isNull());
+    {
+        auto db = openDatabase(databaseFile());
+        db.execute("INSERT INTO entries(kind, text, preview, search, ts) VALUES('text', 'stale', 'stale', 'stale', ?1)", {now - 8 * day});
+    }
+    for (int i = 0; i < 14; ++i) copyText("fresh " + std::to_string(i));
+    EXPECT_EQ(list("stale").size(), 1u);
+    copyText("fresh 0");  // refreshed duplicates count too
+    EXPECT_TRUE(list("stale").empty());
+    ClipStats stats = zent::decode<ClipStats>(request("clip.stats"));
+    EXPECT_EQ(stats.total, 5001);  // 5000 newest unpinned + the pinned one
+    EXPECT_EQ(list("fresh", 500).size(), 14u);
+}
+
+TEST_F(ClipboardBackendTest, LegacyHistoryIsAdoptedOnceAndBackfilled) {
+    // The older installation: its database, an image in clip_images/ and an app icon.
+    fs::create_directories(legacyDir() / "clip_images");
+    fs::create_directories(legacyDir() / "app_icons");
+    fs::path legacyImage = legacyDir() / "clip_images" / "clip_500.png";
+    writeHalvesPNG(legacyImage, 640, 320);
+    std::ofstream(legacyDir() / "app_icons" / "com.apple.Safari.png") << "icon";
+    {
+        auto db = openDatabase(legacyDir() / "clipboard.sqlite");
+        createLegacyLayout(db);
+        db.execute("INSERT INTO entries(kind, text, preview, search, source, source_bundle, pinned, ts) "
+                   "VALUES('text', 'old text', 'old text', 'old text', 'Safari', 'com.apple.Safari', 1, ?1)", {nowMs() - 3000});
+        db.execute("INSERT INTO entries(kind, text, preview, search, ts) VALUES('files', '/a/b.txt', 'b.txt', '/a/b.txt', ?1)",
+                   {nowMs() - 2000});
+        db.execute("INSERT INTO entries(kind, path, preview, search, ocr_text, ts) VALUES('image', ?1, 'clip_500.png', 'clip_500.png', 'words', ?2)",
+                   {legacyImage.string(), nowMs() - 1000});
+    }
+    start();
+    ASSERT_TRUE(shell().backend().waitForStderr("[clipboard] 旧库收编完成:3 条\n", std::chrono::seconds(10)));
+    EXPECT_EQ(readFile(dataDir() / ".legacy_adopted"), "imported:3");
+    ASSERT_TRUE(shell().backend().waitForStderr("[clipboard] 文本指纹回填 2 条\n", std::chrono::seconds(10)))
+        << shell().backend().stderrText();
+    ASSERT_TRUE(shell().backend().waitForStderr("[clipboard] 缩略图回填 1 张\n", std::chrono::seconds(10)));
+    ASSERT_TRUE(eventually([&] { return changedCount() >= 1; }));
+
+    auto entries = list();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].preview, "old text");
+    EXPECT_TRUE(entries[0].pinned);
+    EXPECT_EQ(entries[0].iconPath, (legacyDir() / "app_icons" / "com.apple.Safari.png").string());
+    ClipEntry image = list("/pic")[0];
+    EXPECT_EQ(image.path, (dataDir() / "images" / "clip_500.png").string());
+    EXPECT_TRUE(fs::exists(*image.path));
+    EXPECT_TRUE(fs::exists(legacyImage));  // copied, not moved
+    ASSERT_TRUE(image.thumbPath);
+    EXPECT_EQ(imageSize(*image.thumbPath), (PixelSize{320, 160}));
+    EXPECT_EQ(detail(image.id).ocrText, "words");
+    {
+        auto db = openDatabase(databaseFile());
+        EXPECT_EQ(db.count("SELECT COUNT(*) FROM entries WHERE thash IS NULL AND kind != 'image'"), 0);
+    }
+
+    // A copy of adopted text is a duplicate now that its fingerprint is filled in.
+    copyText("old text");
+    EXPECT_EQ(list().size(), 3u);
+
+    // Once adopted, never again: a later legacy row stays where it is.
+    stop();
+    {
+        auto db = openDatabase(legacyDir() / "clipboard.sqlite");
+        db.execute("INSERT INTO entries(kind, text, preview, search, ts) VALUES('text', 'late', 'late', 'late', ?1)", {nowMs()});
+    }
+    start();
+    EXPECT_EQ(list().size(), 3u);
+    EXPECT_TRUE(list("late").empty());
+    EXPECT_EQ(shell().backend().stderrText().find("旧库收编完成"), std::string::npos);
+}
+
+TEST_F(ClipboardBackendTest, LegacyRowsNamingOutsideFilesAreNeverDeletedThere) {
+    // An old row that points at a file outside the images folder (say, the user's own picture).
+    fs::create_directories(legacyDir());
+    fs::path usersPicture = root / "Pictures" / "holiday.png";
+    fs::create_directories(usersPicture.parent_path());
+    writeHalvesPNG(usersPicture, 10, 10);
+    {
+        auto db = openDatabase(legacyDir() / "clipboard.sqlite");
+        createLegacyLayout(db);
+        db.execute("INSERT INTO entries(kind, path, preview, search, ts) VALUES('image', ?1, 'holiday.png', 'holiday.png', ?2)",
+                   {usersPicture.string(), nowMs()});
+    }
+    start();
+    ASSERT_TRUE(eventually([&] { return list("/pic").size() == 1 && list("/pic")[0].thumbPath.has_value(); }));
+    ClipEntry row = list("/pic")[0];
+    EXPECT_EQ(row.path, usersPicture.string());
+    request("clip.delete", JSONValue::object({{"id", row.id}}));
+    EXPECT_TRUE(list().empty());
+    EXPECT_TRUE(fs::exists(usersPicture));
+    EXPECT_FALSE(fs::exists(*row.thumbPath));  // the thumbnail was ours
+}
+
+TEST_F(ClipboardBackendTest, SQLiteFailuresAreLoggedEvenWhenAnsweredQuietly) {
+    // An older "database" that is not one: the import statement fails, the backend carries on.
+    fs::create_directories(legacyDir());
+    std::ofstream(legacyDir() / "clipboard.sqlite") << std::string(2048, 'z');
+    start();
+    copyText("still works");
+    EXPECT_EQ(list().size(), 1u);
+    ASSERT_TRUE(shell().backend().waitForStderr("[clipboard] SQLite 错误 ", std::chrono::seconds(5)));
+    std::string diagnostics = shell().backend().stderrText();
+    EXPECT_NE(diagnostics.find("file is not a database"), std::string::npos) << diagnostics;
+    // One line each, every one the backend's own.
+    std::size_t start = 0;
+    while (start < diagnostics.size()) {
+        std::size_t end = diagnostics.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << "unterminated line: " << diagnostics.substr(start);
+        EXPECT_EQ(diagnostics.compare(start, 12, "[clipboard] "), 0) << diagnostics.substr(start, end - start);
+        start = end + 1;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// Measures the clipboard backend as the shell meets it: the real program, fed and queried
+// over its pipes, on a real database on disk.
+//
+//   clipboard-bench [work folder]
+//
+// KEEP_BENCH=1 leaves the work folder behind for a look at the databases.
+// With CLIPBOARD_BENCH_NARROW_INDEX=1 the list order index is cut back to (pinned, ts) after
+// each start, to weigh what carrying kind and search costs the ingest against what it saves
+// the search.
+//
+// Prints: ingest of 10,000 distinct texts (entries/s), clip.list latency p50/p99 at 5,000 and
+// 50,000 entries, and the backend's resident memory when idle with 50,000 entries.
+#include "ShellCore/FakeShell.h"
+#include "clipboard/Core/ClipDB.h"
+#include "clipboard/Core/ClipText.h"
+#include "ZentStore/Database.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using zent::JSONValue;
+
+namespace {
+
+// Texts like a person's copies: mostly short, some paragraphs, a few long pages, some links,
+// some Chinese. Every text is distinct (a serial number is part of it).
+class TextMaker {
+public:
+    explicit TextMaker(unsigned seed) : random_(seed) {
+        const char* syllables[] = {"ka", "lo", "mi", "ren", "tas", "vo", "zu", "pel", "dri", "on", "sa", "qui", "ber", "nox", "te"};
+        for (int i = 0; i < 3000; ++i) {
+            std::string word;
+            int parts = 1 + static_cast<int>(random_() % 3);
+            for (int p = 0; p < parts; ++p) word += syllables[random_() % std::size(syllables)];
+            words_.push_back(word);
+        }
+        const char* hanzi[] = {"剪", "贴", "板", "历", "史", "记", "录", "文", "字", "图", "片", "搜", "索", "今", "天", "会", "议", "时", "间"};
+        for (int i = 0; i < 400; ++i) words_.push_back(std::string(hanzi[random_() % std::size(hanzi)]) + hanzi[random_() % std::size(hanzi)]);
+    }
+
+    std::string next(int serial) {
+        int roll = static_cast<int>(random_() % 100);
+        int count = roll < 70 ? 3 + static_cast<int>(random_() % 12) : roll < 95 ? 30 + static_cast<int>(random_() % 70) : 300 + static_cast<int>(random_() % 700);
+        std::string text;
+        if (random_() % 20 == 0) text += "https://example.org/" + words_[random_() % words_.size()] + " ";
+        for (int i = 0; i < count; ++i) {
+            text += words_[zipf()];
+            text += (i % 12 == 11) ? "\n" : " ";
+        }
+        return text + "#" + std::to_string(serial);
+    }
+
+private:
+    // Common words are common: a rough Zipf draw over the vocabulary.
+    std::size_t zipf() {
+        double u = std::uniform_real_distribution<double>(0.0, 1.0)(random_);
+        return std::min(words_.size() - 1, static_cast<std::size_t>(std::pow(static_cast<double>(words_.size()), u)) - 1);
+    }
+    std::mt19937 random_;
+    std::vector<std::string> words_;
+};
+
+void narrowListIndex(const fs::path& database) {
+    zent::store::Database db(database, nullptr);
+    db.execute("DROP INDEX IF EXISTS idx_ts");
+    db.execute("CREATE INDEX idx_ts ON entries(pinned DESC, ts DESC)");
+}
+
+std::unique_ptr<zent::shell::FakeShell> startBackend(const fs::path& dataDir) {
+    zent::shell::FakeShell::Options options;
+    options.executable = fs::path(ZENT_BIN_DIR) / "zent-mod-clipboard";
+    options.dataDir = dataDir;
+    // No age limit and the larger cap, so that 50,000 entries stay.
+    options.settings = JSONValue::object(
+        {{"moduleSettings", JSONValue::object({{"clipboard", JSONValue::object({{"retentionDays", 0}})}})}});
+    auto shell = std::make_unique<zent::shell::FakeShell>(std::move(options));
+    shell->request("mod.wake");
+    if (std::getenv("CLIPBOARD_BENCH_NARROW_INDEX")) narrowListIndex(dataDir / "clipboard.sqlite");
+    return shell;
+}
+
+void stopBackend(std::unique_ptr<zent::shell::FakeShell>& shell) {
+    shell->backend().closeInput();
+    shell->backend().waitExit(std::chrono::seconds(10));
+    shell.reset();
+}
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Writes entries straight into a store as the ingest would make them, for the large histories.
+void fill(const fs::path& dataDir, int count, unsigned seed) {
+    zent::ManualClock clock(1'700'000'000'000);
+    { clipboard::ClipDB create(dataDir, JSONValue(), clock, [](std::string_view) {}); }
+    zent::store::Database db(dataDir / "clipboard.sqlite", [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
+    TextMaker maker(seed);
+    std::int64_t ts = 1'700'000'000'000;
+    zent::store::Transaction tx(db);
+    for (int i = 0; i < count; ++i) {
+        std::string text = maker.next(i);
+        std::string preview = clipboard::previewOf("text", text, std::nullopt);
+        db.execute("INSERT INTO entries(kind, text, preview, search, thash, pinned, ts) VALUES('text', ?1, ?2, ?3, ?4, 0, ?5)",
+                   {text, preview, clipboard::buildSearch(text, preview), clipboard::thash(text), ts + i});
+    }
+    tx.commit();
+}
+
+struct Latency {
+    double p50 = 0, p99 = 0, max = 0;
+};
+
+Latency percentiles(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    auto at = [&](double q) { return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * samples.size()))]; };
+    return {at(0.50), at(0.99), samples.back()};
+}
+
+// The queries a person types: empty, common and rare words, misses that scan everything,
+// Chinese, and the two filters.
+Latency searchLatency(zent::shell::FakeShell& shell, int rounds) {
+    const char* queries[] = {"", "ka", "lomi", "renvo", "nothing-like-this", "zzqx", "剪贴", "记录时间", "/url", "/pic", "/url example", "#12"};
+    std::vector<double> samples;
+    std::vector<std::vector<double>> perQuery(std::size(queries));
+    for (int r = 0; r < rounds; ++r)
+        for (std::size_t q = 0; q < std::size(queries); ++q) {
+            auto start = Clock::now();
+            shell.request("clip.list", JSONValue::object({{"query", queries[q]}, {"limit", 200}}));
+            samples.push_back(msSince(start));
+            perQuery[q].push_back(samples.back());
+        }
+    std::printf("  per query p50:");
+    for (std::size_t q = 0; q < std::size(queries); ++q)
+        std::printf(" [%s] %.1f", queries[q], percentiles(perQuery[q]).p50);
+    std::printf(" ms\n");
+    return percentiles(samples);
+}
+
+// Each stored copy is one commit, and at SQLite's default durability one commit waits for one
+// flush of the log to the disk: the disk's flush time bounds the ingest rate.
+double flushMicroseconds(const fs::path& folder) {
+    fs::path probe = folder / "flush-probe";
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return -1;
+    char block[4096] = {};
+    std::vector<double> samples;
+    for (int i = 0; i < 200; ++i) {
+        auto start = Clock::now();
+        if (::pwrite(fd, block, sizeof block, (i % 8) * 4096) < 0 || ::fdatasync(fd) != 0) break;
+        samples.push_back(msSince(start) * 1000);
+    }
+    ::close(fd);
+    fs::remove(probe);
+    return samples.empty() ? -1 : percentiles(samples).p50;
+}
+
+long residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "zent-clipboard-bench";
+    fs::remove_all(work);
+    fs::create_directories(work);
+
+    std::printf("disk: fdatasync of 4 KiB p50 %.0f us\n", flushMicroseconds(work));
+
+    // 1. Ingest: 10,000 distinct texts, each report answered before the next is sent, as the
+    //    shell reports copies one by one. SQLite keeps its default durability (WAL, FULL sync).
+    {
+        fs::path dataDir = work / "ingest" / "a" / "clipboard";
+        auto shell = startBackend(dataDir);
+        TextMaker maker(1);
+        std::vector<std::string> texts;
+        for (int i = 0; i < 10000; ++i) texts.push_back(maker.next(i));
+        auto start = Clock::now();
+        for (const std::string& text : texts)
+            shell->request("pb.changed", JSONValue::object({{"kind", "text"}, {"text", text}, {"source", "bench"}}));
+        double ms = msSince(start);
+        std::printf("ingest: 10000 distinct texts in %.0f ms = %.0f entries/s (through the backend's pipe)\n", ms, 10000 * 1000.0 / ms);
+        stopBackend(shell);
+
+        // The same through the store alone, without the pipe and the thread per request.
+        zent::ManualClock clock(1'700'000'000'000);
+        clipboard::ClipDB store(work / "ingest-store" / "a" / "clipboard",
+                                JSONValue::object({{"moduleSettings", JSONValue::object({{"clipboard", JSONValue::object({{"retentionDays", 0}})}})}}),
+                                clock, [](std::string_view) {});
+        if (std::getenv("CLIPBOARD_BENCH_NARROW_INDEX")) narrowListIndex(work / "ingest-store" / "a" / "clipboard" / "clipboard.sqlite");
+        start = Clock::now();
+        for (const std::string& text : texts) {
+            clock.advance(1);
+            store.ingest(JSONValue::object({{"kind", "text"}, {"text", text}}));
+        }
+        ms = msSince(start);
+        std::printf("ingest: 10000 distinct texts in %.0f ms = %.0f entries/s (store alone)\n", ms, 10000 * 1000.0 / ms);
+    }
+
+    // 2. Search latency and idle memory at two history sizes.
+    for (int size : {5000, 50000}) {
+        fs::path dataDir = work / ("search-" + std::to_string(size)) / "a" / "clipboard";
+        fill(dataDir, size, 7);
+        auto shell = startBackend(dataDir);
+        // Let the start-up maintenance finish and the process settle.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        long idleBefore = residentKiB(shell->backend().pid());
+        Latency latency = searchLatency(*shell, 40);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        long idleAfter = residentKiB(shell->backend().pid());
+        std::printf("clip.list at %d entries (12 queries x 40, limit 200, round trip): p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                    size, latency.p50, latency.p99, latency.max);
+        std::printf("idle RSS at %d entries: %ld KiB after start, %ld KiB after the searches\n", size, idleBefore, idleAfter);
+        std::uintmax_t bytes = fs::file_size(dataDir / "clipboard.sqlite");
+        std::printf("database at %d entries: %.1f MiB\n", size, static_cast<double>(bytes) / (1024 * 1024));
+        stopBackend(shell);
+    }
+    if (!std::getenv("KEEP_BENCH")) fs::remove_all(work);
+    return 0;
+}
