@@ -1,0 +1,38 @@
+#pragma once
+// The settings page: update interval, how long offline peripherals stay listed, keep-awake, and
+// a note on the input-monitoring permission.
+#include "SegmentedPicker.h"
+
+#include "ZentKit/Theme/ZentSwitch.h"
+
+#include <QWidget>
+
+#include <vector>
+
+namespace battery {
+
+class BatteryModel;
+
+class BatterySettings : public QWidget {
+public:
+    using Options = std::vector<SegmentedPicker::Option>;
+    // Seconds between polls, and minutes an unseen peripheral stays listed.
+    static Options refreshOptions();
+    static Options offlineOptions();
+    // What the pickers show while their key was never set.
+    static constexpr std::int64_t refreshShownWhenUnset = 60;
+    static constexpr std::int64_t offlineShownWhenUnset = 30;
+
+    BatterySettings(BatteryModel& model, Options refresh, Options offline, QWidget* parent = nullptr);
+
+    SegmentedPicker* refreshPicker() const { return refresh_; }
+    SegmentedPicker* offlinePicker() const { return offline_; }
+    zent::ZentSwitch* keepAwake() const { return keepAwake_; }
+
+private:
+    SegmentedPicker* refresh_;
+    SegmentedPicker* offline_;
+    zent::ZentSwitch* keepAwake_;
+};
+
+}  // namespace battery

@@ -1,0 +1,18 @@
+#include "Module.h"
+
+#include "BatteryCard.h"
+#include "BatterySettings.h"
+
+namespace battery {
+
+Module::Module(zent::ModuleContext& context, const zent::ZentDelay& delay) : model_(context, delay) {}
+
+QWidget* Module::makeCard() {
+    return new BatteryCard(model_);
+}
+
+QWidget* Module::makeSettings() {
+    return new BatterySettings(model_, BatterySettings::refreshOptions(), BatterySettings::offlineOptions());
+}
+
+}  // namespace battery

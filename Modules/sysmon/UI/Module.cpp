@@ -1,0 +1,24 @@
+#include "Module.h"
+
+#include "PortsWindow.h"
+#include "SysCard.h"
+#include "SysSettings.h"
+
+namespace sysmon {
+
+Module::Module(zent::ModuleContext& context, const zent::ZentDelay& delay) : model_(context, delay), ports_(context, delay) {}
+
+QWidget* Module::makeCard() {
+    return new SysCard(model_);
+}
+
+QWidget* Module::makeSettings() {
+    return new SysSettings(model_, SysSettings::refreshOptions());
+}
+
+QWidget* Module::makeWindowContent(const std::string& name) {
+    if (name != "ports") return nullptr;
+    return new PortsWindow(ports_);
+}
+
+}  // namespace sysmon
