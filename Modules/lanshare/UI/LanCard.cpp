@@ -1,0 +1,133 @@
+#include "LanCard.h"
+
+#include "LanModel.h"
+#include "LanStyle.h"
+#include "LinkText.h"
+#include "QRCode.h"
+#include "QRTile.h"
+#include "Spinner.h"
+
+#include "ZentKit/Icons/ZentIcon.h"
+#include "ZentKit/Icons/ZentLabel.h"
+#include "ZentKit/Theme/ZentSmallButton.h"
+#include "ZentKit/Theme/ZentSwitch.h"
+#include "ZentKit/Theme/ZentTheme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace lanshare {
+
+using zent::ZentTheme;
+
+LanCard::LanCard(LanModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName("lan-card");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(buildHeader());
+
+    error_ = new zent::ZentLabel(QString(), "exclamationmark.triangle", 14);
+    error_->setObjectName("lan-error");
+    error_->titleLabel()->setFont(LanStyle::font(11));
+    error_->titleLabel()->setWordWrap(true);
+    LanStyle::setColor(error_, LanStyle::orange());
+    column->addWidget(error_);
+
+    column->addWidget(buildShareRow());
+
+    connect(&model_, &LanModel::infoChanged, this, [this] { refresh(); });
+    connect(&model_, &LanModel::busyChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+QWidget* LanCard::buildHeader() {
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto* title = LanStyle::label(QStringLiteral("文件共享"), LanStyle::font(12.5, QFont::DemiBold), ZentTheme::primary().current());
+    title->setObjectName("lan-title");
+    titles->addWidget(title);
+    subtitle_ = LanStyle::label(QString(), LanStyle::font(10.5), ZentTheme::text2().current());
+    subtitle_->setObjectName("lan-subtitle");
+    titles->addWidget(subtitle_);
+    row->addLayout(titles);
+    row->addStretch(1);
+    spinner_ = new Spinner;
+    spinner_->setObjectName("lan-spinner");
+    row->addWidget(spinner_, 0, Qt::AlignVCenter);
+    // The switch shows what the backend last said; a click only asks for the other position.
+    switch_ = new zent::ZentSwitch([this](bool wanted) { model_.toggle(wanted); });
+    switch_->setObjectName("lan-switch");
+    row->addWidget(switch_, 0, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget* LanCard::buildShareRow() {
+    shareRow_ = new QWidget;
+    shareRow_->setObjectName("lan-share");
+    auto* row = new QHBoxLayout(shareRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    qr_ = new QRTile;
+    qr_->setObjectName("lan-qr");
+    row->addWidget(qr_, 0, Qt::AlignTop);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(8);
+    link_ = new LinkText;
+    link_->setObjectName("lan-link");
+    link_->setFont(LanStyle::monospaced(12, QFont::Medium));
+    column->addWidget(link_);
+    copyButton_ = new zent::ZentSmallButton(QString(), [this] { copy(); });
+    copyButton_->setObjectName("lan-copy");
+    copyButton_->setIconSize(QSize(14, 14));
+    column->addWidget(copyButton_, 0, Qt::AlignLeft);
+    auto* hint = LanStyle::label(QStringLiteral("手机扫码或浏览器打开"), LanStyle::font(10.5), ZentTheme::text3().current());
+    hint->setObjectName("lan-hint");
+    column->addWidget(hint);
+    column->addStretch(1);
+    row->addLayout(column, 1);
+    return shareRow_;
+}
+
+void LanCard::refresh() {
+    const LanInfo& info = model_.info();
+    subtitle_->setText(info.running ? QStringLiteral("同一 WiFi 扫码即可访问") : QStringLiteral("开启后同一 WiFi 可访问"));
+    spinner_->setVisible(model_.busy());
+    switch_->setOn(info.running);
+    switch_->setEnabled(!model_.busy());
+
+    error_->setVisible(info.error.has_value());
+    if (info.error) error_->titleLabel()->setText(QString::fromStdString(*info.error));
+
+    shareRow_->setVisible(info.running);
+    QString url = QString::fromStdString(info.url);
+    if (info.running && url != link_->link()) {
+        auto code = QRCode::image(info.url);
+        qr_->setVisible(code.has_value());
+        qr_->setImage(code.value_or(QImage()));
+    }
+    link_->setLink(url);
+    setCopied(copied_);
+}
+
+void LanCard::copy() {
+    model_.copyLink();
+    setCopied(true);
+    // Each press has its own timer and none is cancelled: the first one to end resets the label.
+    model_.delay()(copiedLength, this, [this] { setCopied(false); });
+}
+
+void LanCard::setCopied(bool copied) {
+    copied_ = copied;
+    QColor text = palette().color(QPalette::ButtonText);
+    copyButton_->setText(copied ? QStringLiteral("已复制") : QStringLiteral("复制链接"));
+    copyButton_->setIcon(LanStyle::icon(copied ? "checkmark" : "doc.on.doc", 14, text));
+    copyButton_->updateGeometry();
+}
+
+}  // namespace lanshare

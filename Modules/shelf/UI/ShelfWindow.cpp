@@ -1,0 +1,250 @@
+#include "ShelfWindow.h"
+
+#include "IconButton.h"
+#include "ShelfModel.h"
+#include "ShelfStyle.h"
+#include "ShelfTile.h"
+#include "TileGrid.h"
+
+#include "ZentKit/Icons/ZentIcon.h"
+#include "ZentKit/Theme/ZentCloseButton.h"
+#include "ZentKit/Theme/ZentSmallButton.h"
+#include "ZentKit/Theme/ZentTheme.h"
+
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace shelf {
+namespace {
+
+using zent::ZentTheme;
+
+class Divider : public QWidget {
+public:
+    Divider() { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QColor line = ZentTheme::separator().current();
+        line.setAlphaF(line.alphaF() * 0.5f);
+        QPainter(this).fillRect(rect(), line);
+    }
+};
+
+class ConfirmBar : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QColor fill = ShelfStyle::orange();
+        fill.setAlphaF(0.1f);
+        QPainter(this).fillRect(rect(), fill);
+    }
+};
+
+// The accent ring over the whole window while files are dragged over it; clicks pass through.
+class DropBorder : public QWidget {
+public:
+    explicit DropBorder(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ZentTheme::accent().current(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);  // inside the edge
+    }
+};
+
+}  // namespace
+
+ShelfWindow::ShelfWindow(ShelfModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName("shelf-window");
+    setAcceptDrops(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+    divider_ = new Divider;
+    column->addWidget(divider_);
+    column->addWidget(buildConfirmBar());
+    column->addWidget(buildDropHint(), 1);
+
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName("shelf-scroll");
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    grid_ = new TileGrid;
+    grid_->setObjectName("shelf-grid");
+    scroll_->setWidget(grid_);
+    column->addWidget(scroll_, 1);
+
+    border_ = new DropBorder(this);
+    border_->setObjectName("shelf-drop-border");
+    border_->hide();
+
+    connect(&model_, &ShelfModel::itemsChanged, this, [this] {
+        rebuildTiles();
+        refresh();
+    });
+    connect(&model_, &ShelfModel::collapsedChanged, this, [this] { refresh(); });
+    connect(&model_, &ShelfModel::confirmClearChanged, this, [this] { refresh(); });
+    // The menu of every tile depends on it.
+    connect(&model_, &ShelfModel::noteAvailableChanged, this, [this] { refresh(); });
+    rebuildTiles();
+    refresh();
+}
+
+QWidget* ShelfWindow::buildHeader() {
+    auto* header = new QWidget;
+    header->setObjectName("shelf-header");
+    header->setFixedHeight(static_cast<int>(ShelfModel::headerHeight));
+    header->setFont(ShelfStyle::font(11));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(6);
+
+    // The kit's button keeps 6 points of room above its circle; lifted by as much, the circle
+    // sits in the middle of the strip.
+    auto* closeBox = new QWidget;
+    closeBox->setFixedSize(26, 20);
+    auto* close = new zent::ZentCloseButton(QStringLiteral("收起暂存柜"), [this] { model_.hideWindow(); }, closeBox);
+    close->setObjectName("shelf-close");
+    close->move(0, -6);
+    row->addWidget(closeBox, 0, Qt::AlignVCenter);
+
+    auto* icon = new zent::ZentIconView("tray.full", 16, 1.6, false);
+    icon->setColor(QColor(0x5A, 0xC8, 0xFA));
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+    auto* title = ShelfStyle::label(QStringLiteral("暂存柜"), ShelfStyle::font(12.5, QFont::DemiBold), ZentTheme::primary().current());
+    title->setObjectName("shelf-title");
+    row->addWidget(title, 0, Qt::AlignVCenter);
+    count_ = ShelfStyle::label(QString(), ShelfStyle::font(11), ZentTheme::text2().current());
+    count_->setObjectName("shelf-count");
+    row->addWidget(count_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+
+    QColor muted = ZentTheme::text2().current();
+    noteButton_ = new IconButton("note", QStringLiteral("记到笔记"), muted, [this] { model_.sendToNote(model_.items()); });
+    noteButton_->setObjectName("shelf-note");
+    row->addWidget(noteButton_, 0, Qt::AlignVCenter);
+    clearButton_ = new IconButton("trash", QStringLiteral("清空"), muted, [this] { model_.clearTapped(); });
+    clearButton_->setObjectName("shelf-clear");
+    row->addWidget(clearButton_, 0, Qt::AlignVCenter);
+    collapseButton_ = new IconButton("chevron.up", QStringLiteral("收起成一条"), muted, [this] { model_.toggleCollapse(height()); });
+    collapseButton_->setObjectName("shelf-collapse");
+    row->addWidget(collapseButton_, 0, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget* ShelfWindow::buildConfirmBar() {
+    confirmBar_ = new ConfirmBar;
+    confirmBar_->setObjectName("shelf-confirm");
+    auto* row = new QHBoxLayout(confirmBar_);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(6);
+    row->addWidget(ShelfStyle::label(QStringLiteral("清空:"), ShelfStyle::font(11), ZentTheme::primary().current()));
+    auto* record = new zent::ZentSmallButton(QStringLiteral("只清记录"), [this] { model_.clear("record"); });
+    record->setObjectName("shelf-clear-record");
+    row->addWidget(record);
+    auto* trash = new zent::ZentSmallButton(QStringLiteral("原文件移到废纸篓"), [this] { model_.clear("delete"); });
+    ShelfStyle::setColor(trash, ZentTheme::bad().current());  // it moves files to the Trash
+    trash->setObjectName("shelf-clear-delete");
+    row->addWidget(trash);
+    row->addStretch(1);
+    auto* dismiss = new IconButton("xmark", QString(), ZentTheme::text2().current(), [this] { model_.setConfirmClear(false); });
+    dismiss->setObjectName("shelf-confirm-close");
+    row->addWidget(dismiss);
+    return confirmBar_;
+}
+
+QWidget* ShelfWindow::buildDropHint() {
+    dropHint_ = new QWidget;
+    dropHint_->setObjectName("shelf-drop-hint");
+    auto* column = new QVBoxLayout(dropHint_);
+    column->setSpacing(8);
+    column->addStretch(1);
+    auto* icon = new zent::ZentIconView("arrow.down.doc", 39, 1.6, false);
+    icon->setColor(ZentTheme::text3().current());
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* hint = ShelfStyle::label(QStringLiteral("把文件或文件夹拖到这里"), ShelfStyle::font(12), ZentTheme::text2().current());
+    column->addWidget(hint, 0, Qt::AlignHCenter);
+    auto* note = ShelfStyle::label(QStringLiteral("只记引用,不复制;需要时再拖出去"), ShelfStyle::font(10.5), ZentTheme::text3().current());
+    column->addWidget(note, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return dropHint_;
+}
+
+void ShelfWindow::refresh() {
+    bool empty = model_.items().empty();
+    bool collapsed = model_.collapsed();
+    count_->setVisible(!empty);
+    count_->setText(QString::number(model_.items().size()));
+    noteButton_->setVisible(model_.noteAvailable() && !empty && !collapsed);
+    clearButton_->setVisible(!empty && !collapsed);
+    if (collapsed)
+        collapseButton_->setIcon("chevron.down", QStringLiteral("展开"));
+    else
+        collapseButton_->setIcon("chevron.up", QStringLiteral("收起成一条"));
+    divider_->setVisible(!collapsed);
+    confirmBar_->setVisible(!collapsed && model_.confirmClear());
+    dropHint_->setVisible(!collapsed && empty);
+    scroll_->setVisible(!collapsed && !empty);
+}
+
+void ShelfWindow::rebuildTiles() {
+    std::vector<QWidget*> tiles;
+    for (const ShelfItem& item : model_.items()) tiles.push_back(new ShelfTile(item, model_));
+    grid_->setTiles(std::move(tiles));
+}
+
+bool ShelfWindow::accepts(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return false;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) return true;
+    return false;
+}
+
+void ShelfWindow::setDropTargeted(bool targeted) {
+    if (targeted == dropTargeted_) return;
+    dropTargeted_ = targeted;
+    border_->setVisible(targeted);
+    border_->raise();
+}
+
+void ShelfWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!accepts(event->mimeData())) return event->ignore();
+    event->acceptProposedAction();
+    setDropTargeted(true);
+}
+
+void ShelfWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (!accepts(event->mimeData())) return event->ignore();
+    event->acceptProposedAction();
+}
+
+void ShelfWindow::dragLeaveEvent(QDragLeaveEvent* event) {
+    QWidget::dragLeaveEvent(event);
+    setDropTargeted(false);
+}
+
+void ShelfWindow::dropEvent(QDropEvent* event) {
+    setDropTargeted(false);
+    if (!accepts(event->mimeData())) return event->ignore();
+    event->acceptProposedAction();
+    // One call for the whole drop, in its order; the model keeps only the file URLs.
+    model_.add(event->mimeData()->urls());
+}
+
+void ShelfWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    border_->setGeometry(rect());
+}
+
+}  // namespace shelf
