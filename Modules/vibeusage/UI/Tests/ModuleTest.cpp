@@ -1,0 +1,49 @@
+#include "UsageTestKit.h"
+
+#include "Module.h"
+#include "UsageCard.h"
+#include "UsageSettings.h"
+#include "UsageWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vibeusage {
+namespace {
+
+TEST(UsageModuleTest, OnlyTheRefreshCardButtonAsksForAScan) {
+    test::ModelRig rig;  // for the application and a scripted shell
+    test::FakeRepeaters poll;
+    Module module(rig.context, poll.factory());
+    rig.settle();
+    auto before = rig.shell->calls.size();
+
+    module.handle(zent::ModuleAction::hotkey("refresh"));
+    module.handle(zent::ModuleAction::cardButton("reload"));
+    rig.settle();
+    EXPECT_EQ(rig.shell->calls.size(), before);
+
+    module.handle(zent::ModuleAction::cardButton("refresh"));
+    rig.settle();
+    EXPECT_EQ(rig.shell->calls.size(), before + 1);
+    EXPECT_EQ(rig.shell->calls.back().method, "usage.refresh");
+}
+
+TEST(UsageModuleTest, MakesTheThreeViewsOnOneModelAndNoWindow) {
+    test::ModelRig rig;
+    test::FakeRepeaters poll;
+    Module module(rig.context, poll.factory());
+    std::unique_ptr<QWidget> card(module.makeCard());
+    std::unique_ptr<QWidget> widget(module.makeWidget());
+    std::unique_ptr<QWidget> settings(module.makeSettings());
+    EXPECT_NE(dynamic_cast<UsageCard*>(card.get()), nullptr);
+    EXPECT_NE(dynamic_cast<UsageWidget*>(widget.get()), nullptr);
+    auto* page = dynamic_cast<UsageSettings*>(settings.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->limitDraft(), QString());
+    EXPECT_EQ(module.makeWindowContent("main"), nullptr);
+}
+
+}  // namespace
+}  // namespace vibeusage

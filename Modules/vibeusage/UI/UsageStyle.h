@@ -1,0 +1,25 @@
+#pragma once
+// Fonts and text colours as every usage view sets them.
+#include <QColor>
+#include <QFont>
+
+class QWidget;
+
+namespace vibeusage {
+
+class UsageStyle {
+public:
+    // Sizes are points, drawn as logical pixels; halves round up (Qt takes whole pixel sizes).
+    static QFont font(double size, QFont::Weight weight = QFont::Normal);
+    static void setTextColor(QWidget* widget, const QColor& color);
+    // The primary text colour of the appearance in force (the platform palette may not follow it).
+    static QColor primaryText();
+    // The platform's secondary text colour, which the kit's text2 matches.
+    static QColor secondaryText();
+    // Header and meter of the card: good below 70, warn from 70, bad from 90.
+    static QColor cardTint(double pct);
+    // The widget's number: as the card from 70 on, but plain secondary text below.
+    static QColor widgetTint(double pct);
+};
+
+}  // namespace vibeusage
