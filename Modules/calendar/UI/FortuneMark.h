@@ -1,0 +1,18 @@
+#pragma once
+// The short mark of a fortune level and its colour: the day cell's corner mark and the fortune
+// view's heading both use it.
+#include <QColor>
+#include <QString>
+
+#include <string>
+
+namespace calendar {
+
+struct FortuneMark {
+    QString text;
+    QColor color;
+};
+
+FortuneMark fortuneMark(const std::string& level);
+
+}  // namespace calendar
