@@ -1,0 +1,129 @@
+#pragma once
+// One capture from the hotkey to its result: the frozen display pictures and the window list
+// from the shell's capture service, an overlay over every display, the selection (a window or
+// a dragged region, then moved and resized with handles), and what becomes of it: a pinned
+// image, the in-place editor, or text recognition.
+#include "Capture/SelectionGeometry.h"
+#include "Editor/EditorView.h"
+#include "LiveText/LiveTextLayer.h"
+#include "Toolbar/ShotToolbar.h"
+#include "LiveText/SwatchPresenter.h"
+#include "Module/OneShot.h"
+#include "Toolbar/ToolItem.h"
+#include "Toolbar/ToolbarState.h"
+
+#include "ZentKit/Capture/ZentCaptureService.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+class QKeyEvent;
+
+namespace screenshot {
+
+class OverlayPanel;
+class ShotModel;
+
+class CaptureController : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Phase { select, edit, busy };
+    struct Move {
+        QPointF offset;
+    };
+    struct Resize {
+        int handle;
+        QRectF start;
+    };
+    using Adjust = std::variant<Move, Resize>;
+    enum class Cursor { arrow, crosshair, openHand, upDown, leftRight };
+    static constexpr std::chrono::milliseconds hoverDelay{130};
+
+    explicit CaptureController(ShotModel* model);
+    ~CaptureController() override;
+
+    void begin(bool ocr);
+    void present(const zent::ZentCaptureService::Shots& shots, std::vector<zent::ZentWindowRect> windows, bool ocr);
+    void cancel();
+    bool key(QKeyEvent* event);
+    void redraw();
+
+    // Mouse, in global points.
+    void moved(QPointF point);
+    void down(QPointF point, int index);
+    void dragged(QPointF point);
+    void up(QPointF point);
+    void rightDown();
+    bool canAdjust() const;
+    void updateEditCursor(QPointF point);
+    void commit(const QRectF& rect, int index);
+    QImage crop(const QRectF& rect, int index) const;
+
+    // Editing in the overlay.
+    void beginEdit(const QImage& image, int index);
+    void layoutEditor();
+    void syncToolbar();
+    void toolAction(ToolItem item);
+    void runOCR(const QImage& image);
+
+    // State, read by the overlays and by tests.
+    bool active() const { return active_; }
+    bool starting() const { return starting_; }
+    bool ocrQuick() const { return ocrQuick_; }
+    Phase phase() const { return phase_; }
+    const zent::ZentCaptureService::Shots& shots() const { return shots_; }
+    const std::vector<zent::ZentWindowRect>& windows() const { return windows_; }
+    const std::vector<QPointer<OverlayPanel>>& overlays() const { return overlays_; }
+    const std::optional<QRectF>& selection() const { return selection_; }
+    const std::optional<int>& selIndex() const { return selIndex_; }
+    const std::optional<zent::ZentWindowRect>& hover() const { return hover_; }
+    bool pressing() const { return dragStart_.has_value(); }
+    const std::optional<Adjust>& adjusting() const { return adjusting_; }
+    EditorView* editor() const { return editor_; }
+    ShotToolbar* toolbar() const { return toolbar_; }
+    LiveTextLayer* liveLayer() const { return liveLayer_; }
+    SwatchPresenter& swatch() { return swatch_; }
+    ToolbarState& tb() { return tb_; }
+    Cursor cursor() const { return cursor_; }
+    // The overlay whose panel was made key (the keyboard's target).
+    int keyIndex() const { return keyIndex_; }
+
+private:
+    void setCursor(Cursor cursor);
+    QRectF displayFrame(int index) const;
+    void toggleTool(ShotTool tool);
+
+    QPointer<ShotModel> model_;
+    bool active_ = false;
+    bool starting_ = false;
+    bool ocrQuick_ = false;
+    Phase phase_ = Phase::select;
+    zent::ZentCaptureService::Shots shots_;
+    std::vector<zent::ZentWindowRect> windows_;
+    std::vector<QPointer<OverlayPanel>> overlays_;
+    std::optional<QRectF> selection_;
+    std::optional<int> selIndex_;
+    std::optional<zent::ZentWindowRect> hover_;
+    std::unique_ptr<OneShot> hoverTask_;
+    std::optional<QPointF> dragStart_;
+    int dragIndex_ = 0;
+    bool dragging_ = false;
+    std::optional<Adjust> adjusting_;
+    QPointer<EditorView> editor_;
+    QPointer<ShotToolbar> toolbar_;
+    QPointer<LiveTextLayer> liveLayer_;
+    SwatchPresenter swatch_;
+    ToolbarState tb_;
+    Cursor cursor_ = Cursor::arrow;
+    int keyIndex_ = -1;
+};
+
+}  // namespace screenshot

@@ -1,0 +1,33 @@
+#include "Module/Module.h"
+
+#include "Capture/CaptureController.h"
+#include "OcrPad/OcrPad.h"
+#include "Pin/PinManager.h"
+#include "Settings/ShotSettings.h"
+
+namespace screenshot {
+
+Module::Module(zent::ModuleContext& context, const zent::Clock& clock, OneShotFactory timers)
+    : model_(context, clock, std::move(timers)) {}
+
+QWidget* Module::makeSettings() {
+    return new ShotSettings(model_);
+}
+
+QWidget* Module::makeWindowContent(const std::string& name) {
+    if (name != "ocrpad") return nullptr;
+    return new OcrPad(model_);
+}
+
+void Module::handle(const zent::ModuleAction& action) {
+    if (action.kind != zent::ModuleAction::Kind::hotkey) return;
+    if (action.id == "take" || action.id == "primary") model_.capture().begin(false);
+    if (action.id == "quickOcr") model_.capture().begin(true);
+}
+
+void Module::willTerminate() {
+    model_.capture().cancel();
+    model_.pins().closeAll();
+}
+
+}  // namespace screenshot

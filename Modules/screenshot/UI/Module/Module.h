@@ -1,0 +1,27 @@
+#pragma once
+// The bundle's principal class: one model, the capture hotkeys, the OCR pad window and the
+// settings page.
+#include "Module/ShotModel.h"
+
+#include "ZentKit/ZentModuleUI.h"
+
+namespace screenshot {
+
+class Module : public zent::ZentModuleUI {
+public:
+    explicit Module(zent::ModuleContext& context, const zent::Clock& clock = zent::SystemClock::shared(),
+                    OneShotFactory timers = qtOneShots());
+
+    QWidget* makeSettings() override;
+    QWidget* makeWindowContent(const std::string& name) override;
+    // "take" and "primary" start a capture, "quickOcr" one that is recognised at once.
+    void handle(const zent::ModuleAction& action) override;
+    void willTerminate() override;
+
+    ShotModel& model() { return model_; }
+
+private:
+    ShotModel model_;
+};
+
+}  // namespace screenshot

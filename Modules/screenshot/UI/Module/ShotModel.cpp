@@ -1,0 +1,249 @@
+#include "Module/ShotModel.h"
+
+#include "Capture/CaptureController.h"
+#include "Module/ShotHUD.h"
+#include "Pin/PinManager.h"
+#include "Translator/SystemTranslator.h"
+
+#include "ZentModuleRuntime/AtomicWrite.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <iostream>
+#include <system_error>
+
+namespace screenshot {
+namespace {
+
+ShotModel::SavePicker dialogPicker() {
+    return [](const QString& name, std::optional<ShotModel::Path> startDir,
+              std::function<void(std::optional<ShotModel::Path>)> chosen) {
+        auto* dialog = new QFileDialog(nullptr, "保存截图");
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setNameFilter("PNG (*.png)");
+        dialog->setDefaultSuffix("png");
+        dialog->setLabelText(QFileDialog::Accept, "保存");
+        if (startDir) dialog->setDirectory(QString::fromStdString(startDir->string()));
+        dialog->selectFile(name);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {
+            QStringList files = dialog->selectedFiles();
+            if (result == QDialog::Accepted && !files.isEmpty())
+                chosen(ShotModel::Path(files.first().toStdString()));
+            else
+                chosen(std::nullopt);
+        });
+        dialog->open();
+        dialog->raise();
+        dialog->activateWindow();
+    };
+}
+
+void removeQuietly(const std::filesystem::path& file) {
+    std::error_code ignored;  // a leftover is removed at the next start
+    std::filesystem::remove(file, ignored);
+}
+
+}  // namespace
+
+ShotModel::ShotModel(zent::ModuleContext& ctx, const zent::Clock& clock, OneShotFactory timers)
+    : ctx_(ctx), clock_(clock), timers_(std::move(timers)), savePicker_(dialogPicker()) {
+    tmpDir_ = ctx_.dataDirectory() / "tmp";
+    std::error_code ignored;  // an unwritable data folder only makes later requests fail
+    std::filesystem::remove_all(tmpDir_, ignored);
+    std::filesystem::create_directories(tmpDir_, ignored);
+    readCfg();
+    QPointer<ShotModel> self(this);
+    ctx_.on("settingsChanged", [self](const std::string&) {
+        if (self) self->readCfg();
+    });
+    ctx_.on("wake", [self](const std::string&) {
+        if (self && self->pins_) self->pins_->revalidate();
+    });
+}
+
+ShotModel::~ShotModel() = default;
+
+CaptureController& ShotModel::capture() {
+    if (!capture_) capture_ = std::make_unique<CaptureController>(this);
+    return *capture_;
+}
+
+PinManager& ShotModel::pins() {
+    if (!pins_) pins_ = std::make_unique<PinManager>(this);
+    return *pins_;
+}
+
+void ShotModel::readCfg() {
+    cfg_ = ctx_.settings<ShotCfg>().value_or(ShotCfg{});
+    emit cfgChanged();
+}
+
+std::optional<ShotModel::Path> ShotModel::writeTemp(const QImage& image) {
+    auto data = png(image);
+    if (!data) return std::nullopt;
+    Path file = tmpDir_ / ("shot_" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + ".png");
+    try {
+        zent::atomicWrite(std::string_view(data->constData(), static_cast<std::size_t>(data->size())), file);
+    } catch (const std::exception& e) {
+        std::cerr << "[screenshot] 临时图片写入失败: " << e.what() << "\n";
+        return std::nullopt;
+    }
+    return file;
+}
+
+void ShotModel::detectCodes(const QImage& image, CodesReply done) {
+    auto file = writeTemp(image);
+    if (!file) return done({});
+    RecognizeParams params{file->string(), "qr"};
+    ctx_.call<std::optional<RecognizeResult>>(
+        "vision.recognize", params,
+        [file = *file, done](zent::Outcome<std::optional<RecognizeResult>> answer) {
+            removeQuietly(file);
+            if (answer && answer.value()) return done(answer.value()->codes);
+            done({});
+        },
+        this);
+}
+
+void ShotModel::recognizeOnDevice(const Path& file, TextReply done) {
+    RecognizeParams params{file.string(), "ocr"};
+    ctx_.call<std::optional<RecognizeResult>>(
+        "vision.recognize", params,
+        [file, done](zent::Outcome<std::optional<RecognizeResult>> answer) {
+            removeQuietly(file);
+            if (answer && answer.value()) return done(answer.value()->text, answer.value()->boxes);
+            done({}, {});
+        },
+        this);
+}
+
+void ShotModel::recognizeText(const QImage& image, TextReply done) {
+    auto file = writeTemp(image);
+    if (!file) return done({}, {});
+    if (!cfg_.cloudOCR()) return recognizeOnDevice(*file, std::move(done));
+    std::string key = cfg_.youdaoKey.value_or(""), secret = cfg_.youdaoSecret.value_or("");
+    if (key.empty() || secret.empty()) {
+        ShotHUD::show("请先在设置填写有道凭据,已转离线");
+        return recognizeOnDevice(*file, std::move(done));
+    }
+    CustomOCRParams params{file->string(), key, secret};
+    QPointer<ShotModel> self(this);
+    ctx_.call<std::optional<CustomOCRResponse>>(
+        "ocr.custom", params,
+        [self, file = *file, done](zent::Outcome<std::optional<CustomOCRResponse>> answer) {
+            if (answer && answer.value() && answer.value()->text) {
+                removeQuietly(file);
+                const auto& response = *answer.value();
+                return done(*response.text, response.boxes.value_or(std::vector<OCRBox>{}));
+            }
+            ShotHUD::show("有道 OCR 失败,已转离线");
+            if (!self) return removeQuietly(file);
+            self->recognizeOnDevice(file, done);
+        },
+        this);
+}
+
+void ShotModel::translate(const std::string& text, TranslateReply done) {
+    std::string target = TranslateLang::isMostlyChinese(text) ? "en" : "zh-Hans";
+    if (!cfg_.aiTranslation()) return SystemTranslator::translate(text, target, std::move(done));
+    TextParams params{text, target};
+    ctx_.call<std::optional<TranslateResult>>(
+        "translate.text", params,
+        [target, done](zent::Outcome<std::optional<TranslateResult>> answer) {
+            if (answer && answer.value()) return done(*answer.value());
+            done(TranslateResult{"", target, false, std::string("AI 翻译暂不可用")});
+        },
+        this);
+}
+
+void ShotModel::ocrToPad(const QImage& image) {
+    ocr_.begin();
+    ctx_.showWindow("ocrpad");
+    QPointer<ShotModel> self(this);
+    recognizeText(image, [self](std::string text, std::vector<OCRBox> boxes) {
+        if (self) self->ocr_.finish(text, boxes);
+    });
+}
+
+void ShotModel::refreshAIStatus(std::function<void()> done) {
+    ctx_.call<AIStatus>(
+        "translate.aiStatus",
+        [this, done](zent::Outcome<AIStatus> answer) {
+            std::optional<AIStatus> status;
+            if (answer) status = answer.value();
+            if (status != aiStatus_) {
+                aiStatus_ = status;
+                emit aiStatusChanged();
+            }
+            if (done) done();
+        },
+        this);
+}
+
+std::optional<QByteArray> ShotModel::png(const QImage& image) {
+    if (image.isNull()) return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return std::nullopt;
+    return bytes;
+}
+
+QString ShotModel::fileName() const {
+    QDateTime now = QDateTime::fromMSecsSinceEpoch(clock_.nowMs());
+    return "截图 " + now.toString("yyyyMMdd_HHmmss") + ".png";
+}
+
+std::optional<ShotModel::Path> ShotModel::autoSaveDir() const {
+    std::string dir = cfg_.saveDir.value_or("none");
+    if (dir.empty() || dir == "none") return std::nullopt;
+    auto standard = [](QStandardPaths::StandardLocation where) -> std::optional<Path> {
+        QString path = QStandardPaths::writableLocation(where);
+        if (path.isEmpty()) return std::nullopt;
+        return Path(path.toStdString());
+    };
+    if (dir == "desktop") return standard(QStandardPaths::DesktopLocation);
+    if (dir == "downloads") return standard(QStandardPaths::DownloadLocation);
+    if (dir == "pictures") return standard(QStandardPaths::PicturesLocation);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(dir, ignored)) return Path(dir);
+    return std::nullopt;
+}
+
+std::optional<ShotModel::Path> ShotModel::autoSave(const QImage& image) {
+    auto dir = autoSaveDir();
+    if (!dir) return std::nullopt;
+    auto data = png(image);
+    if (!data) return std::nullopt;
+    Path file = *dir / fileName().toStdString();
+    try {
+        zent::atomicWrite(std::string_view(data->constData(), static_cast<std::size_t>(data->size())), file);
+    } catch (const std::exception& e) {
+        std::cerr << "[screenshot] 自动保存失败: " << e.what() << "\n";
+        return std::nullopt;
+    }
+    return file;
+}
+
+void ShotModel::saveWithPanel(const QImage& image) {
+    QPointer<ShotModel> self(this);
+    savePicker_(fileName(), autoSaveDir(), [image](std::optional<Path> chosen) {
+        if (!chosen) return;
+        auto data = png(image);
+        if (!data) return;
+        try {
+            zent::atomicWrite(std::string_view(data->constData(), static_cast<std::size_t>(data->size())), *chosen);
+            ShotHUD::show("已保存");
+        } catch (const std::exception&) {
+            ShotHUD::show("保存失败");
+        }
+    });
+}
+
+}  // namespace screenshot

@@ -1,0 +1,100 @@
+#pragma once
+// The bundle's one model: the settings, the AI status, the OCR pad state, and the operations
+// through which every view reaches the backend, the disk and the clipboard. Main thread only.
+#include "Module/OneShot.h"
+#include "Module/ShotCfg.h"
+#include "OcrPad/OcrState.h"
+
+#include "screenshot/Shared/ShotTypes.h"
+
+#include "ZentKit/ModuleContext.h"
+#include "ZentModuleRuntime/Clock.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace screenshot {
+
+class CaptureController;
+class PinManager;
+
+class ShotModel : public QObject {
+    Q_OBJECT
+
+public:
+    using Path = std::filesystem::path;
+    using CodesReply = std::function<void(std::vector<BarCode>)>;
+    using TextReply = std::function<void(std::string text, std::vector<OCRBox> boxes)>;
+    using TranslateReply = std::function<void(TranslateResult)>;
+    // Asks the user for a file to save under: the suggested name, the start folder, the answer.
+    using SavePicker = std::function<void(const QString& name, std::optional<Path> startDir,
+                                          std::function<void(std::optional<Path>)> chosen)>;
+
+    explicit ShotModel(zent::ModuleContext& ctx, const zent::Clock& clock = zent::SystemClock::shared(),
+                       OneShotFactory timers = qtOneShots());
+    ~ShotModel() override;
+
+    const ShotCfg& cfg() const { return cfg_; }
+    const std::optional<AIStatus>& aiStatus() const { return aiStatus_; }
+    OcrState& ocr() { return ocr_; }
+    zent::ModuleContext& ctx() const { return ctx_; }
+    const Path& tmpDir() const { return tmpDir_; }
+    const OneShotFactory& timers() const { return timers_; }
+    const zent::Clock& clock() const { return clock_; }
+    std::set<std::string> hiddenTools() const { return cfg_.hiddenTools(); }
+    // Created on first use and kept for the model's life.
+    CaptureController& capture();
+    PinManager& pins();
+    bool hasPins() const { return pins_ != nullptr; }
+
+    // Reads the settings again; announces the result even when nothing changed.
+    void readCfg();
+
+    // Recognition and translation: never fail; a failure ends in an empty or negative answer.
+    void detectCodes(const QImage& image, CodesReply done);
+    void recognizeText(const QImage& image, TextReply done);
+    void translate(const std::string& text, TranslateReply done);
+    void ocrToPad(const QImage& image);
+    void refreshAIStatus(std::function<void()> done = {});
+
+    // Saving.
+    static std::optional<QByteArray> png(const QImage& image);
+    // "截图 yyyyMMdd_HHmmss.png" for the local time of the clock.
+    QString fileName() const;
+    std::optional<Path> autoSaveDir() const;
+    std::optional<Path> autoSave(const QImage& image);
+    void saveWithPanel(const QImage& image);
+    void setSavePicker(SavePicker picker) { savePicker_ = std::move(picker); }
+
+signals:
+    void cfgChanged();
+    void aiStatusChanged();
+
+private:
+    // The capture's PNG in tmpDir for one request; none when it cannot be written.
+    std::optional<Path> writeTemp(const QImage& image);
+    void recognizeOnDevice(const Path& file, TextReply done);
+
+    zent::ModuleContext& ctx_;
+    const zent::Clock& clock_;
+    OneShotFactory timers_;
+    ShotCfg cfg_;
+    std::optional<AIStatus> aiStatus_;
+    OcrState ocr_;
+    Path tmpDir_;
+    std::unique_ptr<CaptureController> capture_;
+    std::unique_ptr<PinManager> pins_;
+    SavePicker savePicker_;
+};
+
+}  // namespace screenshot

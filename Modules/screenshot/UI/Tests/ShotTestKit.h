@@ -1,0 +1,230 @@
+#pragma once
+// What the bundle's tests share: a scripted shell side, timers moved by hand, a capture service
+// that hands over generated pictures, and a model wired to all three.
+#include "Module/ShotHUD.h"
+#include "Module/ShotModel.h"
+
+#include "ZentKit/Capture/ZentCaptureService.h"
+#include "ZentKit/Tests/FakeContextBackend.h"
+#include "ZentKit/Tests/TestApp.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include <unistd.h>
+
+namespace screenshot::test {
+
+class ScriptedBackend : public zent::test::FakeContextBackend {
+public:
+    std::map<std::string, std::deque<Answer>> queued;
+    std::vector<QString> toasts;
+    std::optional<QUrl> folder;
+    bool refusePatches = false;
+    // Files the backend saw at the moment of each call (the temporary PNGs).
+    std::vector<bool> fileExisted;
+
+    void call(const std::string& module, const std::string& method, std::optional<std::string> params,
+              DataReply reply) override {
+        calls.push_back({module, method, params, {}});
+        if (params) {
+            auto json = zent::JSONValue::parse(*params);
+            if (const zent::JSONValue* path = json.get("path"); path && path->stringValue())
+                fileExisted.push_back(std::filesystem::exists(*path->stringValue()));
+        }
+        auto next = queued.find(method);
+        if (next != queued.end() && !next->second.empty()) {
+            Answer a = next->second.front();
+            next->second.pop_front();
+            if (a.result)
+                reply(zent::Outcome<std::string>::success(*a.result));
+            else
+                reply(zent::Outcome<std::string>::failure(std::make_exception_ptr(a.error)));
+            return;
+        }
+        answer(method, std::move(reply));
+    }
+    void patchOwnSettings(const std::string& module, const std::string& patch) override {
+        if (refusePatches) throw zent::RPCError(-32603, "拒绝");
+        FakeContextBackend::patchOwnSettings(module, patch);
+        // Merge like the shell: the present top-level keys replace the stored ones.
+        auto stored = zent::JSONValue::parse(settings);
+        auto merged = stored.objectValue() ? *stored.objectValue() : zent::JSONObject();
+        zent::JSONValue changes = zent::JSONValue::parse(patch);
+        for (const auto& [key, value] : *changes.objectValue()) merged.set(key, value);
+        settings = zent::JSONValue(merged).write();
+    }
+    void toast(const QString& text) override { toasts.push_back(text); }
+    void pickFolder(const QString&, FolderReply reply) override { reply(folder); }
+
+    std::vector<std::string> methods() const {
+        std::vector<std::string> out;
+        for (const auto& c : calls) out.push_back(c.method);
+        return out;
+    }
+    std::optional<zent::JSONValue> paramsOf(const std::string& method) const {
+        for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+            if (it->method == method && it->params) return zent::JSONValue::parse(*it->params);
+        return std::nullopt;
+    }
+};
+
+inline zent::test::FakeContextBackend::Answer answer(const std::string& json) {
+    return {json, {}, false};
+}
+inline zent::test::FakeContextBackend::Answer failure() {
+    return {std::nullopt, zent::RPCError(-32603, "后端出错"), false};
+}
+
+// Timers that fire only when the test moves time on.
+class ManualTimers {
+public:
+    OneShotFactory factory() {
+        return [this] { return std::make_unique<Handle>(*this); };
+    }
+    void advance(std::int64_t ms) {
+        std::int64_t target = now_ + ms;
+        for (;;) {
+            std::shared_ptr<Slot> next;
+            for (const auto& slot : slots_)
+                if (slot->armed && slot->due <= target && (!next || slot->due < next->due)) next = slot;
+            if (!next) break;
+            now_ = next->due;
+            next->armed = false;
+            auto fire = next->fire;
+            fire();
+        }
+        now_ = target;
+    }
+
+private:
+    struct Slot {
+        bool armed = false;
+        std::int64_t due = 0;
+        std::function<void()> fire;
+    };
+    class Handle : public OneShot {
+    public:
+        explicit Handle(ManualTimers& owner) : owner_(owner), slot_(std::make_shared<Slot>()) { owner_.slots_.push_back(slot_); }
+        ~Handle() override { slot_->armed = false; }
+        void start(std::chrono::milliseconds after, std::function<void()> fire) override {
+            *slot_ = Slot{true, owner_.now_ + after.count(), std::move(fire)};
+        }
+        void stop() override { slot_->armed = false; }
+        bool active() const override { return slot_->armed; }
+
+    private:
+        ManualTimers& owner_;
+        std::shared_ptr<Slot> slot_;
+    };
+
+    std::int64_t now_ = 0;
+    std::vector<std::shared_ptr<Slot>> slots_;
+};
+
+// A picture with a colour gradient and a few marks, so that crops can be told apart.
+inline QImage generatedImage(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.setPixelColor(x, y, QColor(x * 255 / std::max(1, width - 1), y * 255 / std::max(1, height - 1), 128));
+    QPainter painter(&image);
+    painter.fillRect(QRect(width / 10, height / 10, width / 5, height / 8), QColor(240, 240, 240));
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(width / 10, height / 10, width / 5, height / 8), Qt::AlignCenter, "Zent 截图");
+    return image;
+}
+
+// The shell's capture capability with generated pictures: one display per screen Qt knows, at
+// the given scale, with a scripted window list.
+class FakeCaptureService : public zent::ZentCaptureService {
+public:
+    bool permission = true;
+    int permissionRequests = 0;
+    std::optional<std::string> failWith;
+    bool noDisplays = false;
+    double scale = 2;
+    std::vector<zent::ZentWindowRect> windows;
+    std::vector<std::shared_ptr<zent::ZentDisplayShot>> shots;  // when set, used as they are
+    int captures = 0;
+    bool hold = false;
+    std::function<void()> release;
+
+    bool hasPermission() const override { return permission; }
+    void requestPermission() override { ++permissionRequests; }
+    void captureDisplays(std::function<void(zent::Outcome<Shots>)> reply) override {
+        ++captures;
+        auto deliver = [this, reply] {
+            if (failWith) return reply(zent::Outcome<Shots>::failure(std::make_exception_ptr(std::runtime_error(*failWith))));
+            if (noDisplays) return reply(zent::Outcome<Shots>::success({}));
+            reply(zent::Outcome<Shots>::success(shots.empty() ? screens() : shots));
+        };
+        if (hold)
+            release = deliver;
+        else
+            deliver();
+    }
+    std::vector<zent::ZentWindowRect> windowRects() const override { return windows; }
+
+    Shots screens() const;
+};
+
+}  // namespace screenshot::test
+
+#include "Module/ScreenSpace.h"
+
+namespace screenshot::test {
+
+inline FakeCaptureService::Shots FakeCaptureService::screens() const {
+    Shots out;
+    std::uint32_t id = 1;
+    for (QScreen* screen : ScreenSpace::screens()) {
+        QRectF frame = ScreenSpace::frame(screen);
+        QImage image = generatedImage(static_cast<int>(frame.width() * scale), static_cast<int>(frame.height() * scale));
+        out.push_back(std::make_shared<zent::ZentDisplayShot>(id++, frame, scale, image));
+    }
+    return out;
+}
+
+// A model over a scripted shell, in a data folder of its own.
+struct ModelRig {
+    std::filesystem::path dataDir;
+    std::shared_ptr<ScriptedBackend> shell = std::make_shared<ScriptedBackend>();
+    std::shared_ptr<FakeCaptureService> capture = std::make_shared<FakeCaptureService>();
+    std::unique_ptr<zent::ModuleContext> context;
+    zent::ManualClock clock{1740877503000};  // 2025-03-02 01:05:03 UTC
+    ManualTimers timers;
+    std::unique_ptr<ShotModel> model;
+
+    explicit ModelRig(std::string settings = "{}", bool withCapture = true) {
+        zent::test::app();
+        static int serial = 0;
+        dataDir = std::filesystem::temp_directory_path() /
+                  ("shotui-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        std::filesystem::remove_all(dataDir);
+        shell->settings = std::move(settings);
+        if (withCapture) shell->capabilities["capture"] = capture;
+        context = std::make_unique<zent::ModuleContext>("screenshot", dataDir, shell);
+        ShotHUD::setTimers(timers.factory());
+        model = std::make_unique<ShotModel>(*context, clock, timers.factory());
+    }
+    ~ModelRig() {
+        model.reset();
+        zent::test::spin(5);
+        std::error_code ignored;
+        std::filesystem::remove_all(dataDir, ignored);
+    }
+    std::vector<std::filesystem::path> tmpFiles() const {
+        std::vector<std::filesystem::path> files;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(model->tmpDir(), ignored)) files.push_back(entry.path());
+        return files;
+    }
+};
+
+}  // namespace screenshot::test
