@@ -24,6 +24,8 @@ namespace zent::shell {
 namespace {
 
 const char* shellVersion = "1.0.0";
+// The module whose "preventSleep" setting keeps the machine awake.
+const char* keepAwakeModule = "battery";
 
 QString stateText(ModuleState state) {
     switch (state) {
@@ -114,10 +116,20 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
                         [this](const QString& text) { showToast(text); }});
     tray_ = new TrayController([this] { ZentFocus::makeKey(panel_.get()); }, this);
     notifier_ = std::make_unique<Notifier>([this](const QString& title, const QString& body) { tray_->showMessage(title, body); });
-    pasteboard_ = new PasteboardBridge(paths_.spoolDir(), [this](const JSONValue& params) { registry_->pasteboardChanged(params); }, this);
+    pasteboard_ = new PasteboardBridge(paths_.spoolDir(), [this](const JSONValue& params) {
+        pasteboardSent_ += registry_->pasteboardChanged(params);
+    }, this);
+    keepAwake_ = std::make_unique<KeepAwake>(inhibitor_, [](const std::string& line) { std::cerr << line << "\n"; });
 }
 
 ShellApplication::~ShellApplication() {
+    quitAll();
+}
+
+void ShellApplication::finish() {
+    if (finished_) return;
+    finished_ = true;
+    writeState();
     quitAll();
 }
 
@@ -128,9 +140,13 @@ void ShellApplication::quitAll() {
 }
 
 void ShellApplication::start() {
+    // Backends first: a bundle that calls its backend while it is being made then waits for
+    // the handshake instead of finding the module stopped. Their events reach us queued, after
+    // the bundles have subscribed.
+    registry_->startAll();
     loadBundles();
     buildPanel();
-    registry_->startAll();
+    updateKeepAwake();
     if (options_.snapshot) {
         connect(&snapshotTimer_, &QTimer::timeout, this, [this] { checkSnapshot(); });
         snapshotTimer_.start(100);
@@ -277,8 +293,15 @@ void ShellApplication::trayPush(const std::string& module, const JSONValue& para
 void ShellApplication::event(const std::string& module, const std::string& name, const JSONValue& payload) {
     std::string bytes = payload.compactString();
     QMetaObject::invokeMethod(this, [this, module, name, bytes] {
+        if (module == keepAwakeModule && name == "settingsChanged") updateKeepAwake();
         if (contexts_->deliver(module, name, bytes) > 0) ++eventsDelivered_[module + "/" + name];
     }, Qt::QueuedConnection);
+}
+
+void ShellApplication::updateKeepAwake() {
+    JSONValue own = registry_->settings().moduleSettings(keepAwakeModule);
+    const JSONValue* preventSleep = own.get("preventSleep");
+    keepAwake_->setWanted(preventSleep && preventSleep->boolValue() == true);
 }
 
 void ShellApplication::stateChanged(const std::string& module, ModuleState state) {
@@ -349,8 +372,7 @@ void ShellApplication::takeSnapshot() {
         saved = target->grab().save(*options_.snapshot, "PNG");
     }
     std::cerr << "zent-shell: snapshot " << (saved ? "written to " : "FAILED: ") << options_.snapshot->toStdString() << "\n";
-    writeState();
-    quitAll();
+    finish();
     QApplication::exit(saved ? 0 : 1);
 }
 
@@ -369,7 +391,9 @@ void ShellApplication::writeState() {
                                           {"tray", JSONValue(std::move(tray))},
                                           {"notifications", JSONValue(notifications_)},
                                           {"toasts", JSONValue(toasts_)},
-                                          {"events", JSONValue(std::move(events))}});
+                                          {"events", JSONValue(std::move(events))},
+                                          {"pasteboardChanges", pasteboardSent_},
+                                          {"keepAwake", keepAwake_->held()}});
     atomicWrite(report.write({.pretty = true}), options_.dumpState->toStdString());
 }
 

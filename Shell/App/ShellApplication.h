@@ -1,12 +1,14 @@
 #pragma once
 // zent-shell's front end: loads the bundles, shows the panel, the module windows and the
 // settings window, and does the desktop's part of the host calls.
+#include "LogindInhibitor.h"
 #include "Notifier.h"
 #include "PanelWindow.h"
 #include "PasteboardBridge.h"
 #include "ShellContextBackend.h"
 #include "TrayController.h"
 
+#include "ShellCore/KeepAwake.h"
 #include "ShellCore/ModuleRegistry.h"
 #include "ZentKit/ZentModuleUI.h"
 
@@ -42,6 +44,8 @@ public:
     ~ShellApplication() override;
 
     void start();
+    // Writes the state report and stops every module, once; the application quits after.
+    void finish();
 
     // HostServices, called from backend threads; each moves to the GUI thread.
     void notify(const std::string& module, const std::string& title, const std::string& body) override;
@@ -70,6 +74,7 @@ private:
     void takeSnapshot();
     void writeState();
     void quitAll();
+    void updateKeepAwake();
 
     Options options_;
     ShellPaths paths_;
@@ -83,10 +88,14 @@ private:
     std::unique_ptr<Notifier> notifier_;
     PasteboardBridge* pasteboard_ = nullptr;
     QPointer<QWidget> toast_;
+    LogindInhibitor inhibitor_;
+    std::unique_ptr<KeepAwake> keepAwake_;
+    bool finished_ = false;
 
     JSONValue::Array notifications_;
     JSONValue::Array toasts_;
     std::map<std::string, int> eventsDelivered_;
+    int pasteboardSent_ = 0;
     QTimer snapshotTimer_;
     QElapsedTimer sinceStart_;
 };

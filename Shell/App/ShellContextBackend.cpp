@@ -1,5 +1,7 @@
 #include "ShellContextBackend.h"
 
+#include "ZentProto/SemVer.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -123,8 +125,14 @@ void ShellContextBackend::pickFolder(const QString& prompt, FolderReply reply) {
     reply(folder.isEmpty() ? std::nullopt : std::optional<QUrl>(QUrl::fromLocalFile(folder)));
 }
 
-std::shared_ptr<ZentService> ShellContextBackend::capability(const std::string&, const std::string&) {
-    // Screen capture for bundles is not offered yet: callers get none, as for a refusal.
+std::shared_ptr<ZentService> ShellContextBackend::capability(const std::string& module, const std::string& name) {
+    const ModuleEntry* entry = registry_.entry(module);
+    // Like the host calls, a capability goes only to a module whose manifest claims it.
+    if (!entry || !entry->manifest.hasCapability(name)) return nullptr;
+    if (name == Capability::capture) {
+        if (!capture_) capture_ = std::make_shared<ShellCaptureService>();
+        return capture_;
+    }
     return nullptr;
 }
 

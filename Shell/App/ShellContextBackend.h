@@ -1,5 +1,7 @@
 #pragma once
 // The shell's side of every bundle's module context, over the module registry.
+#include "ShellCaptureService.h"
+
 #include "ShellCore/ModuleRegistry.h"
 #include "ZentKit/ModuleContextBackend.h"
 
@@ -53,6 +55,7 @@ private:
         EventHandler handler;
     };
     std::map<QUuid, Subscription> handlers_;
+    std::shared_ptr<ShellCaptureService> capture_;
 };
 
 }  // namespace zent::shell

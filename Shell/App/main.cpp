@@ -1,6 +1,7 @@
 // zent-shell: runs every module it finds, with the panel opened from the tray.
 //   zent-shell [--modules DIR]... [--manifest FILE]... [--snapshot FILE.png
 //              [--snapshot-window MODULE:NAME | --snapshot-settings MODULE]] [--dump-state FILE.json] [--hidden]
+#include "QuitOnSignal.h"
 #include "ShellApplication.h"
 
 #include <QApplication>
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     options.showPanel = !parser.isSet(hidden);
 
     zent::shell::ShellApplication shell(std::move(options));
+    zent::shell::QuitOnSignal quitOnSignal;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&shell] { shell.finish(); });
     shell.start();
     int status = app.exec();
     return status;

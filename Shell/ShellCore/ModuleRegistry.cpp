@@ -121,7 +121,9 @@ void ModuleRegistry::service(const std::string& caller, const std::string& targe
     const ModuleEntry* provider = entry(target);
     if (!provider || !provider->manifest.provides(method))
         return reply(JSONValue(), RPCError(RPC::serviceDenied, "模块 " + target + " 不提供 " + method));
-    if (!isAvailable(target)) return reply(JSONValue(), RPCError(RPC::moduleDown, "模块 " + target + " 未运行"));
+    // A provider that is still starting takes the call once it is up, as its own bundle's calls do.
+    if (!isAvailable(target) && state(target) != ModuleState::starting)
+        return reply(JSONValue(), RPCError(RPC::moduleDown, "模块 " + target + " 未运行"));
     (void)caller;  // the provider's manifest alone decides what may be called
     call(target, method, std::move(payload), std::move(reply));
 }

@@ -5,20 +5,26 @@
 
 namespace zent::shell {
 
-ModuleSupervisor::ModuleSupervisor(const ModuleEntry& entry, CallHandler onCall, StateHandler onState)
-    : entry_(entry), onCall_(std::move(onCall)), onState_(std::move(onState)) {}
+ModuleSupervisor::ModuleSupervisor(const ModuleEntry& entry, CallHandler onCall, StateHandler onState,
+                                   const Clock& clock)
+    : entry_(entry), clock_(clock), onCall_(std::move(onCall)), onState_(std::move(onState)) {}
 
 ModuleSupervisor::~ModuleSupervisor() {
     stop();
 }
 
 void ModuleSupervisor::setState(ModuleState state) {
+    std::deque<Queued> failed;
     {
         std::lock_guard guard(mutex_);
         if (state_ == state) return;
         state_ = state;
+        // Only the handshake sends the waiting calls; any other way out of starting ends them.
+        if (state != ModuleState::up && state != ModuleState::starting) failed.swap(queued_);
     }
     if (onState_) onState_(state);
+    for (Queued& call : failed)
+        call.reply(JSONValue(), RPCError(RPC::moduleDown, "模块 " + entry_.manifest.id + " 未能启动"));
 }
 
 ModuleState ModuleSupervisor::state() const {
@@ -55,8 +61,7 @@ void ModuleSupervisor::start(const std::map<std::string, std::string>& environme
 
 void ModuleSupervisor::watch(std::shared_ptr<BackendProcess> process) {
     std::optional<int> status;
-    while (!(status = process->waitExit(std::chrono::milliseconds(250)))) {
-    }
+    while (!(status = process->waitExit(std::chrono::milliseconds(250)))) expireQueued();
     if (stopping_) {
         setState(ModuleState::stopped);
         return;
@@ -66,7 +71,42 @@ void ModuleSupervisor::watch(std::shared_ptr<BackendProcess> process) {
 }
 
 void ModuleSupervisor::markUp() {
-    setState(ModuleState::up);
+    std::vector<Queued> expired;
+    {
+        std::lock_guard guard(mutex_);
+        if (state_ != ModuleState::starting) return;
+        state_ = ModuleState::up;
+        // Sent under the lock, so that a call made the moment the module is up cannot overtake
+        // the ones that waited for it.
+        std::int64_t now = clock_.nowMs();
+        for (Queued& call : queued_) {
+            double left = call.timeoutSeconds - static_cast<double>(now - call.queuedAtMs) / 1000.0;
+            if (left <= 0)
+                expired.push_back(std::move(call));
+            else
+                dispatch(process_, call.method, std::move(call.params), std::move(call.reply), left);
+        }
+        queued_.clear();
+    }
+    if (onState_) onState_(ModuleState::up);
+    for (Queued& call : expired) call.reply(JSONValue(), RPCError(RPC::timeout, call.method + " 调用超时"));
+}
+
+void ModuleSupervisor::expireQueued() {
+    std::vector<Queued> expired;
+    {
+        std::lock_guard guard(mutex_);
+        std::int64_t now = clock_.nowMs();
+        for (auto it = queued_.begin(); it != queued_.end();) {
+            if (static_cast<double>(now - it->queuedAtMs) >= it->timeoutSeconds * 1000.0) {
+                expired.push_back(std::move(*it));
+                it = queued_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (Queued& call : expired) call.reply(JSONValue(), RPCError(RPC::timeout, call.method + " 调用超时"));
 }
 
 void ModuleSupervisor::stop() {
@@ -90,14 +130,35 @@ void ModuleSupervisor::stop() {
 
 void ModuleSupervisor::request(const std::string& method, JSONValue params, Reply reply, double timeoutSeconds) {
     std::shared_ptr<BackendProcess> process;
+    bool full = false;
     {
         std::lock_guard guard(mutex_);
-        if (state_ == ModuleState::up || state_ == ModuleState::starting) process = process_;
+        if (state_ == ModuleState::starting) {
+            // A backend before its handshake has no settings and no router yet; a frame sent
+            // now would sit in its pipe, and a death before the handshake would end it as
+            // "disconnected" rather than as a module that never came up.
+            full = queued_.size() >= maxQueued;
+            if (!full) {
+                queued_.push_back({method, std::move(params), std::move(reply), timeoutSeconds, clock_.nowMs()});
+                return;
+            }
+        } else if (state_ == ModuleState::up) {
+            process = process_;
+        }
+    }
+    if (full) {
+        reply(JSONValue(), RPCError(RPC::moduleDown, "模块 " + entry_.manifest.id + " 启动中,等待的调用过多"));
+        return;
     }
     if (!process) {
         reply(JSONValue(), RPCError(RPC::moduleDown, "模块 " + entry_.manifest.id + " 未运行"));
         return;
     }
+    dispatch(process, method, std::move(params), std::move(reply), timeoutSeconds);
+}
+
+void ModuleSupervisor::dispatch(const std::shared_ptr<BackendProcess>& process, const std::string& method,
+                                JSONValue params, Reply reply, double timeoutSeconds) {
     std::uint64_t id = process->startRequest(method, std::move(params));
     // One waiting thread per call in flight: calls may take seconds and answer in any order.
     std::thread([process, id, method, timeoutSeconds, reply = std::move(reply)] {

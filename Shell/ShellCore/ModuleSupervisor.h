@@ -1,11 +1,15 @@
 #pragma once
 // One module's backend process: started once, watched, and never restarted behind the
-// user's back. While it is down every call to it fails with -32002.
+// user's back. Calls made while it starts wait for its handshake; while it is down every
+// call to it fails with -32002.
 #include "ShellCore/BackendProcess.h"
 #include "ShellCore/HostServices.h"
 #include "ShellCore/ModuleCatalog.h"
+#include "ZentModuleRuntime/Clock.h"
 
 #include <atomic>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,7 +23,11 @@ public:
     using CallHandler = std::function<void(const Frame& frame)>;
     using StateHandler = std::function<void(ModuleState state)>;
 
-    ModuleSupervisor(const ModuleEntry& entry, CallHandler onCall, StateHandler onState);
+    // Calls held while the backend starts; beyond this many a call fails at once.
+    static constexpr std::size_t maxQueued = 64;
+
+    ModuleSupervisor(const ModuleEntry& entry, CallHandler onCall, StateHandler onState,
+                     const Clock& clock = SystemClock::shared());
     ~ModuleSupervisor();
     ModuleSupervisor(const ModuleSupervisor&) = delete;
     ModuleSupervisor& operator=(const ModuleSupervisor&) = delete;
@@ -32,22 +40,37 @@ public:
     void markUp();  // the handshake is answered
     ModuleState state() const;
 
-    // The reply runs on some other thread, or at once when the module is down.
+    // The reply runs on some other thread, or at once when the module is down. While the
+    // backend starts the call waits for the handshake; its time-out counts from now, and a
+    // backend that never comes up fails it with -32002.
     void request(const std::string& method, JSONValue params, Reply reply, double timeoutSeconds = 60);
     bool send(const Frame& frame);
     std::string stderrText() const;
     const ModuleEntry& entry() const { return entry_; }
 
 private:
+    struct Queued {
+        std::string method;
+        JSONValue params;
+        Reply reply;
+        double timeoutSeconds;
+        std::int64_t queuedAtMs;
+    };
+
     void setState(ModuleState state);
     void watch(std::shared_ptr<BackendProcess> process);
+    static void dispatch(const std::shared_ptr<BackendProcess>& process, const std::string& method, JSONValue params,
+                         Reply reply, double timeoutSeconds);
+    void expireQueued();
 
     const ModuleEntry& entry_;
+    const Clock& clock_;
     CallHandler onCall_;
     StateHandler onState_;
     mutable std::mutex mutex_;
     ModuleState state_ = ModuleState::stopped;
     std::shared_ptr<BackendProcess> process_;
+    std::deque<Queued> queued_;
     std::thread watcher_;
     std::atomic<bool> stopping_{false};
 };

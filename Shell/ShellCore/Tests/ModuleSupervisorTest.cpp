@@ -1,0 +1,169 @@
+// Calls made while a backend starts: they wait for its handshake, which this test holds back
+// by answering host.hello itself only when told to.
+#include "ShellCore/ModuleSupervisor.h"
+
+#include "ZentProto/RecordCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <future>
+
+namespace zent::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Answer {
+    JSONValue result;
+    std::optional<RPCError> error;
+};
+
+class ModuleSupervisorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        entry.manifest = decodeJSON<ModuleManifest>(R"({"id":"testmod","version":"1.0.1","process":{"exec":"zent-test-backend"}})");
+        entry.executable = fs::path(ZENT_BIN_DIR) / "zent-test-backend";
+        ASSERT_TRUE(fs::exists(*entry.executable)) << "zent-test-backend not built";
+        dataDir = fs::temp_directory_path() / ("zent-supervisor-" + std::to_string(::getpid()));
+        supervisor = std::make_unique<ModuleSupervisor>(
+            entry, [this](const Frame& frame) { onCall(frame); }, [](ModuleState) {}, clock);
+    }
+    void TearDown() override {
+        supervisor.reset();
+        fs::remove_all(dataDir);
+    }
+
+    void onCall(const Frame& frame) {
+        if (frame.method != "host.hello") return;
+        std::lock_guard guard(mutex);
+        helloID = frame.id;
+        changed.notify_all();
+    }
+    bool waitForHello() {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 5s, [&] { return helloID.has_value(); });
+    }
+    // What the registry does on host.hello: answer it, then mark the module up.
+    void answerHello(bool accept = true) {
+        ASSERT_TRUE(waitForHello());
+        HelloResult hello;
+        hello.shellVersion = "1.0.0";
+        hello.dataDir = dataDir.string();
+        hello.settings = JSONValue(JSONObject());
+        supervisor->send(accept ? Frame::ok(*helloID, encode(hello))
+                                : Frame::failure(*helloID, RPCError(RPC::internalError, "refused")));
+        if (accept) supervisor->markUp();
+    }
+
+    std::future<Answer> call(const std::string& method, JSONValue params, double timeoutSeconds = 10) {
+        auto done = std::make_shared<std::promise<Answer>>();
+        supervisor->request(method, std::move(params), [done](JSONValue result, std::optional<RPCError> error) {
+            done->set_value({std::move(result), std::move(error)});
+        }, timeoutSeconds);
+        return done->get_future();
+    }
+    static bool pending(std::future<Answer>& answer) { return answer.wait_for(0ms) != std::future_status::ready; }
+
+    ModuleEntry entry;
+    fs::path dataDir;
+    ManualClock clock{1'000'000};
+    std::unique_ptr<ModuleSupervisor> supervisor;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<std::uint64_t> helloID;
+};
+
+TEST_F(ModuleSupervisorTest, CallsMadeBeforeTheHandshakeAreAnsweredOnceItIsDone) {
+    supervisor->start();
+    ASSERT_EQ(supervisor->state(), ModuleState::starting);
+    std::vector<std::future<Answer>> answers;
+    for (int i = 0; i < 5; ++i) answers.push_back(call("test.echo", JSONValue::object({{"n", i}})));
+    ASSERT_TRUE(waitForHello());
+    std::this_thread::sleep_for(200ms);  // a backend that got them early would have answered by now
+    for (auto& answer : answers) EXPECT_TRUE(pending(answer));
+
+    answerHello();
+    EXPECT_EQ(supervisor->state(), ModuleState::up);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(answers[i].wait_for(5s), std::future_status::ready);
+        Answer got = answers[i].get();
+        EXPECT_FALSE(got.error) << got.error->message;
+        EXPECT_EQ(got.result, JSONValue::object({{"n", i}}));
+    }
+}
+
+TEST_F(ModuleSupervisorTest, TheQueueIsBoundedAndTheOverflowFailsAtOnce) {
+    supervisor->start();
+    std::vector<std::future<Answer>> answers;
+    for (std::size_t i = 0; i < ModuleSupervisor::maxQueued; ++i) answers.push_back(call("test.echo", JSONValue(int(i))));
+    auto overflow = call("test.echo", JSONValue("one too many"));
+    ASSERT_EQ(overflow.wait_for(0ms), std::future_status::ready);
+    Answer refused = overflow.get();
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->code, RPC::moduleDown);
+
+    answerHello();
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        ASSERT_EQ(answers[i].wait_for(5s), std::future_status::ready);
+        EXPECT_EQ(answers[i].get().result, JSONValue(int(i)));
+    }
+}
+
+TEST_F(ModuleSupervisorTest, AQueuedCallTimesOutByItsOwnTimeOut) {
+    supervisor->start();
+    auto quick = call("test.echo", JSONValue(1), 2.0);
+    auto patient = call("test.echo", JSONValue(2), 30.0);
+    clock.advance(2000);
+    ASSERT_EQ(quick.wait_for(2s), std::future_status::ready);
+    Answer late = quick.get();
+    ASSERT_TRUE(late.error);
+    EXPECT_EQ(late.error->code, RPC::timeout);
+    EXPECT_EQ(late.error->message, "test.echo 调用超时");
+    EXPECT_TRUE(pending(patient));
+
+    // The time spent waiting counts against the call once it is sent.
+    answerHello();
+    ASSERT_EQ(patient.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(patient.get().result, JSONValue(2));
+}
+
+// The ways out of "starting" other than the handshake: the program ends, or the shell stops it.
+TEST_F(ModuleSupervisorTest, ABackendThatNeverComesUpFailsItsQueuedCallsAsDown) {
+    for (bool refuseHello : {true, false}) {
+        SCOPED_TRACE(refuseHello ? "handshake refused" : "stopped while starting");
+        helloID.reset();
+        supervisor->start();
+        auto queued = call("test.echo", JSONValue(1));
+        if (refuseHello) {
+            answerHello(false);  // the backend exits with status 1
+        } else {
+            ASSERT_TRUE(waitForHello());
+            supervisor->stop();
+        }
+        ASSERT_EQ(queued.wait_for(5s), std::future_status::ready);
+        Answer failed = queued.get();
+        ASSERT_TRUE(failed.error);
+        EXPECT_EQ(failed.error->code, RPC::moduleDown);
+        EXPECT_EQ(failed.error->message, "模块 testmod 未能启动");
+        EXPECT_NE(supervisor->state(), ModuleState::up);
+    }
+}
+
+TEST_F(ModuleSupervisorTest, AModuleNeitherStartingNorUpRefusesAtOnce) {
+    auto before = call("test.echo", JSONValue(1));  // never started
+    ASSERT_EQ(before.wait_for(0ms), std::future_status::ready);
+    EXPECT_EQ(before.get().error->code, RPC::moduleDown);
+
+    entry.executable = fs::path(ZENT_BIN_DIR) / "no-such-backend";
+    supervisor->start();
+    EXPECT_EQ(supervisor->state(), ModuleState::down);
+    auto after = call("test.echo", JSONValue(1));
+    ASSERT_EQ(after.wait_for(0ms), std::future_status::ready);
+    EXPECT_EQ(after.get().error->code, RPC::moduleDown);
+}
+
+}  // namespace
+}  // namespace zent::shell
