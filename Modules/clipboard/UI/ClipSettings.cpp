@@ -1,0 +1,195 @@
+#include "ClipSettings.h"
+
+#include "ClipModel.h"
+#include "ClipStyle.h"
+
+#include "ZentKit/Icons/ZentIcon.h"
+#include "ZentKit/Icons/ZentLabel.h"
+#include "ZentKit/Theme/ZentSettingRow.h"
+#include "ZentKit/Theme/ZentSettingsGroup.h"
+#include "ZentKit/Theme/ZentSmallButton.h"
+#include "ZentKit/Theme/ZentSwitch.h"
+#include "ZentKit/Theme/ZentTheme.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace clipboard {
+namespace {
+
+using zent::ZentTheme;
+
+constexpr std::int64_t defaultRetention = 7;
+
+}  // namespace
+
+const std::vector<ClipSettings::Bucket>& ClipSettings::buckets() {
+    static const std::vector<Bucket> table{{"1d", 1, "一天前"}, {"7d", 7, "一周前"}, {"30d", 30, "一月前"}, {"365d", 365, "一年前"}};
+    return table;
+}
+
+const std::vector<ClipSettings::Retention>& ClipSettings::retentions() {
+    static const std::vector<Retention> table{{"1 天", 1}, {"7 天", 7}, {"30 天", 30}, {"1 年", 365}, {"永久", 0}};
+    return table;
+}
+
+bool ClipSettings::autoPasteAvailable() {
+    return QGuiApplication::platformName() == "xcb";
+}
+
+ClipSettings::ClipSettings(ClipModel& model, bool showAutoPaste, QWidget* parent) : QWidget(parent), model_(model) {
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(12);
+
+    auto* first = new zent::ZentSettingsGroup;
+    auto* picker = new QWidget;
+    picker->setFixedWidth(260);
+    auto* segments = new QHBoxLayout(picker);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(0);
+    for (const Retention& choice : retentions()) {
+        auto* segment = new QPushButton(QString::fromUtf8(choice.label));
+        segment->setCheckable(true);
+        segment->setFont(ClipStyle::font(12));
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        std::int64_t days = choice.days;
+        connect(segment, &QPushButton::clicked, this, [this, days] {
+            ClipCfg patch;
+            patch.retentionDays = days;
+            write(patch);
+        });
+        segments->addWidget(segment);
+        segments_[days] = segment;
+    }
+    first->addRow(new zent::ZentSettingRow(QStringLiteral("历史记忆时长"), QStringLiteral("超期的非置顶记录会自动清除"), picker));
+    first->addRow(ClipStyle::divider(Qt::Horizontal, 1));
+    ocr_ = new zent::ZentSwitch([this](bool wanted) {
+        ClipCfg patch;
+        patch.ocr = wanted;
+        write(patch);
+    });
+    first->addRow(new zent::ZentSettingRow(QStringLiteral("图片文字识别(OCR)"), QStringLiteral("离线识别图内文字,可搜索、可预览"), ocr_));
+    first->addRow(ClipStyle::divider(Qt::Horizontal, 1));
+    paused_ = new zent::ZentSwitch([this](bool wanted) {
+        ClipCfg patch;
+        patch.paused = wanted;
+        write(patch);
+    });
+    first->addRow(new zent::ZentSettingRow(QStringLiteral("暂停记录"), QStringLiteral("暂停期间复制的内容不会进入历史"), paused_));
+    page->addWidget(first);
+
+    if (showAutoPaste) {
+        // X11 needs no permission for the shell's simulated paste, so the row only confirms it.
+        auto* granted = new zent::ZentLabel(QStringLiteral("已授权"), "checkmark.circle.fill", 14);
+        granted->titleLabel()->setFont(ClipStyle::font(11));
+        granted->iconView()->setColor(ClipStyle::green());
+        ClipStyle::setTextColor(granted->titleLabel(), ClipStyle::green());
+        auto* group = new zent::ZentSettingsGroup;
+        group->addRow(new zent::ZentSettingRow(QStringLiteral("自动粘贴"),
+                                               QStringLiteral("已授权「辅助功能」:历史窗回车直接粘贴到原来的 App"), granted));
+        autoPaste_ = group;
+        page->addWidget(group);
+    }
+
+    auto* third = new zent::ZentSettingsGroup;
+    auto* figures = new QWidget;
+    auto* figuresRow = new QHBoxLayout(figures);
+    figuresRow->setContentsMargins(0, 0, 0, 0);
+    auto* title = ClipStyle::plainLabel(QStringLiteral("存储"), 13);
+    title->setFont(ClipStyle::font(13, QFont::Medium));
+    figuresRow->addWidget(title);
+    storage_ = ClipStyle::plainLabel(QString(), 11);
+    ClipStyle::setTextColor(storage_, ZentTheme::text2().current());
+    figuresRow->addWidget(storage_);
+    figuresRow->addStretch(1);
+    third->addRow(figures);
+    auto* buttons = new QWidget;
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(6);
+    for (const Bucket& bucket : buckets()) {
+        std::string scope = bucket.scope;
+        auto* button = new zent::ZentSmallButton(QString(), [this, scope] { pressPurge(scope); });
+        buttonRow->addWidget(button);
+        purges_[scope] = button;
+    }
+    buttonRow->addStretch(1);
+    auto* all = new zent::ZentSmallButton(QString(), [this] { pressPurge("all"); });
+    all->setToolTip(QStringLiteral("连同置顶记录一起清除"));
+    buttonRow->addWidget(all);
+    purges_["all"] = all;
+    third->addRow(buttons);
+    auto* note = ClipStyle::plainLabel(QStringLiteral("按时间清除只删非置顶记录;「全部清除」含置顶。再点一次确认。"), 10.5);
+    ClipStyle::setTextColor(note, ZentTheme::text3().current());
+    note->setWordWrap(true);
+    third->addRow(note);
+    page->addWidget(third);
+    page->addStretch(1);
+
+    connect(&model_, &ClipModel::cfgChanged, this, [this] { syncCfg(); });
+    connect(&model_, &ClipModel::statsChanged, this, [this] { syncStats(); });
+    syncCfg();
+    syncStats();
+}
+
+void ClipSettings::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    model_.loadStats();
+}
+
+template <class Patch>
+void ClipSettings::write(const Patch& patch) {
+    try {
+        model_.ctx().patchSettings(patch);
+    } catch (const std::exception&) {
+        // A refused patch shows as the control returning to the stored value below.
+    }
+    model_.readCfg();
+}
+
+void ClipSettings::syncCfg() {
+    const ClipCfg& cfg = model_.cfg();
+    std::int64_t retention = cfg.retentionDays.value_or(defaultRetention);
+    // A stored value that matches no choice selects none.
+    for (auto& [days, segment] : segments_) segment->setChecked(days == retention);
+    ocr_->setOn(cfg.ocr.value_or(false));
+    paused_->setOn(cfg.paused.value_or(false));
+    syncPurges();
+}
+
+void ClipSettings::syncStats() {
+    const auto& stats = model_.stats();
+    storage_->setVisible(stats.has_value());
+    if (stats)
+        storage_->setText(QStringLiteral("共 %1 条,其中图片 %2 张").arg(stats->total).arg(stats->images));
+}
+
+void ClipSettings::syncPurges() {
+    std::int64_t retention = model_.cfg().retentionDays.value_or(defaultRetention);
+    for (const Bucket& bucket : buckets()) {
+        QPushButton* button = purges_.at(bucket.scope);
+        button->setVisible(retention == 0 || bucket.days < retention);
+        bool armed = armed_ == bucket.scope;
+        button->setText(armed ? QStringLiteral("确认?") : QStringLiteral("清除") + QString::fromUtf8(bucket.label));
+        ClipStyle::setTextColor(button, armed ? ClipStyle::red() : palette().color(QPalette::ButtonText));
+    }
+    QPushButton* all = purges_.at("all");
+    all->setText(armed_ == "all" ? QStringLiteral("确认?") : QStringLiteral("全部清除"));
+    ClipStyle::setTextColor(all, ClipStyle::red());
+}
+
+void ClipSettings::pressPurge(const std::string& scope) {
+    if (armed_ != scope) {
+        armed_ = scope;
+    } else {
+        armed_.clear();
+        model_.purge(scope);
+    }
+    syncPurges();
+}
+
+}  // namespace clipboard

@@ -1,0 +1,70 @@
+#pragma once
+// The module's settings page: retention, text recognition, pause, automatic pasting, and the
+// storage figures with purges by age (each on a second press).
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QLabel;
+class QPushButton;
+
+namespace zent {
+class ZentSwitch;
+}
+
+namespace clipboard {
+
+class ClipModel;
+
+class ClipSettings : public QWidget {
+public:
+    struct Bucket {
+        const char* scope;
+        std::int64_t days;
+        const char* label;
+    };
+    static const std::vector<Bucket>& buckets();
+    struct Retention {
+        const char* label;
+        std::int64_t days;
+    };
+    static const std::vector<Retention>& retentions();
+    // Pasting into another application works only on X11, where the shell sends the keys.
+    static bool autoPasteAvailable();
+
+    ClipSettings(ClipModel& model, bool showAutoPaste = autoPasteAvailable(), QWidget* parent = nullptr);
+
+    QAbstractButton* retentionButton(std::int64_t days) const { return segments_.at(days); }
+    zent::ZentSwitch* ocrSwitch() const { return ocr_; }
+    zent::ZentSwitch* pausedSwitch() const { return paused_; }
+    QWidget* autoPasteRow() const { return autoPaste_; }
+    QPushButton* purgeButton(const std::string& scope) const { return purges_.at(scope); }
+    QLabel* storageText() const { return storage_; }
+    const std::string& armed() const { return armed_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    template <class Patch>
+    void write(const Patch& patch);
+    void syncCfg();
+    void syncStats();
+    void syncPurges();
+    void pressPurge(const std::string& scope);
+
+    ClipModel& model_;
+    std::map<std::int64_t, QAbstractButton*> segments_;
+    zent::ZentSwitch* ocr_;
+    zent::ZentSwitch* paused_;
+    QWidget* autoPaste_ = nullptr;
+    std::map<std::string, QPushButton*> purges_;
+    QLabel* storage_;
+    std::string armed_;
+};
+
+}  // namespace clipboard

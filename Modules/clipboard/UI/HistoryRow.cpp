@@ -1,0 +1,81 @@
+#include "HistoryRow.h"
+
+#include "ClipModel.h"
+#include "ClipStyle.h"
+#include "EntryThumb.h"
+#include "SourceLine.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace clipboard {
+
+HistoryRow::HistoryRow(const ClipEntry& entry, int position, ClipModel& model, QWidget* parent)
+    : QWidget(parent), entry_(entry), position_(position), model_(model) {
+    setFixedHeight(46);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(9);
+    row->addWidget(new EntryThumb(entry_, 32));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    QString preview = entry_.preview.empty() ? QStringLiteral(" ") : QString::fromStdString(entry_.preview);
+    auto* title = ClipStyle::plainLabel(preview, 12.5);
+    title->setObjectName("preview");
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(title);
+    texts->addWidget(new SourceLine(entry_, model_.clock().nowMs()));
+    row->addLayout(texts, 1);
+}
+
+void HistoryRow::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    update();
+}
+
+QMenu* HistoryRow::makeMenu() {
+    auto* menu = new QMenu;
+    ClipEntry entry = entry_;
+    ClipModel* model = &model_;
+    menu->addAction(QStringLiteral("粘贴"), [model, entry] { model->paste(entry); });
+    menu->addAction(QStringLiteral("仅复制"), [model, entry] {
+        model->copy(entry);
+        model->ctx().hideWindow("history");
+    });
+    menu->addAction(entry.pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"), [model, entry] { model->togglePin(entry); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("删除"), [model, entry] { model->remove(entry); });
+    return menu;
+}
+
+void HistoryRow::paintEvent(QPaintEvent*) {
+    if (!selected_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(box, ClipStyle::accent(0.28));
+}
+
+void HistoryRow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) model_.select(position_);
+}
+
+void HistoryRow::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) model_.paste(entry_);
+}
+
+void HistoryRow::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = makeMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+}  // namespace clipboard

@@ -1,0 +1,52 @@
+#include "SourceLine.h"
+
+#include "ClipImages.h"
+#include "ClipStyle.h"
+
+#include "ZentKit/Icons/ZentIcon.h"
+#include "ZentKit/Theme/ZentTheme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+
+namespace clipboard {
+
+SourceLine::SourceLine(const ClipEntry& entry, std::int64_t nowMs, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    ClipStyle::setTextColor(this, zent::ZentTheme::text2().current());
+    if (entry.iconPath) {
+        QImage image = ClipImages::icon(*entry.iconPath);
+        if (!image.isNull()) {
+            auto* icon = new QLabel;
+            qreal ratio = devicePixelRatioF();
+            QPixmap pixmap = QPixmap::fromImage(image.scaled(QSize(11, 11) * ratio, Qt::IgnoreAspectRatio,
+                                                             Qt::SmoothTransformation));
+            pixmap.setDevicePixelRatio(ratio);
+            icon->setPixmap(pixmap);
+            icon->setFixedSize(11, 11);
+            row->addWidget(icon);
+            hasIcon_ = true;
+        }
+    }
+    if (entry.source) {
+        source_ = ClipStyle::plainLabel(QString::fromStdString(*entry.source), 10);
+        source_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        source_->setMinimumWidth(qMin(40, source_->sizeHint().width()));
+        source_->setMaximumWidth(source_->sizeHint().width());
+        row->addWidget(source_, 1);
+    }
+    time_ = ClipStyle::plainLabel(QString::fromStdString(ago(entry.ts, nowMs)), 10);
+    row->addWidget(time_);
+    if (entry.pinned) {
+        auto* pin = new zent::ZentIconView("pin.fill", 16, 1.6, false);
+        pin->setColor(ClipStyle::orange());
+        pin->setFixedSize(11, 11);
+        row->addWidget(pin);
+    }
+    row->addStretch(1);
+}
+
+}  // namespace clipboard

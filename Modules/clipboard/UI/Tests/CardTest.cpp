@@ -1,0 +1,106 @@
+// The card offscreen: empty states, list height, the two-press clear, row clicks and buttons.
+#include "CardRow.h"
+#include "ClipCard.h"
+#include "ClipTestKit.h"
+#include "IconButton.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace clipboard::test {
+namespace {
+
+TEST(ClipCard, EmptyStatesAndListHeight) {
+    ModelRig rig(std::vector<ClipEntry>{});
+    ClipCard card(*rig.model);
+    card.show();
+    EXPECT_EQ(card.emptyText()->text(), QStringLiteral("复制内容后将出现在这里"));
+    EXPECT_FALSE(card.clearButton()->isVisible());
+    rig.model->card().setQuery("zz");
+    EXPECT_EQ(card.emptyText()->text(), QStringLiteral("无匹配记录"));
+    const std::pair<int, int> heights[] = {{1, 42}, {6, 252}, {9, 252}};
+    for (auto [n, height] : heights) {
+        rig.shell->answers["clip.list"] = listAnswer(rows(n));
+        rig.model->card().load();
+        zent::test::spin(5);
+        EXPECT_EQ(card.list()->height(), height) << n;
+        EXPECT_EQ(card.rows().size(), static_cast<std::size_t>(n));
+        EXPECT_TRUE(card.clearButton()->isVisible());
+    }
+}
+
+TEST(ClipCard, ClearNeedsASecondPressWithinThreeSeconds) {
+    ModelRig rig;
+    ClipCard card(*rig.model);
+    card.show();
+    card.clearButton()->click();
+    zent::test::spin(5);
+    EXPECT_EQ(card.clearButton()->text(), QStringLiteral("确认清空"));
+    rig.delays.advance(3000);
+    EXPECT_EQ(card.clearButton()->text(), QStringLiteral("清空"));
+    EXPECT_EQ(rig.shell->count("clip.clear"), 0);
+
+    card.clearButton()->click();  // arm at 0
+    rig.delays.advance(1000);
+    card.clearButton()->click();  // confirm at 1 s
+    EXPECT_EQ(rig.shell->count("clip.clear"), 1);
+    EXPECT_EQ(card.clearButton()->text(), QStringLiteral("清空"));
+    rig.delays.advance(1000);
+    card.clearButton()->click();  // arm again at 2 s: the first timer still ends at 3 s
+    EXPECT_TRUE(card.armed());
+    rig.delays.advance(1000);
+    EXPECT_FALSE(card.armed());
+    EXPECT_EQ(rig.shell->count("clip.clear"), 1);
+}
+
+TEST(ClipCard, RowsCopyOnClickAndShowTheirButtonsUnderThePointer) {
+    std::vector<ClipEntry> listed{textEntry(1, ""), textEntry(2, "<b>钉住</b>", true)};
+    ModelRig rig(listed);
+    ClipCard card(*rig.model);
+    card.resize(320, 200);
+    card.show();
+    auto rowsNow = card.rows();
+    ASSERT_EQ(rowsNow.size(), 2u);
+    EXPECT_EQ(rowsNow[0]->findChild<QLabel*>("preview")->text(), " ");
+    auto* pinnedTitle = rowsNow[1]->findChild<QLabel*>("preview");
+    EXPECT_EQ(pinnedTitle->textFormat(), Qt::PlainText);
+
+    CardRow* pinned = rowsNow[1];
+    EXPECT_FALSE(pinned->showsButtons());
+    pinned->setHover(true);
+    ASSERT_TRUE(pinned->showsButtons());
+    EXPECT_EQ(pinned->pinButton()->icon(), "pin.slash");
+    EXPECT_EQ(pinned->pinButton()->toolTip(), QStringLiteral("取消置顶"));
+    pinned->pinButton()->click();
+    zent::test::spin(5);
+    EXPECT_EQ(*rig.shell->lastParams("clip.pin"), zent::JSONValue::parse(R"({"id":2,"pinned":false})"));
+    pinned->deleteButton()->click();
+    zent::test::spin(5);
+    EXPECT_EQ(*rig.shell->lastParams("clip.delete"), zent::JSONValue::parse(R"({"id":2})"));
+
+    rig.shell->answers["clip.copy"] = value("true");
+    QTest::mouseClick(pinned, Qt::LeftButton, {}, QPoint(60, 20));
+    zent::test::spin(5);
+    EXPECT_EQ(*rig.shell->lastParams("clip.copy"), zent::JSONValue::parse(R"({"id":2})"));
+    EXPECT_TRUE(pinned->showsCopied());
+    EXPECT_FALSE(pinned->showsButtons()) << "the mark replaces the buttons under the pointer";
+    rig.delays.advance(900);
+    EXPECT_FALSE(pinned->showsCopied());
+}
+
+TEST(ClipCard, PausedBadgeFollowsTheSetting) {
+    ModelRig rig(rows(1), R"({"paused":true})");
+    ClipCard card(*rig.model);
+    card.show();
+    EXPECT_TRUE(card.pausedBadge()->isVisible());
+    rig.shell->settings = R"({"paused":false})";
+    rig.event("settingsChanged");
+    EXPECT_FALSE(card.pausedBadge()->isVisible());
+}
+
+}  // namespace
+}  // namespace clipboard::test

@@ -1,0 +1,142 @@
+// The history window's keyboard map, sent through the application as real key presses.
+#include "ClipTestKit.h"
+#include "HistoryKeys.h"
+#include "HistoryWindow.h"
+
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace clipboard::test {
+namespace {
+
+struct KeysRig : ModelRig {
+    QWidget window;
+    HistoryWindow* content;
+    KeysRig() : ModelRig(rows(4)) {
+        window.setObjectName(HistoryKeys::windowName);
+        content = new HistoryWindow(*model, &window);
+        window.resize(760, 480);
+        window.show();
+        showHistory();
+        delays.advance(100);
+    }
+    QLineEdit* field() { return content->searchField(); }
+    std::vector<zent::WindowOp> hides() {
+        std::vector<zent::WindowOp> out;
+        for (auto& [m, name, op] : shell->windowOps) out.push_back(op);
+        return out;
+    }
+};
+
+TEST(HistoryKeys, ArrowsMoveAndTypingReachesTheField) {
+    KeysRig rig;
+    QTest::keyClick(rig.field(), Qt::Key_Down);
+    zent::test::spin(5);
+    QTest::keyClick(rig.field(), Qt::Key_Down);
+    zent::test::spin(5);
+    EXPECT_EQ(rig.model->sel(), 2);
+    QTest::keyClick(rig.field(), Qt::Key_Up);
+    zent::test::spin(5);
+    EXPECT_EQ(rig.model->sel(), 1);
+    QTest::keyClicks(rig.field(), "p1");
+    zent::test::spin(5);
+    QTest::keyClick(rig.field(), Qt::Key_Backspace);
+    zent::test::spin(5);
+    EXPECT_EQ(rig.field()->text(), "p");
+    EXPECT_EQ(rig.shell->count("clip.pin"), 0);
+    EXPECT_EQ(rig.shell->count("clip.delete"), 0);
+}
+
+TEST(HistoryKeys, CommandKeysActOnTheSelectedEntry) {
+    KeysRig rig;
+    rig.model->select(1);
+    QTest::keyClick(rig.field(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    zent::test::spin(5);
+    EXPECT_EQ(*rig.shell->lastParams("clip.pin"), zent::JSONValue::parse(R"({"id":2,"pinned":true})"));
+    QTest::keyClick(rig.field(), Qt::Key_Backspace, Qt::ControlModifier);
+    zent::test::spin(5);
+    EXPECT_EQ(*rig.shell->lastParams("clip.delete"), zent::JSONValue::parse(R"({"id":2})"));
+    rig.shell->answers["clip.copy"] = value("true");
+    QTest::keyClick(rig.field(), Qt::Key_Return, Qt::ControlModifier);
+    zent::test::spin(5);
+    EXPECT_EQ(*rig.shell->lastParams("clip.copy"), zent::JSONValue::parse(R"({"id":2})"));
+    EXPECT_EQ(rig.hides(), std::vector<zent::WindowOp>{zent::WindowOp::hide});
+}
+
+TEST(HistoryKeys, ReturnPastesOnceAndLeavesTheWindow) {
+    KeysRig rig;
+    rig.shell->holding.insert("clip.paste");
+    QTest::keyClick(rig.field(), Qt::Key_Return);
+    zent::test::spin(5);
+    QTest::keyClick(rig.field(), Qt::Key_Enter, Qt::KeypadModifier);
+    zent::test::spin(5);
+    EXPECT_EQ(rig.shell->count("clip.paste"), 1);
+    EXPECT_EQ(*rig.shell->lastParams("clip.paste"), zent::JSONValue::parse(R"({"id":1})"));
+    EXPECT_TRUE(rig.hides().empty());
+}
+
+TEST(HistoryKeys, TabAndBacktabZoomEscapeHides) {
+    KeysRig rig;
+    QTest::keyClick(rig.field(), Qt::Key_Tab);
+    zent::test::spin(5);
+    EXPECT_TRUE(rig.model->zoom());
+    QTest::keyClick(rig.field(), Qt::Key_Backtab, Qt::ShiftModifier);
+    zent::test::spin(5);
+    EXPECT_FALSE(rig.model->zoom());
+    EXPECT_TRUE(rig.field()->hasFocus() || !rig.window.isActiveWindow());
+    QTest::keyClick(rig.field(), Qt::Key_Escape, Qt::ShiftModifier);
+    zent::test::spin(5);
+    EXPECT_EQ(rig.hides(), std::vector<zent::WindowOp>{zent::WindowOp::hide});
+}
+
+TEST(HistoryKeys, ReturnOnAnEmptyListDoesNothing) {
+    ModelRig rig(std::vector<ClipEntry>{});
+    QWidget window;
+    window.setObjectName(HistoryKeys::windowName);
+    auto* content = new HistoryWindow(*rig.model, &window);
+    window.show();
+    rig.showHistory();
+    QTest::keyClick(content->searchField(), Qt::Key_Return);
+    zent::test::spin(5);
+    EXPECT_EQ(rig.shell->count("clip.paste"), 0);
+}
+
+TEST(HistoryKeys, WhileAnInputMethodComposesItsKeysPassThrough) {
+    KeysRig rig;
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QApplication::sendEvent(rig.field(), &composing);
+    QTest::keyClick(rig.field(), Qt::Key_Down);
+    zent::test::spin(5);
+    QTest::keyClick(rig.field(), Qt::Key_Return);
+    zent::test::spin(5);
+    EXPECT_EQ(rig.model->sel(), 0);
+    EXPECT_EQ(rig.shell->count("clip.paste"), 0);
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("你"));
+    QApplication::sendEvent(rig.field(), &committed);
+    QTest::keyClick(rig.field(), Qt::Key_Down);
+    zent::test::spin(5);
+    EXPECT_EQ(rig.model->sel(), 1);
+}
+
+TEST(HistoryKeys, OtherWindowsAndAHiddenHistoryAreLeftAlone) {
+    KeysRig rig;
+    QLineEdit other;
+    other.show();
+    QTest::keyClick(&other, Qt::Key_Down);
+    zent::test::spin(5);
+    QTest::keyClick(&other, Qt::Key_Escape);
+    zent::test::spin(5);
+    EXPECT_EQ(rig.model->sel(), 0);
+    EXPECT_TRUE(rig.hides().empty());
+    rig.event("windowHidden");
+    QTest::keyClick(rig.field(), Qt::Key_Down);
+    zent::test::spin(5);
+    EXPECT_EQ(rig.model->sel(), 0);
+}
+
+}  // namespace
+}  // namespace clipboard::test

@@ -1,0 +1,107 @@
+// The settings page offscreen: one-key patches, the bucket buttons and the two-press purges.
+#include "ClipSettings.h"
+#include "ClipTestKit.h"
+
+#include "ZentKit/Theme/ZentSwitch.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace clipboard::test {
+namespace {
+
+std::vector<std::string> visibleBuckets(const ClipSettings& page) {
+    std::vector<std::string> out;
+    for (const auto& bucket : ClipSettings::buckets())
+        if (page.purgeButton(bucket.scope)->isVisibleTo(&page)) out.push_back(bucket.scope);
+    return out;
+}
+
+TEST(ClipSettings, DefaultsWithNothingStored) {
+    ModelRig rig;
+    ClipSettings page(*rig.model, false);
+    EXPECT_TRUE(page.retentionButton(7)->isChecked());
+    EXPECT_FALSE(page.ocrSwitch()->isOn());
+    EXPECT_FALSE(page.pausedSwitch()->isOn());
+    EXPECT_EQ(visibleBuckets(page), std::vector<std::string>{"1d"});
+    EXPECT_TRUE(page.purgeButton("all")->isVisibleTo(&page));
+    EXPECT_EQ(page.autoPasteRow(), nullptr);
+}
+
+TEST(ClipSettings, BucketsFollowTheRetention) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {R"({"retentionDays":1})", {}},
+        {R"({"retentionDays":30})", {"1d", "7d"}},
+        {R"({"retentionDays":0})", {"1d", "7d", "30d", "365d"}},
+        {R"({"retentionDays":14})", {"1d", "7d"}},
+    };
+    for (const auto& [settings, expected] : cases) {
+        ModelRig rig(rows(1), settings);
+        ClipSettings page(*rig.model, false);
+        EXPECT_EQ(visibleBuckets(page), expected) << settings;
+    }
+    ModelRig odd(rows(1), R"({"retentionDays":14})");
+    ClipSettings page(*odd.model, false);
+    for (const auto& choice : ClipSettings::retentions()) EXPECT_FALSE(page.retentionButton(choice.days)->isChecked());
+}
+
+TEST(ClipSettings, EachControlWritesAOneKeyPatchAndRereads) {
+    ModelRig rig;
+    ClipSettings page(*rig.model, false);
+    page.retentionButton(30)->click();
+    zent::test::spin(5);
+    page.ocrSwitch()->click();
+    zent::test::spin(5);
+    page.pausedSwitch()->click();
+    zent::test::spin(5);
+    ASSERT_EQ(rig.shell->patches.size(), 3u);
+    EXPECT_EQ(zent::JSONValue::parse(rig.shell->patches[0]), zent::JSONValue::parse(R"({"retentionDays":30})"));
+    EXPECT_EQ(zent::JSONValue::parse(rig.shell->patches[1]), zent::JSONValue::parse(R"({"ocr":true})"));
+    EXPECT_EQ(zent::JSONValue::parse(rig.shell->patches[2]), zent::JSONValue::parse(R"({"paused":true})"));
+    // The fake shell stores nothing, so the controls show the stored value again.
+    EXPECT_TRUE(page.retentionButton(7)->isChecked());
+    EXPECT_FALSE(page.retentionButton(30)->isChecked());
+    EXPECT_FALSE(page.ocrSwitch()->isOn());
+}
+
+TEST(ClipSettings, PurgeButtonsArmAndConfirm) {
+    ModelRig rig(rows(1), R"({"retentionDays":0})");
+    rig.shell->answers["clip.stats"] = value(R"({"total":12,"images":3,"retentionDays":0})");
+    ClipSettings page(*rig.model, false);
+    page.show();
+    rig.settle();
+    EXPECT_EQ(page.storageText()->text(), QStringLiteral("共 12 条,其中图片 3 张"));
+    QPushButton* day = page.purgeButton("1d");
+    EXPECT_EQ(day->text(), QStringLiteral("清除一天前"));
+    day->click();
+    zent::test::spin(5);
+    EXPECT_EQ(day->text(), QStringLiteral("确认?"));
+    EXPECT_EQ(rig.shell->count("clip.purge"), 0);
+    day->click();
+    zent::test::spin(5);
+    EXPECT_EQ(*rig.shell->lastParams("clip.purge"), zent::JSONValue::parse(R"({"scope":"1d"})"));
+    EXPECT_EQ(day->text(), QStringLiteral("清除一天前"));
+
+    day->click();
+    zent::test::spin(5);
+    page.purgeButton("all")->click();
+    zent::test::spin(5);
+    EXPECT_EQ(day->text(), QStringLiteral("清除一天前"));
+    EXPECT_EQ(page.purgeButton("all")->text(), QStringLiteral("确认?"));
+    page.purgeButton("all")->click();
+    zent::test::spin(5);
+    EXPECT_EQ(*rig.shell->lastParams("clip.purge"), zent::JSONValue::parse(R"({"scope":"all"})"));
+}
+
+TEST(ClipSettings, AutoPasteRowOnlyWhereTheShellCanPaste) {
+    ModelRig rig;
+    ClipSettings page(*rig.model, true);
+    ASSERT_NE(page.autoPasteRow(), nullptr);
+    EXPECT_FALSE(ClipSettings::autoPasteAvailable()) << "offscreen has no other application to paste into";
+}
+
+}  // namespace
+}  // namespace clipboard::test
