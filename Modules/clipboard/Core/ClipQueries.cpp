@@ -2,7 +2,6 @@
 #include "clipboard/Core/ClipDB.h"
 
 #include "clipboard/Core/ClipSettings.h"
-#include "clipboard/Core/TextCuts.h"
 #include "ZentProto/UnicodeText.h"
 
 #include <algorithm>
@@ -50,7 +49,7 @@ ClipEntry entryOf(const zent::store::SQLRow& row) {
 }  // namespace
 
 std::vector<ClipEntry> ClipDB::list(const ClipListParams& params) {
-    std::string q = trimSpacesAndTabs(params.query.value_or(""));
+    std::string q = zent::trimSpacesAndTabs(params.query.value_or(""));
     std::string_view condition;
     std::string termSource = q;
     for (const ListFilter& filter : listFilters) {
@@ -60,10 +59,10 @@ std::vector<ClipEntry> ClipDB::list(const ClipListParams& params) {
         std::string_view rest = std::string_view(q).substr(filter.prefix.size());
         if (!rest.empty() && rest.front() != ' ') continue;
         condition = filter.condition;
-        termSource = trimSpacesAndTabs(rest);
+        termSource = zent::trimSpacesAndTabs(rest);
         break;
     }
-    std::string term = zent::lowerCased(trimSpacesAndTabs(termSource));
+    std::string term = zent::lowerCased(zent::trimSpacesAndTabs(termSource));
     std::int64_t limit = params.limit ? std::clamp<std::int64_t>(*params.limit, 1, 500) : 80;
     std::int64_t offset = params.offset && *params.offset > 0 ? *params.offset : 0;
 
@@ -102,8 +101,8 @@ std::optional<ClipDetail> ClipDB::detail(std::int64_t id) {
     detail.id = integerOf(row[0]).value_or(id);
     detail.kind = textOf(row[1]).value_or("text");
     if (auto text = textOf(row[2])) {
-        detail.chars = static_cast<std::int64_t>(graphemeCount(*text));
-        detail.text = graphemePrefix(*text, ClipDetail::textCut);
+        detail.chars = static_cast<std::int64_t>(zent::graphemeCount(*text));
+        detail.text = zent::graphemePrefix(*text, ClipDetail::textCut);
     }
     detail.path = textOf(row[3]);
     detail.ocrText = textOf(row[4]);

@@ -1,6 +1,5 @@
 #include "clipboard/Core/ClipText.h"
 
-#include "clipboard/Core/TextCuts.h"
 #include "ZentProto/UnicodeText.h"
 
 #include <vector>
@@ -47,7 +46,7 @@ std::int64_t thash(std::string_view text) {
 
 std::string previewOf(std::string_view kind, const std::optional<std::string>& text,
                       const std::optional<std::string>& path) {
-    if (kind == "text") return graphemePrefix(trimWhitespace(text.value_or("")), previewLength);
+    if (kind == "text") return zent::graphemePrefix(zent::trimWhitespace(text.value_or("")), previewLength);
     if (kind == "files") return filesPreview(text.value_or(""));
     if (kind == "image") {
         if (path)
@@ -58,13 +57,13 @@ std::string previewOf(std::string_view kind, const std::optional<std::string>& t
 }
 
 std::string buildSearch(const std::optional<std::string>& text, const std::string& preview) {
-    std::string start = graphemePrefix(text.value_or(""), searchLength);
+    std::string start = zent::graphemePrefix(text.value_or(""), searchLength);
     return zent::lowerCased(start.empty() ? preview : start);
 }
 
 FlatText flattenRecognised(std::string_view text) {
-    std::string flat = collapseWhitespace(text);
-    return {graphemePrefix(flat, previewLength), zent::lowerCased(graphemePrefix(flat, searchLength))};
+    std::string flat = zent::collapseWhitespace(text);
+    return {zent::graphemePrefix(flat, previewLength), zent::lowerCased(zent::graphemePrefix(flat, searchLength))};
 }
 
 }  // namespace clipboard

@@ -1,8 +1,8 @@
 #include "clipboard/Core/ClipboardBackend.h"
 
-#include "clipboard/Core/TextCuts.h"
 #include "ZentModuleRuntime/Clock.h"
 #include "ZentProto/RPC.h"
+#include "ZentProto/UnicodeText.h"
 
 using zent::HostLink;
 using zent::JSONValue;
@@ -94,7 +94,7 @@ zent::Router ClipboardBackend::router() {
     r.on("clip.putText", [this](const JSONValue& params, HostLink&) {
         const JSONValue* value = params.get("text");
         std::string text = value && value->stringValue() ? *value->stringValue() : std::string();
-        if (trimWhitespace(text).empty()) throw RPCError(zent::RPC::invalidParams, "空文本");
+        if (zent::trimWhitespace(text).empty()) throw RPCError(zent::RPC::invalidParams, "空文本");
         const JSONValue* source = params.get("source");
         store_.ingest(JSONValue::object({{"kind", "text"}, {"text", text}, {"source", source ? *source : JSONValue()}}));
         changed();

@@ -5,9 +5,9 @@
 #include "clipboard/Core/ImagePostProcessor.h"
 #include "clipboard/Core/Maintenance.h"
 #include "clipboard/Core/TextRecognizer.h"
-#include "clipboard/Core/WorkQueue.h"
 #include "ZentModuleRuntime/HostLink.h"
 #include "ZentModuleRuntime/Router.h"
+#include "ZentModuleRuntime/SerialQueue.h"
 
 #include <filesystem>
 #include <memory>
@@ -44,7 +44,7 @@ private:
     ClipDB store_;
     TextRecognizer recognizer_;
     ImagePostProcessor images_;
-    WorkQueue maintenance_{WorkQueue::Options{19, {}, {}}};  // lowest priority: it may wait
+    zent::SerialQueue maintenance_{zent::SerialQueue::Options{.niceness = 19}};  // lowest priority: it may wait
 };
 
 }  // namespace clipboard

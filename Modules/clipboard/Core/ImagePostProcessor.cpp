@@ -1,7 +1,8 @@
 #include "clipboard/Core/ImagePostProcessor.h"
 
-#include "clipboard/Core/TextCuts.h"
 #include "clipboard/Core/Thumbnailer.h"
+
+#include "ZentProto/UnicodeText.h"
 
 namespace clipboard {
 
@@ -16,7 +17,7 @@ void ImagePostProcessor::process(ClipDB::NewImage image, bool recognise) {
         }
         if (!recognise) return;
         recognizer_.recognize(image.path, [this, id = image.id](std::string found) {
-            std::string text = trimWhitespace(found);
+            std::string text = zent::trimWhitespace(found);
             if (text.empty()) return;
             store_.setOCR(id, text);
             changed_();

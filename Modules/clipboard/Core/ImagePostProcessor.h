@@ -5,7 +5,8 @@
 // the next thumbnail.
 #include "clipboard/Core/ClipDB.h"
 #include "clipboard/Core/TextRecognizer.h"
-#include "clipboard/Core/WorkQueue.h"
+
+#include "ZentModuleRuntime/SerialQueue.h"
 
 #include <functional>
 
@@ -23,7 +24,7 @@ private:
     ClipDB& store_;
     TextRecognizer& recognizer_;
     std::function<void()> changed_;
-    WorkQueue thumbnails_;
+    zent::SerialQueue thumbnails_{zent::SerialQueue::Options{.niceness = 10}};
 };
 
 }  // namespace clipboard

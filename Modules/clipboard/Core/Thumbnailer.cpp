@@ -2,6 +2,8 @@
 
 #include "clipboard/Core/ExifOrientation.h"
 
+#include "ZentOCR/PixImage.h"
+
 #include <leptonica/allheaders.h>
 #include <unistd.h>
 
@@ -15,10 +17,7 @@
 namespace clipboard {
 namespace {
 
-struct PixDeleter {
-    void operator()(PIX* pix) const { pixDestroy(&pix); }
-};
-using PixPtr = std::unique_ptr<PIX, PixDeleter>;
+using zent::ocr::PixPtr;
 
 std::optional<std::string> readAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -1,6 +1,6 @@
 #include "clipboard/Core/ClipSettings.h"
 #include "clipboard/Core/ClipText.h"
-#include "clipboard/Core/TextCuts.h"
+#include "ZentProto/UnicodeText.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +48,7 @@ TEST(ClipText, PreviewAndSearchCountUserPerceivedCharacters) {
     std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
     std::string text = repeat(family, 200);
     EXPECT_EQ(previewOf("text", text, {}), repeat(family, 140));
-    EXPECT_EQ(graphemeCount(buildSearch(repeat(family, 900), "")), 800u);
-    EXPECT_EQ(graphemeCount("e\u0301\r\n"), 2u);
-    EXPECT_EQ(graphemePrefix("ab\r\ncd", 3), "ab\r\n");
+    EXPECT_EQ(zent::graphemeCount(buildSearch(repeat(family, 900), "")), 800u);
 }
 
 TEST(ClipText, SearchIsTheLowerCasedStartOrThePreview) {
@@ -59,20 +57,13 @@ TEST(ClipText, SearchIsTheLowerCasedStartOrThePreview) {
     EXPECT_EQ(buildSearch(std::string(""), "图片"), "图片");
 }
 
-TEST(ClipText, TrimmingKinds) {
-    EXPECT_EQ(trimWhitespace(" \t\n\u00a0x y\u2028\r\n"), "x y");
-    EXPECT_EQ(trimSpacesAndTabs("\t /pic cat \u3000"), "/pic cat");
-    EXPECT_EQ(trimSpacesAndTabs("\nkeep\n"), "\nkeep\n");
-    EXPECT_EQ(collapseWhitespace("  第一行\n\nsecond   line\t"), "第一行 second line");
-}
-
 TEST(ClipText, RecognisedTextIsFlattened) {
     FlatText flat = flattenRecognised("Line One\nLINE two");
     EXPECT_EQ(flat.preview, "Line One LINE two");
     EXPECT_EQ(flat.search, "line one line two");
     FlatText long_ = flattenRecognised(repeat("字", 1000));
-    EXPECT_EQ(graphemeCount(long_.preview), 140u);
-    EXPECT_EQ(graphemeCount(long_.search), 800u);
+    EXPECT_EQ(zent::graphemeCount(long_.preview), 140u);
+    EXPECT_EQ(zent::graphemeCount(long_.search), 800u);
 }
 
 TEST(ClipSettings, RetentionDaysAndRecognitionFlag) {

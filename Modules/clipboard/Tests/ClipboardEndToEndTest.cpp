@@ -148,7 +148,12 @@ TEST_F(ClipboardBackendTest, ListSearchesFiltersAndPages) {
     EXPECT_EQ(previews("/url"), (V{"see http://example.com"}));
     EXPECT_EQ(previews("FOOD"), (V{"dog food", "Cat food"}));
     EXPECT_EQ(previews("/url food"), V{});
-    EXPECT_EQ(previews("50%"), (V{"5000 items", "50% off"}));
+    // % is a wildcard. The image is named after the real time of its copy, which may hold "50"
+    // as well, so only the texts count here.
+    std::vector<std::string> texts;
+    for (const ClipEntry& e : list("50%", {}))
+        if (e.kind == "text") texts.push_back(e.preview);
+    EXPECT_EQ(texts, (V{"5000 items", "50% off"}));
     EXPECT_EQ(previews("", 0).size(), 1u);
     EXPECT_EQ(previews("", 10000).size(), 6u);
 

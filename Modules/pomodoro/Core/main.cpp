@@ -2,11 +2,11 @@
 #include "pomodoro/Core/Engine.h"
 #include "pomodoro/Core/HostOutlet.h"
 #include "pomodoro/Core/PomoStore.h"
-#include "pomodoro/Core/SerialQueue.h"
 #include "pomodoro/Core/Ticker.h"
 
 #include "ZentModuleRuntime/Clock.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
+#include "ZentModuleRuntime/SerialQueue.h"
 
 #include <memory>
 
@@ -54,7 +54,7 @@ int main() {
         // All of these live as long as the process: the runtime never returns.
         auto host = context.host;
         auto* outlet = new pomodoro::HostOutlet(host);
-        auto* announcements = new pomodoro::SerialQueue();
+        auto* announcements = new zent::SerialQueue(zent::SerialQueue::Options{.atDestruction = zent::SerialQueue::Pending::finish});
         pomodoro::PomoStore store(context.dataDirectory(), [host](std::string_view line) { host->log(line); });
         auto engine = std::make_shared<Engine>(*outlet, std::move(store), zent::SystemClock::shared(),
                                                [announcements](std::function<void()> job) {

@@ -1,7 +1,7 @@
 #include "pomodoro/Core/Engine.h"
-#include "pomodoro/Core/SerialQueue.h"
 
 #include "TempFolder.h"
+#include "ZentModuleRuntime/SerialQueue.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -535,7 +535,7 @@ TEST(EngineConcurrency, AHangingNotificationBlocksNeitherTheTimerNorTheTray) {
     testing::TempFolder folder;
     zent::ManualClock clock{T0};
     HangingNotify outlet;
-    SerialQueue queue;
+    zent::SerialQueue queue(zent::SerialQueue::Options{.atDestruction = zent::SerialQueue::Pending::finish});
     Engine engine(outlet, PomoStore(folder.path()), clock, [&queue](std::function<void()> job) { queue.post(std::move(job)); });
 
     PomoStart params;

@@ -1,8 +1,7 @@
 #include "screenshot/Core/AIProviderCfg.h"
 
-#include "screenshot/Core/Trimming.h"
-
 #include "ZentProto/RPC.h"
+#include "ZentProto/UnicodeText.h"
 
 #include <curl/curl.h>
 
@@ -50,9 +49,9 @@ std::optional<AIProviderCfg> AIProviderCfg::pick(const zent::JSONValue& config) 
     const zent::JSONValue& provider = chosen != providers.end() ? *chosen : providers.front();
 
     AIProviderCfg cfg;
-    cfg.baseUrl = trimSlashes(trimWhitespace(stringAt(provider, "baseUrl")));
-    cfg.apiKey = trimWhitespace(stringAt(provider, "apiKey"));
-    cfg.model = trimWhitespace(stringAt(provider, "defaultModel"));
+    cfg.baseUrl = trimSlashes(zent::trimSpacesAndTabs(stringAt(provider, "baseUrl")));
+    cfg.apiKey = zent::trimSpacesAndTabs(stringAt(provider, "apiKey"));
+    cfg.model = zent::trimSpacesAndTabs(stringAt(provider, "defaultModel"));
     if (cfg.model.empty()) {
         const zent::JSONValue* models = provider.get("models");
         if (models != nullptr && models->arrayValue() != nullptr && !models->arrayValue()->empty()) {

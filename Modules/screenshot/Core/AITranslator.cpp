@@ -1,7 +1,6 @@
 #include "screenshot/Core/AITranslator.h"
 
-#include "screenshot/Core/Graphemes.h"
-#include "screenshot/Core/Trimming.h"
+#include "ZentProto/UnicodeText.h"
 
 namespace screenshot {
 namespace {
@@ -38,13 +37,13 @@ TranslateResult aiTranslate(const std::string& text, const std::string& target, 
     }
     if (response.status >= 200 && response.status <= 299) {
         std::optional<std::string> translated = reply ? provider.text(*reply) : std::nullopt;
-        std::string trimmed = translated ? trimWhitespace(*translated, true) : std::string();
+        std::string trimmed = translated ? zent::trimWhitespace(*translated) : std::string();
         if (trimmed.empty()) return failed(target, "AI 回包里没有译文(接口不兼容?)");
         return TranslateResult{std::move(trimmed), target, true, std::nullopt};
     }
     std::string message = "AI 服务返回 " + std::to_string(response.status);
     if (auto reason = AIProviderCfg::errorMessage(reply ? &*reply : nullptr))
-        message += "(" + prefixCharacters(*reason, 120) + ")";
+        message += "(" + zent::graphemePrefix(*reason, 120) + ")";
     return failed(target, std::move(message));
 }
 

@@ -1,7 +1,8 @@
 #include "screenshot/Core/ImageRecognizer.h"
 
 #include "screenshot/Core/BarcodeReader.h"
-#include "screenshot/Core/PixImage.h"
+
+#include "ZentOCR/PixImage.h"
 
 #include <leptonica/allheaders.h>
 
@@ -9,6 +10,8 @@
 
 namespace screenshot {
 namespace {
+
+using zent::ocr::PixPtr;
 
 std::string joinLines(const std::vector<std::string>& lines) {
     std::string text;
@@ -41,7 +44,7 @@ RecognizeResult ImageRecognizer::recognize(const std::string& path, const std::s
     const bool wantText = mode == "ocr" || mode == "all";
     const bool wantCodes = mode == "qr" || mode == "all";
     if (!wantText && !wantCodes) return {};
-    PixPtr image = readImage(path);
+    PixPtr image = zent::ocr::readImage(path);
     if (!image) return {};
 
     // Both readings succeed or the request yields nothing, as one pass over the image would.

@@ -15,8 +15,6 @@ public:
     // an unreadable file or a failing engine gives the empty result.
     RecognizeResult recognize(const std::string& path, const std::string& mode);
 
-    TextRecognizer& textRecognizer() { return text_; }
-
 private:
     TextRecognizer text_;
 };

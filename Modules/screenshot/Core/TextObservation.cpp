@@ -1,6 +1,6 @@
 #include "screenshot/Core/TextObservation.h"
 
-#include "screenshot/Core/Graphemes.h"
+#include "ZentProto/UnicodeText.h"
 
 #include <algorithm>
 
@@ -55,7 +55,7 @@ TextLayout layoutObservations(const std::vector<TextObservation>& observations) 
         std::size_t placed = 0;
         std::vector<std::string> pending;
         std::optional<NormRect> previous;
-        for (auto [begin, end] : graphemeRanges(s)) {
+        for (auto [begin, end] : zent::graphemeRanges(s)) {
             std::string character = s.substr(begin, end - begin);
             std::optional<NormRect> r = observation.best->boxFor(begin, end);
             if (!r || !(r->w > 0) || !(r->h > 0)) {

@@ -1,22 +1,17 @@
 #include "screenshot/Core/TextRecognizer.h"
 
 #include <leptonica/allheaders.h>
-#include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
-#include <cstdlib>
+#include <cstdint>
+#include <memory>
+#include <string>
 
 namespace screenshot {
 namespace {
-
-std::filesystem::path dataFolder(const std::filesystem::path& configured) {
-    if (!configured.empty()) return configured;
-    if (const char* prefix = std::getenv("TESSDATA_PREFIX"); prefix && *prefix) return prefix;
-    return "/usr/share/tesseract-ocr/5/tessdata";
-}
 
 // Scripts written without spaces between words. The Chinese models cut a Chinese line into
 // one-character words; joining those with spaces would put a space between every character.
@@ -62,158 +57,58 @@ std::string takeText(char* raw) {
     return owned ? std::string(owned.get()) : std::string();
 }
 
+std::vector<TextObservation> observations(tesseract::ResultIterator& it, Pix* image) {
+    const double width = pixGetWidth(image);
+    const double height = pixGetHeight(image);
+    auto normalised = [&](int left, int top, int right, int bottom) {
+        return NormRect{left / width, top / height, (right - left) / width, (bottom - top) / height};
+    };
+    std::vector<TextObservation> found;
+    if (it.Empty(tesseract::RIL_TEXTLINE)) return found;
+    do {
+        TextObservation observation;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        it.BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
+        observation.bounds = normalised(left, top, right, bottom);
+
+        TextObservation::Candidate candidate;
+        do {
+            std::string symbol = takeText(it.GetUTF8Text(tesseract::RIL_SYMBOL));
+            if (symbol.empty()) continue;
+            if (it.IsAtBeginningOf(tesseract::RIL_WORD) && !candidate.text.empty() &&
+                spaceBetween(lastCodePoint(candidate.text), firstCodePoint(symbol)))
+                candidate.text += ' ';
+            TextObservation::Piece piece;
+            piece.begin = candidate.text.size();
+            candidate.text += symbol;
+            piece.end = candidate.text.size();
+            if (it.BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom)) {
+                piece.rect = normalised(left, top, right, bottom);
+                candidate.pieces.push_back(piece);
+            }
+        } while (!it.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_SYMBOL) && it.Next(tesseract::RIL_SYMBOL));
+        // A line the engine found but could not read has no candidate, like a recogniser's
+        // observation without one.
+        if (!candidate.text.empty()) observation.best = std::move(candidate);
+        found.push_back(std::move(observation));
+    } while (it.Next(tesseract::RIL_TEXTLINE));
+    return found;
+}
+
+zent::ocr::EnginePool::Options onPages(zent::ocr::EnginePool::Options options) {
+    options.engine.layout = zent::ocr::EngineOptions::Layout::page;
+    return options;
+}
+
 }  // namespace
 
-struct TextRecognizer::Engine {
-    tesseract::TessBaseAPI api;
-    bool ready = false;
-
-    explicit Engine(const Options& options) {
-        std::string data = dataFolder(options.tessdata).string();
-        ready = api.Init(data.c_str(), options.languages.c_str(), tesseract::OEM_LSTM_ONLY) == 0;
-        if (!ready) return;
-        // Tesseract's own chatter would break our one-line diagnostics.
-        api.SetVariable("debug_file", "/dev/null");
-        // A screenshot is a page of blocks and columns, not the single block the library assumes.
-        api.SetPageSegMode(tesseract::PSM_AUTO);
-    }
-
-    std::optional<std::vector<TextObservation>> read(Pix* image) {
-        if (!ready) return std::nullopt;
-        const double width = pixGetWidth(image);
-        const double height = pixGetHeight(image);
-        auto normalised = [&](int left, int top, int right, int bottom) {
-            return NormRect{left / width, top / height, (right - left) / width, (bottom - top) / height};
-        };
-
-        api.SetImage(image);
-        if (api.Recognize(nullptr) != 0) {
-            api.Clear();
-            return std::nullopt;
-        }
-        std::vector<TextObservation> observations;
-        std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-        if (it && !it->Empty(tesseract::RIL_TEXTLINE)) {
-            do {
-                TextObservation observation;
-                int left = 0, top = 0, right = 0, bottom = 0;
-                it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
-                observation.bounds = normalised(left, top, right, bottom);
-
-                TextObservation::Candidate candidate;
-                do {
-                    std::string symbol = takeText(it->GetUTF8Text(tesseract::RIL_SYMBOL));
-                    if (symbol.empty()) continue;
-                    if (it->IsAtBeginningOf(tesseract::RIL_WORD) && !candidate.text.empty() &&
-                        spaceBetween(lastCodePoint(candidate.text), firstCodePoint(symbol)))
-                        candidate.text += ' ';
-                    TextObservation::Piece piece;
-                    piece.begin = candidate.text.size();
-                    candidate.text += symbol;
-                    piece.end = candidate.text.size();
-                    if (it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom)) {
-                        piece.rect = normalised(left, top, right, bottom);
-                        candidate.pieces.push_back(piece);
-                    }
-                } while (!it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_SYMBOL) &&
-                         it->Next(tesseract::RIL_SYMBOL));
-                // A line the engine found but could not read has no candidate, like a
-                // recogniser's observation without one.
-                if (!candidate.text.empty()) observation.best = std::move(candidate);
-                observations.push_back(std::move(observation));
-            } while (it->Next(tesseract::RIL_TEXTLINE));
-        }
-        api.Clear();
-        return observations;
-    }
-};
-
-TextRecognizer::TextRecognizer(Options options) : options_(std::move(options)) {
-    if (options_.engines == 0) options_.engines = 1;
-    sweeper_ = std::thread([this] { sweep(); });
-}
-
-TextRecognizer::~TextRecognizer() {
-    {
-        std::lock_guard guard(mutex_);
-        stopping_ = true;
-    }
-    changed_.notify_all();
-    sweeper_.join();
-}
+TextRecognizer::TextRecognizer(Options options) : engines_(onPages(std::move(options))) {}
 
 std::optional<std::vector<TextObservation>> TextRecognizer::observe(Pix* image) {
-    std::unique_ptr<Engine> engine = acquire();
-    if (!engine) return std::nullopt;
-    std::optional<std::vector<TextObservation>> observations;
-    try {
-        observations = engine->read(image);
-    } catch (...) {
-        release(std::move(engine));
-        throw;
-    }
-    release(std::move(engine));
-    return observations;
-}
-
-std::size_t TextRecognizer::loadedEngines() const {
-    std::lock_guard guard(mutex_);
-    return loaded_;
-}
-
-std::unique_ptr<TextRecognizer::Engine> TextRecognizer::acquire() {
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !idle_.empty() || loaded_ < options_.engines; });
-        if (!idle_.empty()) {
-            std::unique_ptr<Engine> engine = std::move(idle_.back().engine);
-            idle_.pop_back();
-            return engine;
-        }
-        ++loaded_;
-    }
-    // Loading takes a second or more: outside the lock, so that other requests can use
-    // engines that are already loaded.
-    auto engine = std::make_unique<Engine>(options_);
-    if (engine->ready) return engine;
-    {
-        std::lock_guard guard(mutex_);
-        --loaded_;
-    }
-    changed_.notify_all();
-    return nullptr;
-}
-
-void TextRecognizer::release(std::unique_ptr<Engine> engine) {
-    {
-        std::lock_guard guard(mutex_);
-        idle_.push_back(Idle{std::move(engine), std::chrono::steady_clock::now()});
-    }
-    changed_.notify_all();
-}
-
-void TextRecognizer::sweep() {
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-        changed_.wait_for(lock, options_.keepEngine);
-        if (stopping_) break;
-        auto now = std::chrono::steady_clock::now();
-        std::vector<std::unique_ptr<Engine>> expired;
-        for (auto it = idle_.begin(); it != idle_.end();) {
-            if (now - it->since >= options_.keepEngine) {
-                expired.push_back(std::move(it->engine));
-                it = idle_.erase(it);
-                --loaded_;
-            } else {
-                ++it;
-            }
-        }
-        if (expired.empty()) continue;
-        lock.unlock();
-        expired.clear();  // freeing an engine takes a while; others may go on meanwhile
-        lock.lock();
-        changed_.notify_all();
-    }
+    std::vector<TextObservation> found;
+    if (!engines_.recognize(image, [&](tesseract::ResultIterator& it) { found = observations(it, image); }))
+        return std::nullopt;
+    return found;
 }
 
 }  // namespace screenshot

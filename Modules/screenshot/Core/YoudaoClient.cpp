@@ -1,11 +1,11 @@
 #include "screenshot/Core/YoudaoClient.h"
 
 #include "screenshot/Core/Sha256.h"
-#include "screenshot/Core/Trimming.h"
 
 #include "ZentHTTP/HTTPClient.h"
 #include "ZentModuleRuntime/Base64.h"
 #include "ZentProto/RPC.h"
+#include "ZentProto/UnicodeText.h"
 
 #include <leptonica/allheaders.h>
 
@@ -82,8 +82,8 @@ std::string YoudaoClient::signatureInput(std::string_view img) {
 }
 
 CustomOCRResponse YoudaoClient::recognize(const CustomOCRParams& params) const {
-    const std::string appKey = trimWhitespace(params.appKey);
-    const std::string appSecret = trimWhitespace(params.appSecret);
+    const std::string appKey = zent::trimSpacesAndTabs(params.appKey);
+    const std::string appSecret = zent::trimSpacesAndTabs(params.appSecret);
     if (appKey.empty() || appSecret.empty()) throw zent::RPCError(zent::RPC::internalError, "未配置有道凭据");
     std::optional<std::string> bytes = readWholeFile(params.path);
     if (!bytes) throw zent::RPCError(zent::RPC::invalidParams, "读不到图片");

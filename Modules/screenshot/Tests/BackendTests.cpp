@@ -8,6 +8,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
 namespace screenshot {
 namespace {
 
@@ -44,6 +49,13 @@ RPCError refusal(FakeShell& shell, const std::string& method, JSONValue params) 
     return {};
 }
 
+std::size_t threadCount(pid_t pid) {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
+        ++count;
+    return count;
+}
+
 std::string formField(const std::string& body, const std::string& name) {
     std::size_t at = body.find(name + "=");
     if (at == std::string::npos) return {};
@@ -73,13 +85,27 @@ TEST_F(ScreenshotBackend, RecognisesImageFilesAndRefusesMissingParameters) {
     testing::drawTextPNG(folder_ / "shot.png", {"截图识别 OCR test"});
     testing::drawQRCodePNG(folder_ / "code.png", "二维码 payload");
 
-    auto text = zent::decode<RecognizeResult>(
-        shell.request("vision.recognize", JSONValue::object({{"path", (folder_ / "shot.png").string()}, {"mode", "ocr"}}), 60));
-    EXPECT_EQ(text.text, "截图识别 OCR test");
-    EXPECT_FALSE(text.boxes.empty());
     auto codes = zent::decode<RecognizeResult>(
         shell.request("vision.recognize", JSONValue::object({{"path", (folder_ / "code.png").string()}, {"mode", "qr"}}), 60));
     EXPECT_EQ(codes, (RecognizeResult{"", {}, {}, {BarCode{"二维码 payload", "VNBarcodeSymbologyQR"}}}));
+    // The engine's OpenMP work stays on the request's own thread: no team of threads that
+    // wait for each other (and, on a busy machine, spin) appears while the text is read.
+    const std::size_t idleThreads = threadCount(shell.backend().pid());
+    std::atomic<bool> reading{true};
+    std::atomic<std::size_t> mostThreads{0};
+    std::thread watcher([&] {
+        while (reading) {
+            mostThreads = std::max(mostThreads.load(), threadCount(shell.backend().pid()));
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    auto text = zent::decode<RecognizeResult>(
+        shell.request("vision.recognize", JSONValue::object({{"path", (folder_ / "shot.png").string()}, {"mode", "ocr"}}), 60));
+    reading = false;
+    watcher.join();
+    EXPECT_EQ(text.text, "截图识别 OCR test");
+    EXPECT_FALSE(text.boxes.empty());
+    EXPECT_LE(mostThreads.load(), idleThreads + 1);  // the request's thread
 
     // A mode in the wrong case or a file that is no image answers the empty result.
     EXPECT_EQ(zent::decode<RecognizeResult>(shell.request(
@@ -180,9 +206,6 @@ TEST_F(ScreenshotBackend, AnswersTheShellsOwnCallsAndRefusesUnknownMethods) {
     EXPECT_EQ(refusal(shell, "vision.scan", JSONValue(zent::JSONObject())), RPCError(-32601, "未知方法 vision.scan"));
     // The data folder stays untouched.
     EXPECT_TRUE(std::filesystem::is_empty(folder_.path()));
-    // The program restarted itself with OpenMP held to one thread (see its main).
-    std::string environment = testing::readFile("/proc/" + std::to_string(shell.backend().pid()) + "/environ");
-    EXPECT_NE(environment.find(std::string("OMP_THREAD_LIMIT=1\0", 19)), std::string::npos);
 }
 
 }  // namespace

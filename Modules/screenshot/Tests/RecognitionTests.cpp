@@ -1,19 +1,15 @@
 // On-device recognition with the real engines, on pictures drawn in the test.
-#include "screenshot/Core/Graphemes.h"
 #include "screenshot/Core/ImageRecognizer.h"
 #include "TestSupport.h"
+#include "ZentProto/UnicodeText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <future>
-#include <thread>
 
 namespace screenshot {
 namespace {
 
-using namespace std::chrono_literals;
 using ::testing::IsEmpty;
 
 const std::vector<std::string> drawnLines = {"今天天气很好,我们去公园散步。", "The quick brown fox jumps over 13 lazy dogs."};
@@ -53,7 +49,7 @@ TEST_F(RecognitionTest, ReadsChineseAndEnglishLinesWithABoxPerCharacter) {
             if (box.l == line) boxes.push_back(box);
         // Every character after the first placed one has a box, in character order; the
         // spaces between English words are spread over the gaps.
-        const auto characters = graphemeRanges(drawnLines[line]);
+        const auto characters = zent::graphemeRanges(drawnLines[line]);
         ASSERT_EQ(boxes.size(), characters.size());
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             EXPECT_EQ(boxes[i].t, drawnLines[line].substr(characters[i].first, characters[i].second - characters[i].first));
@@ -103,38 +99,10 @@ TEST_F(RecognitionTest, UnreadableFilesGiveTheEmptyResult) {
 }
 
 TEST_F(RecognitionTest, WithoutLanguageDataNothingIsRecognisedNotEvenTheCodes) {
-    ImageRecognizer broken(TextRecognizer::Options{folder_->path() / "no-tessdata"});
+    ImageRecognizer broken(TextRecognizer::Options{.engine = {.tessdata = folder_->path() / "no-tessdata"}});
     EXPECT_EQ(broken.recognize(path("qr-caption.png"), "all"), RecognizeResult{});
     // Codes alone need no engine.
     EXPECT_EQ(broken.recognize(path("qr.png"), "qr").codes.size(), 1u);
-}
-
-TEST_F(RecognitionTest, RequestsBeyondThePoolWaitForAnEngineAndIdleEnginesAreLetGo) {
-    TextRecognizer::Options options;
-    options.engines = 1;
-    options.keepEngine = 300ms;
-    ImageRecognizer pooled(options);
-
-    std::atomic<bool> done{false};
-    std::atomic<std::size_t> most{0};
-    std::thread watcher([&] {
-        while (!done) {
-            most = std::max(most.load(), pooled.textRecognizer().loadedEngines());
-            std::this_thread::sleep_for(5ms);
-        }
-    });
-    std::vector<std::future<RecognizeResult>> running;
-    for (int i = 0; i < 3; ++i)
-        running.push_back(std::async(std::launch::async, [&] { return pooled.recognize(path("text.png"), "ocr"); }));
-    for (auto& r : running) EXPECT_EQ(r.get().lines, drawnLines);
-    done = true;
-    watcher.join();
-    EXPECT_EQ(most.load(), 1u);
-
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (pooled.textRecognizer().loadedEngines() > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(pooled.textRecognizer().loadedEngines(), 0u);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "screenshot/Core/PixImage.h"
+#include "ZentOCR/PixImage.h"
 
 #include <leptonica/allheaders.h>
 
-namespace screenshot {
+namespace zent::ocr {
 
 void PixDeleter::operator()(Pix* pix) const {
     pixDestroy(&pix);
@@ -19,4 +19,4 @@ PixPtr readImage(const std::filesystem::path& path) {
     return pix;
 }
 
-}  // namespace screenshot
+}  // namespace zent::ocr

@@ -5,7 +5,7 @@
 
 struct Pix;
 
-namespace screenshot {
+namespace zent::ocr {
 
 struct PixDeleter {
     void operator()(Pix* pix) const;
@@ -16,4 +16,4 @@ using PixPtr = std::unique_ptr<Pix, PixDeleter>;
 // be read or is no image.
 PixPtr readImage(const std::filesystem::path& path);
 
-}  // namespace screenshot
+}  // namespace zent::ocr

@@ -1,0 +1,93 @@
+#include "ZentOCR/EnginePool.h"
+
+namespace zent::ocr {
+
+EnginePool::EnginePool(Options options) : options_(std::move(options)) {
+    if (options_.engines == 0) options_.engines = 1;
+    sweeper_ = std::thread([this] { sweep(); });
+}
+
+EnginePool::~EnginePool() {
+    {
+        std::lock_guard guard(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    sweeper_.join();
+}
+
+bool EnginePool::recognize(Pix* image, const std::function<void(tesseract::ResultIterator&)>& visit) {
+    std::unique_ptr<Engine> engine = acquire();
+    if (!engine) return false;
+    bool read = false;
+    try {
+        read = engine->recognize(image, visit);
+    } catch (...) {
+        release(std::move(engine));
+        throw;
+    }
+    release(std::move(engine));
+    return read;
+}
+
+std::size_t EnginePool::loadedEngines() const {
+    std::lock_guard guard(mutex_);
+    return loaded_;
+}
+
+std::unique_ptr<Engine> EnginePool::acquire() {
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !idle_.empty() || loaded_ < options_.engines; });
+        if (!idle_.empty()) {
+            std::unique_ptr<Engine> engine = std::move(idle_.back().engine);
+            idle_.pop_back();
+            return engine;
+        }
+        ++loaded_;
+    }
+    // Loading takes a second or more: outside the lock, so that other requests can use
+    // engines that are already loaded.
+    auto engine = std::make_unique<Engine>(options_.engine);
+    if (engine->ready()) return engine;
+    {
+        std::lock_guard guard(mutex_);
+        --loaded_;
+    }
+    changed_.notify_all();
+    return nullptr;
+}
+
+void EnginePool::release(std::unique_ptr<Engine> engine) {
+    {
+        std::lock_guard guard(mutex_);
+        idle_.push_back(Idle{std::move(engine), std::chrono::steady_clock::now()});
+    }
+    changed_.notify_all();
+}
+
+void EnginePool::sweep() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        changed_.wait_for(lock, options_.keepEngine);
+        if (stopping_) break;
+        auto now = std::chrono::steady_clock::now();
+        std::vector<std::unique_ptr<Engine>> expired;
+        for (auto it = idle_.begin(); it != idle_.end();) {
+            if (now - it->since >= options_.keepEngine) {
+                expired.push_back(std::move(it->engine));
+                it = idle_.erase(it);
+                --loaded_;
+            } else {
+                ++it;
+            }
+        }
+        if (expired.empty()) continue;
+        lock.unlock();
+        expired.clear();  // freeing an engine takes a while; others may go on meanwhile
+        lock.lock();
+        changed_.notify_all();
+    }
+}
+
+}  // namespace zent::ocr

@@ -1,0 +1,57 @@
+#pragma once
+// A few engines shared by the threads that need one. Each engine holds well over 100 MB and
+// serves one image at a time, so requests beyond the pool wait for a free engine instead of
+// loading another. Engines are loaded on first use and let go after a quiet spell.
+#include "ZentOCR/Engine.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zent::ocr {
+
+class EnginePool {
+public:
+    struct Options {
+        EngineOptions engine;
+        std::size_t engines = 2;
+        std::chrono::milliseconds keepEngine{60'000};
+    };
+
+    explicit EnginePool(Options options);
+    ~EnginePool();
+    EnginePool(const EnginePool&) = delete;
+    EnginePool& operator=(const EnginePool&) = delete;
+
+    // Engine::recognize on a free engine, waiting for one when all are busy. False also when
+    // no engine can be loaded.
+    bool recognize(Pix* image, const std::function<void(tesseract::ResultIterator&)>& visit);
+
+    // Engines in memory, busy or idle.
+    std::size_t loadedEngines() const;
+
+private:
+    struct Idle {
+        std::unique_ptr<Engine> engine;
+        std::chrono::steady_clock::time_point since;
+    };
+
+    std::unique_ptr<Engine> acquire();
+    void release(std::unique_ptr<Engine> engine);
+    void sweep();
+
+    Options options_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Idle> idle_;
+    std::size_t loaded_ = 0;
+    bool stopping_ = false;
+    std::thread sweeper_;
+};
+
+}  // namespace zent::ocr
