@@ -18,6 +18,10 @@ public:
     void addCard(const std::string& moduleID, const QString& name, const std::string& symbol, QWidget* card);
     void setState(const std::string& moduleID, const QString& text, bool bad);
     bool hasCard(const std::string& moduleID) const { return cards_.count(moduleID) > 0; }
+    QWidget* card(const std::string& moduleID) const {
+        auto it = cards_.find(moduleID);
+        return it == cards_.end() ? nullptr : it->second;
+    }
 
 private:
     QVBoxLayout* list_;

@@ -1,5 +1,7 @@
 #include "ShellApplication.h"
 
+#include "VisibleTexts.h"
+
 #include "ZentKit/Motion/ZentMotion.h"
 #include "ZentKit/Theme/ZentFocus.h"
 #include "ZentKit/Theme/ZentPlaceholder.h"
@@ -153,6 +155,27 @@ void ShellApplication::start() {
     } else if (options_.showPanel) {
         panel_->show();
     }
+    if (!options_.script.empty()) startScript();
+}
+
+void ShellApplication::startScript() {
+    script_ = new ShellScript(std::move(options_.script),
+                              ShellScript::Stage{
+                                  [this](const std::string& module, const std::string& name) -> QWidget* {
+                                      if (name.empty()) return panel_ ? panel_->card(module) : nullptr;
+                                      auto it = windows_.find("mod-" + module + "-" + name);
+                                      return it == windows_.end() ? nullptr : it->second.data();
+                                  },
+                                  [this](const std::string& module, const std::string& name) {
+                                      windowOp(module, name, WindowOp::show);
+                                  },
+                                  [this](const std::filesystem::path& file) { writeState(file); },
+                                  [this](int status) {
+                                      finish();
+                                      QApplication::exit(status);
+                                  }},
+                              this);
+    script_->start();
 }
 
 void ShellApplication::loadBundles() {
@@ -320,9 +343,11 @@ void ShellApplication::handleCapability(const std::string&, const std::string& m
                                         Answer answer) {
     try {
         if (method == "host.pasteboard.write") {
+            ++hostCalls_[method];
             pasteboard_->write(params);
             answer(JSONValue(), std::nullopt);
         } else if (method == "host.pasteboard.pasteInto") {
+            ++hostCalls_[method];
             pasteboard_->pasteInto();
             answer(JSONValue(), std::nullopt);
         } else if (method == "host.ai.config") {
@@ -377,12 +402,40 @@ void ShellApplication::takeSnapshot() {
 }
 
 void ShellApplication::writeState() {
-    if (!options_.dumpState) return;
+    if (options_.dumpState) writeState(options_.dumpState->toStdString());
+}
+
+namespace {
+
+JSONValue textArray(const QStringList& texts) {
+    JSONValue::Array array;
+    for (const QString& text : texts) array.push_back(JSONValue(text.toStdString()));
+    return JSONValue(std::move(array));
+}
+
+}  // namespace
+
+void ShellApplication::writeState(const std::filesystem::path& file) {
     JSONObject modules;
-    for (const std::string& id : registry_->moduleIDs())
+    for (const std::string& id : registry_->moduleIDs()) {
+        // What the module shows now: its card's texts and those of each of its shown windows.
+        JSONObject shownWindows;
+        std::string prefix = "mod-" + id + "-";
+        for (const auto& [key, shown] : windows_)
+            if (shown && shown->isVisible() && key.rfind(prefix, 0) == 0)
+                shownWindows.set(key.substr(prefix.size()), textArray(visibleTexts(shown)));
+        JSONObject texts;
+        texts.set("card", textArray(visibleTexts(panel_ ? panel_->card(id) : nullptr)));
+        texts.set("windows", JSONValue(std::move(shownWindows)));
         modules.set(id, JSONValue::object({{"state", stateName(registry_->state(id))},
                                            {"card", panel_ && panel_->hasCard(id)},
-                                           {"bundle", bundles_.count(id) > 0}}));
+                                           {"bundle", bundles_.count(id) > 0},
+                                           {"texts", JSONValue(std::move(texts))}}));
+    }
+    JSONObject calls;
+    for (const auto& [key, count] : contexts_->callCounts()) calls.set(key, count);
+    JSONObject hostCalls;
+    for (const auto& [method, count] : hostCalls_) hostCalls.set(method, count);
     JSONObject tray;
     for (const auto& [id, text] : tray_->texts()) tray.set(id, text.toStdString());
     JSONObject events;
@@ -393,8 +446,10 @@ void ShellApplication::writeState() {
                                           {"toasts", JSONValue(toasts_)},
                                           {"events", JSONValue(std::move(events))},
                                           {"pasteboardChanges", pasteboardSent_},
+                                          {"calls", JSONValue(std::move(calls))},
+                                          {"hostCalls", JSONValue(std::move(hostCalls))},
                                           {"keepAwake", keepAwake_->held()}});
-    atomicWrite(report.write({.pretty = true}), options_.dumpState->toStdString());
+    atomicWrite(report.write({.pretty = true}), file);
 }
 
 }  // namespace zent::shell

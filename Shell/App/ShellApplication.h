@@ -5,6 +5,7 @@
 #include "Notifier.h"
 #include "PanelWindow.h"
 #include "PasteboardBridge.h"
+#include "ShellScript.h"
 #include "ShellContextBackend.h"
 #include "TrayController.h"
 
@@ -37,6 +38,7 @@ public:
         std::optional<QString> snapshotWindow;  // MODULE:NAME
         std::optional<std::string> snapshotSettings;  // MODULE: its page in the settings window
         std::optional<QString> dumpState;       // JSON report written at the end
+        std::vector<ScriptStep> script;         // played once the shell is up
         bool showPanel = true;
     };
 
@@ -73,6 +75,8 @@ private:
     void checkSnapshot();
     void takeSnapshot();
     void writeState();
+    void writeState(const std::filesystem::path& file);
+    void startScript();
     void quitAll();
     void updateKeepAwake();
 
@@ -96,6 +100,8 @@ private:
     JSONValue::Array toasts_;
     std::map<std::string, int> eventsDelivered_;
     int pasteboardSent_ = 0;
+    std::map<std::string, int> hostCalls_;
+    ShellScript* script_ = nullptr;
     QTimer snapshotTimer_;
     QElapsedTimer sinceStart_;
 };

@@ -41,6 +41,10 @@ void ShellContextBackend::call(const std::string& module, const std::string& met
     } catch (...) {
         return;  // already answered with the reading error
     }
+    {
+        std::lock_guard lock(callsMutex_);
+        ++callCounts_[module + "/" + method];
+    }
     registry_.call(module, method, std::move(value), [reply = std::move(reply)](JSONValue result, std::optional<RPCError> error) {
         reply(outcomeOf(std::move(result), std::move(error)));
     });
@@ -134,6 +138,11 @@ std::shared_ptr<ZentService> ShellContextBackend::capability(const std::string& 
         return capture_;
     }
     return nullptr;
+}
+
+std::map<std::string, int> ShellContextBackend::callCounts() const {
+    std::lock_guard lock(callsMutex_);
+    return callCounts_;
 }
 
 }  // namespace zent::shell

@@ -45,6 +45,8 @@ public:
     int deliver(const std::string& module, const std::string& event, const std::string& payload);
     // The module is unloaded: its handlers go.
     void dropHandlers(const std::string& module);
+    // How often each bundle called each backend method ("module/method"), for the state report.
+    std::map<std::string, int> callCounts() const;
 
 private:
     static std::optional<JSONValue> parsed(const std::optional<std::string>& bytes, DataReply& reply);
@@ -56,6 +58,8 @@ private:
     };
     std::map<QUuid, Subscription> handlers_;
     std::shared_ptr<ShellCaptureService> capture_;
+    mutable std::mutex callsMutex_;
+    std::map<std::string, int> callCounts_;
 };
 
 }  // namespace zent::shell

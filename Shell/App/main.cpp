@@ -1,12 +1,15 @@
 // zent-shell: runs every module it finds, with the panel opened from the tray.
 //   zent-shell [--modules DIR]... [--manifest FILE]... [--snapshot FILE.png
 //              [--snapshot-window MODULE:NAME | --snapshot-settings MODULE]] [--dump-state FILE.json] [--hidden]
+//              [--script FILE.json]   (the steps are described in ShellScript.h)
 #include "QuitOnSignal.h"
 #include "ShellApplication.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+
+#include <iostream>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -24,7 +27,8 @@ int main(int argc, char** argv) {
     QCommandLineOption snapshotSettings("snapshot-settings", "Render this module's settings page instead.", "MODULE");
     QCommandLineOption dumpState("dump-state", "Write what the shell saw as JSON at the end.", "FILE");
     QCommandLineOption hidden("hidden", "Start with the panel closed.");
-    parser.addOptions({modules, manifest, binDir, libDir, snapshot, snapshotWindow, snapshotSettings, dumpState, hidden});
+    QCommandLineOption script("script", "Play these steps (waits, windows, keys, snapshots).", "FILE");
+    parser.addOptions({modules, manifest, binDir, libDir, snapshot, snapshotWindow, snapshotSettings, dumpState, hidden, script});
     parser.process(app);
 
     zent::shell::ShellApplication::Options options;
@@ -40,6 +44,14 @@ int main(int argc, char** argv) {
     if (parser.isSet(snapshotSettings)) options.snapshotSettings = parser.value(snapshotSettings).toStdString();
     if (parser.isSet(dumpState)) options.dumpState = parser.value(dumpState);
     options.showPanel = !parser.isSet(hidden);
+    if (parser.isSet(script)) {
+        try {
+            options.script = zent::shell::ShellScript::load(parser.value(script).toStdString());
+        } catch (const std::exception& e) {
+            std::cerr << "zent-shell: script " << parser.value(script).toStdString() << ": " << e.what() << "\n";
+            return 2;
+        }
+    }
 
     zent::shell::ShellApplication shell(std::move(options));
     zent::shell::QuitOnSignal quitOnSignal;

@@ -1,6 +1,8 @@
 // Text copied by another X client reaches the clipboard history through the shell's watcher:
 // zent-shell with the clipboard module only (no bundle), xclip as the other client, and the
 // backend's own database as the witness.
+#include "WaitUntil.h"
+
 #include "ShellCore/BackendProcess.h"
 
 #include "ZentModuleRuntime/ChildProcess.h"
@@ -19,16 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-template <class F>
-bool waitUntil(F condition, std::chrono::milliseconds timeout) {
-    auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return condition();
-}
 
 TEST(ClipboardWatchTest, TextCopiedByAnotherClientLandsInTheHistory) {
     if (!findProgram("xclip")) GTEST_SKIP() << "xclip is not installed";
