@@ -32,7 +32,7 @@ protected:
 };
 
 // Title and subtitle over a segmented picker bound to one key of the settings.
-QWidget* segmented(const QString& title, const QString& subtitle, SegmentedPicker* picker) {
+QWidget* segmented(const QString& title, const QString& subtitle, zent::ZentSegmentedPicker* picker) {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -61,10 +61,10 @@ BatterySettings::Options BatterySettings::offlineOptions() {
 BatterySettings::BatterySettings(BatteryModel& model, Options refresh, Options offline, QWidget* parent)
     : QWidget(parent) {
     BatteryModel* m = &model;
-    refresh_ = new SegmentedPicker(
+    refresh_ = new zent::ZentSegmentedPicker(
         std::move(refresh), [m] { return std::optional<std::int64_t>(m->cfg().refreshSec.value_or(refreshShownWhenUnset)); },
         [m](std::int64_t seconds) { m->write(BatteryCfg{std::nullopt, seconds, std::nullopt}); });
-    offline_ = new SegmentedPicker(
+    offline_ = new zent::ZentSegmentedPicker(
         std::move(offline), [m] { return std::optional<std::int64_t>(m->cfg().offlineMin.value_or(offlineShownWhenUnset)); },
         [m](std::int64_t minutes) { m->write(BatteryCfg{std::nullopt, std::nullopt, minutes}); });
     keepAwake_ = new zent::ZentSwitch([m](bool on) { m->write(BatteryCfg{on, std::nullopt, std::nullopt}); });

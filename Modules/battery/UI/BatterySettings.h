@@ -1,7 +1,7 @@
 #pragma once
 // The settings page: update interval, how long offline peripherals stay listed, keep-awake, and
 // a note on the input-monitoring permission.
-#include "SegmentedPicker.h"
+#include "ZentKit/Theme/ZentSegmentedPicker.h"
 
 #include "ZentKit/Theme/ZentSwitch.h"
 
@@ -15,7 +15,7 @@ class BatteryModel;
 
 class BatterySettings : public QWidget {
 public:
-    using Options = std::vector<SegmentedPicker::Option>;
+    using Options = std::vector<zent::ZentSegmentedPicker::Option>;
     // Seconds between polls, and minutes an unseen peripheral stays listed.
     static Options refreshOptions();
     static Options offlineOptions();
@@ -25,13 +25,13 @@ public:
 
     BatterySettings(BatteryModel& model, Options refresh, Options offline, QWidget* parent = nullptr);
 
-    SegmentedPicker* refreshPicker() const { return refresh_; }
-    SegmentedPicker* offlinePicker() const { return offline_; }
+    zent::ZentSegmentedPicker* refreshPicker() const { return refresh_; }
+    zent::ZentSegmentedPicker* offlinePicker() const { return offline_; }
     zent::ZentSwitch* keepAwake() const { return keepAwake_; }
 
 private:
-    SegmentedPicker* refresh_;
-    SegmentedPicker* offline_;
+    zent::ZentSegmentedPicker* refresh_;
+    zent::ZentSegmentedPicker* offline_;
     zent::ZentSwitch* keepAwake_;
 };
 

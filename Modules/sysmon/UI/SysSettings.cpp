@@ -38,7 +38,7 @@ SysSettings::SysSettings(SysModel& model, Options options, QWidget* parent) : QW
     heading->addWidget(text(QStringLiteral("刷新频率"), 13, false));
     heading->addWidget(text(QStringLiteral("越短越实时,越长越省电"), 11, true));
     group->contentLayout()->addLayout(heading);
-    picker_ = new SegmentedPicker(
+    picker_ = new zent::ZentSegmentedPicker(
         std::move(options), [&model] { return std::optional<std::int64_t>(model.refreshSec()); },
         [&model](std::int64_t seconds) { model.setRefresh(seconds); });
     group->addRow(picker_);

@@ -1,6 +1,6 @@
 #pragma once
 // The settings page: the poll period as a segmented picker, and where the ports window opens.
-#include "SegmentedPicker.h"
+#include "ZentKit/Theme/ZentSegmentedPicker.h"
 
 #include <QWidget>
 
@@ -12,15 +12,15 @@ class SysModel;
 
 class SysSettings : public QWidget {
 public:
-    using Options = std::vector<SegmentedPicker::Option>;
+    using Options = std::vector<zent::ZentSegmentedPicker::Option>;
     // The periods the page offers, in seconds.
     static Options refreshOptions();
 
     SysSettings(SysModel& model, Options options, QWidget* parent = nullptr);
-    SegmentedPicker* picker() const { return picker_; }
+    zent::ZentSegmentedPicker* picker() const { return picker_; }
 
 private:
-    SegmentedPicker* picker_;
+    zent::ZentSegmentedPicker* picker_;
 };
 
 }  // namespace sysmon

@@ -12,13 +12,13 @@ namespace {
 
 using test::Rig;
 
-std::optional<QString> selected(const SegmentedPicker& picker) {
+std::optional<QString> selected(const zent::ZentSegmentedPicker& picker) {
     for (std::size_t i = 0; i < picker.count(); ++i)
         if (picker.isSelected(i)) return picker.option(i).label;
     return std::nullopt;
 }
 
-void click(SegmentedPicker& picker, const QString& label) {
+void click(zent::ZentSegmentedPicker& picker, const QString& label) {
     for (std::size_t i = 0; i < picker.count(); ++i)
         if (picker.option(i).label == label) {
             QTest::mouseClick(&picker, Qt::LeftButton, {}, picker.segmentRect(i).center().toPoint());

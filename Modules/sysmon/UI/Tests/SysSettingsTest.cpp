@@ -12,13 +12,13 @@ namespace {
 
 using test::Rig;
 
-std::vector<bool> selection(const SegmentedPicker& picker) {
+std::vector<bool> selection(const zent::ZentSegmentedPicker& picker) {
     std::vector<bool> out;
     for (std::size_t i = 0; i < picker.count(); ++i) out.push_back(picker.isSelected(i));
     return out;
 }
 
-void click(SegmentedPicker& picker, std::size_t index) {
+void click(zent::ZentSegmentedPicker& picker, std::size_t index) {
     QTest::mouseClick(&picker, Qt::LeftButton, {}, picker.segmentRect(index).center().toPoint());
 }
 
@@ -27,7 +27,7 @@ TEST(SysSettingsTest, TheSegmentShowsThePeriodAndPickingOneWritesIt) {
     SysSettings page(rig.model(), SysSettings::refreshOptions());
     page.resize(420, 200);
     page.show();
-    SegmentedPicker& picker = *page.picker();
+    zent::ZentSegmentedPicker& picker = *page.picker();
     ASSERT_EQ(picker.count(), 5u);
     EXPECT_EQ(picker.option(3).label, QStringLiteral("5秒"));
     EXPECT_EQ(selection(picker), std::vector<bool>(5, false));

@@ -1,6 +1,4 @@
-#include "SegmentedPicker.h"
-
-#include "BatteryStyle.h"
+#include "ZentKit/Theme/ZentSegmentedPicker.h"
 
 #include "ZentKit/Theme/ZentTheme.h"
 
@@ -10,7 +8,7 @@
 
 #include <algorithm>
 
-namespace battery {
+namespace zent {
 namespace {
 
 constexpr double inset = 2;
@@ -18,36 +16,38 @@ constexpr int pickerHeight = 24;
 
 }  // namespace
 
-SegmentedPicker::SegmentedPicker(std::vector<Option> options, std::function<std::optional<std::int64_t>()> selected,
+ZentSegmentedPicker::ZentSegmentedPicker(std::vector<Option> options, std::function<std::optional<std::int64_t>()> selected,
                                  std::function<void(std::int64_t)> picked, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), selected_(std::move(selected)), picked_(std::move(picked)) {
-    setFont(BatteryStyle::font(12));
+    QFont font;
+    font.setPixelSize(12);
+    setFont(font);
     setFixedHeight(pickerHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
 }
 
-bool SegmentedPicker::isSelected(std::size_t index) const {
+bool ZentSegmentedPicker::isSelected(std::size_t index) const {
     std::optional<std::int64_t> value = selected_();
     return value && index < options_.size() && options_[index].value == *value;
 }
 
-QRectF SegmentedPicker::segmentRect(std::size_t index) const {
+QRectF ZentSegmentedPicker::segmentRect(std::size_t index) const {
     double share = (width() - 2 * inset) / static_cast<double>(options_.size());
     return QRectF(inset + share * static_cast<double>(index), inset, share, pickerHeight - 2 * inset);
 }
 
-QSize SegmentedPicker::sizeHint() const {
+QSize ZentSegmentedPicker::sizeHint() const {
     int widest = 0;
     for (const Option& option : options_) widest = std::max(widest, fontMetrics().horizontalAdvance(option.label));
     return QSize(static_cast<int>(options_.size()) * (widest + 20) + 2 * static_cast<int>(inset), pickerHeight);
 }
 
-QSize SegmentedPicker::minimumSizeHint() const {
+QSize ZentSegmentedPicker::minimumSizeHint() const {
     return sizeHint();
 }
 
-void SegmentedPicker::mouseReleaseEvent(QMouseEvent* event) {
+void ZentSegmentedPicker::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     for (std::size_t i = 0; i < options_.size(); ++i)
         if (segmentRect(i).contains(event->position())) {
@@ -57,7 +57,7 @@ void SegmentedPicker::mouseReleaseEvent(QMouseEvent* event) {
         }
 }
 
-void SegmentedPicker::paintEvent(QPaintEvent*) {
+void ZentSegmentedPicker::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -77,4 +77,4 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
     }
 }
 
-}  // namespace battery
+}  // namespace zent

@@ -9,16 +9,16 @@
 #include <optional>
 #include <vector>
 
-namespace sysmon {
+namespace zent {
 
-class SegmentedPicker : public QWidget {
+class ZentSegmentedPicker : public QWidget {
 public:
     struct Option {
         std::int64_t value;
         QString label;
     };
 
-    SegmentedPicker(std::vector<Option> options, std::function<std::optional<std::int64_t>()> selected,
+    ZentSegmentedPicker(std::vector<Option> options, std::function<std::optional<std::int64_t>()> selected,
                     std::function<void(std::int64_t)> picked, QWidget* parent = nullptr);
 
     std::size_t count() const { return options_.size(); }
@@ -38,4 +38,4 @@ private:
     std::function<void(std::int64_t)> picked_;
 };
 
-}  // namespace sysmon
+}  // namespace zent
