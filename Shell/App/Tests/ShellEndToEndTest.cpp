@@ -13,6 +13,14 @@
 namespace zent::shell {
 namespace {
 
+// The value at a path, or null when any step is missing: a missing field fails the check
+// instead of crashing the test program.
+JSONValue at(const JSONValue& json, std::initializer_list<std::string_view> path) {
+    const JSONValue* found = json.get(path);
+    return found ? *found : JSONValue();
+}
+
+
 namespace fs = std::filesystem;
 
 JSONValue readJSON(const fs::path& file) {
@@ -53,21 +61,22 @@ TEST_F(ShellEndToEndTest, TheBundleReachesItsBackendAndTheShellHandlesWhatComesB
     ASSERT_EQ(runShell({"--snapshot", (root / "panel.png").string(), "--dump-state", (root / "state.json").string()}, &log), 0) << log;
 
     JSONValue state = readJSON(root / "state.json");
-    EXPECT_EQ(*state.get({"modules", "testmod", "state"}), JSONValue("up")) << log;
-    EXPECT_EQ(*state.get({"modules", "testmod", "card"}), JSONValue(true));
-    EXPECT_EQ(*state.get({"tray", "testmod"}), JSONValue("T42"));
-    ASSERT_NE(state.get("notifications")->arrayValue(), nullptr);
-    ASSERT_EQ(state.get("notifications")->arrayValue()->size(), 1u);
-    EXPECT_EQ(*state.get("notifications")->arrayValue()->at(0).get("title"), JSONValue("测试"));
+    EXPECT_EQ(at(state, {"modules", "testmod", "state"}), JSONValue("up")) << log;
+    EXPECT_EQ(at(state, {"modules", "testmod", "card"}), JSONValue(true));
+    EXPECT_EQ(at(state, {"tray", "testmod"}), JSONValue("T42"));
+    JSONValue notifications = at(state, {"notifications"});
+    ASSERT_NE(notifications.arrayValue(), nullptr) << log;
+    ASSERT_EQ(notifications.arrayValue()->size(), 1u);
+    EXPECT_EQ(at(notifications.arrayValue()->at(0), {"title"}), JSONValue("测试"));
 
     JSONValue report = readJSON(root / "data" / "zent" / "modules" / "testmod" / "report.json");
-    EXPECT_EQ(*report.get({"echo", "word"}), JSONValue("你好"));
-    EXPECT_EQ(*report.get("event"), JSONValue("pong"));
+    EXPECT_EQ(at(report, {"echo", "word"}), JSONValue("你好"));
+    EXPECT_EQ(at(report, {"event"}), JSONValue("pong"));
     // The backend got mod.settingsChanged with the merged settings.
-    EXPECT_EQ(*report.get({"backendSettings", "moduleSettings", "testmod", "level"}), JSONValue(7));
+    EXPECT_EQ(at(report, {"backendSettings", "moduleSettings", "testmod", "level"}), JSONValue(7));
 
     JSONValue stored = readJSON(root / "config" / "zent" / "settings.json");
-    EXPECT_EQ(*stored.get({"moduleSettings", "testmod", "level"}), JSONValue(7));
+    EXPECT_EQ(at(stored, {"moduleSettings", "testmod", "level"}), JSONValue(7));
     EXPECT_GT(fs::file_size(root / "panel.png"), 1000u);
 }
 
