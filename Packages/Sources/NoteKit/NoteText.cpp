@@ -3,7 +3,6 @@
 #include "NoteKit/NoteStore.h"
 
 #include <unicode/brkiter.h>
-#include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -13,15 +12,6 @@
 namespace note {
 namespace {
 
-struct CaseMap {
-    UCaseMap* map = nullptr;
-    CaseMap() {
-        UErrorCode status = U_ZERO_ERROR;
-        map = ucasemap_open("", 0, &status);
-        if (U_FAILURE(status)) map = nullptr;
-    }
-    ~CaseMap() { ucasemap_close(map); }
-};
 
 bool isBlankOrBreak(UChar32 c) {
     if (c == '\t' || (c >= 0x0a && c <= 0x0d) || c == 0x85) return true;
@@ -31,32 +21,6 @@ bool isBlankOrBreak(UChar32 c) {
 
 }  // namespace
 
-std::string lowerCased(std::string_view text) {
-    std::string out(text.size(), '\0');
-    bool ascii = true;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        ascii = ascii && c < 0x80;
-        out[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    }
-    if (ascii) return out;
-    thread_local CaseMap caseMap;
-    if (!caseMap.map) return out;
-    // Lower-casing may grow the text (U+0130 becomes two code points).
-    out.resize(text.size() * 3 / 2 + 16);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        UErrorCode status = U_ZERO_ERROR;
-        int32_t n = ucasemap_utf8ToLower(caseMap.map, out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                         static_cast<int32_t>(text.size()), &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            out.resize(static_cast<std::size_t>(n));
-            continue;
-        }
-        out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(n) : 0);
-        break;
-    }
-    return out;
-}
 
 std::string trimmedBlank(std::string_view text) {
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());

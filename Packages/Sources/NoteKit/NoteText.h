@@ -1,12 +1,14 @@
 #pragma once
 // Unicode text helpers of the store, on UTF-8.
+#include "ZentProto/UnicodeText.h"
+
 #include <string>
 #include <string_view>
 
 namespace note {
 
-// Full lower-case mapping (root locale), with an ASCII fast path.
-std::string lowerCased(std::string_view text);
+// Full lower-case mapping (root locale).
+using zent::lowerCased;
 // Without leading and trailing white space and line breaks.
 std::string trimmedBlank(std::string_view text);
 // The first `count` user-perceived characters, or the whole text when it is shorter;
