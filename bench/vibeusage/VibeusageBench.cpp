@@ -36,13 +36,19 @@ std::string iso(std::int64_t ms) {
 }
 
 // Real entries carry long message text and tool output; a quarter of the lines have no usage.
+// A reply is identified by its message id and request id; one in three is streamed on a
+// second line with the same usage, as the tool writes them.
 std::string claudeLine(std::int64_t ms, int i) {
     const std::string filler(600 + (i * 37) % 1400, 'x');
     if (i % 4 == 3) return "{\"type\":\"user\",\"timestamp\":\"" + iso(ms) + "\",\"message\":{\"content\":\"" + filler + "\"}}\n";
-    return "{\"type\":\"assistant\",\"timestamp\":\"" + iso(ms) + "\",\"message\":{\"content\":[{\"type\":\"text\",\"text\":\"" +
-           filler + "\"}],\"usage\":{\"input_tokens\":" + std::to_string(10 + i % 90) +
-           ",\"output_tokens\":" + std::to_string(i % 500) + ",\"cache_creation_input_tokens\":0,"
-           "\"cache_read_input_tokens\":" + std::to_string(i % 20000) + "}}}\n";
+    const std::string id = std::to_string(i);
+    std::string line = "{\"parentUuid\":\"p-" + id + "\",\"type\":\"assistant\",\"message\":{\"model\":\"m\",\"id\":\"msg_" +
+                       id + "\",\"type\":\"message\",\"role\":\"assistant\",\"content\":[{\"type\":\"text\",\"text\":\"" +
+                       filler + "\"}],\"usage\":{\"input_tokens\":" + std::to_string(10 + i % 90) +
+                       ",\"output_tokens\":" + std::to_string(i % 500) + ",\"cache_creation_input_tokens\":0,"
+                       "\"cache_read_input_tokens\":" + std::to_string(i % 20000) + "}},\"requestId\":\"req_" + id +
+                       "\",\"timestamp\":\"" + iso(ms) + "\"}\n";
+    return i % 3 == 0 ? line + line : line;
 }
 
 std::string codexLine(std::int64_t ms, std::int64_t total, int i) {
@@ -116,7 +122,8 @@ int main(int argc, char** argv) {
         std::ofstream out(root / "home/.claude/projects" / ("-home-me-project" + std::to_string(f % 20)) /
                               ("session-" + std::to_string(f) + ".jsonl"),
                           std::ios::binary | std::ios::app);
-        for (int i = 0; i < 3; ++i) out << claudeLine(clock.nowMs(), i);
+        // New replies, with ids of their own.
+        for (int i = 0; i < 3; ++i) out << claudeLine(clock.nowMs(), 1'000'000 + f * 4 + i);
     }
     start = Clock::now();
     engine.scan();

@@ -9,6 +9,8 @@
 #include "ZentProto/JSONValue.h"
 
 #include <cmath>
+#include <functional>
+#include <set>
 
 namespace vibeusage {
 namespace {
@@ -57,39 +59,47 @@ std::optional<Ev> claudeEvent(std::string_view line, std::int64_t nowMs) {
     return Ev{ts, tokens};
 }
 
+std::optional<std::uint64_t> claudeMessageKey(std::string_view line) {
+    const std::size_t open = line.find('{');
+    if (open == std::string_view::npos) return std::nullopt;
+    const std::string_view top = line.substr(open);
+    const auto requestId = plainStringMember(top, "requestId");
+    if (!requestId || requestId->empty()) return std::nullopt;
+    const auto message = memberValue(top, "message");
+    if (!message) return std::nullopt;
+    const auto messageId = plainStringMember(*message, "id");
+    if (!messageId || messageId->empty()) return std::nullopt;
+    const std::hash<std::string_view> hash;
+    // 64 bits: a collision among the few hundred thousand messages of two weeks is not a concern.
+    return hash(*messageId) * 0x9E3779B97F4A7C15ULL ^ hash(*requestId);
+}
+
 void scanClaude(ClaudeState& state, const std::filesystem::path& home, const zent::Clock& clock) {
     const std::filesystem::path root = home / ".claude" / "projects";
     const std::int64_t cutoff = clock.nowMs() - keepMs;
 
     std::error_code error;
-    std::filesystem::directory_iterator projects(root, error);
     // Without the folder nothing is read and nothing pruned: held events keep their figures.
-    if (error) return;
-    // Explicit increments with an error code: a folder that vanishes mid-listing must end the
-    // listing, not throw out of the scan.
-    for (const std::filesystem::directory_iterator end; projects != end; projects.increment(error)) {
-        if (error) break;
-        std::error_code listError;
-        std::filesystem::directory_iterator sessions(projects->path(), listError);
-        if (listError) continue;  // a plain file or an unreadable folder
-        for (; sessions != end; sessions.increment(listError)) {
-            if (listError) break;
-            const std::filesystem::path& file = sessions->path();
-            if (!isJSONL(file)) continue;
-            const std::string path = file.string();
-            const auto facts = fileFacts(file);
-            if (!facts || facts->mtimeMs < cutoff) {
-                // Read again from the start should it come back into range.
-                state.reader.forget(path);
-                continue;
-            }
-            state.seenAny = true;
-            state.reader.scanLines(path, facts->size, usageKey(), [&state, &clock](std::string_view line) {
-                if (auto event = claudeEvent(line, clock.nowMs())) state.events.push_back(*event);
-            });
-        }
-    }
+    if (!std::filesystem::is_directory(root, error)) return;
+    // Sessions sit one folder down, sub-agents' logs deeper: every log below the root counts.
+    std::vector<LogFile> files;
+    walkJSONL(root, cutoff, files);
+    std::set<std::string> listed;
+    for (const LogFile& file : files) listed.insert(file.path);
+    // A file out of range is read again from its start should it come back.
+    state.reader.retainOnly(listed);
+    if (!files.empty()) state.seenAny = true;
+
+    for (const LogFile& file : files)
+        state.reader.scanLines(file.path, file.size, usageKey(), [&state, &clock, cutoff](std::string_view line) {
+            auto event = claudeEvent(line, clock.nowMs());
+            // An event before the cutoff would be dropped below; its key is not needed either.
+            if (!event || event->ts < cutoff) return;
+            if (auto key = claudeMessageKey(line); key && !state.counted.emplace(*key, event->ts).second) return;
+            state.events.push_back(*event);
+        });
     dropBefore(state.events, cutoff);
+    std::erase_if(state.counted, [cutoff](const auto& entry) { return entry.second < cutoff; });
 }
 
 ClaudeUsage claudeUsage(const ClaudeState& state, const UsageConfig& config, const zent::Clock& clock) {

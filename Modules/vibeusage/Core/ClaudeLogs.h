@@ -1,6 +1,7 @@
 #pragma once
-// Claude Code's session logs (<home>/.claude/projects/<project>/<session>.jsonl) turned into
-// usage events and figures. Only the usage object and the time stamp of a line are read.
+// Claude Code's session logs (<home>/.claude/projects/<project>/<session>.jsonl, and the logs of
+// its sub-agents further down) turned into usage events and figures. Only the usage object, the
+// time stamp and the message's identity are read from a line.
 #include "vibeusage/Core/Blocks.h"
 #include "vibeusage/Core/TailReader.h"
 #include "vibeusage/Shared/UsageTypes.h"
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vibeusage {
@@ -18,6 +20,10 @@ struct ClaudeState {
     TailReader reader;
     std::vector<Ev> events;  // the last 14 days, in reading order
     bool seenAny = false;    // a log file in range was found once; never cleared
+    // The messages already counted (key -> time), pruned with the events. The tool writes one
+    // reply on several lines as it streams, and a resumed session copies earlier lines into a
+    // new file: each message counts once, the first line seen wins.
+    std::unordered_map<std::uint64_t, std::int64_t> counted;
 };
 
 // Brings the state up to date with what was appended since the last scan.
@@ -26,6 +32,10 @@ void scanClaude(ClaudeState& state, const std::filesystem::path& home, const zen
 // The event of one log line: the four token counts of its last usage object, dated by its
 // last time stamp (or `nowMs` when it has none that reads).
 std::optional<Ev> claudeEvent(std::string_view line, std::int64_t nowMs);
+
+// The identity of the message of a line: its `message.id` with its `requestId`; none when
+// either is missing, and such a line counts on its own.
+std::optional<std::uint64_t> claudeMessageKey(std::string_view line);
 
 ClaudeUsage claudeUsage(const ClaudeState& state, const UsageConfig& config, const zent::Clock& clock);
 

@@ -26,16 +26,39 @@ bool isTokenCount(const JSONValue& object) {
     return type != nullptr && type->stringValue() != nullptr && *type->stringValue() == "token_count";
 }
 
+// When a window resets: `resets_in_seconds` counted from the line's time, else `resets_at`
+// (seconds since 1970, or a time stamp).
+std::optional<std::int64_t> resetAtOf(const JSONValue& window, std::int64_t lineMs) {
+    if (auto seconds = integerOf(window.get("resets_in_seconds"))) return saturatingAdd(lineMs, saturatingMul(*seconds, 1000));
+    const JSONValue* at = window.get("resets_at");
+    if (at == nullptr) return std::nullopt;
+    if (auto seconds = integerOf(at)) return saturatingMul(*seconds, 1000);
+    if (at->stringValue() != nullptr) return isoMs(*at->stringValue());
+    return std::nullopt;
+}
+
 // One rate-limit window: a window without a numeric percentage leaves both fields as they were.
-void readWindow(const JSONValue* window, std::optional<double>& pct, std::optional<std::int64_t>& resetMin) {
+void readWindow(const JSONValue* window, std::int64_t lineMs, std::optional<double>& pct,
+                std::optional<std::int64_t>& resetAt) {
     if (window == nullptr || window->objectValue() == nullptr) return;
     const JSONValue* used = window->get("used_percent");
     if (used == nullptr || !used->doubleValue()) return;
     pct = *used->doubleValue();
-    if (auto seconds = integerOf(window->get("resets_in_seconds")))
-        resetMin = *seconds / 60;
-    else
-        resetMin.reset();
+    resetAt = resetAtOf(*window, lineMs);
+}
+
+// A reported percentage holds until its window resets; one without a reset time holds for at
+// most the window's length after it was written.
+bool stillHolds(const std::optional<double>& pct, std::optional<std::int64_t> resetAt, std::int64_t writtenMs,
+                std::int64_t windowMs, std::int64_t nowMs) {
+    if (!pct) return false;
+    return nowMs < resetAt.value_or(saturatingAdd(writtenMs, windowMs));
+}
+
+// Minutes left until the reset, as the tool counts them: truncated, no lower bound.
+std::optional<std::int64_t> minutesLeft(std::optional<std::int64_t> resetAt, std::int64_t nowMs) {
+    if (!resetAt) return std::nullopt;
+    return (*resetAt - nowMs) / 60'000;
 }
 
 void readLine(CodexState& state, const std::string& path, std::string_view line, const zent::Clock& clock) {
@@ -75,8 +98,8 @@ void readLine(CodexState& state, const std::string& path, std::string_view line,
         entry.total = total;
     }
     if (const JSONValue* limits = event->get("rate_limits"); limits != nullptr && limits->objectValue() != nullptr) {
-        readWindow(limits->get("primary"), entry.primaryPct, entry.primaryResetMin);
-        readWindow(limits->get("secondary"), entry.weeklyPct, entry.weeklyResetMin);
+        readWindow(limits->get("primary"), ts, entry.primaryPct, entry.primaryResetAt);
+        readWindow(limits->get("secondary"), ts, entry.weeklyPct, entry.weeklyResetAt);
     }
     entry.ts = ts;
     state.last[path] = entry;
@@ -116,14 +139,17 @@ CodexUsage codexUsage(const CodexState& state, const zent::Clock& clock) {
     usage.weekTokens = tokensSince(state.events, now - weekMs);
     const BlockFigures figures = blocks(state.events, now);
     usage.used5h = figures.current;
-    if (latest->primaryPct) {
-        // The tool's own figures, with the minutes it reported then: not reduced by the time
-        // passed since the line was written.
+    // Figures the tool reported are shown only until their window resets: after that they say
+    // nothing about the window now running.
+    const bool primaryHolds = stillHolds(latest->primaryPct, latest->primaryResetAt, latest->ts, blockMs, now);
+    if (stillHolds(latest->weeklyPct, latest->weeklyResetAt, latest->ts, weekMs, now)) {
+        usage.weekPct = latest->weeklyPct;
+        usage.weekResetMin = minutesLeft(latest->weeklyResetAt, now);
+    }
+    if (primaryHolds) {
         usage.native = true;
         usage.pct = latest->primaryPct;
-        usage.resetMin = latest->primaryResetMin;
-        usage.weekPct = latest->weeklyPct;
-        usage.weekResetMin = latest->weeklyResetMin;
+        usage.resetMin = minutesLeft(latest->primaryResetAt, now);
         usage.limit5h = 0;
     } else {
         usage.limit5h = figures.peak;

@@ -19,10 +19,12 @@ namespace vibeusage {
 struct CodexLast {
     std::int64_t ts = 0;
     std::int64_t total = 0;  // the highest running total seen in the file
+    // The tool's own percentages, with the moment each window resets (ms since 1970): the
+    // reported seconds counted from the line's time, or the reported reset time.
     std::optional<double> primaryPct;
-    std::optional<std::int64_t> primaryResetMin;
+    std::optional<std::int64_t> primaryResetAt;
     std::optional<double> weeklyPct;
-    std::optional<std::int64_t> weeklyResetMin;
+    std::optional<std::int64_t> weeklyResetAt;
     bool operator==(const CodexLast&) const = default;
 };
 

@@ -18,6 +18,9 @@ Engine::Engine(Outlet& outlet, const std::filesystem::path& dataDir, std::filesy
       box_(UsageSnapshot{}) {
     snapshot_.config = config_;
     box_.set(snapshot_);
+    const auto warn = [&outlet](std::string_view line) { outlet.log(line); };
+    claude_.reader.setWarn(warn);
+    codex_.reader.setWarn(warn);
 }
 
 UsageConfig Engine::loadConfig(const std::filesystem::path& file) {

@@ -6,7 +6,8 @@ namespace vibeusage {
 
 std::optional<FileFacts> fileFacts(const std::filesystem::path& path) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    // The reader takes only regular files, so a link is examined as itself, not its target.
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
     FileFacts facts;
     facts.mtimeMs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
     facts.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
@@ -24,6 +25,8 @@ void walkJSONL(const std::filesystem::path& root, std::int64_t cutoffMs, std::ve
         if (error) return;
         const std::filesystem::path& path = it->path();
         if (!isJSONL(path)) continue;
+        std::error_code typeError;
+        if (it->symlink_status(typeError).type() != std::filesystem::file_type::regular) continue;
         const FileFacts facts = fileFacts(path).value_or(FileFacts{});
         if (facts.mtimeMs < cutoffMs) continue;
         into.push_back({path.string(), facts.size});

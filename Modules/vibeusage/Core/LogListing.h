@@ -19,14 +19,14 @@ struct FileFacts {
     std::uint64_t size = 0;
 };
 
-// Follows links; none when the file cannot be examined.
+// The file itself, not a link's target; none when it cannot be examined.
 std::optional<FileFacts> fileFacts(const std::filesystem::path& path);
 
 // The extension must be exactly "jsonl": "c.JSONL" and "c.jsonl.bak" are not logs.
 bool isJSONL(const std::filesystem::path& path);
 
-// Appends every .jsonl file at any depth below `root` (hidden ones included, linked folders
-// not followed) modified at or after `cutoffMs`, in listing order. A file whose facts cannot
+// Appends every regular .jsonl file at any depth below `root` (hidden ones included; links,
+// FIFOs and devices left out, linked folders not followed) modified at or after `cutoffMs`, in listing order. A file whose facts cannot
 // be read counts as modified in 1970. Listing problems end or shorten the list silently.
 void walkJSONL(const std::filesystem::path& root, std::int64_t cutoffMs, std::vector<LogFile>& into);
 

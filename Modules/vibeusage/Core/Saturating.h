@@ -12,6 +12,12 @@ inline std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
     return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
+inline std::int64_t saturatingMul(std::int64_t a, std::int64_t b) {
+    std::int64_t product;
+    if (!__builtin_mul_overflow(a, b, &product)) return product;
+    return (a < 0) == (b < 0) ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
 // The integer part of a double, clamped to the 64-bit range (a cast outside it is undefined).
 inline std::int64_t saturatingTrunc(double value) {
     if (std::isnan(value)) return 0;

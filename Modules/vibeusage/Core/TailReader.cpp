@@ -1,10 +1,12 @@
 #include "vibeusage/Core/TailReader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 
 namespace vibeusage {
 namespace {
@@ -25,23 +27,42 @@ void deliver(std::string_view region, const Finder& filter, const TailReader::Li
     }
 }
 
+// A regular file opened for reading; -1 for anything else. O_NONBLOCK keeps a FIFO planted
+// under a log's name from blocking the open; O_NOFOLLOW refuses a link.
+int openRegular(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
-void TailReader::scanLines(const std::string& path, std::uint64_t size, const Finder& filter, const LineBody& body) {
-    const auto known = offsets_.find(path);
-    const std::uint64_t stored = known == offsets_.end() ? 0 : known->second;
-    const std::uint64_t start = size >= stored ? stored : 0;
-    // A file emptied to zero bytes is not read, and its old offset stays.
-    if (start >= size) return;
+TailReader::TailReader(Warn warn) : warn_(std::move(warn)) {
+    if (!warn_) warn_ = [](std::string_view line) { std::cerr << line << '\n'; };
+}
 
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+void TailReader::scanLines(const std::string& path, std::uint64_t size, const Finder& filter, const LineBody& body) {
+    const auto known = positions_.find(path);
+    Position position = known == positions_.end() ? Position{} : known->second;
+    // A file that became shorter than what was consumed was rewritten: start over.
+    if (size < position.offset) position = Position{};
+    // A file emptied to zero bytes is not read, and its old offset stays.
+    if (position.offset >= size) return;
+
+    const int fd = openRegular(path);
     if (fd < 0) return;
-    if (::lseek(fd, static_cast<off_t>(start), SEEK_SET) < 0) {
+    if (::lseek(fd, static_cast<off_t>(position.offset), SEEK_SET) < 0) {
         ::close(fd);
         return;
     }
 
     std::uint64_t consumed = 0;
+    bool skipping = position.insideLongLine;
     std::string carry;
     if (!chunk_) chunk_ = std::make_unique_for_overwrite<char[]>(chunkBytes);
     for (;;) {
@@ -49,18 +70,37 @@ void TailReader::scanLines(const std::string& path, std::uint64_t size, const Fi
         if (got < 0 && errno == EINTR) continue;
         // A read error keeps what was delivered so far; the rest is tried at the next scan.
         if (got <= 0) break;
+        std::string_view fresh(chunk_.get(), static_cast<std::size_t>(got));
+        if (skipping) {
+            const std::size_t lf = fresh.find('\n');
+            if (lf == std::string_view::npos) {
+                consumed += fresh.size();
+                continue;
+            }
+            consumed += lf + 1;
+            fresh.remove_prefix(lf + 1);
+            skipping = false;
+        }
         const std::size_t oldSize = carry.size();
-        carry.append(chunk_.get(), static_cast<std::size_t>(got));
+        carry.append(fresh);
         // Only the new bytes can hold a line feed: the carry before them is one unfinished line,
         // so a very long line is not searched again for every chunk.
-        const void* lf = ::memrchr(carry.data() + oldSize, '\n', static_cast<std::size_t>(got));
-        if (lf == nullptr) continue;
+        const void* lf = ::memrchr(carry.data() + oldSize, '\n', fresh.size());
+        if (lf == nullptr) {
+            if (carry.size() > maxLineBytes) {
+                warn_("vibeusage: skipped a line longer than " + std::to_string(maxLineBytes >> 20) + " MiB in " + path);
+                consumed += carry.size();
+                carry = std::string();
+                skipping = true;
+            }
+            continue;
+        }
         const std::size_t regionEnd = static_cast<std::size_t>(static_cast<const char*>(lf) - carry.data()) + 1;
         deliver(std::string_view(carry).substr(0, regionEnd), filter, body);
         consumed += regionEnd;
         carry.erase(0, regionEnd);
     }
-    offsets_[path] = start + consumed;
+    positions_[path] = Position{position.offset + consumed, skipping};
     ::close(fd);
 }
 
@@ -71,15 +111,15 @@ std::vector<std::string> TailReader::newLines(const std::string& path, std::uint
 }
 
 std::optional<std::uint64_t> TailReader::offset(const std::string& path) const {
-    auto it = offsets_.find(path);
-    if (it == offsets_.end()) return std::nullopt;
-    return it->second;
+    auto it = positions_.find(path);
+    if (it == positions_.end()) return std::nullopt;
+    return it->second.offset;
 }
 
-void TailReader::forget(const std::string& path) { offsets_.erase(path); }
+void TailReader::forget(const std::string& path) { positions_.erase(path); }
 
 void TailReader::retainOnly(const std::set<std::string>& paths) {
-    std::erase_if(offsets_, [&paths](const auto& entry) { return !paths.contains(entry.first); });
+    std::erase_if(positions_, [&paths](const auto& entry) { return !paths.contains(entry.first); });
 }
 
 }  // namespace vibeusage

@@ -18,23 +18,38 @@ namespace vibeusage {
 class TailReader {
 public:
     static constexpr std::size_t chunkBytes = 4 << 20;
+    // A line longer than this is skipped: memory stays bounded however a file is written, and
+    // such a line is passed over once instead of being read again at every scan.
+    static constexpr std::size_t maxLineBytes = 16 << 20;
 
     // The line without its line feed (a carriage return before it stays); valid only during the call.
     using LineBody = std::function<void(std::string_view line)>;
+    // One line of diagnostics; by default written to stderr.
+    using Warn = std::function<void(std::string_view line)>;
+
+    explicit TailReader(Warn warn = {});
 
     // Calls `body` once per complete new line holding the pattern, in file order. `size` is
     // the size the listing saw; a file shorter than its offset was rewritten and is read from
-    // 0. Reading goes on past `size` when the file grew meanwhile.
+    // 0. Reading goes on past `size` when the file grew meanwhile. Only regular files are
+    // read: a link, a FIFO or a device is left alone.
     void scanLines(const std::string& path, std::uint64_t size, const Finder& filter, const LineBody& body);
     std::vector<std::string> newLines(const std::string& path, std::uint64_t size, const Finder& filter);
 
-    // Always 0, or just after a line feed.
+    // 0, just after a line feed, or inside an over-long line that is being skipped.
     std::optional<std::uint64_t> offset(const std::string& path) const;
     void forget(const std::string& path);
     void retainOnly(const std::set<std::string>& paths);
+    void setWarn(Warn warn) { warn_ = std::move(warn); }
 
 private:
-    std::map<std::string, std::uint64_t> offsets_;
+    struct Position {
+        std::uint64_t offset = 0;
+        bool insideLongLine = false;  // the bytes up to the next line feed are skipped
+    };
+
+    std::map<std::string, Position> positions_;
+    Warn warn_;
     // One read buffer for every file: most scans find new bytes in a handful of files only.
     std::unique_ptr<char[]> chunk_;
 };

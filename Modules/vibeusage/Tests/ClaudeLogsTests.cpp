@@ -155,18 +155,66 @@ protected:
 TEST_F(ClaudeScan, FixtureTreeWithMalformedAndDuplicateLines) {
     const std::string good = claudeLine(at(15, 10), 100, 10);
     home.put(".claude/projects/p1/s1.jsonl",
-             good + good +  // the same entry twice counts twice: lines are not de-duplicated
+             good + good +  // lines without a message id and request id cannot be told apart: each counts
                  "not json at all \"usage\":{ broken\n" + R"({"type":"user","message":{"content":"hi"}})" "\n" +
                  "\xff\xfe binary \"usage\":{\"input_tokens\":3}}\n" + claudeLine(at(15, 20), 0));
     home.put(".claude/projects/p2/s2.jsonl", claudeLine(at(15, 30), 5));
-    home.put(".claude/projects/p2/nested/deep.jsonl", claudeLine(at(15, 40), 1000));  // too deep: not read
+    home.put(".claude/projects/p2/s2/subagents/agent-1.jsonl", claudeLine(at(15, 40), 1000));  // a sub-agent's log
     home.put(".claude/projects/p2/notes.txt", claudeLine(at(15, 40), 1000));
-    home.put(".claude/projects/loose.jsonl", claudeLine(at(15, 40), 1000));  // not inside a project
 
     ClaudeUsage usage = scanNow();
     EXPECT_TRUE(usage.detected);
-    EXPECT_EQ(tokens(), 110 + 110 + 3 + 5);
-    EXPECT_EQ(usage.used5h, 228);
+    EXPECT_EQ(tokens(), 110 + 110 + 3 + 5 + 1000);
+    EXPECT_EQ(usage.used5h, 1228);
+}
+
+TEST(ClaudeMessageKey, MessageIdWithRequestIdIdentifiesAReply) {
+    const std::string line = testing::claudeReplyLine(at(15, 0), "msg_A", "req_A", 10);
+    const auto key = claudeMessageKey(line);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(claudeMessageKey(testing::claudeReplyLine(at(16, 0), "msg_A", "req_A", 999)), key)
+        << "the same reply on another line, with other counts";
+    EXPECT_NE(claudeMessageKey(testing::claudeReplyLine(at(15, 0), "msg_A", "req_B", 10)), key);
+    EXPECT_NE(claudeMessageKey(testing::claudeReplyLine(at(15, 0), "msg_B", "req_A", 10)), key);
+
+    const char* unidentified[] = {
+        R"({"message":{"id":"msg_A","usage":{"input_tokens":1}}})",
+        R"({"requestId":"req_A","message":{"usage":{"input_tokens":1}}})",
+        R"({"requestId":"req_A","message":{"content":[{"id":"toolu_1"}],"usage":{"input_tokens":1}}})",
+        R"({"toolUseResult":{"requestId":"req_A"},"message":{"id":"msg_A","usage":{"input_tokens":1}}})",
+        R"({"requestId":"","message":{"id":"msg_A","usage":{"input_tokens":1}}})",
+        R"({"requestId":"req_A","message":{"id":"msg_\"A","usage":{"input_tokens":1}}})",
+        R"({"requestId":"req_A","message":"text","usage":{"input_tokens":1}})",
+        R"({"text":"\"requestId\":\"req_A\"","message":{"id":"msg_A","usage":{"input_tokens":1}}})",
+        R"({"requestId":"req_A","message":{"id":"msg_A","usage":{"input_tokens":1})",
+    };
+    for (const char* text : unidentified) EXPECT_FALSE(claudeMessageKey(text)) << text;
+}
+
+TEST_F(ClaudeScan, AReplyCountsOnceAcrossStreamedLinesResumedSessionsAndScans) {
+    using testing::claudeReplyLine;
+    const std::string replyA = claudeReplyLine(at(15, 0), "msg_A", "req_A", 6000, 7);
+    const std::string replyB = claudeReplyLine(at(15, 5), "msg_B", "req_B", 100);
+    // The tool writes reply A on three lines as it streams.
+    home.put(".claude/projects/p/s1.jsonl", replyA + replyA + replyA + replyB);
+    // A resumed session starts with a copy of the earlier lines, then goes on.
+    home.put(".claude/projects/p/s2.jsonl", replyA + replyB + claudeReplyLine(at(15, 30), "msg_C", "req_C", 10));
+    home.put(".claude/projects/p/s1/subagents/agent-7.jsonl", claudeReplyLine(at(15, 20), "msg_D", "req_D", 50));
+    EXPECT_EQ(scanNow().used5h, 6007 + 100 + 10 + 50);
+
+    // Later scans remember what was counted.
+    home.append(".claude/projects/p/s2.jsonl", replyA + claudeReplyLine(at(15, 40), "msg_E", "req_E", 5));
+    ClaudeUsage usage = scanNow();
+    EXPECT_EQ(usage.used5h, 6167 + 5);
+    EXPECT_EQ(usage.today, 6172);
+    EXPECT_EQ(usage.week, 6172);
+    EXPECT_EQ(state.counted.size(), 5u);
+
+    // The keys go with their events: what is kept stays bounded.
+    clock.advance(keepMs + hourMs);
+    scanNow();
+    EXPECT_EQ(tokens(), 0);
+    EXPECT_TRUE(state.counted.empty());
 }
 
 TEST_F(ClaudeScan, AGrowingLogIsReadOnlyFromWhereItStopped) {

@@ -57,7 +57,7 @@ TEST_F(CodexScan, RunningTotalsBecomeDifferences) {
 }
 
 TEST_F(CodexScan, NativeRateLimitsAreTakenAsReported) {
-    put("a.jsonl", codexLine(at(15, 0), 5000,
+    put("a.jsonl", codexLine(at(16, 0), 5000,
                              R"({"primary":{"used_percent":42.5,"resets_in_seconds":3599},)"
                              R"("secondary":{"used_percent":10,"resets_in_seconds":59}})"));
     CodexUsage usage = scanNow();
@@ -75,12 +75,12 @@ TEST_F(CodexScan, LaterLinesKeepOrReplaceTheRateLimits) {
     put("a.jsonl", codexLine(at(15, 1), 2));
     scanNow();
     EXPECT_EQ(last("a.jsonl").primaryPct, 42.5) << "a line without rate_limits keeps the earlier figures";
-    EXPECT_EQ(last("a.jsonl").primaryResetMin, 10);
+    EXPECT_EQ(last("a.jsonl").primaryResetAt, at(15, 10));
 
     put("a.jsonl", codexLine(at(15, 2), 3, R"({"primary":{"used_percent":50}})"));
     scanNow();
     EXPECT_EQ(last("a.jsonl").primaryPct, 50.0);
-    EXPECT_EQ(last("a.jsonl").primaryResetMin, std::nullopt);
+    EXPECT_EQ(last("a.jsonl").primaryResetAt, std::nullopt);
 
     put("a.jsonl", codexLine(at(15, 3), 4, R"({"primary":{"resets_in_seconds":60},"secondary":"x"})"));
     scanNow();
@@ -89,7 +89,8 @@ TEST_F(CodexScan, LaterLinesKeepOrReplaceTheRateLimits) {
 }
 
 TEST_F(CodexScan, TheLatestFileDecidesBetweenNativeAndEstimate) {
-    put("native.jsonl", codexLine(at(10, 0), 100, R"({"primary":{"used_percent":80,"resets_in_seconds":600}})"));
+    // The native figures would still hold; the later file without them decides.
+    put("native.jsonl", codexLine(at(10, 0), 100, R"({"primary":{"used_percent":80,"resets_in_seconds":36000}})"));
     put("plain.jsonl", codexLine(at(10, 5), 50));
     CodexUsage usage = scanNow();
     EXPECT_FALSE(usage.native);
@@ -98,6 +99,53 @@ TEST_F(CodexScan, TheLatestFileDecidesBetweenNativeAndEstimate) {
     EXPECT_EQ(usage.limit5h, 150);
     EXPECT_EQ(usage.pct, 0.0);
     EXPECT_EQ(usage.resetMin, std::nullopt);
+}
+
+TEST_F(CodexScan, ReportedPercentagesHoldOnlyUntilTheirWindowResets) {
+    const std::int64_t in10Min = (at(16, 10)) / 1000;
+    struct Case {
+        const char* name;
+        std::int64_t lineAt;
+        std::string limits;
+        bool native;
+        std::optional<std::int64_t> resetMin;
+        std::optional<double> weekPct;
+        std::optional<std::int64_t> weekResetMin;
+    };
+    const Case cases[] = {
+        {"minutes count down from the line's time", at(15, 50),
+         R"({"primary":{"used_percent":95,"resets_in_seconds":3600},"secondary":{"used_percent":30,"resets_in_seconds":86400}})",
+         true, 50, 30.0, 1430},
+        {"a window that reset two days ago says nothing", at(16, 0) - 48 * hourMs,
+         R"({"primary":{"used_percent":95,"resets_in_seconds":600},"secondary":{"used_percent":30,"resets_in_seconds":86400}})",
+         false, std::nullopt, std::nullopt, std::nullopt},
+        {"the weekly window outlives the 5-hour one", at(9, 0),
+         R"({"primary":{"used_percent":95,"resets_in_seconds":600},"secondary":{"used_percent":30,"resets_in_seconds":86400}})",
+         false, std::nullopt, 30.0, 1020},
+        {"resets_at in seconds since 1970", at(15, 0),
+         R"({"primary":{"used_percent":95,"resets_at":)" + std::to_string(in10Min) + "}}", true, 10, std::nullopt,
+         std::nullopt},
+        {"resets_at as a time stamp", at(15, 0), R"({"primary":{"used_percent":95,"resets_at":"2025-01-15T16:20:00Z"}})",
+         true, 20, std::nullopt, std::nullopt},
+        {"no reset time: at most one window long", at(10, 0), R"({"primary":{"used_percent":95}})", false, std::nullopt,
+         std::nullopt, std::nullopt},
+        {"no reset time, still inside one window", at(12, 0), R"({"primary":{"used_percent":95}})", true, std::nullopt,
+         std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        FixtureHome fresh;
+        CodexState each;
+        fresh.put(".codex/sessions/a.jsonl", codexLine(c.lineAt, 5000, c.limits));
+        scanCodex(each, fresh.path(), clock);
+        const CodexUsage usage = codexUsage(each, clock);
+        EXPECT_EQ(usage.native, c.native) << c.name;
+        EXPECT_EQ(usage.pct.has_value() && *usage.pct == 95, c.native) << c.name;
+        if (c.native) {
+            EXPECT_EQ(usage.resetMin, c.resetMin) << c.name;
+        }
+        EXPECT_EQ(usage.weekPct, c.weekPct) << c.name;
+        EXPECT_EQ(usage.weekResetMin, c.weekResetMin) << c.name;
+    }
 }
 
 TEST_F(CodexScan, EstimateWithoutAFinishedBlock) {

@@ -2,8 +2,10 @@
 // file, the stored figures, and notifications that must not hold the engine.
 #include "vibeusage/Core/Engine.h"
 #include "vibeusage/Core/ISOTime.h"
+#include "vibeusage/Core/UsageConstants.h"
 
 #include "FixtureHome.h"
+#include "RecordingOutlet.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,52 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::codexLine;
 using testing::FixtureHome;
-
-class RecordingOutlet final : public Outlet {
-public:
-    void notify(const std::string& title, const std::string& body) override {
-        std::unique_lock lock(mutex_);
-        events_.push_back("notify " + title + " | " + body);
-        changed_.notify_all();
-        released_.wait(lock, [this] { return !holdNotifications_; });
-    }
-    void changed() override {
-        std::lock_guard lock(mutex_);
-        events_.push_back("changed");
-        changed_.notify_all();
-    }
-    void log(std::string_view line) override {
-        std::lock_guard lock(mutex_);
-        logs_.emplace_back(line);
-    }
-
-    std::vector<std::string> events() const {
-        std::lock_guard lock(mutex_);
-        return events_;
-    }
-    std::size_t notifications() const {
-        std::lock_guard lock(mutex_);
-        return std::count_if(events_.begin(), events_.end(), [](const std::string& e) { return e.starts_with("notify"); });
-    }
-    void hold(bool on) {
-        std::lock_guard lock(mutex_);
-        holdNotifications_ = on;
-        released_.notify_all();
-    }
-    bool waitForNotifications(std::size_t count) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 5s, [&] {
-            return std::count_if(events_.begin(), events_.end(), [](const std::string& e) { return e.starts_with("notify"); }) >=
-                   static_cast<long>(count);
-        });
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_, released_;
-    std::vector<std::string> events_, logs_;
-    bool holdNotifications_ = false;
-};
+using testing::RecordingOutlet;
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -151,7 +108,7 @@ TEST_F(EngineTest, AScanStoresTheFiguresThenNotifiesThenAnnounces) {
     EXPECT_EQ(snapshot.updatedAt, clock.nowMs());
     EXPECT_TRUE(snapshot.codex.native);
     EXPECT_THAT(outlet.events(),
-                ::testing::ElementsAre("notify Codex 用量已达 90% | 5 小时限额窗口,约 10 分钟 后重置", "changed"));
+                ::testing::ElementsAre("notify Codex 用量已达 90% | 5 小时限额窗口,约 9 分钟 后重置", "changed"));
 
     engine().scan();
     EXPECT_EQ(outlet.notifications(), 1u) << "still above the threshold: no second notification";

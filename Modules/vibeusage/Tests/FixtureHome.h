@@ -92,6 +92,17 @@ inline std::string claudeLine(std::int64_t ms, std::int64_t input, std::int64_t 
            ",\"cache_read_input_tokens\":" + std::to_string(cacheRead) + ",\"service_tier\":\"standard\"}}}\n";
 }
 
+// One line of a Claude Code reply as the tool streams it: the message's id and the request's
+// id identify the reply on every line it is written on, and in a resumed session's copy.
+inline std::string claudeReplyLine(std::int64_t ms, const std::string& messageId, const std::string& requestId,
+                                   std::int64_t input, std::int64_t output = 0) {
+    return "{\"parentUuid\":\"p\",\"type\":\"assistant\",\"message\":{\"model\":\"m\",\"id\":\"" + messageId +
+           "\",\"type\":\"message\",\"role\":\"assistant\",\"content\":[{\"type\":\"tool_use\",\"id\":\"toolu_1\","
+           "\"input\":{\"command\":\"echo \\\"}\\\"\"}}],\"usage\":{\"input_tokens\":" + std::to_string(input) +
+           ",\"output_tokens\":" + std::to_string(output) + "}},\"requestId\":\"" + requestId +
+           "\",\"uuid\":\"u\",\"timestamp\":\"" + isoText(ms) + "\"}\n";
+}
+
 // One Codex CLI token-count entry; `rateLimits` is the raw JSON of rate_limits or empty.
 inline std::string codexLine(std::int64_t ms, std::int64_t total, const std::string& rateLimits = "") {
     std::string payload = "{\"type\":\"token_count\",\"info\":{\"total_token_usage\":{\"total_tokens\":" +

@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace vibeusage {
@@ -125,6 +127,14 @@ TEST(LogListing, WalkListsRecentJSONLFilesAtAnyDepthOnly) {
     EXPECT_THAT(files, ElementsAre(LogFile{(home / "root/.hidden/d.jsonl").string(), 3},
                                    LogFile{(home / "root/a/b/c.jsonl").string(), 2}));
 
+    // Only regular files: a link (even to a log) and a FIFO are left out.
+    std::vector<LogFile> regular;
+    home.put("links/real.jsonl", "x\n");
+    std::filesystem::create_symlink(home / "links/real.jsonl", home / "links/link.jsonl");
+    ASSERT_EQ(::mkfifo((home / "links/pipe.jsonl").c_str(), 0600), 0);
+    walkJSONL(home / "links", 0, regular);
+    EXPECT_THAT(regular, ElementsAre(LogFile{(home / "links/real.jsonl").string(), 2}));
+
     std::vector<LogFile> none;
     walkJSONL(home / "missing", 0, none);
     EXPECT_THAT(none, IsEmpty());
@@ -201,6 +211,40 @@ TEST_F(TailReading, AShorterFileIsReadAgainButAnEmptiedOneIsNot) {
 TEST_F(TailReading, AnUnreadableFileKeepsItsOffset) {
     EXPECT_THAT(reader.newLines((home / "gone.jsonl").string(), 100, usageKey()), IsEmpty());
     EXPECT_FALSE(reader.offset((home / "gone.jsonl").string()));
+}
+
+TEST_F(TailReading, OnlyRegularFilesAreRead) {
+    home.put("outside/secret.jsonl", "{\"usage\":{1}}\n");
+    std::filesystem::create_directories(home / "logs");
+    std::filesystem::create_symlink(home / "outside/secret.jsonl", home / "logs/link.jsonl");
+    ASSERT_EQ(::mkfifo((home / "logs/pipe.jsonl").c_str(), 0600), 0);
+    EXPECT_THAT(reader.newLines((home / "logs/link.jsonl").string(), 100, usageKey()), IsEmpty());
+    // A FIFO would block an ordinary open until a writer came.
+    EXPECT_THAT(reader.newLines((home / "logs/pipe.jsonl").string(), 100, usageKey()), IsEmpty());
+    EXPECT_FALSE(reader.offset((home / "logs/link.jsonl").string()));
+}
+
+TEST_F(TailReading, AnOverLongLineIsSkippedOnceAndReadingGoesOnPastIt) {
+    std::vector<std::string> warnings;
+    reader.setWarn([&warnings](std::string_view line) { warnings.emplace_back(line); });
+    const std::string huge(TailReader::maxLineBytes + 1000, 'x');
+    home.put("log.jsonl", "{\"usage\":{1}}\n{\"usage\":{" + huge);
+    EXPECT_THAT(scan("log.jsonl"), ElementsAre("{\"usage\":{1}}"));
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(offset("log.jsonl"), std::filesystem::file_size(home / "log.jsonl")) << "not read again at every scan";
+
+    home.append("log.jsonl", "still the same line");
+    EXPECT_THAT(scan("log.jsonl"), IsEmpty());
+    home.append("log.jsonl", "}}\n{\"usage\":{2}}\n");
+    EXPECT_THAT(scan("log.jsonl"), ElementsAre("{\"usage\":{2}}"));
+    EXPECT_EQ(warnings.size(), 1u) << "one line about one skipped line";
+
+    // A line just under the limit is still delivered whole.
+    const std::string large(TailReader::maxLineBytes - 100, 'y');
+    home.append("log.jsonl", "{\"usage\":{" + large + "}}\n");
+    const auto lines = scan("log.jsonl");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].size(), large.size() + 12);
 }
 
 TEST_F(TailReading, ReadingGoesOnPastTheListedSize) {

@@ -41,9 +41,12 @@ UsageCard::UsageCard(UsageModel& model, QWidget* parent) : QWidget(parent), mode
 
 void UsageCard::refresh() {
     const auto& snap = model_.snap();
-    placeholder_->setVisible(!snap);
-    blocks_->setVisible(snap.has_value());
-    if (!snap) return;
+    // Until the backend's first scan has finished its snapshot knows nothing yet: "not
+    // detected" would be a guess.
+    const bool scanned = snap && snap->updatedAt != 0;
+    placeholder_->setVisible(!scanned);
+    blocks_->setVisible(scanned);
+    if (!scanned) return;
     const ClaudeUsage& claude = snap->claude;
     claude_->setFigures({claude.detected, claude.pct, claudeLine(claude), totalsLine(claude.today, claude.week)});
     const CodexUsage& codex = snap->codex;

@@ -44,13 +44,22 @@ void UsageWidget::paintEvent(QPaintEvent*) {
         zent::ZentIcon::paint(painter, box, "gauge.with.dots.needle.67percent", 1.6, false, numberColor());
         return;
     }
-    // The number and a smaller "%" on one baseline, no space between, centred as a pair.
-    QFont big = UsageStyle::font(11, QFont::Bold);
-    QFont small = UsageStyle::font(8, QFont::DemiBold);
-    QFontMetricsF bigMetrics(big), smallMetrics(small);
+    // The number and a smaller "%" on one baseline, no space between, centred as a pair;
+    // three digits ("121", "999") take a smaller size so that the pair stays inside the box.
     const QString percent = QStringLiteral("%");
-    double numberWidth = bigMetrics.horizontalAdvance(number);
-    double total = numberWidth + smallMetrics.horizontalAdvance(percent);
+    const double room = width() - 2;
+    double scale = 1;
+    QFont big, small;
+    double numberWidth = 0, total = 0;
+    for (;;) {
+        big = UsageStyle::font(11 * scale, QFont::Bold);
+        small = UsageStyle::font(8 * scale, QFont::DemiBold);
+        numberWidth = QFontMetricsF(big).horizontalAdvance(number);
+        total = numberWidth + QFontMetricsF(small).horizontalAdvance(percent);
+        if (total <= room || scale <= 0.5) break;
+        scale -= 0.05;
+    }
+    QFontMetricsF bigMetrics(big);
     double x = (width() - total) / 2;
     double baseline = (height() + bigMetrics.ascent() - bigMetrics.descent()) / 2;
     painter.setPen(numberColor());

@@ -31,6 +31,14 @@ TEST(UsageCardTest, PlaceholderUntilTheFirstSnapshot) {
     EXPECT_EQ(card.placeholder()->textLabel()->text(), QStringLiteral("正在读取用量…"));
     EXPECT_FALSE(card.blocks()->isVisible());
 
+    // The backend answers before its first scan has finished: nothing is known yet, so the
+    // card does not claim that no usage was found.
+    UsageSnapshot beforeFirstScan;
+    rig.answerNext("usage.snapshot", test::answerWith(beforeFirstScan));
+    rig.event("changed");
+    EXPECT_TRUE(card.placeholder()->isVisible());
+    EXPECT_FALSE(card.claudeRow()->notDetectedText()->isVisible());
+
     rig.answerNext("usage.snapshot", test::answerWith(snapshot()));
     rig.event("changed");
     EXPECT_FALSE(card.placeholder()->isVisible());

@@ -72,5 +72,19 @@ TEST(UsageWidgetTest, FollowsTheModelAndDrawsInItsColour) {
     EXPECT_TRUE(shows(rendered(widget), ZentTheme::bad().current()));
 }
 
+TEST(UsageWidgetTest, ThreeDigitPercentagesFitTheirBox) {
+    for (double pct : {121.0, 999.0}) {
+        ModelRig rig(snapshot(pct, std::nullopt));
+        UsageWidget widget(*rig.model);
+        const QImage image = rendered(widget);
+        // Drawn, and not cut by the box: the outermost columns stay clear.
+        EXPECT_TRUE(shows(image, ZentTheme::bad().current())) << pct;
+        for (int y = 0; y < image.height(); ++y) {
+            EXPECT_LT(image.pixelColor(0, y).alpha(), 40) << pct << " left edge, row " << y;
+            EXPECT_LT(image.pixelColor(image.width() - 1, y).alpha(), 40) << pct << " right edge, row " << y;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vibeusage
