@@ -92,10 +92,13 @@ void scanClaude(ClaudeState& state, const std::filesystem::path& home, const zen
 
     for (const LogFile& file : files)
         state.reader.scanLines(file.path, file.size, usageKey(), [&state, &clock, cutoff](std::string_view line) {
+            // A reply seen before needs no parsing at all.
+            const auto key = claudeMessageKey(line);
+            if (key && state.counted.contains(*key)) return;
             auto event = claudeEvent(line, clock.nowMs());
             // An event before the cutoff would be dropped below; its key is not needed either.
             if (!event || event->ts < cutoff) return;
-            if (auto key = claudeMessageKey(line); key && !state.counted.emplace(*key, event->ts).second) return;
+            if (key) state.counted.emplace(*key, event->ts);
             state.events.push_back(*event);
         });
     dropBefore(state.events, cutoff);
