@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace note {
 namespace {
@@ -220,9 +223,11 @@ TEST(NoteEditor, ClickingATaskBoxTogglesItAndKeepsTheSelection) {
 
 TEST(NoteEditor, CommandClickOpensALinkRelativeToTheNotesFolder) {
     EditorRig rig;
+    QTemporaryDir dir;
+    QFile(dir.path() + "/my file.md").open(QIODevice::WriteOnly);
     std::vector<QUrl> opened;
     rig.editor->openURL = [&opened](const QUrl& url) { opened.push_back(url); };
-    rig.editor->setBaseDir(QString("/notes/sub"));
+    rig.editor->setBaseDir(dir.path());
     rig.set("see [doc](my%20file.md) and [web](https://example.org)\n", 55);
     rig.settle();
     auto where = rig.editor->textView()->charBox(6, 1);
@@ -232,8 +237,80 @@ TEST(NoteEditor, CommandClickOpensALinkRelativeToTheNotesFolder) {
     auto web = rig.editor->textView()->charBox(30, 1);
     EXPECT_TRUE(rig.editor->handleClick(web->center(), Qt::ControlModifier));
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[0], QUrl::fromLocalFile("/notes/sub/my file.md"));
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(dir.path() + "/my file.md"));
     EXPECT_EQ(opened[1], QUrl("https://example.org"));
+}
+
+TEST(NoteEditor, LinksOpenOnlyWebPagesMailAndPlainFiles) {
+    EditorRig rig;
+    QTemporaryDir dir;
+    auto make = [&dir](const QString& name, QFile::Permissions permissions) {
+        QFile file(dir.path() + "/" + name);
+        file.open(QIODevice::WriteOnly);
+        file.write("x");
+        file.close();
+        file.setPermissions(permissions);
+        return file.fileName();
+    };
+    const auto plain = QFile::ReadOwner | QFile::WriteOwner;
+    QString text = make("plan.txt", plain);
+    QString program = make("tool", plain | QFile::ExeOwner);
+    QString launcher = make("start.desktop", plain);
+    rig.editor->setBaseDir(dir.path());
+    struct Case {
+        QString link;
+        std::optional<QUrl> opened;
+    };
+    const Case cases[] = {
+        {"https://example.org/a?b=1", QUrl("https://example.org/a?b=1")},
+        {"http://example.org", QUrl("http://example.org")},
+        {"MAILTO:a@example.org", QUrl("MAILTO:a@example.org")},
+        {"plan.txt", QUrl::fromLocalFile(text)},
+        {QUrl::fromLocalFile(text).toString(), QUrl::fromLocalFile(text)},
+        {"javascript:alert(1)", std::nullopt},
+        {"vscode://file/etc/passwd", std::nullopt},
+        {"smb://host/share", std::nullopt},
+        {QUrl::fromLocalFile(program).toString(), std::nullopt},
+        {"tool", std::nullopt},
+        {QUrl::fromLocalFile(launcher).toString(), std::nullopt},
+        {QUrl::fromLocalFile(dir.path()).toString(), std::nullopt},
+        {"missing.txt", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::vector<QUrl> opened;
+        rig.editor->openURL = [&opened](const QUrl& url) { opened.push_back(url); };
+        rig.editor->open(c.link);
+        if (c.opened) {
+            ASSERT_EQ(opened.size(), 1u) << c.link.toStdString();
+            EXPECT_EQ(opened[0], *c.opened) << c.link.toStdString();
+        } else {
+            EXPECT_TRUE(opened.empty()) << c.link.toStdString();
+        }
+    }
+}
+
+TEST(NoteEditor, ALongCaretJumpRestylesOnlyTheTwoBlocks) {
+    EditorRig rig;
+    QString text;
+    for (int i = 0; i < 1000; ++i) text += QString("**line** %1\n").arg(i);
+    rig.set(text, 0);
+    rig.settle();
+    std::set<int> touched;
+    int restyled = 0;
+    QTextDocument* document = rig.editor->document();
+    // A block's own format is reported from the break before it: one character on.
+    auto connection = QObject::connect(document, &QTextDocument::contentsChange, [&](int from, int, int added) {
+        touched.insert(document->findBlock(from + 1).blockNumber());
+        restyled += added;
+    });
+    int target = static_cast<int>(document->findBlockByNumber(900).position()) + 3;
+    rig.editor->setSelection({target, 0});
+    rig.settle();
+    QObject::disconnect(connection);
+    EXPECT_EQ(touched, (std::set<int>{0, 900}));
+    EXPECT_LT(restyled, 4 * text.size() / 1000);  // two lines' worth, not the 900 between
+    // The caret's new line is the active one.
+    EXPECT_EQ(rig.editor->activeChars(), (MDRange{target, 0}));
 }
 
 TEST(NoteEditor, ImageTargetsResolveOnlyToLocalFiles) {
