@@ -5,11 +5,13 @@
 
 #include "ZentKit/Tests/TestApp.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -348,6 +350,35 @@ TEST(NoteEditor, AnImageLineIsDrawnScaledDownNeverUp) {
         EXPECT_EQ(decor.size, c.shown);
         EXPECT_EQ(format.lineHeight(), c.shown.height() + 10);
     }
+}
+
+TEST(NoteEditor, AnImageStaysDrawnWhileItsTopIsScrolledAboveTheView) {
+    QTemporaryDir dir;
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(QColor(220, 30, 30));
+    ASSERT_TRUE(picture.save(dir.path() + "/pic.png"));
+    EditorRig rig;
+    rig.editor->setBaseDir(dir.path());
+    QString text = "![](pic.png)\n";
+    for (int i = 0; i < 60; ++i) text += QString("line %1\n").arg(i);
+    rig.set(text, static_cast<int>(text.size()));
+    rig.settle();
+    NoteTextView* view = rig.editor->textView();
+    // The image starts 5 below its line's top; scroll so 80 of its 200 rows are above the view.
+    QRectF line = view->document()->documentLayout()->blockBoundingRect(view->document()->firstBlock());
+    int scrolled = static_cast<int>(line.top()) + 5 + 80;
+    view->verticalScrollBar()->setValue(scrolled);
+    rig.settle();
+    QImage shot = view->viewport()->grab().toImage();
+    const double dpr = shot.devicePixelRatio();
+    const int x = static_cast<int>((view->containerLeft() + 6 + 150) * dpr);
+    for (int y : {5, 60, 110}) {
+        QColor seen = shot.pixelColor(x, static_cast<int>(y * dpr));
+        EXPECT_GT(seen.red(), 180) << "y " << y;
+        EXPECT_LT(seen.green(), 80) << "y " << y;
+    }
+    // Below the image the view is clear again.
+    EXPECT_LT(shot.pixelColor(x, static_cast<int>(140 * dpr)).red() - shot.pixelColor(x, static_cast<int>(140 * dpr)).green(), 60);
 }
 
 TEST(NoteEditor, PastingImageFilesInsertsOneLinePerSavedImage) {
