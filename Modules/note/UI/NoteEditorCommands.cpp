@@ -229,6 +229,8 @@ void NoteEditor::open(const QString& link) {
 }
 
 bool NoteEditor::handlePaste() {
+    // No image is stored for a window that would not take its link.
+    if (view_->isReadOnly()) return false;
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     if (mime == nullptr) return false;
     std::vector<PastedImage> images;

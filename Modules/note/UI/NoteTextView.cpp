@@ -63,7 +63,8 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event == QKeySequence::Paste) {
-        if (!editor_->handlePaste()) paste();
+        // paste() would insert even into a read-only view.
+        if (!editor_->handlePaste() && !isReadOnly()) paste();
         return;
     }
     Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;

@@ -10,6 +10,8 @@
 
 #include "ZentModuleRuntime/Base64.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QTest>
 
@@ -76,6 +78,8 @@ TEST(NoteWindow, AWindowWithoutAFileTakesNoTextAndClaimsNoSave) {
     auto w = rig.open(1, doc("", "text"));
     type(*w, "more");
     QTest::keyClick(w->editor().textView(), Qt::Key_Return);
+    QApplication::clipboard()->setText("pasted");
+    QTest::keyClick(w->editor().textView(), Qt::Key_V, Qt::ControlModifier);
     zent::test::spin(5);
     EXPECT_EQ(w->editor().text(), "text");
     EXPECT_TRUE(w->editor().textView()->isReadOnly());
