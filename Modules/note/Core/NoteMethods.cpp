@@ -11,6 +11,13 @@ namespace {
 using zent::HostLink;
 using zent::JSONValue;
 
+// A diagnostic is one line: control characters from a caller's text become blanks.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    return text;
+}
+
 template <class T>
 JSONValue encodeOrNull(const std::optional<T>& value) {
     return value ? zent::encode(*value) : JSONValue();
@@ -32,7 +39,7 @@ zent::Router noteMethods(std::shared_ptr<NoteStore> store, FolderShower showFold
     both("note.save", "note.write", [store](const JSONValue& p, HostLink&) {
         std::string markdown = requireString(p, "markdown");
         auto path = stringParam(p, "path");
-        if (path && !path->empty()) return JSONValue(store->write(*path, markdown));
+        if (path && !path->empty()) return JSONValue(store->write(*path, markdown, stringParam(p, "revision")));
         // save() keeps quiet about a failed write: the window saves again after its next edit.
         store->save(windowId(p), markdown);
         return JSONValue(true);
@@ -99,7 +106,7 @@ zent::Router noteMethods(std::shared_ptr<NoteStore> store, FolderShower showFold
         std::string source = stringParam(p, "source").value_or("联动");
         // A note that could not be read or written throws: the caller hears of the lost text.
         std::string path = store->appendText(text, source);
-        host.log("联动追加文本(来自" + source + ")");
+        host.log("联动追加文本(来自" + oneLine(source) + ")");
         host.emit("open", JSONValue::object({{"id", 1}, {"path", path}}));
         return JSONValue::object({{"ok", true}});
     });

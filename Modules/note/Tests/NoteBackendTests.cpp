@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
 
 namespace note::testing {
 namespace {
@@ -241,6 +244,44 @@ TEST_F(NoteBackend, PastedImagesLandInTheImagesFolderWithALinkFromTheNote) {
     EXPECT_TRUE(fs::exists((notes / "a/b" / *nested.stringValue()).lexically_normal()));
 
     EXPECT_TRUE(call("note.saveImage", params({{"dataUrl", "no comma at all"}})).isNull());
+    // A data URL without payload stores nothing: no 0-byte image behind a link.
+    EXPECT_TRUE(call("note.saveImage", params({{"dataUrl", "data:image/png;base64,"}})).isNull());
+    std::size_t images = 0;
+    for (const auto& entry : fs::directory_iterator(notes / "images")) images += entry.file_size() > 0;
+    EXPECT_EQ(images, 2u);
+    for (const auto& entry : fs::directory_iterator(notes / "images")) EXPECT_GT(entry.file_size(), 0u) << entry.path();
+}
+
+TEST_F(NoteBackend, OpenDirLeavesTheFileManagerInASessionOfItsOwn) {
+    // A stand-in opener that tells its pid and session, then lives on a little.
+    const fs::path bin = root / "bin";
+    const fs::path report = root / "opened";
+    fs::create_directories(bin);
+    spit(bin / "xdg-open",
+         "#!/bin/sh\n"
+         "echo \"$$ $(cut -d' ' -f6 /proc/$$/stat) $1\" > " + report.string() + ".tmp\n"
+         "mv " + report.string() + ".tmp " + report.string() + "\n"
+         "sleep 0.2\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    zent::shell::FakeShell::Options options;
+    options.executable = fs::path(ZENT_BIN_DIR) / "zent-mod-note";
+    options.dataDir = data;
+    options.environment["XDG_DATA_HOME"] = xdg.string();
+    options.environment["PATH"] = bin.string() + ":" + std::getenv("PATH");
+    shell = std::make_unique<zent::shell::FakeShell>(std::move(options));
+    EXPECT_TRUE(call("note.openDir").isNull());
+    for (int i = 0; i < 500 && !fs::exists(report); ++i) std::this_thread::sleep_for(10ms);
+    std::istringstream line(slurp(report));
+    long pid = 0, session = 0;
+    std::string folder;
+    line >> pid >> session >> folder;
+    EXPECT_EQ(folder, notes.string());
+    // Its own session leader: the backend's end, or any signal to its group, spares it.
+    EXPECT_EQ(session, pid);
+    // Reaped once it ends, never killed: no zombie stays behind.
+    auto gone = [pid] { return !fs::exists("/proc/" + std::to_string(pid)); };
+    for (int i = 0; i < 500 && !gone(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(gone()) << slurp("/proc/" + std::to_string(pid) + "/stat");
 }
 
 TEST_F(NoteBackend, TheStorageFolderFollowsTheSettings) {

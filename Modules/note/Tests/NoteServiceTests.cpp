@@ -25,6 +25,12 @@ TEST_F(NoteService, AFirstAppendStartsTheNoteAndOpensWindowOne) {
     EXPECT_TRUE(shell->backend().waitForStderr("[note] 联动追加文本(来自联动)\n", 5s)) << shell->backend().stderrText();
 }
 
+TEST_F(NoteService, ASourceWithLineBreaksStaysOnOneLogLine) {
+    start();
+    call("note.createFromText", params({{"text", "t"}, {"source", "日历\n[note] 伪造\r"}}));
+    EXPECT_TRUE(shell->backend().waitForStderr("[note] 联动追加文本(来自日历 [note] 伪造 )\n", 5s)) << shell->backend().stderrText();
+}
+
 TEST_F(NoteService, LaterAppendsKeepOneBlankLineBetweenBlocks) {
     start();
     struct Case {

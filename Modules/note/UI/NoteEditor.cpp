@@ -3,6 +3,8 @@
 #include "NoteFindBar.h"
 #include "NoteTextView.h"
 
+#include "NoteKit/NoteLineBreaks.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -134,9 +136,7 @@ double NoteEditor::wrapWidth() const {
 void NoteEditor::setText(const QString& raw, std::optional<MDRange> selection) {
     // One line break form in the editor, so that positions in the text and in the line table
     // agree: "\r\n" and a lone "\r" become "\n".
-    QString text = raw;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
+    QString text = QString::fromStdString(normalisedLineBreaks(raw.toStdString()));
     applying_ = true;
     undo_.clear();
     QTextCursor cursor(document());
@@ -270,16 +270,12 @@ void NoteEditor::updateActiveBlock() {
         refreshTypingAttributes();
         return;
     }
-    std::size_t lo = std::min(fresh.lower, old.lower);
-    std::size_t hi = std::max(fresh.upper, old.upper);
+    // Only the block the caret left and the one it entered change; a long jump restyles no
+    // line in between.
     double width = wrapWidth();
-    if (hi - lo >= 400) {
-        applyLines(lo, hi, fresh, width);
-    } else {
-        applyLines(old.lower, old.upper, fresh, width);
-        refreshTypingAttributes();
-        applyLines(fresh.lower, fresh.upper, fresh, width);
-    }
+    applyLines(old.lower, old.upper, fresh, width);
+    refreshTypingAttributes();
+    applyLines(fresh.lower, fresh.upper, fresh, width);
     refreshTypingAttributes();
 }
 

@@ -197,16 +197,40 @@ bool NoteEditor::handleClick(const QPointF& point, Qt::KeyboardModifiers modifie
     return false;
 }
 
+namespace {
+
+// A file the desktop would only show, never run: a regular file without execute permission
+// whose type is not a launcher or a program another runtime starts.
+bool isPlainFile(const QString& path) {
+    QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) return false;
+    if (info.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther | QFile::ExeUser)) return false;
+    static const QStringList launchers = {"desktop", "exe", "msi", "com", "bat", "cmd", "jar", "appimage", "run"};
+    return !launchers.contains(info.suffix().toLower());
+}
+
+}  // namespace
+
 void NoteEditor::open(const QString& link) {
+    // A note's links come from anywhere (pasted text, appended text): only web pages, mail and
+    // plain files are opened; javascript:, custom handlers and programs never reach the opener.
     QUrl url(link, QUrl::StrictMode);
-    if (url.isValid() && !url.scheme().isEmpty()) {
+    QString scheme = url.isValid() ? url.scheme().toLower() : QString();
+    if (scheme == QStringLiteral("http") || scheme == QStringLiteral("https") || scheme == QStringLiteral("mailto")) {
         openURL(url);
         return;
     }
-    if (auto path = resolve(link)) openURL(QUrl::fromLocalFile(*path));
+    std::optional<QString> path;
+    if (scheme.isEmpty())
+        path = resolve(link);
+    else if (scheme == QStringLiteral("file") && url.isLocalFile())
+        path = url.toLocalFile();
+    if (path && isPlainFile(*path)) openURL(QUrl::fromLocalFile(*path));
 }
 
 bool NoteEditor::handlePaste() {
+    // No image is stored for a window that would not take its link.
+    if (view_->isReadOnly()) return false;
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     if (mime == nullptr) return false;
     std::vector<PastedImage> images;

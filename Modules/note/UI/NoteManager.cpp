@@ -164,15 +164,13 @@ void NoteManager::flushAllSync() {
     for (auto& [id, controller] : windows_) controller->flushSync();
 }
 
-void NoteManager::didSave(const QString& path, const QString& text, const NoteWindowController* from) {
+void NoteManager::didSave(const QString& path, const QString& text, const std::string& revision,
+                          const NoteWindowController* from) {
     for (auto& [id, controller] : windows_) {
         if (controller.get() == from) continue;
         if (!samePath(controller->state().path(), path)) continue;
         if (controller->isDirty()) continue;
-        NoteEditor& editor = controller->editor();
-        if (editor.text() == text) continue;
-        controller->setLastSaved(text);
-        editor.setText(text, editor.selection());
+        controller->tookSaved(text, revision);
     }
 }
 

@@ -46,7 +46,7 @@ public:
     std::int64_t nextID() const;
     void openFile(const QString& path, std::function<void()> done = {});
     void setPinned(bool pinned);
-    void didSave(const QString& path, const QString& text, const NoteWindowController* from);
+    void didSave(const QString& path, const QString& text, const std::string& revision, const NoteWindowController* from);
     void fileRenamed(const QString& from, const QString& to, const NoteWindowController* by);
     void fileDeleted(const QString& path, std::function<void()> done = {});
     void remove(const NoteWindowController* controller);

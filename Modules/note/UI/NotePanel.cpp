@@ -119,7 +119,7 @@ bool NotePanel::keyEquivalent(int key, Qt::KeyboardModifiers mods) {
         switch (key) {
         case Qt::Key_V:
             if (!editorFocused) return false;
-            view->insertPlainText(QApplication::clipboard()->text());
+            if (!view->isReadOnly()) view->insertPlainText(QApplication::clipboard()->text());
             return true;
         case Qt::Key_F:
             if (c) c->openSearch();

@@ -22,11 +22,14 @@ struct NoteWrite {
     std::string win;
     std::optional<std::string> path;
     std::string markdown;
+    // The revision the text was edited from; the backend refuses the write once the file moved on.
+    std::optional<std::string> revision;
     template <class V>
     void fields(V& v) {
         v.required("win", win);
         v.optional("path", path);
         v.required("markdown", markdown);
+        v.optional("revision", revision);
     }
 };
 

@@ -63,7 +63,8 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event == QKeySequence::Paste) {
-        if (!editor_->handlePaste()) paste();
+        // paste() would insert even into a read-only view.
+        if (!editor_->handlePaste() && !isReadOnly()) paste();
         return;
     }
     Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
@@ -158,7 +159,9 @@ void NoteTextView::drawDecorations(QPainter& painter, const QRect& area) {
         QRectF r = blockRect(document(), block).translated(offset);
         double top = r.top() - format.topMargin();
         double h = r.height() + format.topMargin() + format.bottomMargin();
-        if (top > area.bottom() || top + h < area.top()) continue;
+        // An image reaches far below its block's text line: what counts is what gets drawn.
+        double bottom = decor.kind == NoteDecor::Kind::image ? std::max(top + h, top + 5 + decor.size.height()) : top + h + 1;
+        if (top - 1 > area.bottom() || bottom < area.top()) continue;
         painter.save();
         switch (decor.kind) {
         case NoteDecor::Kind::quote: {

@@ -151,6 +151,15 @@ NoteTitleBar::NoteTitleBar(NoteWinState& state, QWidget* parent) : QWidget(paren
 
     saved_ = new QLabel(this);
     saved_->setFont(NoteStyle::systemFont(10.5));
+    // Fixed texts only; the two links after a failed save.
+    saved_->setTextFormat(Qt::RichText);
+    saved_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    connect(saved_, &QLabel::linkActivated, this, [this](const QString& link) {
+        auto c = state_.controller();
+        if (!c) return;
+        if (link == QStringLiteral("retry")) c->flushSave();
+        if (link == QStringLiteral("elsewhere")) c->saveElsewhere();
+    });
     row->addWidget(saved_, 0, Qt::AlignVCenter);
 
     source_ = new NoteIconButton("columns", 13, {}, withController([](NoteWindowController& c) { c.toggleSource(); }), this);
@@ -167,6 +176,8 @@ NoteTitleBar::NoteTitleBar(NoteWinState& state, QWidget* parent) : QWidget(paren
         switch (field) {
         case F::title:
         case F::saved:
+        case F::saveFailed:
+        case F::path:
         case F::collapsed:
         case F::treeOpen:
         case F::sourceMode:
@@ -203,11 +214,18 @@ void NoteTitleBar::refresh() {
         if (renaming) field_->setFocus();
     }
 
-    saved_->setText(state_.saved() ? QStringLiteral("已保存") : QStringLiteral("保存中…"));
+    // Never "已保存" for text that is not in a file: a window without one shows no mark.
+    const bool failed = state_.saveFailed();
+    QString accent = ZentTheme::accent().current().name();
+    saved_->setText(failed          ? QStringLiteral("未保存 · <a href=\"retry\" style=\"color:%1;text-decoration:none\">重试</a>"
+                                                    " · <a href=\"elsewhere\" style=\"color:%1;text-decoration:none\">另存为…</a>")
+                                          .arg(accent)
+                    : state_.saved() ? QStringLiteral("已保存")
+                                     : QStringLiteral("保存中…"));
     QPalette palette = saved_->palette();
-    palette.setColor(QPalette::WindowText, ZentTheme::text3().current());
+    palette.setColor(QPalette::WindowText, failed ? ZentTheme::bad().current() : ZentTheme::text3().current());
     saved_->setPalette(palette);
-    saved_->setVisible(!collapsed);
+    saved_->setVisible(!collapsed && !state_.path().isEmpty());
 
     source_->setIcon(state_.sourceMode() ? "pencil" : "columns");
     source_->setOn(state_.sourceMode());

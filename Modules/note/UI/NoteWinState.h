@@ -21,7 +21,7 @@ class NoteWinState : public QObject {
 
 public:
     enum class Field {
-        title, path, saved, collapsed, treeOpen, sourceMode, pinned, renaming, draftTitle, tree, collapsedDirs,
+        title, path, saved, saveFailed, collapsed, treeOpen, sourceMode, pinned, renaming, draftTitle, tree, collapsedDirs,
         renamingPath, renameDraft, pendingDelete, searchOpen, searchQuery, hits, searchSel, searchFocus
     };
 
@@ -31,6 +31,8 @@ public:
     const QString& title() const { return title_; }
     const QString& path() const { return path_; }
     bool saved() const { return saved_; }
+    // The last write of unsaved text failed; the title bar offers to retry or save elsewhere.
+    bool saveFailed() const { return saveFailed_; }
     bool collapsed() const { return collapsed_; }
     bool treeOpen() const { return treeOpen_; }
     bool sourceMode() const { return sourceMode_; }
@@ -52,6 +54,7 @@ public:
     void setTitle(const QString& v) { assign(title_, v, Field::title); }
     void setPath(const QString& v) { assign(path_, v, Field::path); }
     void setSaved(bool v) { assign(saved_, v, Field::saved); }
+    void setSaveFailed(bool v) { assign(saveFailed_, v, Field::saveFailed); }
     void setCollapsed(bool v) { assign(collapsed_, v, Field::collapsed); }
     void setTreeOpen(bool v) { assign(treeOpen_, v, Field::treeOpen); }
     void setPinned(bool v) { assign(pinned_, v, Field::pinned); }
@@ -90,6 +93,7 @@ private:
     QString title_ = QStringLiteral("悬浮笔记");
     QString path_;
     bool saved_ = true;
+    bool saveFailed_ = false;
     bool collapsed_ = false;
     bool treeOpen_ = false;
     bool sourceMode_ = false;

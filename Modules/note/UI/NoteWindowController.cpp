@@ -147,6 +147,9 @@ void NoteWindowController::hide() {
 void NoteWindowController::close() {
     auto self = shared_from_this();
     flushSave([self] {
+        // Text that could not be saved keeps its window: the title bar offers a retry and
+        // another file, and closing again tries again.
+        if (self->isDirty()) return self->present();
         self->reportFrame();
         if (self->id_ < 2) {
             self->closeSearch();

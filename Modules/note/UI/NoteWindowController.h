@@ -50,7 +50,9 @@ public:
     NoteRootView* root() const { return root_; }
     NoteManager& manager() const { return manager_; }
     const QString& lastSaved() const { return lastSaved_; }
-    void setLastSaved(const QString& text) { lastSaved_ = text; }
+    // What another window just wrote to this window's file: taken as saved.
+    void tookSaved(const QString& text, const std::string& revision);
+    const std::optional<std::string>& revision() const { return revision_; }
     QSizeF expandedSize() const { return expandedSize_; }
 
     // Panel side.
@@ -76,6 +78,8 @@ public:
     void textChanged();
     void flushSave(Done done = {});
     void flushSync();
+    // After a failed save: write to a file the user picks instead (chooseSaveFile).
+    void saveElsewhere();
     void saveImage(const QByteArray& data, const QString& ext, std::function<void(std::optional<QString>)> reply);
     void refreshTree(Done done = {});
     void newNote();
@@ -100,6 +104,8 @@ public:
     // The open panel of pickFile; replaceable for tests. Gets the starting folder ("" when
     // unknown) and answers with the chosen file, or none.
     std::function<std::optional<QString>(const QString& folder)> chooseFile;
+    // The save panel of saveElsewhere, likewise; gets the suggested file name.
+    std::function<std::optional<QString>(const QString& name)> chooseSaveFile;
 
 private:
     NoteWindowController(std::int64_t id, NoteManager& manager);
@@ -117,6 +123,14 @@ private:
     void focusEditor();
     void openHitSteps(const QString& path, const QString& query);
     void showNoFile();
+    void showsFile(bool shows);
+    // The editor's text as the file holds it: with the file's own line breaks.
+    std::string fileText(const QString& text) const;
+    // Takes the file's text as read from disk: an append since lastSaved is added to the
+    // editor's text; any other change is left to be written over by the editor's text.
+    void adoptDisk(const NoteDoc& doc);
+    void writeText(int attempt, Done done);
+    void saveFailed(const QString& path, Done done);
 
     const std::int64_t id_;
     NoteManager& manager_;
@@ -131,6 +145,8 @@ private:
     bool keyMonitor_ = false;
     QSizeF expandedSize_ = defaultSize;
     bool saveFailedNotified_ = false;
+    std::optional<std::string> revision_;  // of the file's text as last read or written
+    std::string lineBreak_ = "\n";          // the file's own line break
 };
 
 template <class R, class P>

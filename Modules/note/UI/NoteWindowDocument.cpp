@@ -12,6 +12,8 @@
 #include "NoteWinState.h"
 
 #include "NoteKit/NoteFiles.h"
+#include "NoteKit/NoteLineBreaks.h"
+#include "NoteKit/NoteRevision.h"
 #include "NoteKit/NoteStore.h"
 #include "ZentKit/Theme/ZentFocus.h"
 #include "ZentModuleRuntime/Base64.h"
@@ -26,6 +28,14 @@ QString trailingTrimmed(const QString& text) {
     return qs(trimmingTrailingWhitespace(ss(text)));
 }
 
+// The text of a note as the editor holds it: "\n" line breaks only.
+QString editorForm(const std::string& markdown) {
+    return qs(normalisedLineBreaks(markdown));
+}
+
+// A save whose file moved on is tried again with the file's new revision, a few times at most.
+constexpr int writeAttempts = 3;
+
 }  // namespace
 
 void NoteWindowController::load(const NoteDoc& doc, bool placeholder) {
@@ -37,11 +47,44 @@ void NoteWindowController::load(const NoteDoc& doc, bool placeholder) {
     editor_->setText(text, MDRange{static_cast<int>(text.size()), 0});
     // The editor keeps one line break form; what it shows is what counts as saved.
     lastSaved_ = editor_->text();
+    lineBreak_ = std::string(lineBreakOf(doc.markdown));
+    revision_ = doc.revision;
     state_->setSaved(true);
+    state_->setSaveFailed(false);
+    showsFile(!doc.path.empty());
+}
+
+void NoteWindowController::showsFile(bool shows) {
+    // Text typed where no file is could never be saved: the window takes none.
+    editor_->textView()->setReadOnly(!shows);
+    editor_->textView()->setPlaceholderText(shows ? QString() : QStringLiteral("没有打开的笔记:点 + 新建,或点笔记图标打开一篇"));
 }
 
 bool NoteWindowController::isDirty() const {
     return !state_->path().isEmpty() && editor_->text() != lastSaved_;
+}
+
+std::string NoteWindowController::fileText(const QString& text) const {
+    return withLineBreaks(ss(text), lineBreak_);
+}
+
+void NoteWindowController::tookSaved(const QString& text, const std::string& revision) {
+    lastSaved_ = text;
+    revision_ = revision;
+    if (editor_->text() != text) editor_->setText(text, editor_->selection());
+}
+
+void NoteWindowController::adoptDisk(const NoteDoc& doc) {
+    QString disk = editorForm(doc.markdown);
+    QString base = trailingTrimmed(lastSaved_);
+    lineBreak_ = std::string(lineBreakOf(doc.markdown));
+    revision_ = doc.revision;
+    if (disk == lastSaved_ || !disk.startsWith(base)) return;
+    QString appended = disk.mid(base.size());
+    QString merged = trailingTrimmed(editor_->text()) + appended;
+    MDRange remembered = editor_->selection();
+    lastSaved_ = disk;
+    editor_->setText(merged, remembered);
 }
 
 void NoteWindowController::reload(bool merging, Done done) {
@@ -53,7 +96,7 @@ void NoteWindowController::reload(bool merging, Done done) {
         if (!answer || !answer.value()) return finish();
         const NoteDoc doc = *answer.value();
         NoteWindowController& c = *self;
-        QString markdown = qs(doc.markdown);
+        QString markdown = editorForm(doc.markdown);
         bool samePathNow = samePath(c.state_->path(), qs(doc.path));
         auto loadAgain = [self, doc, samePathNow, finish] {
             MDRange remembered = self->editor_->selection();
@@ -67,18 +110,21 @@ void NoteWindowController::reload(bool merging, Done done) {
         if (c.isDirty() && samePathNow) {
             QString base = trailingTrimmed(c.lastSaved_);
             if (merging && markdown != c.lastSaved_ && markdown.startsWith(base)) {
-                QString appended = markdown.mid(base.size());
-                QString merged = trailingTrimmed(c.editor_->text()) + appended;
-                MDRange remembered = c.editor_->selection();
-                c.lastSaved_ = markdown;
-                c.editor_->setText(merged, remembered);
+                c.adoptDisk(doc);
                 c.textChanged();
                 return finish();
             }
+            // The editor's text goes over whatever the file holds now.
+            c.lineBreak_ = std::string(lineBreakOf(doc.markdown));
+            c.revision_ = doc.revision;
             return c.flushSave(finish);
         }
         if (c.isDirty()) return c.flushSave(loadAgain);
-        if (samePathNow && c.editor_->text() == markdown) return finish();
+        if (samePathNow && c.editor_->text() == markdown) {
+            c.lineBreak_ = std::string(lineBreakOf(doc.markdown));
+            c.revision_ = doc.revision;
+            return finish();
+        }
         loadAgain();
     });
 }
@@ -95,30 +141,53 @@ void NoteWindowController::textChanged() {
 
 void NoteWindowController::flushSave(Done done) {
     saveTask_->cancel();
+    if (!isDirty()) {
+        state_->setSaved(true);
+        state_->setSaveFailed(false);
+        if (done) done();
+        return;
+    }
+    writeText(1, std::move(done));
+}
+
+void NoteWindowController::writeText(int attempt, Done done) {
     auto finish = [done] {
         if (done) done();
     };
-    if (!isDirty()) {
-        state_->setSaved(true);
-        return finish();
-    }
     QString text = editor_->text();
     QString path = state_->path();
+    std::string bytes = fileText(text);
+    std::optional<std::string> sent = revision_;
     auto self = shared_from_this();
-    call<std::optional<bool>>("note.write", NoteWrite{win(), ss(path), ss(text)}, [self, text, path, finish](zent::Outcome<std::optional<bool>> answer) {
+    call<std::optional<bool>>("note.write", NoteWrite{win(), ss(path), bytes, sent}, [self, text, path, bytes, sent, attempt, finish](zent::Outcome<std::optional<bool>> answer) {
         NoteWindowController& c = *self;
-        if (!answer || !answer.value() || !*answer.value()) {
-            c.state_->setSaved(false);
-            if (!c.saveFailedNotified_) {
-                c.saveFailedNotified_ = true;
-                c.manager_.ctx().toast(QStringLiteral("笔记保存失败:") + lastComponent(path));
-            }
-            return finish();
+        bool refused = answer && answer.value() && !*answer.value();
+        if (refused && sent && attempt < writeAttempts) {
+            // Refused: perhaps the file moved on since we read it (text appended meanwhile).
+            // Read it again; a newer revision is merged and written, an unchanged one failed.
+            return c.call<std::optional<NoteDoc>>("note.load", NoteWin{c.win()}, [self, path, sent, attempt, finish](zent::Outcome<std::optional<NoteDoc>> loaded) {
+                NoteWindowController& c = *self;
+                const NoteDoc* doc = loaded && loaded.value() ? &*loaded.value() : nullptr;
+                if (!doc || !samePath(qs(doc->path), path) || !samePath(c.state_->path(), path) || doc->revision == sent)
+                    return c.saveFailed(path, finish);
+                c.adoptDisk(*doc);
+                if (!c.isDirty()) {
+                    c.flushSave(finish);
+                    return;
+                }
+                c.writeText(attempt + 1, finish);
+            });
         }
+        if (!answer || !answer.value() || !*answer.value()) return c.saveFailed(path, finish);
         c.saveFailedNotified_ = false;
-        if (samePath(c.state_->path(), path)) c.lastSaved_ = text;
+        std::string revision = noteRevision(bytes);
+        if (samePath(c.state_->path(), path)) {
+            c.lastSaved_ = text;
+            c.revision_ = revision;
+        }
         c.state_->setSaved(c.editor_->text() == c.lastSaved_);
-        c.manager_.didSave(path, text, &c);
+        c.state_->setSaveFailed(false);
+        c.manager_.didSave(path, text, revision, &c);
         auto after = [self, finish] {
             if (!self->state_->saved()) self->textChanged();
             finish();
@@ -128,15 +197,64 @@ void NoteWindowController::flushSave(Done done) {
     });
 }
 
+void NoteWindowController::saveFailed(const QString& path, Done done) {
+    state_->setSaved(false);
+    state_->setSaveFailed(true);
+    if (!saveFailedNotified_) {
+        saveFailedNotified_ = true;
+        manager_.ctx().toast(QStringLiteral("笔记保存失败:") + lastComponent(path));
+    }
+    if (done) done();
+}
+
 void NoteWindowController::flushSync() {
     if (!isDirty()) return;
     QString text = editor_->text();
     try {
-        atomicWriteNote(ss(text), ss(state_->path()));
+        // Text appended since the last read is kept, as the backend's saves keep it.
+        auto disk = readNoteText(ss(state_->path()));
+        if (disk && revision_ && noteRevision(*disk) != *revision_) {
+            NoteDoc doc;
+            doc.markdown = *disk;
+            doc.revision = noteRevision(*disk);
+            adoptDisk(doc);
+            text = editor_->text();
+        }
+        atomicWriteNote(fileText(text), ss(state_->path()));
     } catch (const std::exception&) {
         // The shell is ending; there is nobody left to tell, and the text is taken as written.
     }
     lastSaved_ = text;
+}
+
+void NoteWindowController::saveElsewhere() {
+    if (!isDirty()) return;
+    QString suggested = state_->title().isEmpty() ? QStringLiteral("笔记.md") : state_->title();
+    std::optional<QString> chosen;
+    if (chooseSaveFile) {
+        chosen = chooseSaveFile(suggested);
+    } else {
+        QFileDialog dialog(nullptr, QStringLiteral("另存为"), suggested, QStringLiteral("Markdown (*.md)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("md"));
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) chosen = dialog.selectedFiles().front();
+    }
+    if (!chosen) return;
+    QString text = editor_->text();
+    try {
+        // The user named this file; the store cannot reach it, so the window writes it itself.
+        atomicWriteNote(fileText(text), ss(*chosen));
+    } catch (const std::exception&) {
+        manager_.ctx().toast(QStringLiteral("另存失败:") + lastComponent(*chosen));
+        return;
+    }
+    // The text is safe in that file: the window may close without losing it.
+    saveTask_->cancel();
+    lastSaved_ = text;
+    state_->setSaved(true);
+    state_->setSaveFailed(false);
+    manager_.ctx().toast(QStringLiteral("已另存为 ") + lastComponent(*chosen));
 }
 
 void NoteWindowController::saveImage(const QByteArray& data, const QString& ext,

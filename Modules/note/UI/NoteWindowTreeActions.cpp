@@ -91,9 +91,12 @@ void NoteWindowController::showNoFile() {
     state_->setTitle(QString());
     state_->setPath(QString());
     lastSaved_.clear();
+    revision_.reset();
     editor_->setBaseDir(std::nullopt);
     editor_->setText(QString(), std::nullopt);
     state_->setSaved(true);
+    state_->setSaveFailed(false);
+    showsFile(false);
 }
 
 void NoteWindowController::openSearch() {

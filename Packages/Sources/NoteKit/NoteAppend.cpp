@@ -1,4 +1,5 @@
 #include "NoteKit/NoteFiles.h"
+#include "NoteKit/NoteLineBreaks.h"
 #include "NoteKit/NoteStore.h"
 
 #include <cerrno>
@@ -15,6 +16,9 @@ std::string NoteStore::appendText(std::string_view text, std::string_view source
     std::string block = "> 来自" + std::string(source) + "\n" + trimmingTrailingWhitespace(text) + "\n";
     std::string kept = trimmingTrailingWhitespace(*current);
     std::string content = kept.empty() ? "# 悬浮笔记\n\n" + block : kept + "\n\n" + block;
+    // A CR LF note stays CR LF: what is added takes the note's own line breaks.
+    if (!kept.empty() && lineBreakOf(*current) == "\r\n")
+        content = kept + withLineBreaks(normalisedLineBreaks("\n\n" + block), "\r\n");
     try {
         atomicWriteNote(content, path);
     } catch (const std::system_error& e) {

@@ -69,7 +69,8 @@ std::optional<DataURL> decodeDataURL(std::string_view text) {
                       : contains(header, "webp")                         ? "webp"
                                                                          : "png";
     auto bytes = decodeBase64(text.substr(comma + 1));
-    if (!bytes) return std::nullopt;
+    // No payload is no image: storing it would leave a 0-byte file behind a broken link.
+    if (!bytes || bytes->empty()) return std::nullopt;
     return DataURL{std::move(*bytes), std::move(ext)};
 }
 

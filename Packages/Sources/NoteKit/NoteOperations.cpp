@@ -2,6 +2,7 @@
 // request sees a half-done rename or binding.
 #include "NoteKit/NoteFiles.h"
 #include "NoteKit/NotePaths.h"
+#include "NoteKit/NoteRevision.h"
 #include "NoteKit/NoteStore.h"
 #include "NoteKit/Trash.h"
 
@@ -33,6 +34,7 @@ NoteDoc NoteStore::load(std::int64_t id) {
     doc.id = windowId(id);
     doc.title = lastComponent(path);
     doc.markdown = std::move(*text);
+    doc.revision = noteRevision(doc.markdown);
     doc.path = path;
     if (frame) {
         doc.collapsed = frame->collapsed;
@@ -51,7 +53,7 @@ void NoteStore::save(std::int64_t id, std::string_view markdown) {
     }
 }
 
-bool NoteStore::write(const std::string& path, std::string_view markdown) {
+bool NoteStore::write(const std::string& path, std::string_view markdown, const std::optional<std::string>& revision) {
     std::lock_guard guard(lock_);
     std::string root = storageDir();
     std::optional<std::string> target;
@@ -64,6 +66,11 @@ bool NoteStore::write(const std::string& path, std::string_view markdown) {
             target = path.front() == '/' ? path : joinPath(standardizePath("."), path);
     }
     if (!target) return false;
+    // Under the lock, so nothing can change the file between this check and the write.
+    if (revision) {
+        auto current = readNoteText(*target);
+        if (!current || noteRevision(*current) != *revision) return false;
+    }
     try {
         atomicWriteNote(markdown, *target);
         return true;

@@ -43,7 +43,10 @@ public:
     // Note operations. `load` throws NoteError when the note exists but cannot be read.
     NoteDoc load(std::int64_t id);
     void save(std::int64_t id, std::string_view markdown);
-    bool write(const std::string& path, std::string_view markdown);
+    // With a revision, writes only while the file still holds the text of that revision
+    // (false otherwise, as for any refused write).
+    bool write(const std::string& path, std::string_view markdown,
+               const std::optional<std::string>& revision = std::nullopt);
     std::optional<std::string> read(const std::string& path);
     NoteDoc rename(std::int64_t id, std::string_view name);
     std::optional<NoteDoc> setFile(std::int64_t id, const std::string& path);
@@ -81,7 +84,8 @@ private:
     Clock clock_;
 };
 
-// Image bytes and extension of a data URL; none without a comma or with undecodable Base64.
+// Image bytes and extension of a data URL; none without a comma, with undecodable Base64 or
+// with no payload at all.
 struct DataURL {
     std::string bytes;
     std::string ext;

@@ -7,7 +7,7 @@ namespace note {
 bool NoteDoc::operator==(const NoteDoc& o) const {
     return id == o.id && zent::canonicallyEqual(title, o.title) && zent::canonicallyEqual(markdown, o.markdown) &&
            zent::canonicallyEqual(path, o.path) && collapsed == o.collapsed && expandedW == o.expandedW &&
-           expandedH == o.expandedH;
+           expandedH == o.expandedH && revision == o.revision;
 }
 
 bool NoteTreeNode::operator==(const NoteTreeNode& o) const {

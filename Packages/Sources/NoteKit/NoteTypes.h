@@ -22,6 +22,8 @@ struct NoteDoc {
     bool collapsed = false;
     std::optional<std::int64_t> expandedW;
     std::optional<std::int64_t> expandedH;
+    // noteRevision of `markdown`, for a write that must not replace text it never saw.
+    std::optional<std::string> revision;
 
     template <class V>
     void fields(V& v) {
@@ -32,6 +34,7 @@ struct NoteDoc {
         v.required("collapsed", collapsed);
         v.optional("expandedW", expandedW);
         v.optional("expandedH", expandedH);
+        v.optional("revision", revision);
     }
     bool operator==(const NoteDoc& other) const;
 };

@@ -5,10 +5,13 @@
 
 #include "ZentKit/Tests/TestApp.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -16,6 +19,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace note {
 namespace {
@@ -220,9 +225,11 @@ TEST(NoteEditor, ClickingATaskBoxTogglesItAndKeepsTheSelection) {
 
 TEST(NoteEditor, CommandClickOpensALinkRelativeToTheNotesFolder) {
     EditorRig rig;
+    QTemporaryDir dir;
+    QFile(dir.path() + "/my file.md").open(QIODevice::WriteOnly);
     std::vector<QUrl> opened;
     rig.editor->openURL = [&opened](const QUrl& url) { opened.push_back(url); };
-    rig.editor->setBaseDir(QString("/notes/sub"));
+    rig.editor->setBaseDir(dir.path());
     rig.set("see [doc](my%20file.md) and [web](https://example.org)\n", 55);
     rig.settle();
     auto where = rig.editor->textView()->charBox(6, 1);
@@ -232,8 +239,80 @@ TEST(NoteEditor, CommandClickOpensALinkRelativeToTheNotesFolder) {
     auto web = rig.editor->textView()->charBox(30, 1);
     EXPECT_TRUE(rig.editor->handleClick(web->center(), Qt::ControlModifier));
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[0], QUrl::fromLocalFile("/notes/sub/my file.md"));
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(dir.path() + "/my file.md"));
     EXPECT_EQ(opened[1], QUrl("https://example.org"));
+}
+
+TEST(NoteEditor, LinksOpenOnlyWebPagesMailAndPlainFiles) {
+    EditorRig rig;
+    QTemporaryDir dir;
+    auto make = [&dir](const QString& name, QFile::Permissions permissions) {
+        QFile file(dir.path() + "/" + name);
+        file.open(QIODevice::WriteOnly);
+        file.write("x");
+        file.close();
+        file.setPermissions(permissions);
+        return file.fileName();
+    };
+    const auto plain = QFile::ReadOwner | QFile::WriteOwner;
+    QString text = make("plan.txt", plain);
+    QString program = make("tool", plain | QFile::ExeOwner);
+    QString launcher = make("start.desktop", plain);
+    rig.editor->setBaseDir(dir.path());
+    struct Case {
+        QString link;
+        std::optional<QUrl> opened;
+    };
+    const Case cases[] = {
+        {"https://example.org/a?b=1", QUrl("https://example.org/a?b=1")},
+        {"http://example.org", QUrl("http://example.org")},
+        {"MAILTO:a@example.org", QUrl("MAILTO:a@example.org")},
+        {"plan.txt", QUrl::fromLocalFile(text)},
+        {QUrl::fromLocalFile(text).toString(), QUrl::fromLocalFile(text)},
+        {"javascript:alert(1)", std::nullopt},
+        {"vscode://file/etc/passwd", std::nullopt},
+        {"smb://host/share", std::nullopt},
+        {QUrl::fromLocalFile(program).toString(), std::nullopt},
+        {"tool", std::nullopt},
+        {QUrl::fromLocalFile(launcher).toString(), std::nullopt},
+        {QUrl::fromLocalFile(dir.path()).toString(), std::nullopt},
+        {"missing.txt", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::vector<QUrl> opened;
+        rig.editor->openURL = [&opened](const QUrl& url) { opened.push_back(url); };
+        rig.editor->open(c.link);
+        if (c.opened) {
+            ASSERT_EQ(opened.size(), 1u) << c.link.toStdString();
+            EXPECT_EQ(opened[0], *c.opened) << c.link.toStdString();
+        } else {
+            EXPECT_TRUE(opened.empty()) << c.link.toStdString();
+        }
+    }
+}
+
+TEST(NoteEditor, ALongCaretJumpRestylesOnlyTheTwoBlocks) {
+    EditorRig rig;
+    QString text;
+    for (int i = 0; i < 1000; ++i) text += QString("**line** %1\n").arg(i);
+    rig.set(text, 0);
+    rig.settle();
+    std::set<int> touched;
+    int restyled = 0;
+    QTextDocument* document = rig.editor->document();
+    // A block's own format is reported from the break before it: one character on.
+    auto connection = QObject::connect(document, &QTextDocument::contentsChange, [&](int from, int, int added) {
+        touched.insert(document->findBlock(from + 1).blockNumber());
+        restyled += added;
+    });
+    int target = static_cast<int>(document->findBlockByNumber(900).position()) + 3;
+    rig.editor->setSelection({target, 0});
+    rig.settle();
+    QObject::disconnect(connection);
+    EXPECT_EQ(touched, (std::set<int>{0, 900}));
+    EXPECT_LT(restyled, 4 * text.size() / 1000);  // two lines' worth, not the 900 between
+    // The caret's new line is the active one.
+    EXPECT_EQ(rig.editor->activeChars(), (MDRange{target, 0}));
 }
 
 TEST(NoteEditor, ImageTargetsResolveOnlyToLocalFiles) {
@@ -271,6 +350,35 @@ TEST(NoteEditor, AnImageLineIsDrawnScaledDownNeverUp) {
         EXPECT_EQ(decor.size, c.shown);
         EXPECT_EQ(format.lineHeight(), c.shown.height() + 10);
     }
+}
+
+TEST(NoteEditor, AnImageStaysDrawnWhileItsTopIsScrolledAboveTheView) {
+    QTemporaryDir dir;
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(QColor(220, 30, 30));
+    ASSERT_TRUE(picture.save(dir.path() + "/pic.png"));
+    EditorRig rig;
+    rig.editor->setBaseDir(dir.path());
+    QString text = "![](pic.png)\n";
+    for (int i = 0; i < 60; ++i) text += QString("line %1\n").arg(i);
+    rig.set(text, static_cast<int>(text.size()));
+    rig.settle();
+    NoteTextView* view = rig.editor->textView();
+    // The image starts 5 below its line's top; scroll so 80 of its 200 rows are above the view.
+    QRectF line = view->document()->documentLayout()->blockBoundingRect(view->document()->firstBlock());
+    int scrolled = static_cast<int>(line.top()) + 5 + 80;
+    view->verticalScrollBar()->setValue(scrolled);
+    rig.settle();
+    QImage shot = view->viewport()->grab().toImage();
+    const double dpr = shot.devicePixelRatio();
+    const int x = static_cast<int>((view->containerLeft() + 6 + 150) * dpr);
+    for (int y : {5, 60, 110}) {
+        QColor seen = shot.pixelColor(x, static_cast<int>(y * dpr));
+        EXPECT_GT(seen.red(), 180) << "y " << y;
+        EXPECT_LT(seen.green(), 80) << "y " << y;
+    }
+    // Below the image the view is clear again.
+    EXPECT_LT(shot.pixelColor(x, static_cast<int>(140 * dpr)).red() - shot.pixelColor(x, static_cast<int>(140 * dpr)).green(), 60);
 }
 
 TEST(NoteEditor, PastingImageFilesInsertsOneLinePerSavedImage) {

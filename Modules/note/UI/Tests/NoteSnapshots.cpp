@@ -5,12 +5,17 @@
 #include "NoteEditor.h"
 #include "NotePanel.h"
 #include "NoteSettingsView.h"
+#include "NoteTextView.h"
 #include "NoteWinState.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <iostream>
 
@@ -94,6 +99,34 @@ int main(int argc, char** argv) {
         w->toggleCollapse();
         rig.settle();
         save(w->panel(), out + "/collapsed-" + tag + ".png");
+
+        // A note scrolled so that its image's top is above the view: the rest must show.
+        {
+            QImage picture(420, 260, QImage::Format_RGB32);
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    picture.setPixelColor(x, y, QColor::fromHsv((x / 2 + y) % 360, 150, 230));
+            QString folder = out + "/scrolled-note";
+            QDir().mkpath(folder);
+            picture.save(folder + "/photo.png");
+            QString text = "# 相册\n\n上面的照片只露出下半截。\n\n![](photo.png)\n\n";
+            for (int i = 1; i <= 30; ++i) text += QString("第 %1 行\n").arg(i);
+            auto shown = rig.open(2, doc((folder + "/相册.md").toStdString(), text.toStdString(), 2));
+            shown->panel().setFrame(QRectF(120, 120, 560, 420));
+            rig.settle();
+            auto* view = shown->editor().textView();
+            QTextBlock image = view->document()->findBlockByNumber(4);
+            double top = view->document()->documentLayout()->blockBoundingRect(image).top();
+            view->verticalScrollBar()->setValue(static_cast<int>(top) + 5 + 120);
+            save(shown->panel(), out + "/scrolled-image-" + tag + ".png");
+
+            // The same window after a save that failed: the mark offers a retry and another file.
+            shown->editor().replace({0, 0}, QStringLiteral("x"));
+            rig.answerNext("note.write", ok("false"));
+            shown->flushSave();
+            rig.settle();
+            save(shown->panel(), out + "/save-failed-" + tag + ".png");
+        }
 
         NoteSettingsView page(*rig.manager);
         page.resize(520, 220);

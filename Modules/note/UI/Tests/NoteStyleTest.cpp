@@ -67,3 +67,39 @@ TEST(NoteImageCache, LoadsOnceAndAgainAfterTheFileChanges) {
 
 }  // namespace
 }  // namespace note
+
+namespace note {
+namespace {
+
+TEST(NoteImageCache, KeepsTheMostRecentlyUsedImagesWithinItsByteLimit) {
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        QImage image(100, 100, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        paths << dir.path() + "/" + name;
+        ASSERT_TRUE(image.save(paths.back()));
+    }
+    const qint64 one = QImage(100, 100, QImage::Format_ARGB32).sizeInBytes();
+    const qint64 before = NoteImageCache::limit();
+    NoteImageCache::setLimit(0);  // empties it
+    NoteImageCache::setLimit(2 * one);
+    auto a = NoteImageCache::image(paths[0]);
+    auto b = NoteImageCache::image(paths[1]);
+    EXPECT_EQ(NoteImageCache::image(paths[0]), a);  // a is now the most recent
+    auto c = NoteImageCache::image(paths[2]);       // so b goes
+    EXPECT_LE(NoteImageCache::bytesHeld(), 2 * one);
+    EXPECT_EQ(NoteImageCache::image(paths[0]), a);
+    EXPECT_EQ(NoteImageCache::image(paths[2]), c);
+    EXPECT_NE(NoteImageCache::image(paths[1]), b);  // decoded anew
+    // An image larger than the whole budget is shown but not kept.
+    NoteImageCache::setLimit(one / 2);
+    EXPECT_EQ(NoteImageCache::bytesHeld(), 0);
+    auto big = NoteImageCache::image(paths[0]);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(NoteImageCache::bytesHeld(), 0);
+    NoteImageCache::setLimit(before);
+}
+
+}  // namespace
+}  // namespace note

@@ -1,7 +1,13 @@
 #include "NoteTestKit.h"
 
 #include "NoteEditor.h"
+#include "NoteRootView.h"
+#include "NoteTextView.h"
+#include "NoteTitleBar.h"
 #include "NoteWinState.h"
+
+#include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -98,7 +104,7 @@ TEST(NoteTreeActions, DeletingAFileTwoWindowsShowMovesBothToTheFirstRemainingFil
     }
 }
 
-TEST(NoteTreeActions, DeletingTheLastNoteLeavesAnEmptySavedWindowAndAFailureToasts) {
+TEST(NoteTreeActions, DeletingTheLastNoteLeavesAnEmptyReadOnlyWindowAndAFailureToasts) {
     NoteRig rig;
     auto w = rig.open(1, doc("/n/only.md", "text"));
     rig.answerNext("note.delete", ok("false"));
@@ -115,8 +121,12 @@ TEST(NoteTreeActions, DeletingTheLastNoteLeavesAnEmptySavedWindowAndAFailureToas
     EXPECT_EQ(w->state().path(), "");
     EXPECT_EQ(w->state().title(), "");
     EXPECT_EQ(w->editor().text(), "");
-    EXPECT_TRUE(w->state().saved());
     EXPECT_FALSE(w->isDirty());
+    // Nothing typed here could be saved, so nothing is taken and no save is claimed.
+    QTest::keyClicks(w->editor().textView(), "lost?");
+    zent::test::spin(5);
+    EXPECT_EQ(w->editor().text(), "");
+    EXPECT_FALSE(w->root()->titleHost()->savedMark()->isVisible());
 }
 
 TEST(NoteSearch, TypingSendsOneSearchAfterThePauseAndBlanksSendNone) {

@@ -3,12 +3,16 @@
 #include "NoteEditor.h"
 #include "NoteFindBar.h"
 #include "NotePanel.h"
+#include "NoteRootView.h"
 #include "NoteTextView.h"
 #include "NoteTitleBar.h"
 #include "NoteWinState.h"
 
 #include "ZentModuleRuntime/Base64.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -69,15 +73,32 @@ TEST(NoteWindow, EditsSaveOnceAfterThePauseAndTypingBackCancelsTheSave) {
     EXPECT_FALSE(rig.timers.pending(saveDelay));
 }
 
-TEST(NoteWindow, AWindowWithoutAFileNeverWrites) {
+TEST(NoteWindow, AWindowWithoutAFileTakesNoTextAndClaimsNoSave) {
     NoteRig rig;
     auto w = rig.open(1, doc("", "text"));
     type(*w, "more");
-    EXPECT_FALSE(w->state().saved());
-    rig.timers.fire(saveDelay);
-    rig.settle();
-    EXPECT_TRUE(w->state().saved());  // nothing to save into
+    QTest::keyClick(w->editor().textView(), Qt::Key_Return);
+    QApplication::clipboard()->setText("pasted");
+    QTest::keyClick(w->editor().textView(), Qt::Key_V, Qt::ControlModifier);
+    zent::test::spin(5);
+    EXPECT_EQ(w->editor().text(), "text");
+    EXPECT_TRUE(w->editor().textView()->isReadOnly());
+    EXPECT_TRUE(w->editor().textView()->placeholderText().contains("新建"));
+    EXPECT_FALSE(rig.timers.pending(saveDelay));
+    EXPECT_FALSE(w->root()->titleHost()->savedMark()->isVisible());
     EXPECT_EQ(rig.shell->count("note.write"), 0);
+
+    // A note loaded into the window takes typing again.
+    rig.answerNext("note.newInPlace", okValue(doc("/n/未命名.md", "")));
+    rig.answerNext("note.tree", ok("[]"));
+    w->toggleTree();
+    w->newNote();
+    rig.settle();
+    EXPECT_FALSE(w->editor().textView()->isReadOnly());
+    type(*w, "x");
+    EXPECT_EQ(w->editor().text(), "x");
+    EXPECT_TRUE(w->root()->titleHost()->savedMark()->isVisible());
+    EXPECT_EQ(w->root()->titleHost()->savedMark()->text(), "保存中…");
 }
 
 TEST(NoteWindow, FailedWritesToastOnceUntilASaveSucceeds) {

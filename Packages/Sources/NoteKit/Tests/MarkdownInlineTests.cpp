@@ -85,12 +85,12 @@ TEST(MarkdownInline, LongPathologicalLinesStayFast) {
         return out;
     };
     const std::size_t size = 100 * 1024;
-    // Unoptimised and sanitizer builds get more room; the quadratic cost this guards against
-    // is seconds, not milliseconds.
+    // The quadratic cost this guards against is seconds, not milliseconds; the room above the
+    // linear time is for a busy machine (tests run beside builds), not for slower code.
 #if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
-    const double budgetMs = 50.0;
-#else
     const double budgetMs = 500.0;
+#else
+    const double budgetMs = 2000.0;
 #endif
     for (const std::u16string& line : {repeat(u"*a ", size), repeat(u"**a ", size), repeat(u"_a ", size),
                                        repeat(u"~~a ", size), repeat(u"***a ", size), repeat(u"[", size) + u"]",

@@ -22,6 +22,9 @@ TEST(NoteImages, DecodeDataURL) {
     EXPECT_EQ(decodeDataURL("no comma"), std::nullopt);
     EXPECT_EQ(decodeDataURL("data:,a"), std::nullopt);
     EXPECT_EQ(decodeDataURL("data:,aG=k"), std::nullopt);
+    // No payload is no image, not a 0-byte file.
+    EXPECT_EQ(decodeDataURL("data:image/png;base64,"), std::nullopt);
+    EXPECT_EQ(decodeDataURL("data:image/png;base64,\n=="), std::nullopt);
 }
 
 TEST_F(StoreTest, SaveImageNamesAndLinks) {

@@ -1,6 +1,8 @@
 #include "NoteKit/NoteFiles.h"
 #include "NoteTestSupport.h"
 
+#include "NoteKit/NoteRevision.h"
+
 #include <gtest/gtest.h>
 
 namespace note {
@@ -12,7 +14,7 @@ const std::string today = "2026-03-01";
 
 TEST_F(StoreTest, LoadOfANeverSavedNote) {
     NoteDoc doc = store->load(3);
-    EXPECT_EQ(doc, (NoteDoc{3, today + "-note3.md", "", notes + "/" + today + "-note3.md", false, {}, {}}));
+    EXPECT_EQ(doc, (NoteDoc{3, today + "-note3.md", "", notes + "/" + today + "-note3.md", false, {}, {}, noteRevision("")}));
     EXPECT_FALSE(std::filesystem::exists(doc.path));
     EXPECT_TRUE(std::filesystem::is_directory(notes));
     EXPECT_FALSE(std::filesystem::exists(notes + "/note_names.json"));
@@ -58,6 +60,33 @@ TEST_F(StoreTest, WriteChecksThePath) {
     EXPECT_TRUE(store->write(old, "still"));
     EXPECT_EQ(slurp(old), "still");
     EXPECT_FALSE(store->write(notes + "/never-served.md", "no"));
+}
+
+TEST_F(StoreTest, AWriteNamingARevisionReplacesOnlyTheTextOfThatRevision) {
+    const std::string path = notes + "/r.md";
+    spit(path, "mine\r\n");
+    std::string seen = *store->load(1).revision;
+    EXPECT_EQ(store->setFile(1, path)->revision, noteRevision("mine\r\n"));
+    // Something was appended since the window read the note: its write must not land.
+    spit(path, "mine\r\n\r\n> 来自日历\r\nx\r\n");
+    EXPECT_FALSE(store->write(path, "mine, edited", noteRevision("mine\r\n")));
+    EXPECT_EQ(slurp(path), "mine\r\n\r\n> 来自日历\r\nx\r\n");
+    EXPECT_TRUE(store->write(path, "merged", noteRevision(slurp(path))));
+    EXPECT_EQ(slurp(path), "merged");
+    EXPECT_TRUE(store->write(path, "no revision, no check"));
+    // A note not yet on disk has the revision of the empty text.
+    EXPECT_EQ(seen, noteRevision(""));
+    EXPECT_TRUE(store->write(notes + "/fresh.md", "new", noteRevision("")));
+    EXPECT_FALSE(store->write(notes + "/fresh.md", "again", noteRevision("")));
+}
+
+TEST_F(StoreTest, AppendedTextTakesTheNotesOwnLineBreaks) {
+    store->save(1, "# 标题\r\n\r\n正文\r\n\r\n");
+    store->appendText("一\n二\r\n", "日历");
+    EXPECT_EQ(slurp(store->notePath(1)), "# 标题\r\n\r\n正文\r\n\r\n> 来自日历\r\n一\r\n二\r\n");
+    store->save(1, "lf\n");
+    store->appendText("a", "b");
+    EXPECT_EQ(slurp(store->notePath(1)), "lf\n\n> 来自b\na\n");
 }
 
 TEST_F(StoreTest, ReadOnlyInsideTheFolder) {

@@ -8,7 +8,7 @@ namespace note {
 namespace {
 
 TEST(NoteRecords, DocLeavesOutAbsentSizesAndRoundTrips) {
-    NoteDoc doc{3, "未命名.md", "# a", "/n/未命名.md", false, std::nullopt, std::nullopt};
+    NoteDoc doc{3, "未命名.md", "# a", "/n/未命名.md", false, std::nullopt, std::nullopt, std::nullopt};
     zent::JSONValue json = zent::encode(doc);
     EXPECT_EQ(json.get("expandedW"), nullptr);
     EXPECT_EQ(json.get("expandedH"), nullptr);
