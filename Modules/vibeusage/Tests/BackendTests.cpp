@@ -49,7 +49,7 @@ TEST_F(UsageBackend, SnapshotAndRefreshReadTheFixtureLogs) {
     const std::int64_t now = wallNowMs();
     home.put(".claude/projects/-home-me-app/session.jsonl", claudeLine(now - 120'000, 1000, 200) + "garbage\n");
     home.put(".codex/sessions/2025/01/15/rollout.jsonl",
-             codexLine(now - 60'000, 4000, R"({"primary":{"used_percent":12.5,"resets_in_seconds":7200}})"));
+             codexLine(now, 4000, R"({"primary":{"used_percent":12.5,"resets_in_seconds":7260}})"));
     launch();
 
     UsageSnapshot snapshot = zent::decode<UsageSnapshot>(shell->request("usage.snapshot"));
@@ -98,7 +98,7 @@ TEST_F(UsageBackend, ThresholdNotificationComesBeforeTheRefreshAnswer) {
     launch();
     const std::int64_t now = wallNowMs();
     home.put(".codex/sessions/a.jsonl",
-             codexLine(now - 60'000, 10, R"({"primary":{"used_percent":91.5,"resets_in_seconds":5400},)"
+             codexLine(now, 10, R"({"primary":{"used_percent":91.5,"resets_in_seconds":5460},)"
                                          R"("secondary":{"used_percent":40,"resets_in_seconds":86400}})"));
     const std::size_t changedBefore = shell->emits("changed").size();
     const auto started = std::chrono::steady_clock::now();
