@@ -5,6 +5,7 @@
 #include "ZentProto/UnicodeText.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 namespace battery {
@@ -59,12 +60,15 @@ BatterySnapshot BatteryState::snapshot() {
         std::set<std::string> online;
         for (const Peripheral& p : current_) {
             online.insert(p.name);
-            seen_[p.name] = Seen{p.percent, p.kind, now};
+            seen_[p.name] = Seen{p.percent, p.kind, p.level, now};
         }
-        const std::int64_t window = std::max<std::int64_t>(0, offlineMinutes_) * 60000;
+        // Saturated: a huge setting means "keep them", never an overflow that drops them all.
+        constexpr std::int64_t minuteMs = 60000;
+        const std::int64_t minutes = std::clamp<std::int64_t>(offlineMinutes_, 0, std::numeric_limits<std::int64_t>::max() / minuteMs);
+        const std::int64_t window = minutes * minuteMs;
         std::erase_if(seen_, [&](const auto& entry) { return now - entry.second.lastSeen > window; });
         for (const auto& [name, record] : seen_)
-            peripherals.push_back({name, record.percent, record.kind, online.count(name) > 0});
+            peripherals.push_back({name, record.percent, record.kind, online.count(name) > 0, record.level});
     }
     // Online first, then by name in code-point order of the canonical form (case-sensitive).
     std::vector<std::pair<std::string, Peripheral>> keyed;

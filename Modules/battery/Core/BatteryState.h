@@ -38,6 +38,7 @@ private:
     struct Seen {
         std::int64_t percent = 0;
         std::string kind;
+        std::optional<std::string> level;
         std::int64_t lastSeen = 0;
     };
 

@@ -154,17 +154,34 @@ std::optional<InternalBattery> internalBattery(const fs::path& root) {
     return result;
 }
 
+std::optional<CoarseLevel> coarseLevel(std::string_view capacityLevel) {
+    // The kernel's words; "Unknown" tells nothing.
+    static const std::pair<std::string_view, CoarseLevel> levels[] = {
+        {"Critical", {"critical", 5}}, {"Low", {"low", 20}}, {"Normal", {"normal", 50}},
+        {"High", {"high", 80}},        {"Full", {"full", 100}},
+    };
+    std::string_view word = capacityLevel.substr(0, capacityLevel.find_last_not_of(" \n") + 1);
+    for (const auto& [kernel, level] : levels)
+        if (word == kernel) return level;
+    return std::nullopt;
+}
+
 std::vector<Peripheral> devicePeripherals(const fs::path& root) {
     std::vector<Peripheral> list;
     for (const fs::path& supply : supplies(root)) {
         if (!isDeviceScope(supply)) continue;
         std::optional<std::int64_t> percent = integer(supply, "capacity");
-        // Devices that report only a coarse level ("Low", "Full") have no percentage to show.
-        if (!percent) continue;
+        std::optional<CoarseLevel> coarse;
+        // Some devices tell only a level ("Low", "Full"): shown as that level, not left out.
+        if (!percent) coarse = coarseLevel(attribute(supply, "capacity_level").value_or(""));
+        if (!percent && !coarse) continue;
         std::string name = attribute(supply, "model_name").value_or("");
         if (name.empty()) name = "蓝牙设备";
         std::string kind = guessKind(name);
-        list.push_back({std::move(name), std::clamp<std::int64_t>(*percent, 0, 100), std::move(kind), true});
+        Peripheral device{std::move(name), percent ? std::clamp<std::int64_t>(*percent, 0, 100) : coarse->percent,
+                          std::move(kind), true};
+        if (coarse) device.level = coarse->name;
+        list.push_back(std::move(device));
     }
     return list;
 }

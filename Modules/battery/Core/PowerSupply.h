@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace battery {
@@ -19,7 +21,15 @@ std::optional<InternalBattery> internalBattery(const std::filesystem::path& root
 // supply folder does not tell both.
 std::optional<std::int64_t> batteryHealth(const std::filesystem::path& supply);
 
-// Device-scope batteries that report a percentage, online, in name order.
+struct CoarseLevel {
+    std::string name;         // "critical", "low", "normal", "high", "full"
+    std::int64_t percent = 0;  // the middle of the level, for the meter
+};
+
+// The level of a capacity_level word ("Critical" ... "Full"); none for "Unknown" or anything else.
+std::optional<CoarseLevel> coarseLevel(std::string_view capacityLevel);
+
+// Device-scope batteries that report a percentage or a level, online, in name order.
 std::vector<Peripheral> devicePeripherals(const std::filesystem::path& root);
 
 }  // namespace battery

@@ -31,6 +31,9 @@ struct Peripheral {
     std::int64_t percent = 0;
     std::string kind;
     bool online = true;
+    // Only for a device that tells a coarse level instead of a percentage: "critical", "low",
+    // "normal", "high" or "full"; `percent` then stands for the middle of that level.
+    std::optional<std::string> level{};
 
     bool operator==(const Peripheral&) const = default;
     template <class V>
@@ -39,6 +42,7 @@ struct Peripheral {
         v.required("percent", percent);
         v.required("kind", kind);
         v.required("online", online);
+        v.optional("level", level);
     }
 };
 

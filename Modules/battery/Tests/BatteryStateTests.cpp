@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <map>
 
 namespace battery {
@@ -119,6 +121,20 @@ TEST(Snapshot, KeepsUnseenPeripheralsForTheOfflineWindowWithTheirLastCharge) {
     state.scanPeripherals();
     clock.advance(1);
     EXPECT_EQ(names(state.snapshot()), (std::vector<std::string>{"keyboard", "Alpha (offline)"}));
+}
+
+TEST(Snapshot, AHugeWindowKeepsOfflineDevicesInsteadOfOverflowing) {
+    SupplyTree tree;
+    FakeReaders shell;
+    shell.replies["host.ble.batteries"] = peripherals({{"Mouse", 50, "mouse", true}});
+    zent::ManualClock clock(10 * minute);
+    BatteryState state(tree.root(), clock, shell.reader(), std::numeric_limits<std::int64_t>::max() / 1000);
+    state.scanPeripherals();
+    state.snapshot();
+    shell.replies["host.ble.batteries"] = peripherals({});
+    state.scanPeripherals();
+    clock.advance(60 * minute);
+    EXPECT_EQ(names(state.snapshot()), (std::vector<std::string>{"Mouse (offline)"}));
 }
 
 TEST(Snapshot, AZeroOrNegativeWindowDropsWhatLeftTheLatestScan) {

@@ -117,15 +117,26 @@ TEST(DevicePeripherals, DeviceBatteriesWithAPercentageClampedAndNamed) {
     tree.supply("BAT0", {{"type", "Battery"}, {"capacity", "50"}});
     tree.supply("hid-a-battery", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "150"}, {"model_name", "MX Master 3"}});
     tree.supply("hid-b-battery", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "-3"}, {"model_name", ""}});
-    tree.supply("hid-c-battery", {{"type", "Battery"}, {"scope", "Device"}, {"capacity_level", "Low"}, {"model_name", "Pen"}});
+    tree.supply("hid-c-battery", {{"type", "Battery"}, {"scope", "Device"}, {"capacity_level", "Low\n"}, {"model_name", "Pen"}});
+    tree.supply("hid-d-battery", {{"type", "Battery"}, {"scope", "Device"}, {"capacity_level", "Unknown"}, {"model_name", "Dial"}});
     tree.supply("hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "55"},
                                     {"model_name", "Wireless Keyboard K270"}});
     std::vector<Peripheral> expected = {
         {"MX Master 3", 100, "device", true},
         {"蓝牙设备", 0, "device", true},
+        // Only a level: shown as that level, with its middle for the meter.
+        {"Pen", 20, "device", true, "low"},
         {"Wireless Keyboard K270", 55, "keyboard", true},
     };
     EXPECT_EQ(devicePeripherals(tree.root()), expected);
+}
+
+TEST(CoarseLevel, TheKernelsWordsOnly) {
+    EXPECT_EQ(coarseLevel("Critical")->percent, 5);
+    EXPECT_EQ(coarseLevel("Full\n")->name, "full");
+    EXPECT_EQ(coarseLevel("High")->name, "high");
+    EXPECT_EQ(coarseLevel("Normal")->percent, 50);
+    for (const char* other : {"Unknown", "", "low", "Lowish"}) EXPECT_FALSE(coarseLevel(other)) << other;
 }
 
 TEST(GuessKind, FirstMatchingWordWithoutWordBoundaries) {

@@ -41,4 +41,12 @@ QColor BatteryLabels::levelTint(std::int64_t percent) {
     return zent::ZentTheme::bad().current();
 }
 
+QString BatteryLabels::levelWord(const std::string& level) {
+    if (level == "critical") return QStringLiteral("极低");
+    if (level == "low") return QStringLiteral("低");
+    if (level == "high") return QStringLiteral("高");
+    if (level == "full") return QStringLiteral("满");
+    return QStringLiteral("中");
+}
+
 }  // namespace battery

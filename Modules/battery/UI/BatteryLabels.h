@@ -23,6 +23,8 @@ public:
     static QString internalSub(const InternalBattery& battery);
     // Good above 20 %, warn above 10 %, bad at 10 % and below.
     static QColor levelTint(std::int64_t percent);
+    // The word shown for a device that tells only a level: "极低", "低", "中", "高", "满".
+    static QString levelWord(const std::string& level);
 };
 
 }  // namespace battery

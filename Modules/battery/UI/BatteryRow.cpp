@@ -38,18 +38,23 @@ PercentText::PercentText(std::int64_t percent, QWidget* parent) : QWidget(parent
     setFixedSize(42, 20);
 }
 
+PercentText::PercentText(const QString& levelWord, QWidget* parent) : QWidget(parent), number_(levelWord), sign_(false) {
+    setFixedSize(42, 20);
+}
+
 void PercentText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QFont big = BatteryStyle::font(14, QFont::Bold);
     QFont small = BatteryStyle::font(10, QFont::DemiBold);
     QFontMetricsF bigMetrics(big), smallMetrics(small);
-    double signWidth = smallMetrics.horizontalAdvance(u'%');
+    double signWidth = sign_ ? smallMetrics.horizontalAdvance(u'%') : 0;
     double numberWidth = bigMetrics.horizontalAdvance(number_);
     double baseline = (height() + bigMetrics.ascent() - bigMetrics.descent()) / 2;
     double x = width() - signWidth - 1 - numberWidth;
     painter.setFont(big);
     painter.setPen(ZentTheme::primary().current());
     painter.drawText(QPointF(x, baseline), number_);
+    if (!sign_) return;
     painter.setFont(small);
     painter.setPen(ZentTheme::text2().current());
     painter.drawText(QPointF(width() - signWidth, baseline), QStringLiteral("%"));
@@ -62,7 +67,9 @@ BatteryRow::Content BatteryRow::forInternal(const InternalBattery& battery) {
 BatteryRow::Content BatteryRow::forPeripheral(const Peripheral& p) {
     std::optional<QString> sub;
     if (!p.online) sub = QStringLiteral("离线 · 上次电量");
-    return {BatteryLabels::kindSymbol(p.kind), std::nullopt, QString::fromStdString(p.name), sub, p.percent, p.online};
+    std::optional<QString> level;
+    if (p.level) level = BatteryLabels::levelWord(*p.level);
+    return {BatteryLabels::kindSymbol(p.kind), std::nullopt, QString::fromStdString(p.name), sub, p.percent, p.online, level};
 }
 
 BatteryRow::BatteryRow(const Content& content, QWidget* parent) : QWidget(parent) {
@@ -100,7 +107,7 @@ BatteryRow::BatteryRow(const Content& content, QWidget* parent) : QWidget(parent
     meter_ = new zent::ZentMeter(static_cast<double>(content.percent) / 100.0, tint);
     row->addWidget(meter_, 1, Qt::AlignVCenter);
 
-    percent_ = new PercentText(content.percent);
+    percent_ = content.level ? new PercentText(*content.level) : new PercentText(content.percent);
     row->addWidget(percent_, 0, Qt::AlignVCenter);
 
     if (!content.online) {

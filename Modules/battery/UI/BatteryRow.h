@@ -22,6 +22,8 @@ class BatteryGlyph;
 class PercentText : public QWidget {
 public:
     explicit PercentText(std::int64_t percent, QWidget* parent = nullptr);
+    // A coarse level in place of the number, without the "%".
+    explicit PercentText(const QString& levelWord, QWidget* parent = nullptr);
     QString number() const { return number_; }
 
 protected:
@@ -29,6 +31,7 @@ protected:
 
 private:
     QString number_;
+    bool sign_ = true;
 };
 
 class BatteryRow : public QWidget {
@@ -40,6 +43,7 @@ public:
         std::optional<QString> sub;
         std::int64_t percent = 0;
         bool online = true;
+        std::optional<QString> level{};  // shown in place of the percentage
     };
 
     // The widest the name and sub line may take; longer texts end in an ellipsis.

@@ -80,8 +80,8 @@ BatterySettings::BatterySettings(BatteryModel& model, Options refresh, Options o
     group->addRow(new zent::ZentSettingRow(QStringLiteral("不睡眠模式"),
                                            QStringLiteral("下载、投屏时保持系统不睡眠(卡片标题栏也可一键切换)"), keepAwake_));
     page->addWidget(group);
-    page->addWidget(text(QStringLiteral("罗技 Bolt 接收器下的设备需要在「系统设置 → 隐私与安全性 → 输入监控」里允许Karvo;"
-                                        "蓝牙直连设备无需授权。"),
+    page->addWidget(text(QStringLiteral("外设电量来自 Linux 内核(/sys/class/power_supply,含罗技接收器下的设备)"
+                                        "和系统的 UPower、BlueZ 服务,无需授权;只报告电量等级的设备显示为大致等级。"),
                          11, true));
     page->addStretch(1);
 

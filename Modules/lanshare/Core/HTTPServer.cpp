@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -30,6 +32,8 @@ struct HTTPServer::Connection {
     Reply reply;
     std::size_t sent = 0;  // bytes of reply.bytes already out
     std::size_t drained = 0;
+    std::int64_t opened = 0;      // ms of the monotonic clock
+    std::int64_t lastActive = 0;  // the last byte in or out
 };
 
 namespace {
@@ -62,6 +66,11 @@ HTTPServer::HTTPServer(std::uint16_t port, const std::filesystem::path& root, Re
         listenFD_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listenFD_ < 0) fail("socket");
     if (!options_.diagnostics) options_.diagnostics = [](std::string_view) {};
+    if (!options_.monotonicMs)
+        options_.monotonicMs = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        };
 }
 
 HTTPServer::~HTTPServer() {
@@ -149,7 +158,8 @@ void HTTPServer::run() {
 
     epoll_event events[64];
     while (true) {
-        const int count = ::epoll_wait(epollFD_, events, 64, -1);
+        // While connections are open the loop wakes each second to close the ones past their time.
+        const int count = ::epoll_wait(epollFD_, events, 64, connections_.empty() ? -1 : 1000);
         if (count < 0) {
             if (errno == EINTR) continue;
             options_.diagnostics(std::string("文件分享服务停止接收连接:") + std::strerror(errno));
@@ -166,7 +176,30 @@ void HTTPServer::run() {
             auto it = connections_.find(fd);
             if (it != connections_.end()) service(*it->second, events[i].events);
         }
+        closeExpired();
     }
+}
+
+void HTTPServer::closeExpired() {
+    const std::int64_t now = options_.monotonicMs();
+    std::vector<int> expired;
+    for (const auto& [fd, connection] : connections_) {
+        const bool headLate =
+            connection->phase == Connection::Phase::readingHead && now - connection->opened >= headTimeoutMs;
+        if (headLate || now - connection->lastActive >= idleTimeoutMs) expired.push_back(fd);
+    }
+    for (int fd : expired) close(*connections_.at(fd));
+}
+
+bool HTTPServer::makeRoom() {
+    if (connections_.size() < maxConnections) return true;
+    Connection* oldest = nullptr;
+    for (const auto& [fd, connection] : connections_)
+        if (connection->phase != Connection::Phase::writing && (!oldest || connection->lastActive < oldest->lastActive))
+            oldest = connection.get();
+    if (!oldest) return false;  // every one is busy sending an answer: the newcomer is turned away
+    close(*oldest);
+    return true;
 }
 
 void HTTPServer::acceptAll() {
@@ -185,8 +218,13 @@ void HTTPServer::acceptAll() {
             }
             return;  // EAGAIN, or a connection that died while queued
         }
+        if (!makeRoom()) {
+            ::close(fd);
+            continue;
+        }
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
+        connection->opened = connection->lastActive = options_.monotonicMs();
         connection->client = clientAddress(peer, length);
         epoll_event event{};
         event.events = EPOLLIN;
@@ -219,6 +257,7 @@ void HTTPServer::readHead(Connection& connection) {
     const ssize_t got = ::recv(connection.fd, connection.buffer.data() + before, readChunk, 0);
     connection.buffer.resize(before + (got > 0 ? static_cast<std::size_t>(got) : 0));
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (got > 0) connection.lastActive = options_.monotonicMs();
 
     const std::size_t from = before >= 3 ? before - 3 : 0;
     const std::size_t end = connection.buffer.find("\r\n\r\n", from);
@@ -247,6 +286,7 @@ void HTTPServer::writeReply(Connection& connection) {
             return close(connection);
         }
         connection.sent += static_cast<std::size_t>(written);
+        connection.lastActive = options_.monotonicMs();
         if (connection.sent < reply.bytes.size()) return watch(connection, EPOLLOUT);
     }
     // One chunk per turn: several downloads share the thread a chunk at a time.
@@ -259,6 +299,7 @@ void HTTPServer::writeReply(Connection& connection) {
             return close(connection);
         }
         if (written > 0) {
+            connection.lastActive = options_.monotonicMs();
             reply.offset += written;
             reply.length -= written;
             if (reply.length > 0) return watch(connection, EPOLLOUT);
@@ -279,6 +320,7 @@ void HTTPServer::drain(Connection& connection) {
         const ssize_t got = ::recv(connection.fd, scratch, sizeof scratch, 0);
         if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
         if (got <= 0) return close(connection);
+        connection.lastActive = options_.monotonicMs();
         connection.drained += static_cast<std::size_t>(got);
         if (connection.drained > drainLimit) return close(connection);
     }

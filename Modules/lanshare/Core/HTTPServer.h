@@ -23,6 +23,8 @@ struct HTTPServerOptions {
     const zent::Clock* clock = nullptr;  // the times of the access log; the system's when null
     bool advertise = true;               // tests leave the network alone
     std::function<void(std::string_view line)> diagnostics;
+    // The time the connection limits are measured in; a steady clock when null.
+    std::function<std::int64_t()> monotonicMs;
 };
 
 class HTTPServer {
@@ -34,6 +36,12 @@ public:
     static constexpr std::size_t readChunk = 16384;
     static constexpr std::size_t headLimit = 32768;
     static constexpr std::int64_t bodyChunk = 262144;
+    // One client must not hold the share: a head has this long to arrive whole, a connection
+    // that moves no byte this long is closed, and past the cap the oldest connection still
+    // waiting for its head makes room for a new one.
+    static constexpr std::int64_t headTimeoutMs = 10000;
+    static constexpr std::int64_t idleTimeoutMs = 30000;
+    static constexpr std::size_t maxConnections = 256;
 
     // Nothing listens yet. Throws std::system_error when no socket can be had.
     HTTPServer(std::uint16_t port, const std::filesystem::path& root, RequestHandler::LogSink onLog, Options options = {});
@@ -53,6 +61,8 @@ private:
 
     void run();
     void acceptAll();
+    bool makeRoom();
+    void closeExpired();
     void service(Connection& connection, std::uint32_t events);
     void readHead(Connection& connection);
     void writeReply(Connection& connection);

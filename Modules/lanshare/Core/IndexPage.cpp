@@ -56,28 +56,40 @@ struct Entry {
     std::int64_t size = 0;
 };
 
-// The entries of a folder that a listing shows, unsorted; hidden names and entries whose
-// target cannot be examined (broken links) are left out.
-void readEntries(const std::string& folder, std::vector<Entry>& folders, std::vector<Entry>& files) {
-    std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
+std::string childPath(const std::string& relPath, const std::string& name) {
+    return relPath.empty() ? name : relPath + "/" + name;
+}
+
+// The entries of a folder that a listing shows, unsorted: folders and regular files only, no
+// hidden names, and a link only when it can be followed without leaving the shared folder
+// (what a download would serve).
+void readEntries(const SharedFolder& shared, const std::string& relPath, std::vector<Entry>& folders,
+                 std::vector<Entry>& files) {
+    std::optional<OpenedPath> opened = shared.open(relPath, O_RDONLY | O_DIRECTORY);
+    if (!opened) return;
+    std::unique_ptr<DIR, CloseDir> dir(::fdopendir(opened->file.get()));
     if (!dir) return;
+    static_cast<void>(opened->file.release());  // the DIR owns it now
     // Looked up relative to the open folder: one short path walk per entry instead of a full one.
     const int at = ::dirfd(dir.get());
     while (const dirent* item = ::readdir(dir.get())) {
         std::string name = item->d_name;
         if (name.starts_with('.')) continue;
-        struct stat target {};
-        if (::fstatat(at, name.c_str(), &target, 0) != 0) continue;
+        struct stat own {};
+        if (::fstatat(at, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        struct stat target = own;
+        if (S_ISLNK(own.st_mode)) {
+            std::optional<OpenedPath> reached = shared.open(childPath(relPath, name), O_PATH);
+            if (!reached || ::fstat(reached->file.get(), &target) != 0) continue;
+        }
         Entry entry{name, listingSortKey(name), 0};
         if (S_ISDIR(target.st_mode)) {
             folders.push_back(std::move(entry));
-            continue;
+        } else if (S_ISREG(target.st_mode)) {
+            // The size shown is the entry's own; only a link's differs from its target's.
+            entry.size = static_cast<std::int64_t>(own.st_size);
+            files.push_back(std::move(entry));
         }
-        // The size shown is the entry's own; only a link's differs from its target's.
-        struct stat own = target;
-        if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) ::fstatat(at, name.c_str(), &own, AT_SYMLINK_NOFOLLOW);
-        entry.size = static_cast<std::int64_t>(own.st_size);
-        files.push_back(std::move(entry));
     }
 }
 
@@ -85,8 +97,9 @@ void sortByKey(std::vector<Entry>& entries) {
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
 }
 
-std::string childPath(const std::string& relPath, const std::string& name) {
-    return relPath.empty() ? name : relPath + "/" + name;
+// Bidirectional controls would let a name such as "invoice\u202Efdp.exe" pose as a PDF.
+bool isBidiControl(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 }  // namespace
@@ -94,13 +107,35 @@ std::string childPath(const std::string& relPath, const std::string& name) {
 std::string escapeHTML(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
-            default: out += c;
+            default: {
+                // The bidirectional controls are all three-byte UTF-8 sequences (or two for U+061C).
+                const unsigned char lead = static_cast<unsigned char>(c);
+                const std::size_t length = lead == 0xD8 ? 2 : lead == 0xE2 ? 3 : 0;
+                bool whole = length && i + length <= text.size();
+                for (std::size_t k = 1; whole && k < length; ++k)
+                    whole = (static_cast<unsigned char>(text[i + k]) & 0xC0u) == 0x80u;
+                if (whole) {
+                    char32_t code = 0;
+                    if (length == 2) code = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+                    else code = ((lead & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+                                (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+                    if (isBidiControl(code)) {
+                        char shownCode[16];
+                        std::snprintf(shownCode, sizeof shownCode, "\\u%04X", static_cast<unsigned>(code));
+                        out += shownCode;
+                        i += length - 1;
+                        break;
+                    }
+                }
+                out += c;
+            }
         }
     }
     return out;
@@ -127,10 +162,7 @@ std::string listingSortKey(std::string_view name) {
 std::string indexPage(const SharedFolder& folder, std::string_view relativePath) {
     const std::string& root = folder.rootPath();
     std::string shown = root;
-    if (std::optional<std::string> resolved = folder.resolve(relativePath)) {
-        struct stat info {};
-        if (::stat(resolved->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) shown = *resolved;
-    }
+    if (std::optional<OpenedPath> opened = folder.open(relativePath, O_PATH | O_DIRECTORY)) shown = opened->realPath;
     std::string relPath;
     if (shown != root) {
         relPath = shown.substr(root.size());
@@ -144,7 +176,7 @@ std::string indexPage(const SharedFolder& folder, std::string_view relativePath)
         rows += "<li class=dir><a href=\"/?p=" + encPath(parent) + "\"><span class=ic>↩</span>上级目录</a></li>";
     }
     std::vector<Entry> folders, files;
-    readEntries(shown, folders, files);
+    readEntries(folder, relPath, folders, files);
     sortByKey(folders);
     sortByKey(files);
     for (const Entry& entry : folders)

@@ -12,7 +12,8 @@ namespace lanshare {
 // inside the shared one shows the shared folder itself.
 std::string indexPage(const SharedFolder& folder, std::string_view relativePath);
 
-// "&", "<", ">" and the double quote as entities; single quotes stay.
+// "&", "<", ">" and the double quote as entities; single quotes stay. Bidirectional controls
+// show as "\uXXXX", so a name cannot pose with a false extension.
 std::string escapeHTML(std::string_view text);
 
 // "0 KB" under 512 bytes, "%.0f KB" below one MiB, "%.1f MB" from there on.

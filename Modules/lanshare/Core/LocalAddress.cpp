@@ -7,7 +7,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace lanshare {
 namespace {
@@ -19,10 +22,11 @@ bool isPrivate(const std::string& address) {
     return (ip >> 24) == 10 || (ip >> 20) == ((172u << 4) | 1u) || (ip >> 16) == ((192u << 8) | 168u);
 }
 
-int rank(const InterfaceAddress& candidate) {
+int rank(const InterfaceAddress& candidate, const std::string& defaultInterface) {
     // Docker bridges and VPN tunnels also carry addresses; a phone on the Wi-Fi reaches us
     // through the private address of a physical interface, so that one wins.
-    return (isPrivate(candidate.address) ? 2 : 0) + (candidate.interface.starts_with("en") ? 1 : 0);
+    return (!defaultInterface.empty() && candidate.interface == defaultInterface ? 4 : 0) +
+           (isPrivate(candidate.address) ? 2 : 0) + (candidate.interface.starts_with("en") ? 1 : 0);
 }
 
 }  // namespace
@@ -44,13 +48,38 @@ std::vector<InterfaceAddress> interfaceAddresses() {
     return found;
 }
 
-std::string pickLocalIP(const std::vector<InterfaceAddress>& candidates) {
+std::string pickLocalIP(const std::vector<InterfaceAddress>& candidates, const std::string& defaultInterface) {
     const InterfaceAddress* best = nullptr;
     for (const InterfaceAddress& candidate : candidates)
-        if (best == nullptr || rank(candidate) > rank(*best)) best = &candidate;
+        if (best == nullptr || rank(candidate, defaultInterface) > rank(*best, defaultInterface)) best = &candidate;
     return best ? best->address : "127.0.0.1";
 }
 
-std::string localIP() { return pickLocalIP(interfaceAddresses()); }
+std::string defaultRouteInterface(const std::string& routeTable) {
+    std::istringstream lines(routeTable);
+    std::string line, found;
+    std::getline(lines, line);  // the column titles
+    long bestMetric = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string interface, destination, gateway, flags, refCount, use, mask;
+        long metric = 0;
+        if (!(fields >> interface >> destination >> gateway >> flags >> refCount >> use >> metric >> mask)) continue;
+        const bool up = (std::strtoul(flags.c_str(), nullptr, 16) & 1u) != 0;  // RTF_UP
+        if (destination != "00000000" || mask != "00000000" || !up) continue;
+        if (found.empty() || metric < bestMetric) {
+            found = interface;
+            bestMetric = metric;
+        }
+    }
+    return found;
+}
+
+std::string localIP() {
+    std::ifstream file("/proc/net/route");
+    std::ostringstream table;
+    table << file.rdbuf();
+    return pickLocalIP(interfaceAddresses(), defaultRouteInterface(table.str()));
+}
 
 }  // namespace lanshare

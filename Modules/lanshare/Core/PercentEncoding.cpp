@@ -1,5 +1,7 @@
 #include "lanshare/Core/PercentEncoding.h"
 
+#include <cstring>
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -88,8 +90,13 @@ std::string encPath(std::string_view relativePath) {
 }
 
 std::string encodeFileName(std::string_view name) {
+    // attr-char of RFC 8187: ASCII letters, digits and "!#$&+-.^_`|~"; every byte beyond ASCII is encoded.
+    auto keep = [](UChar32 c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               (c > 0 && c < 0x80 && std::strchr("!#$&+-.^_`|~", static_cast<int>(c)) != nullptr);
+    };
     std::string out;
-    if (!encodeInto(out, name, isLetterMarkOrDigit, false)) return "file";
+    if (!encodeInto(out, name, keep, false)) return "file";
     return out;
 }
 

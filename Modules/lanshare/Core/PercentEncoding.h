@@ -15,8 +15,8 @@ std::optional<std::string> percentDecode(std::string_view text);
 // UTF-8 (Linux names may hold any) are encoded one by one, so that the link decodes back to them.
 std::string encPath(std::string_view relativePath);
 
-// A file name for Content-Disposition's filename*: only letters, marks and digits stay raw;
-// "file" when the name is not UTF-8.
+// A file name for Content-Disposition's filename* (RFC 8187): ASCII letters, digits and the
+// attribute characters stay, every other byte is percent-encoded; "file" when not UTF-8.
 std::string encodeFileName(std::string_view name);
 
 }  // namespace lanshare

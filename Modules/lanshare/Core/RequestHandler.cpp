@@ -6,6 +6,8 @@
 #include "lanshare/Core/PercentEncoding.h"
 #include "lanshare/Core/RequestHead.h"
 
+#include "ZentProto/UnicodeText.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -16,6 +18,32 @@ namespace lanshare {
 namespace {
 
 const std::string notFound = "404 Not Found";
+// A path longer than any real one is cut in the log, so a flood of long requests cannot bloat it.
+constexpr std::size_t loggedPathLimit = 512;
+
+std::string loggedPath(const std::string& path) {
+    if (path.size() <= loggedPathLimit) return path;
+    return zent::graphemePrefix(path, loggedPathLimit);
+}
+
+// What a HEAD request gets: the head of the answer, no body.
+Reply headOf(Reply reply) {
+    const std::size_t end = reply.bytes.find("\r\n\r\n");
+    if (end != std::string::npos) reply.bytes.resize(end + 4);
+    reply.file.reset();
+    reply.length = 0;
+    return reply;
+}
+
+// An ASCII stand-in for clients that do not read filename*: every other character becomes "_".
+std::string asciiFileName(std::string_view name) {
+    std::string out;
+    for (unsigned char c : name) {
+        if (c >= 0x80 && c < 0xC0) continue;  // the rest of a UTF-8 sequence
+        out += (c < 0x20 || c >= 0x7F || c == '"' || c == '\\' || c == '%') ? '_' : static_cast<char>(c);
+    }
+    return out;
+}
 
 Reply answer(std::string bytes) {
     Reply reply;
@@ -53,23 +81,33 @@ std::string RequestHandler::smallResponse(std::string_view status,
 
 Reply RequestHandler::handle(std::string_view head, const std::string& client) const {
     std::optional<RequestHead> request = RequestHead::parse(head);
-    if (!request || (request->method != "GET" && request->method != "HEAD"))
+    if (request && request->method == "HEAD") return headOf(route(*request, client));
+    if (!request) return answer(smallResponse("405 Method Not Allowed", std::nullopt, ""));
+    return route(*request, client);
+}
+
+Reply RequestHandler::route(const RequestHead& request, const std::string& client) const {
+    if (request.method != "GET" && request.method != "HEAD")
         return answer(smallResponse("405 Method Not Allowed", std::nullopt, ""));
-    const bool headOnly = request->method == "HEAD";
-    const RequestTarget target = RequestTarget::parse(request->target);
-    const std::string* range = request->header("range");
+    const bool headOnly = request.method == "HEAD";
+    const RequestTarget target = RequestTarget::parse(request.target);
+    const std::string* range = request.header("range");
 
     if (target.path.starts_with("/dl/")) {
         // Decoded exactly once: "%252e%252e" names a file called "%2e%2e", never "..".
         const std::string relativePath = percentDecode(std::string_view(target.path).substr(4)).value_or(std::string());
         // A resumed download is the same download; only its first request counts.
-        if (range == nullptr) onLog_(LanLog{clockTime(), client, relativePath, LogKind::download});
+        if (range == nullptr) onLog_(LanLog{clockTime(), client, loggedPath(relativePath), LogKind::download});
         return sendFile(relativePath, range, headOnly);
     }
     if (!target.path.empty() && target.path != "/")
         return answer(smallResponse(notFound, std::pair{std::string("Content-Type"), std::string("text/plain; charset=utf-8")},
                                    "Not Found"));
 
+    // Hidden folders stay private: the listing of one is as absent as its files.
+    if (hasHiddenComponent(target.queryItem("p")))
+        return answer(smallResponse(notFound, std::pair{std::string("Content-Type"), std::string("text/plain; charset=utf-8")},
+                                   "Not Found"));
     onLog_(LanLog{clockTime(), client, homePagePath, LogKind::visit});
     const std::string page = indexPage(folder_, target.queryItem("p"));
     return answer(smallResponse("200 OK", std::pair{std::string("Content-Type"), std::string("text/html; charset=utf-8")},
@@ -78,14 +116,17 @@ Reply RequestHandler::handle(std::string_view head, const std::string& client) c
 }
 
 Reply RequestHandler::sendFile(std::string_view relativePath, const std::string* range, bool headOnly) const {
-    const std::optional<std::string> path = folder_.resolve(relativePath);
-    if (!path) return answer(smallResponse(notFound, std::nullopt, "Not Found"));
-    // O_NONBLOCK: opening a FIFO someone left in the folder must not stall every other client.
-    FileHandle file(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    // Found without opening for reading first: opening a device or FIFO may itself do something.
+    std::optional<OpenedPath> found = folder_.open(relativePath, O_PATH);
     struct stat info {};
     // Only regular files: sendfile needs one, and a device or FIFO has no size to announce.
-    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!found || ::fstat(found->file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return answer(smallResponse(notFound, std::nullopt, "Not Found"));
+    // Reopened through the descriptor, so it is the very file just checked.
+    const std::string self = "/proc/self/fd/" + std::to_string(found->file.get());
+    FileHandle file(::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!file) return answer(smallResponse(notFound, std::nullopt, "Not Found"));
+    const std::string* path = &found->realPath;
 
     const std::int64_t size = static_cast<std::int64_t>(info.st_size);
     const ByteRange bytes = ByteRange::apply(range, size);
@@ -104,7 +145,8 @@ Reply RequestHandler::sendFile(std::string_view relativePath, const std::string*
     head += "\r\nConnection: close\r\nServer: Karvo\r\nAccept-Ranges: bytes\r\nContent-Type: ";
     head += mimeType(fileName);
     head += "\r\nContent-Length: " + std::to_string(length);
-    head += "\r\nContent-Disposition: attachment; filename*=UTF-8''" + encodeFileName(fileName) + "\r\n";
+    head += "\r\nContent-Disposition: attachment; filename=\"" + asciiFileName(fileName) + "\"; filename*=UTF-8''" +
+            encodeFileName(fileName) + "\r\n";
     if (partial)
         head += "Content-Range: bytes " + std::to_string(bytes.start) + "-" + std::to_string(bytes.end) + "/" +
                 std::to_string(size) + "\r\n";

@@ -2,6 +2,7 @@
 // What the server answers to one request head: the routes, the downloads with their ranges,
 // and the access-log entries. No sockets here, so that every answer can be checked as bytes.
 #include "lanshare/Core/FileHandle.h"
+#include "lanshare/Core/RequestHead.h"
 #include "lanshare/Core/SharedFolder.h"
 #include "lanshare/Shared/LanTypes.h"
 
@@ -44,6 +45,7 @@ public:
                                      std::string_view body, std::optional<std::int64_t> length = std::nullopt);
 
 private:
+    Reply route(const RequestHead& request, const std::string& client) const;
     std::string clockTime() const;
 
     SharedFolder folder_;

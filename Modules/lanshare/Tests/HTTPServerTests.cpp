@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -44,6 +46,8 @@ protected:
         tree.put("share/thousand.bin", patternBytes(1000, 1));
         tree.put("share/empty.txt", "");
         tree.put("share/.env", "token=1");
+        tree.put("share/.git/config", "[remote]");
+        tree.link("share/env-link", ".env");
         tree.put("share/项目/资料 1.pdf", "%PDF-1.4");
         tree.put("share/docs/real.txt", "the real bytes");
         tree.link("share/alias.txt", "docs/real.txt");
@@ -59,6 +63,7 @@ protected:
         HTTPServer::Options options;
         options.clock = &clock;
         options.advertise = false;
+        options.monotonicMs = [this] { return monotonic.load(); };
         server = std::make_unique<HTTPServer>(0, root, [this](const LanLog& entry) {
             std::lock_guard guard(mutex);
             logged.push_back(entry);
@@ -78,6 +83,7 @@ protected:
 
     testing::TempFolder tree;
     zent::ManualClock clock{testTimeMs};
+    std::atomic<std::int64_t> monotonic{0};  // the connection limits' clock, moved by hand
     std::unique_ptr<HTTPServer> server;
     std::uint16_t port = 0;
     std::mutex mutex;
@@ -127,7 +133,7 @@ TEST_F(HTTPServerTest, RefusesOtherMethodsAndUnknownPaths) {
         EXPECT_EQ(response.status, 404);
         EXPECT_EQ(response.header("Content-Type"), "text/plain; charset=utf-8");
         EXPECT_EQ(response.header("Content-Length"), "9");
-        EXPECT_EQ(response.body, "Not Found");
+        EXPECT_EQ(response.body, std::string(method) == "GET" ? "Not Found" : "") << "a HEAD answer carries no body";
     }
     EXPECT_TRUE(logs().empty());
 
@@ -175,7 +181,8 @@ TEST_F(HTTPServerTest, HonoursOneByteRangeAndLogsOnlyFreshDownloads) {
         EXPECT_EQ(response.body, file.substr(c.start, c.length)) << c.headerLine;
         if (c.status != 416) {
             EXPECT_EQ(response.header("Accept-Ranges"), "bytes") << c.headerLine;
-            EXPECT_EQ(response.header("Content-Disposition"), "attachment; filename*=UTF-8''thousand%2Ebin") << c.headerLine;
+            EXPECT_EQ(response.header("Content-Disposition"), "attachment; filename=\"thousand.bin\"; filename*=UTF-8''thousand.bin")
+                << c.headerLine;
             EXPECT_EQ(response.header("Content-Type"), "application/octet-stream") << c.headerLine;
         }
         expectedLogs += c.logged;
@@ -215,7 +222,9 @@ TEST_F(HTTPServerTest, ChineseNamesDownloadWithTheirTypeAndName) {
         const RawResponse response = get(target);
         EXPECT_EQ(response.status, 200) << target;
         EXPECT_EQ(response.header("Content-Type"), "application/pdf") << target;
-        EXPECT_EQ(response.header("Content-Disposition"), "attachment; filename*=UTF-8''资料%201%2Epdf") << target;
+        EXPECT_EQ(response.header("Content-Disposition"),
+                  "attachment; filename=\"__ 1.pdf\"; filename*=UTF-8''%E8%B5%84%E6%96%99%201.pdf")
+            << target;
         EXPECT_EQ(response.body, "%PDF-1.4") << target;
     }
     EXPECT_EQ(logs().back().path, "项目/资料 1.pdf");
@@ -228,20 +237,29 @@ TEST_F(HTTPServerTest, NothingOutsideTheSharedFolderCanBeFetched) {
         "/dl/docs/../../secret.txt", "/dl/%252e%252e%252fsecret.txt", "/dl/..%2F..%2F..%2Fetc%2Fpasswd",
         "/dl/out-file",             "/dl/out-folder/x.txt",        "/dl/docs%2F..%2F..%2Fsecret.txt",
         "/dl/docs/real.txt%00/../../../secret.txt",
+        // Hidden names stay private in every spelling, and through a link inside.
+        "/dl/.env", "/dl/%2Eenv", "/dl/.git%2Fconfig", "/dl/.git/config", "/dl/docs/..%2F.env", "/dl/env-link",
     };
     for (const char* target : attempts) {
         const RawResponse response = get(target);
         EXPECT_EQ(response.status, 404) << target;
         EXPECT_EQ(response.body, "Not Found") << target;
     }
-    // Hidden names are only left out of the page; links inside the tree are followed.
-    EXPECT_EQ(get("/dl/.env").body, "token=1");
+    for (const char* listing : {"/?p=.git", "/?p=%2Egit", "/?p=docs%2F..%2F.git"}) EXPECT_EQ(get(listing).status, 404) << listing;
+    // Links inside the tree are followed.
     const RawResponse alias = get("/dl/alias.txt");
     EXPECT_EQ(alias.body, "the real bytes");
-    EXPECT_EQ(alias.header("Content-Disposition"), "attachment; filename*=UTF-8''real%2Etxt");
+    EXPECT_EQ(alias.header("Content-Disposition"), "attachment; filename=\"real.txt\"; filename*=UTF-8''real.txt");
     // Following a link that leaves shows the shared folder's own page.
     EXPECT_EQ(get("/?p=out-folder").body, get("/").body);
-    EXPECT_EQ(get("/?p=..%2F..").body, get("/").body);
+    EXPECT_EQ(get("/?p=..%2F..").status, 404);  // ".." is a name starting with "." too
+}
+
+TEST_F(HTTPServerTest, LoggedPathsAreCutShort) {
+    startServer();
+    get("/dl/" + std::string(32768, 'a'));
+    ASSERT_EQ(logs().size(), 1u);
+    EXPECT_EQ(logs().front().path, std::string(512, 'a'));
 }
 
 TEST_F(HTTPServerTest, AFifoInTheFolderIsRefusedWithoutStallingTheServer) {
@@ -275,6 +293,45 @@ TEST_F(HTTPServerTest, AssemblesHeadsFromPiecesAndDropsOversizedOrAbandonedOnes)
     // A long head whose end comes in time is still a request.
     const RawResponse longHead = get("/", "X-Long: " + std::string(30000, 'a') + "\r\n");
     EXPECT_EQ(longHead.status, 200);
+}
+
+TEST_F(HTTPServerTest, HeadsThatTakeTooLongAndIdleConnectionsAreClosed) {
+    startServer();
+    RawConnection slowHead("127.0.0.1", port);
+    slowHead.send("GET / HT");
+    RawConnection answered("127.0.0.1", port);
+    answered.send(getRequest("/dl/thousand.bin"));
+    ASSERT_EQ(answered.readSome(100).size(), 100u);  // answered, and never hangs up
+
+    monotonic = HTTPServer::headTimeoutMs - 1;
+    slowHead.send("TP/1.1\r");  // still within its time
+    monotonic = HTTPServer::headTimeoutMs;
+    EXPECT_TRUE(testing::parseResponse(slowHead.readAll()).closedWithoutAnswer);
+    monotonic = HTTPServer::idleTimeoutMs;
+    answered.readAll();  // ends only when the server lets go
+    EXPECT_EQ(get("/dl/thousand.bin").status, 200);
+}
+
+// Each of the 1,100 holds a descriptor; under a descriptor limit the server would stop taking
+// anyone once they had all been accepted, unless it makes room.
+TEST_F(HTTPServerTest, ThousandsOfHalfSentRequestsDoNotStopAnotherClient) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_cur < 2048) GTEST_SKIP() << "fewer than 2048 descriptors";
+    rlimit lowered = saved;
+    lowered.rlim_cur = 2048;  // the 1,100 client ends are held here too
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    startServer();
+    {
+        std::vector<std::unique_ptr<RawConnection>> halfOpen;
+        for (int i = 0; i < 1100; ++i) {
+            halfOpen.push_back(std::make_unique<RawConnection>("127.0.0.1", port));
+            halfOpen.back()->send("GET /dl/thousand.bin HT");
+        }
+        EXPECT_EQ(get("/dl/thousand.bin").body, patternBytes(1000, 1));
+    }
+    server.reset();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 TEST_F(HTTPServerTest, LogsIPv4ClientsWithoutTheMappedPrefix) {

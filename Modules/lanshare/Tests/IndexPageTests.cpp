@@ -70,8 +70,8 @@ TEST(IndexPage, PathsThatDoNotNameAFolderInsideShowTheSharedFolder) {
     const std::string rootPage = indexPage(folder, "");
     for (const char* p : {"sub/../../elsewhere", "a.txt", "escape", "escape/private", "missing", "../share/../elsewhere"})
         EXPECT_EQ(indexPage(folder, p), rootPage) << p;
-    // The link that leaves is still listed, as a folder: only following it is refused.
-    EXPECT_THAT(rootPage, HasSubstr("<a href=\"/?p=escape\"><span class=ic>📁</span>escape</a>"));
+    // A link that leaves is not listed: nothing could be reached through it.
+    EXPECT_THAT(rootPage, Not(HasSubstr("escape")));
 }
 
 TEST(IndexPage, LinksInsideTheTreeShowWhereTheyReallyAre) {
@@ -96,6 +96,9 @@ TEST(IndexPage, EscapesNamesSortsWithoutCaseAndLeavesOutHiddenAndBrokenEntries) 
     share.folder("alpha");
     share.put(".env", "hidden");
     share.link("broken", share / "nowhere");
+    share.link("env-link", ".env");
+    ASSERT_EQ(::mkfifo((share / "pipe").c_str(), 0600), 0);
+    share.put("invoice\u202Efdp.exe", "");
     const std::string page = indexPage(SharedFolder(share.path()), "");
 
     std::vector<std::string> names;
@@ -103,11 +106,13 @@ TEST(IndexPage, EscapesNamesSortsWithoutCaseAndLeavesOutHiddenAndBrokenEntries) 
     for (auto it = std::sregex_iterator(page.begin(), page.end(), shown); it != std::sregex_iterator(); ++it)
         names.push_back((*it)[1]);
     EXPECT_EQ(names, (std::vector<std::string>{"alpha", "Zeta", "&quot;q&quot;.txt", "10", "_x", "a&amp;b&lt;c&gt;.txt",
-                                               "apple", "Banana", "cherry", "Émile"}));
+                                               "apple", "Banana", "cherry", "invoice\\u202Efdp.exe", "Émile"}));
     EXPECT_THAT(page, HasSubstr("href=\"/dl/a%26b%3Cc%3E.txt\""));
     EXPECT_THAT(page, HasSubstr("href=\"/dl/%22q%22.txt\""));
     EXPECT_THAT(page, Not(HasSubstr(".env")));
     EXPECT_THAT(page, Not(HasSubstr("broken")));
+    EXPECT_THAT(page, Not(HasSubstr("env-link")));
+    EXPECT_THAT(page, Not(HasSubstr("pipe"))) << "a FIFO is no file to download";
 }
 
 TEST(IndexPage, AMissingSharedFolderShowsTheEmptyPage) {

@@ -59,6 +59,21 @@ TEST(LocalAddress, PrefersPrivateAddressesThenEthernetNamesThenTheSystemOrder) {
     for (const Case& c : cases) EXPECT_EQ(pickLocalIP(c.candidates), c.expected) << c.expected;
 }
 
+TEST(LocalAddress, TheDefaultRoutesInterfaceComesFirst) {
+    const std::string table =
+        "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+        "docker0\t000011AC\t00000000\t0001\t0\t0\t0\t0000FFFF\t0\t0\t0\n"
+        "wlp2s0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+        "enp3s0\t00000000\t0100000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+        "tun0\t00000000\t00000000\t0000\t0\t0\t0\t00000000\t0\t0\t0\n";  // down
+    EXPECT_EQ(defaultRouteInterface(table), "enp3s0");
+    EXPECT_EQ(defaultRouteInterface(""), "");
+    // The docker bridge's private address would otherwise win over the public one on the way out.
+    const std::vector<InterfaceAddress> candidates{{"docker0", "172.17.0.1"}, {"eth0", "198.51.100.2"}};
+    EXPECT_EQ(pickLocalIP(candidates, "eth0"), "198.51.100.2");
+    EXPECT_EQ(pickLocalIP(candidates, "wlan9"), "172.17.0.1");
+}
+
 TEST(LocalAddress, TheMachineListHoldsNoLoopbackAndOnlyIPv4) {
     for (const InterfaceAddress& entry : interfaceAddresses()) {
         EXPECT_NE(entry.address, "127.0.0.1");

@@ -55,9 +55,11 @@ TEST(PercentEncoding, LinksKeepLettersOfAnyScriptAndEscapeTheRest) {
     }
 }
 
-TEST(PercentEncoding, DownloadNamesKeepOnlyLettersMarksAndDigits) {
-    EXPECT_EQ(encodeFileName("资料 1.pdf"), "资料%201%2Epdf");
-    EXPECT_EQ(encodeFileName("a-b_c~d"), "a%2Db%5Fc%7Ed");
+// RFC 8187: outside the ASCII attribute characters every byte is encoded, letters of other scripts too.
+TEST(PercentEncoding, DownloadNamesEncodeEveryByteBeyondTheAttributeCharacters) {
+    EXPECT_EQ(encodeFileName("资料 1.pdf"), "%E8%B5%84%E6%96%99%201.pdf");
+    EXPECT_EQ(encodeFileName("a-b_c~d.!#$&+^`|"), "a-b_c~d.!#$&+^`|");
+    EXPECT_EQ(encodeFileName("a\"b;c'd%e*"), "a%22b%3Bc%27d%25e%2A");
     EXPECT_EQ(encodeFileName("bad\xFFname"), "file");
 }
 
@@ -66,6 +68,9 @@ protected:
     void SetUp() override {
         tree.put("share/docs/a.txt", "a");
         tree.put("share/.env", "secret=1");
+        tree.put("share/.git/config", "[remote]");
+        tree.link("share/env-link", ".env");
+        tree.link("share/git-link", ".git");
         tree.put("secret.txt", "outside");
         tree.folder("outside-folder");
         tree.link("share/inside-link", "docs/a.txt");
@@ -91,9 +96,14 @@ TEST_F(SharedFolderTest, ResolvesInsideTheFolderOnly) {
         {"", root},
         {"///", root},
         {"/docs/a.txt/", root + "/docs/a.txt"},
-        {".env", root + "/.env"},
         {"inside-link", root + "/docs/a.txt"},
-        {"docs/../docs/a.txt", root + "/docs/a.txt"},
+        // Hidden names stay private, asked for directly or reached through a link inside.
+        {".env", std::nullopt},
+        {".git/config", std::nullopt},
+        {"docs/./a.txt", std::nullopt},
+        {"env-link", std::nullopt},
+        {"git-link/config", std::nullopt},
+        {"docs/../docs/a.txt", std::nullopt},
         {"..", std::nullopt},
         {"../secret.txt", std::nullopt},
         {"docs/../../secret.txt", std::nullopt},

@@ -62,6 +62,8 @@ QWidget* LanCard::buildHeader() {
     // The switch shows what the backend last said; a click only asks for the other position.
     switch_ = new zent::ZentSwitch([this](bool wanted) { model_.toggle(wanted); });
     switch_->setObjectName("lan-switch");
+    // Sharing a folder with the network is the card's one action: it is reached from the keyboard too.
+    switch_->setFocusPolicy(Qt::StrongFocus);
     row->addWidget(switch_, 0, Qt::AlignVCenter);
     return header;
 }

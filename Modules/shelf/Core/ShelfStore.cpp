@@ -1,8 +1,11 @@
 #include "shelf/Core/ShelfStore.h"
 
+#include "shelf/Core/ItemIdentity.h"
+
 #include "NoteKit/NotePaths.h"
 #include "NoteKit/NoteText.h"
 #include "ZentModuleRuntime/AtomicWrite.h"
+#include "ZentProto/RPC.h"
 
 #include <fstream>
 #include <sstream>
@@ -32,23 +35,53 @@ std::string extensionOf(const std::string& name) {
     return note::lowerCased(std::string_view(name).substr(dot + 1));
 }
 
-ShelfStore::ShelfStore(std::filesystem::path url, const zent::Clock& clock, Trash trash, Log log)
-    : url_(std::move(url)), clock_(clock), trash_(std::move(trash)), log_(std::move(log)) {}
+ShelfStore::ShelfStore(std::filesystem::path url, const zent::Clock& clock, Trash trash, Log log, std::string home)
+    : url_(std::move(url)), clock_(clock), trash_(std::move(trash)), log_(std::move(log)), home_(std::move(home)) {}
 
-std::vector<ShelfItem> ShelfStore::read() const {
+std::vector<ShelfItem> ShelfStore::read() {
+    damaged_ = false;
     std::ifstream in(url_, std::ios::binary);
     if (!in) return {};
     std::ostringstream text;
     text << in.rdbuf();
+    zent::JSONValue json;
     try {
-        return zent::decodeJSON<std::vector<ShelfItem>>(text.str());
+        json = zent::JSONValue::parse(text.str());
     } catch (const std::exception&) {
-        // One bad item spoils the file: it reads as empty until the next change replaces it.
+        damaged_ = true;
         return {};
     }
+    const auto* array = json.arrayValue();
+    if (!array) {
+        damaged_ = true;
+        return {};
+    }
+    // One bad item must not empty the shelf: the others are kept.
+    std::vector<ShelfItem> items;
+    for (const zent::JSONValue& element : *array) {
+        try {
+            items.push_back(zent::decode<ShelfItem>(element));
+        } catch (const std::exception&) {
+            damaged_ = true;
+        }
+    }
+    return items;
 }
 
-void ShelfStore::write(const std::vector<ShelfItem>& items) {
+void ShelfStore::write(std::vector<ShelfItem> items) {
+    if (damaged_) {
+        // The user's list is worth more than the file's shape: keep the damaged file for recovery.
+        const std::filesystem::path aside = url_.string() + ".bad-" + std::to_string(clock_.nowMs());
+        std::error_code error;
+        std::filesystem::rename(url_, aside, error);
+        if (error) log_("shelf.json 无法另存:" + error.message());
+        else log_("shelf.json 已损坏,另存为 " + aside.filename().string());
+        damaged_ = false;
+    }
+    for (ShelfItem& item : items) {
+        item.missing.reset();
+        item.stayed.reset();
+    }
     try {
         zent::atomicWrite(zent::encodeJSON(items), url_);
     } catch (const std::exception& error) {
@@ -73,11 +106,14 @@ ShelfItem ShelfStore::makeItem(const std::string& path, bool isDir) {
         item.ext = extensionOf(item.name);
     }
     item.added = clock_.nowMs();
+    if (auto identity = identityOf(path)) stamp(item, *identity);
     return item;
 }
 
 std::vector<ShelfItem> ShelfStore::add(const std::vector<std::string>& paths) {
     std::lock_guard guard(lock_);
+    for (const std::string& path : paths)
+        if (path.empty() || path.front() != '/') throw zent::RPCError(zent::RPC::invalidParams, "只能加入绝对路径:" + path);
     std::vector<ShelfItem> items = read();
     std::unordered_set<std::string> listed;
     for (const ShelfItem& item : items) listed.insert(item.path);
@@ -97,7 +133,12 @@ std::vector<ShelfItem> ShelfStore::list() {
     std::lock_guard guard(lock_);
     std::vector<ShelfItem> items = read();
     const std::size_t before = items.size();
-    std::erase_if(items, [](const ShelfItem& item) { return !examine(item.path).exists; });
+    std::erase_if(items, [](ShelfItem& item) {
+        if (examine(item.path).exists) return false;
+        if (!onDetachedDisk(item)) return true;
+        item.missing = true;
+        return false;
+    });
     if (items.size() != before) write(items);
     return items;
 }
@@ -112,12 +153,33 @@ std::vector<ShelfItem> ShelfStore::remove(const std::string& id) {
 
 std::vector<ShelfItem> ShelfStore::clear(const std::string& mode) {
     std::lock_guard guard(lock_);
+    std::vector<ShelfItem> stayed;
     if (mode == "delete") {
-        for (const ShelfItem& item : read())
-            if (!trash_(item.path)) log_("移到废纸篓失败:" + item.path);  // the list is emptied all the same
+        for (ShelfItem& item : read()) {
+            if (!identityOf(item.path)) {
+                if (!onDetachedDisk(item)) continue;  // already gone: nothing to trash
+                item.stayed = "所在磁盘未连接";
+                stayed.push_back(std::move(item));
+                continue;
+            }
+            std::optional<std::string> refusal = refusalToTrash(item, home_);
+            if (!refusal) {
+                try {
+                    trash_(item.path);
+                    continue;
+                } catch (const std::exception& error) {
+                    refusal = error.what();
+                }
+            }
+            log_("未移到废纸篓:" + item.path + "(" + *refusal + ")");
+            item.stayed = *refusal;
+            stayed.push_back(std::move(item));
+        }
+    } else {
+        read();
     }
-    write({});
-    return {};
+    write(stayed);
+    return stayed;
 }
 
 }  // namespace shelf

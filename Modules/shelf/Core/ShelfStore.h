@@ -18,30 +18,37 @@ namespace shelf {
 
 class ShelfStore {
 public:
-    // Moves one file-system item to the Trash; false when it could not.
-    using Trash = std::function<bool(const std::string& path)>;
+    // Moves one file-system item to the Trash; throws an exception saying why it could not.
+    using Trash = std::function<void(const std::string& path)>;
     using Log = std::function<void(std::string_view line)>;
 
-    ShelfStore(std::filesystem::path url, const zent::Clock& clock, Trash trash, Log log);
+    ShelfStore(std::filesystem::path url, const zent::Clock& clock, Trash trash, Log log, std::string home);
 
+    // Throws zent::RPCError (invalid params) for a relative path, before anything is added.
     std::vector<ShelfItem> add(const std::vector<std::string>& paths);
-    // Drops the items whose path no longer exists, rewriting the file only then.
+    // Drops the items whose path no longer exists, rewriting the file only then; an item whose
+    // disk is detached stays, marked missing.
     std::vector<ShelfItem> list();
     std::vector<ShelfItem> remove(const std::string& id);
-    // "delete" moves every listed item to the Trash first; every mode empties the list.
+    // "delete" moves the listed items to the Trash, each only while its path still holds what
+    // was added; the items that could not go stay listed and come back with the reason. Every
+    // other mode empties the list.
     std::vector<ShelfItem> clear(const std::string& mode);
 
 private:
-    // A missing, unreadable or undecodable file reads as an empty list and is left as it is.
-    std::vector<ShelfItem> read() const;
-    void write(const std::vector<ShelfItem>& items);
+    // A missing or unreadable file reads as an empty list. A damaged one gives the items that
+    // still decode, and is set aside as shelf.json.bad-<ms> before the next write replaces it.
+    std::vector<ShelfItem> read();
+    void write(std::vector<ShelfItem> items);
     ShelfItem makeItem(const std::string& path, bool isDir);
 
     const std::filesystem::path url_;
     const zent::Clock& clock_;
     Trash trash_;
     Log log_;
+    const std::string home_;
     std::mutex lock_;
+    bool damaged_ = false;  // the file last read held something that did not decode
     std::int64_t seq_ = 0;
 };
 

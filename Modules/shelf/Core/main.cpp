@@ -7,11 +7,17 @@
 #include "ZentModuleRuntime/ModuleRuntime.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 
 using shelf::ShelfStore;
 
 namespace {
+
+std::string homeFolder() {
+    const char* home = std::getenv("HOME");
+    return home && *home == '/' ? home : "";
+}
 
 zent::Router methods(const std::shared_ptr<ShelfStore>& store) {
     zent::Router router;
@@ -41,8 +47,8 @@ int main() {
         auto host = context.host;
         auto store = std::make_shared<ShelfStore>(
             dataDir / "shelf.json", zent::SystemClock::shared(),
-            [](const std::string& path) { return note::moveToTrash(path, std::chrono::system_clock::now()); },
-            [host](std::string_view line) { host->log(line); });
+            [](const std::string& path) { note::trashItem(path, std::chrono::system_clock::now()); },
+            [host](std::string_view line) { host->log(line); }, homeFolder());
         return methods(store);
     });
 }

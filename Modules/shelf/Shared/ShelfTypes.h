@@ -1,9 +1,11 @@
 #pragma once
 // The shelf's records: the item (element of every answer and of shelf.json) and the params of
-// shelf.add, shelf.remove and shelf.clear. Every key is required.
+// shelf.add, shelf.remove and shelf.clear. The keys of lists written before items carried their
+// identity are optional; the rest are required.
 #include "ZentProto/RecordCodec.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,15 @@ struct ShelfItem {
     std::string ext;   // lower-cased extension, "" or "folder"
     bool isDir = false;
     std::int64_t added = 0;  // ms since 1970
+    // What was at `path` when it was added (a link is itself, not its target): the Trash takes the path
+    // only while the same thing is still there.
+    std::optional<std::int64_t> dev{}, ino{};
+    std::optional<std::string> kind{}; // "file", "dir", "link" or "other"
+    std::optional<std::int64_t> born{};// birth time in ns, where the file system keeps one
+    // In answers only: true for an item whose disk is not attached now, kept on the shelf.
+    std::optional<bool> missing{};
+    // In the answer of a clear that could not trash the item: why it stayed.
+    std::optional<std::string> stayed{};
 
     bool operator==(const ShelfItem&) const = default;
     template <class V>
@@ -28,6 +39,12 @@ struct ShelfItem {
         v.required("ext", ext);
         v.required("isDir", isDir);
         v.required("added", added);
+        v.optional("dev", dev);
+        v.optional("ino", ino);
+        v.optional("kind", kind);
+        v.optional("born", born);
+        v.optional("missing", missing);
+        v.optional("stayed", stayed);
     }
 };
 

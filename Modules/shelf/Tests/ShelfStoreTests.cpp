@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "ZentProto/RPC.h"
+
 #include <thread>
 
 namespace shelf {
@@ -30,9 +32,10 @@ protected:
                 data / "shelf.json", clock,
                 [this](const std::string& path) {
                     trashed.push_back(path);
-                    return std::filesystem::remove_all(path) > 0;
+                    if (path == refusingPath) throw std::runtime_error("只读的磁盘");
+                    std::filesystem::remove_all(path);
                 },
-                [](std::string_view) {});
+                [](std::string_view) {}, home);
         return *store_;
     }
     std::vector<ShelfItem> onDisk() const { return zent::decodeJSON<std::vector<ShelfItem>>(data.read("shelf.json")); }
@@ -40,6 +43,8 @@ protected:
     TempFolder data, files;
     zent::ManualClock clock{1733030400123};
     std::vector<std::string> trashed;
+    std::string refusingPath;  // the Trash throws for this one
+    std::string home = "/nonexistent-home";
     std::unique_ptr<ShelfStore> store_;
 };
 
@@ -139,27 +144,145 @@ TEST_F(Store, ClearModes) {
         EXPECT_THAT(trashed, IsEmpty()) << mode << " must not touch files";
     }
     store().add({files.str("a"), files.str("dir")});
-    std::filesystem::remove(files / "a");  // gone meanwhile: the Trash fails for it, the rest goes on
+    std::filesystem::remove(files / "a");  // gone meanwhile: nothing to trash, it leaves the shelf
     EXPECT_THAT(store().clear("delete"), IsEmpty());
-    EXPECT_THAT(trashed, ElementsAre(files.str("dir"), files.str("a")));
+    EXPECT_THAT(trashed, ElementsAre(files.str("dir")));
     EXPECT_FALSE(files.has("dir"));
     EXPECT_THAT(onDisk(), IsEmpty());
 }
 
-TEST_F(Store, ACorruptListReadsEmptyAndIsReplacedByTheNextChange) {
+// Whatever replaced a shelved path since it was added is not what the user shelved: it stays,
+// untouched, and the answer says why.
+TEST_F(Store, DeleteTrashesOnlyWhatIsStillTheShelvedItem) {
+    files.put("same", "");
+    files.put("replaced", "old");
+    files.put("recreated/x", "");
+    files.put("real/inner", "shelved");
+    files.put("other/inner", "never shelved");
+    files.link("via", files / "real");
+    files.put("typed", "");
+    store().add({files.str("same"), files.str("replaced"), files.str("recreated"), files.str("via/inner"), files.str("typed")});
+
+    std::filesystem::remove(files / "replaced");
+    files.put("replaced", "new");
+    std::filesystem::remove_all(files / "recreated");
+    files.folder("recreated");
+    std::filesystem::remove(files / "via");
+    files.link("via", files / "other");  // the path now reaches a file that was never shelved
+    std::filesystem::remove(files / "typed");
+    files.link("typed", files / "same");
+
+    std::vector<ShelfItem> stayed = store().clear("delete");
+    EXPECT_THAT(trashed, ElementsAre(files.str("same")));
+    EXPECT_THAT(paths(stayed), ElementsAre(files.str("typed"), files.str("via/inner"), files.str("recreated"), files.str("replaced")));
+    for (const ShelfItem& item : stayed) EXPECT_EQ(item.stayed, "该路径已不是加入时的那个项目,未删除") << item.path;
+    EXPECT_EQ(files.read("other/inner"), "never shelved");
+    EXPECT_EQ(files.read("replaced"), "new");
+    EXPECT_THAT(paths(onDisk()), ElementsAre(files.str("typed"), files.str("via/inner"), files.str("recreated"), files.str("replaced")));
+    EXPECT_FALSE(onDisk().front().stayed) << "the reason is for the answer, not the file";
+}
+
+TEST_F(Store, DeleteNeverTrashesTheRootTheHomeAFolderHoldingItOrAMountPoint) {
+    files.folder("users/me/work");
+    home = files.str("users/me");
+    store().add({"/", files.str("users/me"), files.str("users"), "/proc", files.str("users/me/work")});
+    std::vector<ShelfItem> stayed = store().clear("delete");
+    EXPECT_THAT(trashed, ElementsAre(files.str("users/me/work")));
+    ASSERT_EQ(stayed.size(), 4u);
+    EXPECT_EQ(stayed[0].stayed, "这是系统根目录或挂载点,未删除");  // /proc
+    EXPECT_EQ(stayed[1].stayed, "这是主目录或包含主目录,未删除");
+    EXPECT_EQ(stayed[2].stayed, "这是主目录或包含主目录,未删除");
+    EXPECT_EQ(stayed[3].stayed, "这是系统根目录或挂载点,未删除");  // /
+    EXPECT_TRUE(files.has("users/me"));
+}
+
+TEST_F(Store, AFailedTrashKeepsTheItemWithTheReason) {
     files.put("a", "");
-    const char* corrupt[] = {
-        "{not json",
-        R"({"id":"1"})",
-        R"([{"id":"1","name":"a","path":"/a","size":0,"ext":"","isDir":false}])",  // no "added"
-    };
-    for (const char* text : corrupt) {
-        data.put("shelf.json", text);
-        EXPECT_THAT(store().list(), IsEmpty()) << text;
-        EXPECT_EQ(data.read("shelf.json"), text) << "a list that reads empty is not rewritten";
+    files.put("b", "");
+    files.put("legacy", "");
+    store().add({files.str("a"), files.str("b")});
+    // An item listed before identities were recorded is not trusted with the Trash.
+    std::vector<ShelfItem> items = onDisk();
+    ShelfItem legacy{.id = "1_9", .name = "legacy", .path = files.str("legacy"), .size = 0, .ext = "", .isDir = false, .added = 1};
+    items.push_back(legacy);
+    std::filesystem::remove(data / "shelf.json");
+    data.put("shelf.json", zent::encodeJSON(items));
+
+    refusingPath = files.str("a");
+    std::vector<ShelfItem> stayed = store().clear("delete");
+    EXPECT_THAT(paths(stayed), ElementsAre(files.str("a"), files.str("legacy")));
+    EXPECT_EQ(stayed[0].stayed, "只读的磁盘");
+    EXPECT_EQ(stayed[1].stayed, "加入时未记录文件身份,未删除");
+    EXPECT_FALSE(files.has("b"));
+    EXPECT_TRUE(files.has("a"));
+    EXPECT_TRUE(files.has("legacy"));
+    EXPECT_EQ(paths(store().list()), paths(stayed));
+}
+
+TEST_F(Store, RelativePathsAreRefusedBeforeAnythingIsAdded) {
+    files.put("a", "");
+    try {
+        store().add({files.str("a"), "a"});
+        FAIL() << "a relative path was accepted";
+    } catch (const zent::RPCError& error) {
+        EXPECT_EQ(error.code, zent::RPC::invalidParams);
+        EXPECT_EQ(error.message, "只能加入绝对路径:a");
     }
-    store().add({files.str("a")});
-    EXPECT_THAT(paths(onDisk()), ElementsAre(files.str("a")));
+    EXPECT_FALSE(data.has("shelf.json"));
+}
+
+// An item whose disk is detached is kept and shown as missing; one deleted on a disk that is
+// still there leaves the shelf.
+TEST_F(Store, ItemsOfADetachedDiskStayMarkedMissing) {
+    files.put("gone", "");
+    files.put("here", "");
+    store().add({files.str("gone"), files.str("here")});
+    std::vector<ShelfItem> items = onDisk();
+    ShelfItem stick = items.front();
+    stick.id = "1_7";
+    stick.path = files.str("media/STICK/photo.jpg");  // the mount folder went with the disk
+    *stick.dev += 1;
+    items.push_back(stick);
+    std::filesystem::remove(data / "shelf.json");
+    data.put("shelf.json", zent::encodeJSON(items));
+    std::filesystem::remove(files / "gone");
+
+    std::vector<ShelfItem> listed = store().list();
+    EXPECT_THAT(paths(listed), ElementsAre(files.str("here"), stick.path));
+    EXPECT_FALSE(listed[0].missing);
+    EXPECT_EQ(listed[1].missing, true);
+    EXPECT_THAT(paths(onDisk()), ElementsAre(files.str("here"), stick.path));
+
+    std::vector<ShelfItem> stayed = store().clear("delete");
+    EXPECT_THAT(paths(stayed), ElementsAre(stick.path));
+    EXPECT_EQ(stayed[0].stayed, "所在磁盘未连接");
+}
+
+TEST_F(Store, ADamagedListKeepsItsReadableItemsAndIsSetAsideBeforeTheNextWrite) {
+    files.put("a", "");
+    files.put("b", "");
+    const std::string good = zent::encodeJSON(store().add({files.str("a")}).front());
+    std::filesystem::remove(data / "shelf.json");
+    struct Case {
+        std::string text;
+        std::size_t readable;
+    };
+    const Case cases[] = {
+        {"{not json", 0},
+        {R"({"id":"1"})", 0},
+        {"[" + good + R"(,{"id":"1","name":"a","path":"/a","size":0,"ext":"","isDir":false}])", 1},  // no "added"
+    };
+    for (const Case& c : cases) {
+        data.put("shelf.json", c.text);
+        EXPECT_EQ(store().list().size(), c.readable) << c.text;
+        EXPECT_EQ(data.read("shelf.json"), c.text) << "reading changes nothing";
+        clock.advance(1);
+        const std::string aside = "shelf.json.bad-" + std::to_string(clock.nowMs());
+        EXPECT_EQ(store().add({files.str("b")}).size(), c.readable + 1) << c.text;
+        EXPECT_EQ(data.read(aside), c.text);
+        EXPECT_EQ(onDisk().size(), c.readable + 1);
+        std::filesystem::remove(data / "shelf.json");
+    }
 }
 
 TEST_F(Store, ConcurrentAddsLoseNothing) {

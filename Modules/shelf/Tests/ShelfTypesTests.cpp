@@ -10,7 +10,7 @@ namespace {
 
 TEST(ShelfTypes, EveryItemKeyIsRequiredAndStrictlyTyped) {
     const std::string whole = R"({"id":"1_1","name":"a","path":"/a","size":3,"ext":"","isDir":false,"added":5})";
-    EXPECT_EQ(zent::decodeJSON<ShelfItem>(whole), (ShelfItem{"1_1", "a", "/a", 3, "", false, 5}));
+    EXPECT_EQ(zent::decodeJSON<ShelfItem>(whole), (ShelfItem{.id = "1_1", .name = "a", .path = "/a", .size = 3, .ext = "", .isDir = false, .added = 5}));
     for (const char* key : {"id", "name", "path", "size", "ext", "isDir", "added"}) {
         zent::JSONValue json = zent::JSONValue::parse(whole);
         json.objectValue()->erase(key);
@@ -28,7 +28,7 @@ TEST(ShelfTypes, ParamRecords) {
 }
 
 TEST(ShelfTypes, ItemsDifferingInAnyFieldAreDistinct) {
-    const ShelfItem base{"1_1", "a", "/a", 3, "", false, 5};
+    const ShelfItem base{.id = "1_1", .name = "a", .path = "/a", .size = 3, .ext = "", .isDir = false, .added = 5};
     std::vector<ShelfItem> variants(7, base);
     variants[0].id = "1_2";
     variants[1].name = "b";

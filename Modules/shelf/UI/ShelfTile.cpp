@@ -25,7 +25,9 @@ using zent::ZentTheme;
 
 ShelfTile::ShelfTile(const ShelfItem& item, ShelfModel& model, QWidget* parent) : QWidget(parent), item_(item), model_(model) {
     setObjectName("shelf-tile");
-    setToolTip(QString::fromStdString(item_.path));
+    QString tip = QString::fromStdString(item_.path);
+    if (item_.stayed) tip += QStringLiteral("\n未移到废纸篓:") + QString::fromStdString(*item_.stayed);
+    setToolTip(tip);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(5, 5, 5, 5);
     column->setSpacing(3);
@@ -43,7 +45,14 @@ ShelfTile::ShelfTile(const ShelfItem& item, ShelfModel& model, QWidget* parent) 
     name->setFont(ShelfStyle::font(10.5));
     column->addWidget(name);
 
-    if (!item_.isDir) {
+    if (item_.missing.value_or(false)) {
+        // Its disk is detached: the item stays on the shelf, greyed, until the disk is back.
+        icon->setEnabled(false);
+        auto* missing = ShelfStyle::label(QStringLiteral("磁盘未连接"), ShelfStyle::font(9), ZentTheme::text3().current());
+        missing->setObjectName("tile-missing");
+        missing->setAlignment(Qt::AlignHCenter);
+        column->addWidget(missing);
+    } else if (!item_.isDir) {
         auto* size = ShelfStyle::label(zent::ZentFormat::bytes(static_cast<double>(item_.size)), ShelfStyle::font(9),
                                        ZentTheme::text3().current());
         size->setObjectName("tile-size");

@@ -72,6 +72,12 @@ ShelfWindow::ShelfWindow(ShelfModel& model, QWidget* parent) : QWidget(parent), 
     divider_ = new Divider;
     column->addWidget(divider_);
     column->addWidget(buildConfirmBar());
+    // After a clear into the Trash: the items that could not go, and why.
+    stayed_ = ShelfStyle::label(QString(), ShelfStyle::font(10.5), ShelfStyle::orange());
+    stayed_->setObjectName("shelf-stayed");
+    stayed_->setWordWrap(true);
+    stayed_->setContentsMargins(10, 6, 10, 6);
+    column->addWidget(stayed_);
     column->addWidget(buildDropHint(), 1);
 
     scroll_ = new QScrollArea;
@@ -84,6 +90,8 @@ ShelfWindow::ShelfWindow(ShelfModel& model, QWidget* parent) : QWidget(parent), 
     grid_->setObjectName("shelf-grid");
     scroll_->setWidget(grid_);
     column->addWidget(scroll_, 1);
+    // Collapsed, the room left below the header goes here: the header stays at the top.
+    column->addStretch(0);
 
     border_ = new DropBorder(this);
     border_->setObjectName("shelf-drop-border");
@@ -193,9 +201,19 @@ void ShelfWindow::refresh() {
     else
         collapseButton_->setIcon("chevron.up", QStringLiteral("收起成一条"));
     divider_->setVisible(!collapsed);
+    QStringList stayed;
+    for (const ShelfItem& item : model_.items())
+        if (item.stayed) stayed << QString::fromStdString(item.name) + QStringLiteral(":") + QString::fromStdString(*item.stayed);
+    stayed_->setText(QStringLiteral("未移到废纸篓:\n") + stayed.join(QStringLiteral("\n")));
+    stayed_->setVisible(!collapsed && !stayed.isEmpty());
     confirmBar_->setVisible(!collapsed && model_.confirmClear());
     dropHint_->setVisible(!collapsed && empty);
     scroll_->setVisible(!collapsed && !empty);
+    // The window around us takes its least size from our layout only once the layouts have run:
+    // run them now, so that the strip size asked for right after collapsing is not held to the
+    // old least size.
+    for (QWidget* w = this; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (w->layout()) w->layout()->activate();
 }
 
 void ShelfWindow::rebuildTiles() {

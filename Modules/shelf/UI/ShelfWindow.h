@@ -44,6 +44,7 @@ private:
     IconButton* collapseButton_ = nullptr;
     QWidget* divider_ = nullptr;
     QWidget* confirmBar_ = nullptr;
+    QLabel* stayed_ = nullptr;
     QWidget* dropHint_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     TileGrid* grid_ = nullptr;

@@ -1,6 +1,7 @@
 // zent-sysmon-helper: the part of the system monitor that runs with administrator rights.
 //   zent-sysmon-helper list        prints every listening TCP socket in the field form
-//   zent-sysmon-helper kill <pid>  sends SIGKILL to the process
+//   zent-sysmon-helper kill <pid>  sends SIGKILL to the process, when it holds a listening socket;
+//                                  succeeds only when the process is gone afterwards
 // It reads the real /proc only and takes nothing but a validated number from its caller.
 #include "sysmon/Core/ListeningSockets.h"
 #include "sysmon/Core/Ports.h"
@@ -36,8 +37,8 @@ int main(int argc, char** argv) {
         if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos ||
             error != std::errc() || end != text.data() + text.size() || pid < 2)
             return usage();
-        if (::kill(pid, SIGKILL) != 0) {
-            std::perror("kill");
+        if (!sysmon::Ports::killNow(pid)) {
+            std::fprintf(stderr, "kill: process %d not ended (no listening socket, or it still runs)\n", pid);
             return 1;
         }
         return 0;

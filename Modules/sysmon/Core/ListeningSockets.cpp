@@ -97,12 +97,27 @@ std::optional<std::uint64_t> socketInode(const std::filesystem::path& link) {
     return inode;
 }
 
-}  // namespace
-
-std::vector<ListeningSocket> listeningSockets(const std::filesystem::path& root) {
+std::map<std::uint64_t, LocalAddress> listeningTable(const std::filesystem::path& root) {
     std::map<std::uint64_t, LocalAddress> listening;
     readTable(root / "proc/net/tcp", false, listening);
     readTable(root / "proc/net/tcp6", true, listening);
+    return listening;
+}
+
+}  // namespace
+
+bool holdsListeningSocket(const std::filesystem::path& root, std::int32_t pid) {
+    const std::map<std::uint64_t, LocalAddress> listening = listeningTable(root);
+    const std::filesystem::path fds = root / "proc" / std::to_string(pid) / "fd";
+    for (std::int32_t fd : numericEntries(fds)) {
+        std::optional<std::uint64_t> inode = socketInode(fds / std::to_string(fd));
+        if (inode && listening.contains(*inode)) return true;
+    }
+    return false;
+}
+
+std::vector<ListeningSocket> listeningSockets(const std::filesystem::path& root) {
+    const std::map<std::uint64_t, LocalAddress> listening = listeningTable(root);
     std::vector<ListeningSocket> sockets;
     if (listening.empty()) return sockets;
 

@@ -22,4 +22,7 @@ struct ListeningSocket {
 // Processes whose open files we may not read are left out.
 std::vector<ListeningSocket> listeningSockets(const std::filesystem::path& root);
 
+// True when the process holds a listening TCP socket now; only its own open files are read.
+bool holdsListeningSocket(const std::filesystem::path& root, std::int32_t pid);
+
 }  // namespace sysmon

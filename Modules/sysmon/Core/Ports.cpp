@@ -139,36 +139,66 @@ std::vector<PortEntry> listRoot(const std::filesystem::path& root, const Elevati
     return entries;
 }
 
-bool kill(std::int32_t pid, std::chrono::milliseconds grace) {
-    if (pid < 2) return false;
-    // A process handle rather than the number: the pid may be reused by the time the grace
-    // period ends, and the kill signal must not reach a newcomer.
-    int handle = pidfdOpen(pid);
-    if (handle < 0) {
-        if (errno != ENOSYS) return true;  // already gone
-        ::kill(pid, SIGTERM);
-        std::this_thread::sleep_for(grace);
-        if (::kill(pid, 0) == 0) ::kill(pid, SIGKILL);
-        return true;
-    }
-    if (pidfdSignal(handle, SIGTERM) == 0) {
-        // The handle turns readable when the process ends.
-        auto deadline = std::chrono::steady_clock::now() + grace;
-        int ready = 0;
-        for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd watch{handle, POLLIN, 0};
-            ready = ::poll(&watch, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
-            if (ready >= 0 || errno != EINTR) break;
-        }
-        if (ready == 0) pidfdSignal(handle, SIGKILL);
-    }
-    ::close(handle);
-    return true;
+bool mayEnd(const std::filesystem::path& root, std::int32_t pid) {
+    if (pid < 2 || pid == ::getpid() || pid == ::getppid()) return false;
+    // Kernel threads hold no sockets of their own, but their pids must never be signalled.
+    const std::string stat = readSystemFile(root / "proc" / std::to_string(pid) / "stat").value_or("");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return false;
+    std::vector<std::string_view> fields = splitFields(std::string_view(stat).substr(close + 1));
+    constexpr unsigned long kernelThread = 0x00200000;  // PF_KTHREAD
+    if (fields.size() < 7 || decimal<unsigned long>(fields[6]).value_or(kernelThread) & kernelThread) return false;
+    return holdsListeningSocket(root, pid);
 }
 
-bool killRoot(std::int32_t pid, const Elevation& elevation) {
+namespace {
+
+// Waits until the process behind the handle has ended; true when it did within `wait`.
+bool endsWithin(int handle, std::chrono::milliseconds wait) {
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd watch{handle, POLLIN, 0};
+        const int ready = ::poll(&watch, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        if (ready >= 0 || errno != EINTR) return ready > 0;
+    }
+}
+
+// The signals go through a process handle taken before the check: should the pid be reused
+// after the check, the handle still names the process that was checked.
+bool end(std::int32_t pid, std::chrono::milliseconds grace, bool politeFirst) {
     if (pid < 2) return false;
+    const int handle = pidfdOpen(pid);
+    if (handle < 0) {
+        if (errno != ENOSYS || !mayEnd("/", pid)) return false;
+        // Kernels before 5.3: by number, the best there is.
+        if (politeFirst && ::kill(pid, SIGTERM) != 0) return false;
+        if (politeFirst) std::this_thread::sleep_for(grace);
+        if (::kill(pid, 0) == 0 && ::kill(pid, SIGKILL) != 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return ::kill(pid, 0) != 0;
+    }
+    bool gone = false;
+    if (mayEnd("/", pid)) {
+        if (politeFirst && pidfdSignal(handle, SIGTERM) == 0 && endsWithin(handle, grace)) {
+            gone = true;
+        } else if (pidfdSignal(handle, SIGKILL) == 0) {
+            gone = endsWithin(handle, std::chrono::seconds(2));
+        }
+    }
+    ::close(handle);
+    return gone;
+}
+
+}  // namespace
+
+bool kill(std::int32_t pid, std::chrono::milliseconds grace) { return end(pid, grace, true); }
+
+bool killNow(std::int32_t pid) { return end(pid, std::chrono::milliseconds(0), false); }
+
+bool killRoot(std::int32_t pid, const Elevation& elevation) {
+    // The helper cannot tell who asked: this process and its parent are refused here.
+    if (pid < 2 || pid == ::getpid() || pid == ::getppid()) return false;
     return elevation.run({"kill", std::to_string(pid)}).has_value();
 }
 

@@ -30,10 +30,17 @@ std::vector<PortEntry> list(const std::filesystem::path& root);
 // Empty when the user declines or the privileged listing fails.
 std::vector<PortEntry> listRoot(const std::filesystem::path& root, const Elevation& elevation);
 
-// SIGTERM, then SIGKILL when the process is still there after `grace`. False, and nothing
-// sent, for a pid below 2; true otherwise, whatever the signals achieved.
+// Whether the ports window may end this process now: it holds a listening socket, and it is
+// neither this process nor its parent, pid 1 or a kernel thread.
+bool mayEnd(const std::filesystem::path& root, std::int32_t pid);
+
+// SIGTERM, then SIGKILL when the process is still there after `grace`; only when mayEnd holds
+// at the moment of the call, and through a process handle taken before that check, so a pid
+// reused meanwhile is never signalled. True when the process is gone afterwards.
 bool kill(std::int32_t pid, std::chrono::milliseconds grace = std::chrono::milliseconds(350));
-// SIGKILL with administrator rights; true when the privileged run succeeded.
+// SIGKILL alone, under the same checks; what the privileged helper runs. True when gone.
+bool killNow(std::int32_t pid);
+// The helper's killNow with administrator rights; true when it reports the process gone.
 bool killRoot(std::int32_t pid, const Elevation& elevation);
 
 }  // namespace sysmon::Ports

@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -12,8 +13,6 @@
 
 namespace sysmon {
 namespace {
-
-constexpr const char* rootVolumeName = "Macintosh HD";
 
 template <class T>
 std::optional<T> number(std::string_view text) {
@@ -58,6 +57,41 @@ bool isUserVolume(const std::string& path) {
            path.starts_with("/mnt/");
 }
 
+// A file system on a block device of this machine. Memory-backed, layered and image file
+// systems are no disks, and a network share is never even measured: a server that does not
+// answer would hang the measurement, and the snapshot with it.
+bool isBlockDeviceFileSystem(const Sampler::Mount& mount) {
+    static const std::set<std::string, std::less<>> notDisks = {"tmpfs", "devtmpfs", "ramfs", "overlay", "squashfs",
+                                                                "nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "fuse.sshfs"};
+    if (notDisks.contains(mount.type)) return false;
+    // ZFS names its datasets by pool, not by device.
+    return mount.device.starts_with("/dev/") || mount.type == "zfs";
+}
+
+// udev writes blanks and other bytes of a label as "\xNN" in the link names under by-label.
+std::string decodeLabel(std::string_view name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+            unsigned value = 0;
+            auto [end, error] = std::from_chars(name.data() + i + 2, name.data() + i + 4, value, 16);
+            if (error == std::errc() && end == name.data() + i + 4) {
+                out += static_cast<char>(value);
+                i += 3;
+                continue;
+            }
+        }
+        out += name[i];
+    }
+    return out;
+}
+
+std::string trimmed(std::string text) {
+    const auto from = text.find_first_not_of(" \t\n");
+    if (from == std::string::npos) return {};
+    return text.substr(from, text.find_last_not_of(" \t\n") - from + 1);
+}
+
 // Wired and wireless ports; loopback, bridges, tunnels and container links are not traffic
 // the user thinks of as the machine's.
 bool isCountedInterface(std::string_view name) {
@@ -70,7 +104,14 @@ std::optional<VolumeSpace> statVolume(const std::filesystem::path& path) {
     struct statvfs info {};
     if (::statvfs(path.c_str(), &info) != 0) return std::nullopt;
     auto unit = static_cast<std::int64_t>(info.f_frsize ? info.f_frsize : info.f_bsize);
-    return VolumeSpace{static_cast<std::int64_t>(info.f_blocks) * unit, static_cast<std::int64_t>(info.f_bavail) * unit};
+    return VolumeSpace{static_cast<std::int64_t>(info.f_blocks) * unit, static_cast<std::int64_t>(info.f_bavail) * unit,
+                       static_cast<std::int64_t>(info.f_bfree) * unit};
+}
+
+std::int64_t diskPct(std::int64_t used, std::int64_t available) {
+    const std::int64_t whole = used + available;
+    if (whole <= 0 || used <= 0) return 0;
+    return std::min<std::int64_t>((used * 100 + whole - 1) / whole, 100);
 }
 
 std::int64_t pct(std::int64_t part, std::int64_t total) {
@@ -141,15 +182,20 @@ std::optional<std::vector<Sampler::Ticks>> Sampler::readTicks() const {
 Sampler::CPULoad Sampler::cpuSample() {
     std::optional<std::vector<Ticks>> ticks = readTicks();
     if (!ticks) return {};
-    CPULoad load;
-    if (ticks->size() == prevTicks_.size()) {
+    if (ticks->size() != prevTicks_.size()) {
+        // Processors came or went: no common baseline for this one reading.
+        prevTicks_ = std::move(*ticks);
+        return CPULoad{0.0, std::vector<double>(prevTicks_.size(), 0.0)};
+    }
+    auto loadSince = [&ticks](const std::vector<Ticks>& since) {
+        CPULoad load;
         std::uint64_t busySum = 0, totalSum = 0;
         for (std::size_t n = 0; n < ticks->size(); ++n) {
             // Unsigned subtraction: a counter that wrapped still gives its true small delta.
             std::uint64_t total = 0;
             std::array<std::uint64_t, 4> delta{};
             for (std::size_t k = 0; k < 4; ++k) {
-                delta[k] = (*ticks)[n][k] - prevTicks_[n][k];
+                delta[k] = (*ticks)[n][k] - since[n][k];
                 total += delta[k];
             }
             std::uint64_t busy = total - delta[2];
@@ -158,9 +204,13 @@ Sampler::CPULoad Sampler::cpuSample() {
             totalSum += total;
         }
         load.overall = totalSum == 0 ? 0.0 : static_cast<double>(busySum) / static_cast<double>(totalSum) * 100.0;
-    } else {
-        // Processors came or went: no common baseline for this one reading.
-        load.cores.assign(ticks->size(), 0.0);
+        return std::pair(load, totalSum);
+    };
+    auto [load, elapsed] = loadSince(prevTicks_);
+    if (elapsed == 0) {
+        // Asked for right after the baseline (the first snapshot, say): no tick has passed, and
+        // "0 %" would be no figure at all. The load since boot stands in, and the baseline stays.
+        return loadSince(std::vector<Ticks>(ticks->size(), Ticks{})).first;
     }
     prevTicks_ = std::move(*ticks);
     return load;
@@ -217,8 +267,8 @@ std::vector<Sampler::Mount> Sampler::mounts() const {
     if (!text) return list;
     forEachLine(*text, [&](std::string_view line) {
         std::vector<std::string_view> f = splitFields(line);
-        if (f.size() < 2) return;
-        list.push_back({unescapeMountField(f[0]), unescapeMountField(f[1])});
+        if (f.size() < 3) return;
+        list.push_back({unescapeMountField(f[0]), unescapeMountField(f[1]), std::string(f[2])});
     });
     return list;
 }
@@ -236,22 +286,50 @@ std::vector<DiskInfo> Sampler::disks() {
     std::vector<DiskInfo> list;
     std::set<std::string> seen;
     for (const Mount& mount : mounts()) {
-        if (!isUserVolume(mount.path)) continue;
+        if (!isUserVolume(mount.path) || !isBlockDeviceFileSystem(mount)) continue;
         if (mount.path != "/" && isDiskImage(mount)) continue;
+        // The same device mounted twice (a bind mount) is one disk: listed once.
+        if (!seen.insert(mount.device).second) continue;
         std::optional<VolumeSpace> space = space_(root_ / std::filesystem::path(mount.path).relative_path());
         if (!space || space->total < 1) continue;
-        // The same file system mounted twice (a bind mount) shows the same figures: list it once.
-        std::string key = std::to_string(space->total) + "-" + std::to_string(space->available);
-        if (!seen.insert(key).second) continue;
         DiskInfo disk;
-        disk.name = mount.path == "/" ? rootVolumeName : std::filesystem::path(mount.path).filename().string();
+        disk.name = diskName(mount);
         disk.mount = mount.path;
         disk.total = space->total;
-        disk.used = space->total - space->available;
-        disk.percent = pct(disk.used, disk.total);
+        // As df counts: the blocks in use, the administrator's reserve not counted as used.
+        disk.used = std::max<std::int64_t>(space->total - space->free.value_or(space->available), 0);
+        disk.percent = diskPct(disk.used, space->available);
         list.push_back(std::move(disk));
     }
     return list;
+}
+
+std::string Sampler::diskName(const Mount& mount) const {
+    std::error_code error;
+    // The device's own node: /dev/mapper/x and /dev/disk/by-... are links to it.
+    const std::filesystem::path devicePath = root_ / std::filesystem::path(mount.device).relative_path();
+    std::filesystem::path device = devicePath;
+    if (std::filesystem::is_symlink(devicePath, error))
+        device = (devicePath.parent_path() / std::filesystem::read_symlink(devicePath, error)).lexically_normal();
+    const std::string node = device.filename().string();
+
+    const std::filesystem::path labels = root_ / "dev/disk/by-label";
+    std::filesystem::directory_iterator it(labels, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        std::error_code linkError;
+        const std::filesystem::path target = std::filesystem::read_symlink(it->path(), linkError);
+        if (!linkError && target.filename() == node) return decodeLabel(it->path().filename().string());
+    }
+    if (mount.path != "/") return std::filesystem::path(mount.path).filename().string();
+    // A partition's model is its disk's: nvme0n1p2 and sda2 sit in nvme0n1 and sda.
+    std::string disk = node;
+    while (!disk.empty() && std::isdigit(static_cast<unsigned char>(disk.back()))) disk.pop_back();
+    if (disk.size() > 1 && disk.back() == 'p' && std::isdigit(static_cast<unsigned char>(disk[disk.size() - 2]))) disk.pop_back();
+    for (const std::string& name : {node, disk}) {
+        std::string model = trimmed(readSystemFile(root_ / "sys/class/block" / name / "device/model").value_or(""));
+        if (!model.empty()) return model;
+    }
+    return "/";
 }
 
 std::optional<Sampler::NetTotals> Sampler::netTotals() const {

@@ -17,10 +17,12 @@
 
 namespace sysmon {
 
-// Capacity and space left to the user of the file system at a path.
+// Capacity and space left of the file system at a path: `available` to the user, `free` in all
+// (the blocks reserved for the administrator included; none when unknown, taken as available).
 struct VolumeSpace {
     std::int64_t total = 0;
     std::int64_t available = 0;
+    std::optional<std::int64_t> free = std::nullopt;
 };
 using VolumeSpaceReader = std::function<std::optional<VolumeSpace>(const std::filesystem::path& path)>;
 
@@ -29,6 +31,9 @@ std::optional<VolumeSpace> statVolume(const std::filesystem::path& path);
 
 // part as a whole percentage of total, halves away from zero, within 0...100.
 std::int64_t pct(std::int64_t part, std::int64_t total);
+
+// The use of a disk as df shows it: used / (used + available), rounded up.
+std::int64_t diskPct(std::int64_t used, std::int64_t available);
 
 class Sampler {
 public:
@@ -43,10 +48,12 @@ public:
     struct Mount {
         std::string device;
         std::string path;
+        std::string type;
     };
 
     // Reads /proc under root; volumes are measured by `space` at root + mount path
-    // (statVolume when none is given). Takes the first baselines at once.
+    // (statVolume when none is given). Takes the first baselines at once; a sample too soon
+    // after them to hold a tick shows the figures since boot and keeps the baseline.
     Sampler(std::filesystem::path root, const zent::Clock& clock, VolumeSpaceReader space = {});
 
     SysSnapshot sample();
@@ -56,6 +63,9 @@ public:
     std::pair<std::int64_t, std::int64_t> swap() const;    // used, total
     std::vector<DiskInfo> disks();
     bool isDiskImage(const Mount& mount);
+    // The file system's label, else the device's model for the system disk, else the mount's
+    // last path component ("/" for the system disk).
+    std::string diskName(const Mount& mount) const;
     std::optional<NetTotals> netTotals() const;
     std::int64_t uptime() const;
 

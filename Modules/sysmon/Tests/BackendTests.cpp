@@ -56,7 +56,7 @@ TEST(SysmonBackend, SamplesTheMachineTreeAndPushesTheTrayTexts) {
     EXPECT_EQ(snap.uptime, 86461);
     EXPECT_EQ(snap.cores.size(), 2u);
     ASSERT_EQ(snap.disks.size(), 1u);  // only the tree's root exists to be measured
-    EXPECT_EQ(snap.disks[0].name, "Macintosh HD");
+    EXPECT_EQ(snap.disks[0].name, "/");  // no label nor model in the tree: the mount point
     EXPECT_EQ(snap.disks[0].mount, "/");
 
     // A one-second period: at least two ticks of three texts within three seconds.
@@ -105,12 +105,19 @@ TEST(SysmonBackend, EndsAChildWithAndWithoutElevation) {
         EXPECT_TRUE(mine) << method;
     }
 
-    TestChild stubborn(testing::stubbornSleeper());
+    // Without a listening socket a pid is no row of the window: false, and it lives on.
+    TestChild bystander({"sleep", "30"});
+    ASSERT_TRUE(bystander.becomes("sleep", 5s));
+    EXPECT_EQ(shell->request("ports.kill", pid(bystander.pid())), JSONValue(false));
+    EXPECT_EQ(shell->request("ports.killRoot", pid(bystander.pid())), JSONValue(false));
+    EXPECT_TRUE(bystander.running());
+
+    TestChild stubborn(testing::stubbornSleeper(), listener.fd());
     ASSERT_TRUE(stubborn.becomes("sleep", 5s));
     EXPECT_EQ(shell->request("ports.kill", pid(stubborn.pid())), JSONValue(true));
     EXPECT_EQ(stubborn.endedBySignal(5s), SIGKILL);
 
-    TestChild plain({"sleep", "30"});
+    TestChild plain({"sleep", "30"}, listener.fd());
     ASSERT_TRUE(plain.becomes("sleep", 5s));
     EXPECT_EQ(shell->request("ports.killRoot", pid(plain.pid())), JSONValue(true));
     EXPECT_EQ(plain.endedBySignal(5s), SIGKILL);

@@ -28,6 +28,7 @@ public:
     LoopbackListener& operator=(const LoopbackListener&) = delete;
 
     std::int64_t port() const { return port_; }
+    int fd() const { return fd_; }
 
 private:
     int fd_ = -1;

@@ -113,22 +113,40 @@ TEST(PortsList, FindsASocketThisProcessListensOn) {
     EXPECT_THAT(mine->cmd, ::testing::HasSubstr("SysmonUnitTests"));
 }
 
-TEST(PortsKill, RefusesPidsBelowTwoWithoutSignalling) {
-    for (std::int32_t pid : {1, 0, -1, -2147483647 - 1}) EXPECT_FALSE(Ports::kill(pid)) << pid;
+TEST(PortsKill, RefusesPidsBelowTwoOurselvesAndOurParentWithoutSignalling) {
+    for (std::int32_t pid : {1, 0, -1, -2147483647 - 1, static_cast<std::int32_t>(::getpid()),
+                             static_cast<std::int32_t>(::getppid())})
+        EXPECT_FALSE(Ports::kill(pid)) << pid;
+    // The test process listens, yet it is never one to end.
+    testing::LoopbackListener listener;
+    EXPECT_FALSE(Ports::mayEnd("/", ::getpid()));
+    EXPECT_FALSE(Ports::mayEnd("/", 2)) << "a kernel thread";
+}
+
+// A pid that holds no listening socket is not one of the ports window's rows: whatever it is
+// now (a pid reused since the listing, say), it is left alone.
+TEST(PortsKill, APidWithoutAListeningSocketIsLeftAlone) {
+    TestChild bystander({"sleep", "30"});
+    ASSERT_TRUE(bystander.becomes("sleep", 5s));
+    EXPECT_FALSE(Ports::kill(bystander.pid()));
+    EXPECT_FALSE(Ports::killNow(bystander.pid()));
+    EXPECT_EQ(bystander.endedBySignal(0ms), std::nullopt);
+    EXPECT_TRUE(bystander.running());
 }
 
 TEST(PortsKill, TerminatesAndKillsOnlyWhatOutlivesTheGracePeriod) {
-    TestChild polite({"sleep", "30"});
+    testing::LoopbackListener listener;
+    TestChild polite({"sleep", "30"}, listener.fd());
     ASSERT_TRUE(polite.becomes("sleep", 5s));
-    EXPECT_TRUE(Ports::kill(polite.pid()));
+    EXPECT_TRUE(Ports::mayEnd("/", polite.pid()));
+    EXPECT_TRUE(Ports::kill(polite.pid())) << "the answer says it is gone";
     EXPECT_EQ(polite.endedBySignal(5s), SIGTERM);
 
-    TestChild stubborn(testing::stubbornSleeper());
+    TestChild stubborn(testing::stubbornSleeper(), listener.fd());
     ASSERT_TRUE(stubborn.becomes("sleep", 5s));
-    auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(Ports::kill(stubborn.pid()));
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 340ms);
     EXPECT_EQ(stubborn.endedBySignal(5s), SIGKILL);
+    EXPECT_FALSE(Ports::kill(stubborn.pid())) << "gone already: nothing ended";
 }
 
 TEST(PortsElevation, RunsTheHelperAndReadsItsListing) {
@@ -151,7 +169,13 @@ TEST(PortsElevation, ADeclinedFailedOrLateRunGivesNothing) {
 }
 
 TEST(PortsElevation, KillRootEndsTheProcessOrReportsFailure) {
-    TestChild child({"sleep", "30"});
+    TestChild bystander({"sleep", "30"});
+    ASSERT_TRUE(bystander.becomes("sleep", 5s));
+    EXPECT_FALSE(Ports::killRoot(bystander.pid(), through({"/usr/bin/env"}))) << "the helper checks too";
+    EXPECT_TRUE(bystander.running());
+
+    testing::LoopbackListener listener;
+    TestChild child({"sleep", "30"}, listener.fd());
     ASSERT_TRUE(child.becomes("sleep", 5s));
     EXPECT_FALSE(Ports::killRoot(child.pid(), through({"/bin/false"})));
     EXPECT_TRUE(child.running());

@@ -15,6 +15,8 @@ constexpr std::int64_t GiB = 1024LL * 1024 * 1024;
 using Bytes = std::pair<std::int64_t, std::int64_t>;  // used, total
 
 // Volumes measured from a table instead of statvfs, keyed by the mount path under the root.
+constexpr std::int64_t KiB = 1024;
+
 VolumeSpaceReader volumes(const std::filesystem::path& root, std::map<std::string, VolumeSpace> table) {
     return [root, table](const std::filesystem::path& path) -> std::optional<VolumeSpace> {
         auto it = table.find(path.lexically_relative(root).string());
@@ -42,6 +44,22 @@ TEST(SamplerCPU, TheFirstSampleMeasuresSinceCreationWeightingCoresByTheirTicks) 
     EXPECT_NEAR(load.cores[1], 100.0 / 30.0, 1e-9);
     // 90 of 400 ticks: not the mean of the two cores.
     EXPECT_DOUBLE_EQ(load.overall, 22.5);
+}
+
+// The first snapshot may be asked for right after start: with no tick since the baseline it
+// shows the load since boot, and the baseline stays for the next one.
+TEST(SamplerCPU, ASampleWithNoTickSinceTheBaselineShowsTheLoadSinceBoot) {
+    FixtureTree tree("machine");
+    zent::ManualClock clock;
+    Sampler sampler(tree.root(), clock);
+    Sampler::CPULoad first = sampler.cpuSample();  // the fixture's counters, unchanged
+    ASSERT_EQ(first.cores.size(), 2u);
+    // cpu0: 1000 user + 250 system + 20 irq of 6370 ticks; cpu1: 3000 + 100 nice + 750 + 80 of 19330.
+    EXPECT_NEAR(first.cores[0], 1270.0 / 6370.0 * 100.0, 1e-9);
+    EXPECT_NEAR(first.cores[1], 3930.0 / 19330.0 * 100.0, 1e-9);
+    EXPECT_GT(first.overall, 0.0);
+    tree.put("proc/stat", "cpu0 1010 0 250 5090 100 10 10 0 0 0\ncpu1 3000 100 750 15100 400 40 40 0 0 0\n");
+    EXPECT_EQ(sampler.cpuSample().cores, (std::vector<double>{10.0, 0.0})) << "measured from the start's baseline";
 }
 
 TEST(SamplerCPU, AChangedProcessorCountGivesZerosOnceAndAWrappedCounterItsTrueDelta) {
@@ -135,26 +153,63 @@ TEST(SamplerNetwork, AnUnreadableTableLeavesNoBaselineBehind) {
     EXPECT_DOUBLE_EQ(sampler.sample().netRx, 1000);
 }
 
-TEST(SamplerDisks, ListsTheSystemHomeAndRemovableMediaOnceEach) {
+TEST(SamplerDisks, ListsRealDisksOnceEachWithTheirLinuxNamesAndDfFigures) {
     FixtureTree tree("machine");
+    tree.put("proc/self/mounts",
+             "sysfs /sys sysfs rw 0 0\n"
+             "/dev/nvme0n1p2 / ext4 rw,relatime 0 0\n"
+             "tmpfs /run tmpfs rw 0 0\n"
+             "/dev/nvme0n1p3 /home ext4 rw,relatime 0 0\n"
+             "/dev/loop0 /media/ann/Installer iso9660 ro 0 0\n"
+             "/dev/sdb1 /media/ann/USB\\040Stick vfat rw 0 0\n"
+             "/dev/sdb1 /mnt/stick-again vfat rw 0 0\n"
+             "/dev/sdc1 /media/ann/Empty vfat rw 0 0\n"
+             "tmpfs /mnt/scratch tmpfs rw 0 0\n"
+             "overlay /mnt/layer overlay rw 0 0\n"
+             "/dev/loop1 /mnt/snap squashfs ro 0 0\n"
+             "nas:/export /mnt/nas nfs4 rw 0 0\n"
+             "//nas/share /media/ann/share cifs rw 0 0\n");
+    tree.put("dev/disk/by-label/placeholder", "");
+    std::filesystem::remove(tree.root() / "dev/disk/by-label/placeholder");
+    std::filesystem::create_symlink("../../sdb1", tree.root() / "dev/disk/by-label/KINGSTON\\x20USB");
+    tree.put("sys/class/block/nvme0n1/device/model", "Samsung SSD 980 PRO 1TB                 \n");
+
+    std::vector<std::string> measured;
     zent::ManualClock clock;
-    Sampler sampler(tree.root(), clock,
-                    volumes(tree.root(), {
-                                             {".", {500 * GiB, 200 * GiB}},
-                                             {"home", {1000 * GiB, 999 * GiB}},
-                                             {"media/ann/Installer", {4 * GiB, 0}},
-                                             {"media/ann/USB Stick", {64 * GiB, 16 * GiB}},
-                                             {"mnt/stick-again", {64 * GiB, 16 * GiB}},
-                                             {"media/ann/Empty", {0, 0}},
-                                             {"run", {2 * GiB, 2 * GiB}},
-                                         }));
+    auto table = volumes(tree.root(), {
+                                          // df: 264212084 1K-blocks, 18317008 used, 82020180 available, 19%
+                                          {".", {264212084 * KiB, 82020180 * KiB, (264212084 - 18317008) * KiB}},
+                                          {"home", {1000 * GiB, 999 * GiB}},
+                                          {"media/ann/USB Stick", {64 * GiB, 16 * GiB}},
+                                          {"mnt/stick-again", {64 * GiB, 16 * GiB}},
+                                          {"media/ann/Empty", {0, 0}},
+                                      });
+    Sampler sampler(tree.root(), clock, [&](const std::filesystem::path& path) {
+        measured.push_back(path.lexically_relative(tree.root()).string());
+        return table(path);
+    });
     std::vector<DiskInfo> disks = sampler.disks();
     std::vector<DiskInfo> expected = {
-        {"Macintosh HD", "/", 500 * GiB, 300 * GiB, 60},
-        {"home", "/home", 1000 * GiB, 1 * GiB, 0},
-        {"USB Stick", "/media/ann/USB Stick", 64 * GiB, 48 * GiB, 75},
+        {"Samsung SSD 980 PRO 1TB", "/", 264212084 * KiB, 18317008 * KiB, 19},
+        {"home", "/home", 1000 * GiB, 1 * GiB, 1},
+        {"KINGSTON USB", "/media/ann/USB Stick", 64 * GiB, 48 * GiB, 75},
     };
     EXPECT_EQ(disks, expected);
+    for (const std::string& path : measured)
+        EXPECT_TRUE(path == "." || path == "home" || path.starts_with("media/ann/USB") || path == "media/ann/Empty")
+            << path << " should never have been measured";
+
+    // Without a model either, the system disk is named by its mount point.
+    tree.remove("sys/class/block/nvme0n1/device/model");
+    EXPECT_EQ(sampler.disks().front().name, "/");
+}
+
+TEST(SamplerDisks, DfUseRoundsUp) {
+    EXPECT_EQ(diskPct(18317008, 82020180), 19);
+    EXPECT_EQ(diskPct(0, 10), 0);
+    EXPECT_EQ(diskPct(1, 999), 1);
+    EXPECT_EQ(diskPct(5, 0), 100);
+    EXPECT_EQ(diskPct(0, 0), 0);
 }
 
 TEST(SamplerUptime, WholeSecondsSinceBootOrZero) {

@@ -8,7 +8,7 @@ namespace {
 using zent::JSONValue;
 
 const char* wholeSnapshot = R"({"cpu": 0, "cores": [12.5, 3], "memUsed": 1, "memTotal": 2, "memPercent": 50,
-    "swapUsed": 0, "swapTotal": 0, "disks": [{"name": "Macintosh HD", "mount": "/", "total": 10, "used": 4,
+    "swapUsed": 0, "swapTotal": 0, "disks": [{"name": "Fedora", "mount": "/", "total": 10, "used": 4,
     "percent": 40}], "netRx": 1024, "netTx": 0.5, "uptime": 99, "extra": true})";
 
 TEST(SysTypes, ASnapshotDecodesWithIntegerLiteralsForDoublesAndIgnoresUnknownKeys) {

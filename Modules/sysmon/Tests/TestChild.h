@@ -20,11 +20,16 @@ namespace sysmon::testing {
 
 class TestChild {
 public:
-    explicit TestChild(std::vector<std::string> argv) {
+    // heldFD, when given, is handed to the child as its descriptor 3 (a listening socket, say).
+    explicit TestChild(std::vector<std::string> argv, int heldFD = -1) {
         std::vector<char*> args;
         for (std::string& a : argv) args.push_back(a.data());
         args.push_back(nullptr);
-        int failed = ::posix_spawnp(&pid_, args[0], nullptr, nullptr, args.data(), environ);
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        if (heldFD >= 0) ::posix_spawn_file_actions_adddup2(&actions, heldFD, 3);
+        int failed = ::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
+        ::posix_spawn_file_actions_destroy(&actions);
         if (failed != 0) throw std::system_error(failed, std::generic_category(), "posix_spawnp");
     }
     ~TestChild() {

@@ -1,6 +1,5 @@
 #include "PortsModel.h"
 
-#include "ZentKit/ZentAny.h"
 
 #include <QPointer>
 
@@ -78,28 +77,62 @@ void PortsModel::refresh(Done done) {
         return;
     }
     inFlight_ = true;
-    const char* method = rootMode_ ? "ports.listRoot" : "ports.list";
+    fetch([this, done = std::move(done)](bool) {
+        inFlight_ = false;
+        if (done) done();
+    });
+}
+
+void PortsModel::fetch(std::function<void(bool listed)> done) {
+    const bool root = rootMode_;
+    const char* method = root ? "ports.listRoot" : "ports.list";
     ctx_.call<std::optional<std::vector<PortEntry>>>(method,
-        [this, done = std::move(done)](zent::Outcome<std::optional<std::vector<PortEntry>>> answer) {
-            // A failed or null listing keeps the list shown; nothing is reported.
-            if (answer && answer.value()) setPorts(std::move(*answer.value()));
-            inFlight_ = false;
+        [this, root, done = std::move(done)](zent::Outcome<std::optional<std::vector<PortEntry>>> answer) {
+            // A failed or null listing keeps the list shown; one of the other mode (the mode
+            // changed while it ran) is not this mode's list.
+            const bool listed = answer && answer.value() && root == rootMode_;
+            if (listed) setPorts(std::move(*answer.value()));
             setLoading(false);
-            if (done) done();
+            done(listed && (!root || !ports_.empty()));
         }, this);
 }
 
 void PortsModel::enterRoot(Done done) {
     setLoading(true);
     setRootMode(true);
-    refresh([this, done = std::move(done)]() mutable {
-        if (!ports_.empty()) {
+    // Its own request, not refresh(): an ordinary listing still running must not pass for the
+    // administrator's, nor its list keep the mode on.
+    fetch([this, done = std::move(done)](bool listed) mutable {
+        if (listed) {
             if (done) done();
             return;
         }
         setRootMode(false);
         refresh(std::move(done));
     });
+}
+
+QString PortsModel::killQuestion(const PortEntry& entry) {
+    return QStringLiteral("结束 %1 (PID %2)?").arg(QString::fromStdString(entry.process)).arg(entry.pid);
+}
+
+void PortsModel::askKill(const PortEntry& entry) {
+    pendingKill_ = entry;
+    setFailure(QString());
+    emit pendingKillChanged();
+}
+
+void PortsModel::cancelKill() {
+    if (!pendingKill_) return;
+    pendingKill_.reset();
+    emit pendingKillChanged();
+}
+
+void PortsModel::confirmKill(Done done) {
+    if (!pendingKill_) return;
+    const PortEntry entry = *pendingKill_;
+    cancelKill();
+    kill(entry, std::move(done));
 }
 
 void PortsModel::leaveRoot(Done done) {
@@ -109,9 +142,13 @@ void PortsModel::leaveRoot(Done done) {
 
 void PortsModel::kill(const PortEntry& entry, Done done) {
     setBusyPid(entry.pid);
+    setFailure(QString());
     const char* method = rootMode_ ? "ports.killRoot" : "ports.kill";
-    // The answer and any error are ignored: the listing after it shows whether the process went.
-    ctx_.call<zent::ZentAny>(method, PidParam{entry.pid}, [this, done = std::move(done)](zent::Outcome<zent::ZentAny>) mutable {
+    ctx_.call<std::optional<bool>>(method, PidParam{entry.pid},
+                                   [this, entry, done = std::move(done)](zent::Outcome<std::optional<bool>> answer) mutable {
+        // Only a plain true means the process is gone; anything else is said in the window.
+        if (!(answer && answer.value() == true))
+            setFailure(QStringLiteral("未能结束 %1 (PID %2)").arg(QString::fromStdString(entry.process)).arg(entry.pid));
         refresh([this, done = std::move(done)] {
             setBusyPid(std::nullopt);
             if (done) done();
@@ -135,6 +172,12 @@ void PortsModel::setBusyPid(std::optional<std::int32_t> pid) {
     if (busyPid_ == pid) return;
     busyPid_ = pid;
     emit busyPidChanged();
+}
+
+void PortsModel::setFailure(QString failure) {
+    if (failure_ == failure) return;
+    failure_ = std::move(failure);
+    emit failureChanged();
 }
 
 void PortsModel::setRootMode(bool on) {

@@ -47,12 +47,20 @@ public:
     // The operations finish through `done`, on the GUI thread. A refresh asked for while one
     // runs finishes at once: the running one will bring the list.
     void refresh(Done done = {});
-    // Lists with administrator rights; an empty answer (a declined password) falls back to
-    // the ordinary listing.
+    // Lists with administrator rights; an empty or failed answer (a declined password) leaves
+    // administrator mode off and falls back to the ordinary listing.
     void enterRoot(Done done = {});
     void leaveRoot(Done done = {});
-    // Ends the row's process (its outcome shows only in the listing that follows).
+    // A row's "结束" only asks; confirming ends the process asked about.
+    void askKill(const PortEntry& entry);
+    void cancelKill();
+    void confirmKill(Done done = {});
+    const std::optional<PortEntry>& pendingKill() const { return pendingKill_; }
+    // "结束 <name> (PID n)?"
+    static QString killQuestion(const PortEntry& entry);
+    // Ends the row's process; when the backend does not report it gone, failure() says so.
     void kill(const PortEntry& entry, Done done = {});
+    const QString& failure() const { return failure_; }
 
 signals:
     // Only for real changes.
@@ -61,6 +69,8 @@ signals:
     void busyPidChanged();
     void rootModeChanged();
     void queryChanged();
+    void pendingKillChanged();
+    void failureChanged();
 
 private:
     void pollStep(std::uint64_t generation);
@@ -68,6 +78,9 @@ private:
     void setLoading(bool loading);
     void setBusyPid(std::optional<std::int32_t> pid);
     void setRootMode(bool on);
+    void setFailure(QString failure);
+    // One listing; `done` learns whether it brought a list.
+    void fetch(std::function<void(bool listed)> done);
 
     zent::ModuleContext& ctx_;
     zent::ZentDelay delay_;
@@ -76,6 +89,8 @@ private:
     std::optional<std::int32_t> busyPid_;
     bool rootMode_ = false;
     QString query_;
+    std::optional<PortEntry> pendingKill_;
+    QString failure_;
     bool inFlight_ = false;
     // A loop ends when the generation it was started with is no longer the current one.
     std::uint64_t pollGeneration_ = 0;

@@ -112,6 +112,12 @@ PortsWindow::PortsWindow(PortsModel& model, QWidget* parent) : QWidget(parent), 
     toolbar->addWidget(refresh_);
     column->addLayout(toolbar);
 
+    column->addWidget(buildConfirmBar());
+    failure_ = label(SysStyle::font(12));
+    failure_->setContentsMargins(14, 0, 14, 8);
+    SysStyle::setTextColor(failure_, systemRed());
+    column->addWidget(failure_);
+
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
@@ -129,7 +135,7 @@ PortsWindow::PortsWindow(PortsModel& model, QWidget* parent) : QWidget(parent), 
     empty_ = label(SysStyle::font(13));
     SysStyle::setTextColor(empty_, ZentTheme::text2().current());
     content_->addWidget(centred(empty_));
-    table_ = new PortsTable([this](const PortEntry& entry) { model_.kill(entry); });
+    table_ = new PortsTable([this](const PortEntry& entry) { model_.askKill(entry); });
     content_->addWidget(table_);
     column->addWidget(content_, 1);
 
@@ -142,14 +148,36 @@ PortsWindow::PortsWindow(PortsModel& model, QWidget* parent) : QWidget(parent), 
     });
     connect(refresh_, &QToolButton::clicked, this, [this] { model_.refresh(); });
     for (auto signal : {&PortsModel::portsChanged, &PortsModel::loadingChanged, &PortsModel::rootModeChanged,
-                        &PortsModel::queryChanged})
+                        &PortsModel::queryChanged, &PortsModel::pendingKillChanged, &PortsModel::failureChanged})
         connect(&model_, signal, this, [this] { redraw(); });
     connect(&model_, &PortsModel::busyPidChanged, this, [this] { table_->setBusy(model_.busyPid()); });
     search_->setText(model_.query());
     redraw();
 }
 
+// Ending a process is not undone: the row's button only asks, here, with its name and number.
+QWidget* PortsWindow::buildConfirmBar() {
+    confirmBar_ = new QWidget;
+    auto* row = new QHBoxLayout(confirmBar_);
+    row->setContentsMargins(14, 0, 14, 10);
+    row->setSpacing(8);
+    confirmLabel_ = label(SysStyle::font(12, QFont::DemiBold));
+    row->addWidget(confirmLabel_, 1);
+    confirmButton_ = new QPushButton(QStringLiteral("结束"));
+    cancelButton_ = new QPushButton(QStringLiteral("取消"));
+    row->addWidget(confirmButton_);
+    row->addWidget(cancelButton_);
+    connect(confirmButton_, &QPushButton::clicked, this, [this] { model_.confirmKill(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { model_.cancelKill(); });
+    return confirmBar_;
+}
+
 void PortsWindow::redraw() {
+    const std::optional<PortEntry>& pending = model_.pendingKill();
+    confirmBar_->setVisible(pending.has_value());
+    if (pending) confirmLabel_->setText(PortsModel::killQuestion(*pending));
+    failure_->setVisible(!model_.failure().isEmpty());
+    failure_->setText(model_.failure());
     bool root = model_.rootMode();
     std::vector<PortEntry> shown = model_.shown();
     badge_->setVisible(root);

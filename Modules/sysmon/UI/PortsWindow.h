@@ -27,10 +27,16 @@ public:
     QWidget* progressPage() const { return progress_; }
     QLabel* emptyLabel() const { return empty_; }
     PortsTable* table() const { return table_; }
+    QWidget* confirmBar() const { return confirmBar_; }
+    QLabel* confirmLabel() const { return confirmLabel_; }
+    QPushButton* confirmButton() const { return confirmButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+    QLabel* failureLabel() const { return failure_; }
     QSize minimumSizeHint() const override { return QSize(420, 360); }
 
 private:
     void redraw();
+    QWidget* buildConfirmBar();
 
     PortsModel& model_;
     QLabel* badge_;
@@ -42,6 +48,11 @@ private:
     QWidget* progress_;
     QLabel* empty_;
     PortsTable* table_;
+    QWidget* confirmBar_;
+    QLabel* confirmLabel_;
+    QPushButton* confirmButton_;
+    QPushButton* cancelButton_;
+    QLabel* failure_;
 };
 
 }  // namespace sysmon

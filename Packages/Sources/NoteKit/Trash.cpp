@@ -5,9 +5,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <optional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace note {
@@ -31,6 +34,51 @@ std::string percentEncode(const std::string& path) {
     return out;
 }
 
+std::string reason(int code) { return std::strerror(code); }
+
+std::optional<struct stat> lstatOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return st;
+}
+
+std::string parentOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// A folder of ours that nobody else can have planted: created 0700 when missing, and then a
+// real folder (no link) owned by the user.
+void ownFolder(const std::string& path, uid_t uid) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        throw TrashError("无法创建废纸篓 " + path + ":" + reason(errno));
+    auto st = lstatOf(path);
+    if (!st || !S_ISDIR(st->st_mode) || st->st_uid != uid) throw TrashError("废纸篓 " + path + " 不可信,未使用");
+}
+
+// The device of the nearest existing folder on the way up: the home Trash may not exist yet.
+dev_t deviceOfNearest(std::string path) {
+    for (;;) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) return st.st_dev;
+        if (path == "/") return 0;
+        path = parentOf(path);
+    }
+}
+
+struct Place {
+    std::string folder;
+    std::string topdir;  // "" for the home Trash, whose Path= is absolute
+};
+
+Place placeFor(const std::string& path, const struct stat& item) {
+    const std::string home = trashFolder();
+    if (deviceOfNearest(home) == item.st_dev) return {home, ""};
+    const std::string topdir = diskTopOf(path);
+    return {diskTrashFolder(topdir, ::geteuid()), topdir};
+}
+
 }  // namespace
 
 std::string trashFolder() {
@@ -40,18 +88,62 @@ std::string trashFolder() {
     return joinPath(joinPath(home ? home : "/", ".local/share"), "Trash");
 }
 
-bool moveToTrash(const std::string& path, std::chrono::system_clock::time_point now) {
-    const std::string trash = trashFolder();
-    const std::string files = joinPath(trash, "files"), info = joinPath(trash, "info");
-    std::error_code error;
-    if (!makeFolders(files, error) || !makeFolders(info, error)) return false;
+std::string diskTrashFolder(const std::string& topdir, uid_t uid) {
+    const std::string shared = joinPath(topdir, ".Trash");
+    // The shared folder counts only when it is a real sticky folder: otherwise anyone could
+    // read or swap another user's trashed files, and it is passed over.
+    if (auto st = lstatOf(shared); st && S_ISDIR(st->st_mode) && (st->st_mode & S_ISVTX)) {
+        const std::string mine = joinPath(shared, std::to_string(uid));
+        try {
+            ownFolder(mine, uid);
+            return mine;
+        } catch (const TrashError&) {
+            // falls through to the per-user folder
+        }
+    }
+    const std::string own = joinPath(topdir, ".Trash-" + std::to_string(uid));
+    ownFolder(own, uid);
+    return own;
+}
+
+std::string diskTopOf(const std::string& path) {
+    // The parent folder is resolved so that a linked folder on the way counts where it points.
+    std::string folder = resolveLinks(parentOf(standardizePath(path)));
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return folder;
+    const dev_t device = st.st_dev;
+    while (folder != "/") {
+        const std::string up = parentOf(folder);
+        if (::stat(up.c_str(), &st) != 0 || st.st_dev != device) break;
+        folder = up;
+    }
+    return folder;
+}
+
+void trashItem(const std::string& given, std::chrono::system_clock::time_point now) {
+    const std::string path = standardizePath(given);
+    auto item = lstatOf(path);
+    if (!item) throw TrashError("找不到 " + path + ":" + reason(errno));
+    const Place place = placeFor(path, *item);
+    const std::string files = joinPath(place.folder, "files"), info = joinPath(place.folder, "info");
+    if (place.topdir.empty()) {
+        std::error_code error;
+        if (!makeFolders(files, error) || !makeFolders(info, error))
+            throw TrashError("无法创建废纸篓 " + place.folder + ":" + error.message());
+    } else {
+        ownFolder(files, ::geteuid());
+        ownFolder(info, ::geteuid());
+    }
 
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
     ::localtime_r(&t, &local);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    const std::string body = "[Trash Info]\nPath=" + percentEncode(standardizePath(path)) + "\nDeletionDate=" + date + "\n";
+    // On a disk's own Trash the origin is kept relative to the disk, so it survives a remount elsewhere.
+    std::string origin = path;
+    if (!place.topdir.empty()) origin = place.topdir == "/" ? path.substr(1) : path.substr(place.topdir.size() + 1);
+    const std::string body = "[Trash Info]\nPath=" + percentEncode(origin) + "\nDeletionDate=" + date + "\n";
 
     const std::string base = lastComponent(path);
     std::string stem = base, ext;
@@ -63,20 +155,33 @@ bool moveToTrash(const std::string& path, std::chrono::system_clock::time_point 
         std::string name = n == 1 ? base : stem + " " + std::to_string(n) + ext;
         std::string infoPath = joinPath(info, name + ".trashinfo");
         // Creating the info file exclusively claims the name against other trashing programs.
-        int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            return false;
+            throw TrashError("无法写入废纸篓记录:" + reason(errno));
         }
         bool written = ::write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size());
         written = ::close(fd) == 0 && written;
-        if (written && moveNoReplace(path, joinPath(files, name))) return true;
+        if (!written) {
+            ::unlink(infoPath.c_str());
+            throw TrashError("无法写入废纸篓记录");
+        }
+        if (moveNoReplace(path, joinPath(files, name))) return;
         int code = errno;
         ::unlink(infoPath.c_str());
-        if (written && code == EEXIST) continue;
+        if (code == EEXIST) continue;
+        throw TrashError("无法移到废纸篓:" + reason(code));
+    }
+    throw TrashError("废纸篓里同名项目太多");
+}
+
+bool moveToTrash(const std::string& path, std::chrono::system_clock::time_point now) {
+    try {
+        trashItem(path, now);
+        return true;
+    } catch (const TrashError&) {
         return false;
     }
-    return false;
 }
 
 }  // namespace note

@@ -2,6 +2,7 @@
 
 #include "BatteryCard.h"
 #include "BatteryGlyph.h"
+#include "BatteryLabels.h"
 #include "BatteryRow.h"
 
 #include "ZentKit/Icons/ZentIcon.h"
@@ -103,6 +104,16 @@ TEST(BatteryCardTest, AnOfflinePeripheralIsFadedWithAGreyMeterAndItsLastLevel) {
     EXPECT_EQ(offline->percent()->number(), "5");
     expectNear(levelPixel(offline->meter()), levelPixelIn(offline->meter(), ZentTheme::text3().current()), "offline");
     expectNear(levelPixel(online->meter()), levelPixelIn(online->meter(), ZentTheme::bad().current()), "online");
+}
+
+TEST(BatteryCardTest, ADeviceWithOnlyALevelShowsTheLevelWordInPlaceOfThePercentage) {
+    Peripheral pen{"Pen", 20, "device", true, "low"};
+    CardRig rig(test::snapshot(std::nullopt, {pen, {"MX Master", 55, "mouse", true}}));
+    ASSERT_EQ(rig.card->rows().size(), 2u);
+    EXPECT_EQ(rig.card->rows()[0]->percent()->number(), QStringLiteral("低"));
+    EXPECT_EQ(rig.card->rows()[1]->percent()->number(), "55");
+    for (auto [level, word] : {std::pair{"critical", "极低"}, {"normal", "中"}, {"high", "高"}, {"full", "满"}})
+        EXPECT_EQ(BatteryLabels::levelWord(level), QString::fromUtf8(word)) << level;
 }
 
 TEST(BatteryCardTest, ALongNameEndsInAnEllipsisAndMarkupStaysText) {

@@ -86,8 +86,10 @@ TEST(BatterySettingsTest, CarriesTheTextsOfThePage) {
     for (QLabel* label : rig.page->findChildren<QLabel*>()) texts << label->text();
     for (const char* expected : {"数据更新间隔", "多久刷新一次电量", "移除离线设备", "外设断连后保留多久再移除", "不睡眠模式",
                                  "下载、投屏时保持系统不睡眠(卡片标题栏也可一键切换)",
-                                 "罗技 Bolt 接收器下的设备需要在「系统设置 → 隐私与安全性 → 输入监控」里允许Karvo;蓝牙直连设备无需授权。"})
+                                 "外设电量来自 Linux 内核(/sys/class/power_supply,含罗技接收器下的设备)"
+                                 "和系统的 UPower、BlueZ 服务,无需授权;只报告电量等级的设备显示为大致等级。"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
+    for (const QString& text : texts) EXPECT_FALSE(text.contains(QStringLiteral("系统设置"))) << "no macOS settings on Linux";
 }
 
 }  // namespace

@@ -149,6 +149,18 @@ TEST(LanCardTest, TheSwitchAsksTheBackendAndHoldsItsPositionUntilTheAnswer) {
     EXPECT_TRUE(toggle->isOn());  // a failed stop leaves sharing shown as running
 }
 
+TEST(LanCardTest, TheSwitchTakesKeyboardFocusAndSpaceFlipsIt) {
+    CardRig rig;
+    rig.shell->hold = true;
+    auto* toggle = part<zent::ZentSwitch>(rig.card, "lan-switch");
+    EXPECT_TRUE(toggle->focusPolicy() & Qt::TabFocus);
+    toggle->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(toggle, Qt::Key_Space);
+    rig.settle();
+    ASSERT_EQ(rig.shell->held.size(), 1u);
+    EXPECT_EQ(rig.shell->held[0].first, "lan.start");
+}
+
 TEST(LanCardTest, ALongLinkTakesTwoLinesAndIsCutAfterTheSecond) {
     zent::test::app();
     QFont font("monospace");

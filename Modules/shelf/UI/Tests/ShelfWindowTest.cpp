@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace shelf {
 namespace {
@@ -103,6 +104,49 @@ TEST(ShelfWindowTest, CollapsedOnlyTheHeaderStaysAndTheButtonOffersToExpand) {
     EXPECT_TRUE(shown(rig.window, "shelf-count"));
     EXPECT_EQ(collapse->icon(), "chevron.down");
     EXPECT_EQ(collapse->toolTip(), QStringLiteral("展开"));
+}
+
+// The shell puts the content in a window of its own and resizes that window to what the model
+// asks: collapsed, the header alone must fit 38 points, at the top, where the button was.
+TEST(ShelfWindowTest, CollapsedTheWindowBecomesTheHeaderStrip) {
+    ModelRig rig(threeItems());
+    QWidget frame;
+    auto* layout = new QVBoxLayout(&frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* window = new ShelfWindow(*rig.model);
+    layout->addWidget(window);
+    frame.resize(240, 340);
+    frame.show();
+    rig.settle();
+    auto* collapse = part<IconButton>(*window, "shelf-collapse");
+    const QPoint before = collapse->mapTo(&frame, QPoint(0, 0));
+    QTest::mouseClick(collapse, Qt::LeftButton);
+    frame.resize(rig.shell->sizes.back().toSize());
+    rig.settle();
+    EXPECT_EQ(frame.size(), QSize(240, 38));
+    EXPECT_EQ(part(*window, "shelf-header")->geometry().top(), 0);
+    EXPECT_EQ(collapse->mapTo(&frame, QPoint(0, 0)), before) << "a second click finds the button where it was";
+}
+
+TEST(ShelfWindowTest, ItemsThatStayedAfterAClearSayWhyAndDetachedOnesShowAsMissing) {
+    WindowRig rig(threeItems());
+    std::vector<ShelfItem> kept = threeItems();
+    kept.erase(kept.begin() + 1);
+    kept[0].stayed = "只读的磁盘";
+    kept[1].missing = true;
+    kept[1].stayed = "所在磁盘未连接";
+    rig.shell->answers["shelf.clear"] = listAnswer(kept);
+    EXPECT_FALSE(shown(rig.window, "shelf-stayed"));
+    rig.model->clear("delete");
+    rig.settle();
+    ASSERT_TRUE(shown(rig.window, "shelf-stayed"));
+    EXPECT_EQ(part<QLabel>(rig.window, "shelf-stayed")->text(),
+              QStringLiteral("未移到废纸篓:\n报告.pdf:只读的磁盘\na.txt:所在磁盘未连接"));
+    std::vector<ShelfTile*> tiles = rig.tiles();
+    ASSERT_EQ(tiles.size(), 2u);
+    EXPECT_EQ(tiles[1]->findChild<QLabel*>("tile-missing")->text(), QStringLiteral("磁盘未连接"));
+    EXPECT_EQ(tiles[0]->findChild<QLabel*>("tile-missing"), nullptr);
+    EXPECT_TRUE(tiles[0]->toolTip().endsWith(QStringLiteral("未移到废纸篓:只读的磁盘")));
 }
 
 TEST(ShelfWindowTest, ADropOfFilesAddsThemInOneCallAndOtherDragsAreRefused) {

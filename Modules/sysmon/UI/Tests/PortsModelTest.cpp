@@ -198,13 +198,32 @@ TEST(PortsModelTest, EnteringRootKeepsANonEmptyAdministratorListAndFallsBackOnAn
         EXPECT_EQ(rig.ports().ports(), listing());
     }
     {
+        // A failed administrator listing is no administrator list: the mode and its badge go off.
         Shown rig;
         rig.ports().stopPolling();
-        rig.shell->answers["ports.listRoot"] = test::failure();  // the old list stays, so root stays on
+        rig.shell->answers["ports.listRoot"] = test::failure();
         rig.ports().enterRoot();
         rig.settle();
-        EXPECT_TRUE(rig.ports().rootMode());
+        EXPECT_FALSE(rig.ports().rootMode());
+        EXPECT_EQ(rig.shell->portCalls().back(), "ports.list");
         EXPECT_EQ(rig.ports().ports(), listing());
+    }
+    {
+        // An ordinary listing still running when the mode goes on cannot pass for the administrator's.
+        Shown rig;
+        rig.ports().stopPolling();
+        rig.shell->hold = true;
+        rig.ports().refresh();
+        rig.ports().enterRoot();
+        rig.shell->release("ports.list", test::answerWith(listing()));
+        rig.shell->release("ports.listRoot", test::failure());
+        rig.settle();
+        rig.shell->hold = false;
+        while (rig.shell->heldCount("ports.list") > 0) {
+            rig.shell->release("ports.list", test::answerWith(listing()));
+            rig.settle();
+        }
+        EXPECT_FALSE(rig.ports().rootMode());
     }
 }
 
@@ -228,9 +247,10 @@ TEST(PortsModelTest, AKillHoldsTheBusyPidUntilTheListingAfterItHasCome) {
         EXPECT_EQ(rig.shell->calls.back().method, killMethod);
         EXPECT_EQ(rig.shell->calls.back().params, std::optional<std::string>(R"({"pid":4120})"));
 
-        // The outcome is not looked at.
+        // Not gone: the window says so.
         rig.shell->release(killMethod, test::Answer{"false", {}, false});
         rig.settle();
+        EXPECT_EQ(rig.ports().failure(), QStringLiteral("未能结束 nginx (PID 4120)"));
         EXPECT_EQ(rig.ports().busyPid(), std::optional<std::int32_t>(4120));
         ASSERT_EQ(rig.shell->heldCount(listMethod), 1);
         EXPECT_EQ(rig.shell->calls.back().method, listMethod);
@@ -241,7 +261,7 @@ TEST(PortsModelTest, AKillHoldsTheBusyPidUntilTheListingAfterItHasCome) {
     }
 }
 
-TEST(PortsModelTest, AFailedKillStillRefreshes) {
+TEST(PortsModelTest, AFailedKillStillRefreshesAndIsReported) {
     Shown rig;
     rig.shell->answers["ports.kill"] = test::failure();
     std::vector<PortEntry> after = listing();
@@ -251,6 +271,28 @@ TEST(PortsModelTest, AFailedKillStillRefreshes) {
     rig.settle();
     EXPECT_EQ(rig.ports().ports(), after);
     EXPECT_FALSE(rig.ports().busyPid().has_value());
+    EXPECT_EQ(rig.ports().failure(), QStringLiteral("未能结束 nginx (PID 4120)"));
+
+    rig.shell->answers["ports.kill"] = test::Answer{"true", {}, false};
+    rig.ports().kill(listing()[0]);
+    rig.settle();
+    EXPECT_EQ(rig.ports().failure(), QString()) << "a kill that worked clears the report";
+}
+
+TEST(PortsModelTest, AKillIsAskedForBeforeItIsSent) {
+    Shown rig;
+    rig.ports().stopPolling();
+    const std::size_t before = rig.shell->calls.size();
+    rig.ports().askKill(listing()[1]);
+    EXPECT_EQ(PortsModel::killQuestion(*rig.ports().pendingKill()), QStringLiteral("结束 nginx (PID 4120)?"));
+    rig.ports().cancelKill();
+    rig.ports().confirmKill();  // nothing pending: nothing sent
+    EXPECT_EQ(rig.shell->calls.size(), before);
+
+    rig.ports().askKill(listing()[1]);
+    rig.ports().confirmKill();
+    EXPECT_FALSE(rig.ports().pendingKill());
+    EXPECT_EQ(rig.shell->count("ports.kill"), 1);
 }
 
 }  // namespace

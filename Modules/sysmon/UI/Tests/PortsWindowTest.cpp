@@ -122,7 +122,14 @@ TEST(PortsWindowTest, WhileAKillRunsItsRowReadsEllipsisAndEveryButtonIsDisabled)
     rig.shown();
     rig.ports().stopPolling();
     rig.shell->hold = true;
+    const std::size_t before = rig.shell->calls.size();
     QTest::mouseClick(rig.window->table()->killButton(1), Qt::LeftButton);
+    // The row's button only asks.
+    EXPECT_EQ(rig.shell->calls.size(), before);
+    ASSERT_TRUE(rig.window->confirmBar()->isVisible());
+    EXPECT_EQ(rig.window->confirmLabel()->text(), QStringLiteral("结束 postgres (PID 812)?"));
+    QTest::mouseClick(rig.window->confirmButton(), Qt::LeftButton);
+    EXPECT_FALSE(rig.window->confirmBar()->isVisible());
     EXPECT_EQ(rig.shell->calls.back().params, std::optional<std::string>(R"({"pid":812})"));
     PortsTable* table = rig.window->table();
     for (int row = 0; row < 3; ++row) {
@@ -131,6 +138,7 @@ TEST(PortsWindowTest, WhileAKillRunsItsRowReadsEllipsisAndEveryButtonIsDisabled)
     }
     rig.shell->release("ports.kill", test::Answer{"true", {}, false});
     rig.settle();
+    EXPECT_FALSE(rig.window->failureLabel()->isVisible());
     std::vector<PortEntry> after = listing();
     after.erase(after.begin() + 1);
     rig.shell->release("ports.list", test::answerWith(after));
@@ -140,6 +148,25 @@ TEST(PortsWindowTest, WhileAKillRunsItsRowReadsEllipsisAndEveryButtonIsDisabled)
         EXPECT_TRUE(table->killButton(row)->isEnabled());
         EXPECT_EQ(table->killButton(row)->text(), QStringLiteral("结束"));
     }
+}
+
+TEST(PortsWindowTest, AKillThatFailedIsShownAndACancelledOneIsNotSent) {
+    WindowRig rig;
+    rig.shown();
+    rig.ports().stopPolling();
+    const std::size_t before = rig.shell->calls.size();
+    QTest::mouseClick(rig.window->table()->killButton(0), Qt::LeftButton);
+    QTest::mouseClick(rig.window->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(rig.window->confirmBar()->isVisible());
+    EXPECT_EQ(rig.shell->calls.size(), before);
+
+    rig.shell->answers["ports.kill"] = test::Answer{"false", {}, false};
+    QTest::mouseClick(rig.window->table()->killButton(0), Qt::LeftButton);
+    QTest::mouseClick(rig.window->confirmButton(), Qt::LeftButton);
+    rig.settle();
+    EXPECT_TRUE(rig.window->failureLabel()->isVisible());
+    EXPECT_EQ(rig.window->failureLabel()->text(), "未能结束 " + QString::fromStdString(listing()[0].process) + " (PID " +
+                                                      QString::number(listing()[0].pid) + ")");
 }
 
 }  // namespace

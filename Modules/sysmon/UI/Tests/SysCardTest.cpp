@@ -68,7 +68,7 @@ TEST(SysCardTest, WritesTheFiguresAsTheCardWordsThem) {
     EXPECT_EQ(rig.card->uptimeLabel()->text(), QStringLiteral("已运行 3天4小时"));
 
     ASSERT_EQ(rig.card->diskBars().size(), 2u);
-    EXPECT_EQ(rig.card->diskBars()[0]->row()->titleLabel()->text(), "Macintosh HD");
+    EXPECT_EQ(rig.card->diskBars()[0]->row()->titleLabel()->text(), "Samsung SSD 980 PRO 1TB");
     EXPECT_EQ(rig.card->diskBars()[1]->row()->titleLabel()->text(), QStringLiteral("备份盘"));
     EXPECT_EQ(rig.card->diskBars()[1]->row()->subLabel()->text(), "900.0 GB / 1000.0 GB");
     EXPECT_EQ(rig.card->diskBars()[1]->row()->titleLabel()->textFormat(), Qt::PlainText);
