@@ -1,5 +1,6 @@
 #include "TodoForm.h"
 
+#include "AccentCheckBox.h"
 #include "CalModel.h"
 #include "CalStyle.h"
 #include "DialogButton.h"
@@ -100,11 +101,10 @@ TodoForm::TodoForm(CalModel& model, std::vector<int> days, std::function<void()>
     column->addWidget(field(QStringLiteral("备注(可选)"), note_, &noteField_));
     column->addSpacing(8);
 
-    remindSwitch_ = new QCheckBox(QStringLiteral("提醒"));
+    remindSwitch_ = new AccentCheckBox(QStringLiteral("提醒"));
     remindSwitch_->setFont(CalStyle::font(12.5));
     remindSwitch_->setFocusPolicy(Qt::NoFocus);
     QPalette tint = remindSwitch_->palette();
-    tint.setColor(QPalette::Highlight, ZentTheme::accent().current());
     tint.setColor(QPalette::WindowText, CalStyle::primaryText());
     remindSwitch_->setPalette(tint);
     connect(remindSwitch_, &QCheckBox::toggled, this, [this](bool on) { setRemind(on); });

@@ -9,6 +9,8 @@
 
 #include "calendar/Shared/SoundPlayer.h"
 
+#include "ZentKit/Theme/ZentTheme.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -20,10 +22,13 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cstdlib>
+
 namespace calendar {
 namespace {
 
 using test::ModelRig;
+using zent::ZentTheme;
 
 struct FormRig : ModelRig {
     int done = 0;
@@ -148,6 +153,26 @@ TEST(TodoFormTest, TheSoundChipsSayWhenThisMachineCannotPlayASound) {
     EXPECT_TRUE(note(false, true).contains(QStringLiteral("sound-theme-freedesktop")));
     EXPECT_TRUE(note(true, false).contains(QStringLiteral("播放器")));
     EXPECT_TRUE(note(true, true).isEmpty());
+}
+
+TEST(TodoFormTest, TheTickedReminderBoxTakesTheAccentColour) {
+    FormRig rig;
+    auto accentPixels = [&] {
+        const QImage image = rig.form->remindSwitch()->grab().toImage();
+        const QColor accent = ZentTheme::accent().current();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                             std::abs(c.blue() - accent.blue()) < 24;
+            }
+        return count;
+    };
+    EXPECT_EQ(accentPixels(), 0);
+    rig.form->remindSwitch()->setChecked(true);
+    rig.settle();
+    EXPECT_GT(accentPixels(), 40);  // most of a 14-point box
 }
 
 TEST(TodoFormTest, WheelRowsClampAndATapPicksTheRow) {
