@@ -1,15 +1,27 @@
 #include "TestApp.h"
 
 #include "ZentKit/Theme/ZentFormat.h"
+#include "ZentKit/Theme/ZentLiteralLabel.h"
 #include "ZentKit/Theme/ZentMeter.h"
 #include "ZentKit/Theme/ZentTheme.h"
 
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
+
 #include <cmath>
 
 namespace zent {
 namespace {
+
+TEST(ZentLiteralLabelTest, EveryAmpersandStaysVisibleAndNoneIsAMnemonic) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"R&D 周会", "R&&D 周会"}, {"&", "&&"}, {"a && b", "a &&&& b"}, {"无", "无"}, {"", ""}};
+    for (auto [text, label] : cases) {
+        EXPECT_EQ(zent::literalLabel(QString::fromUtf8(text)), QString::fromUtf8(label)) << text;
+        EXPECT_TRUE(QKeySequence::mnemonic(zent::literalLabel(QString::fromUtf8(text))).isEmpty()) << text;
+    }
+}
 
 TEST(ZentFormatTest, Bytes) {
     const std::pair<double, const char*> cases[] = {

@@ -1,5 +1,6 @@
 // Prints one tab-separated line per day with the oracle's view of that day, in the column order
-// of the fixture header. Usage: node dump-days.js <oracle-dir> <first-year> <last-year>
+// of the fixture header; 宜 and 忌 by the almanac's first method, items separated by spaces.
+// Usage: node dump-days.js <oracle-dir> <first-year> <last-year>
 'use strict';
 const path = require('path');
 const [oracleDir, firstYear, lastYear] = process.argv.slice(2);
@@ -7,7 +8,7 @@ const { Solar } = require(path.join(oracleDir, 'node_modules', 'lunar-javascript
 
 const columns = ['date', 'lunarYear', 'lunarMonth', 'lunarDay', 'monthName', 'dayName',
   'yearGanzhi', 'zodiac', 'dayGanzhi', 'nayin', 'mansion', 'luminary', 'animal', 'officer',
-  'deity', 'deityType', 'clash', 'pengZuStem', 'pengZuBranch', 'term'];
+  'deity', 'deityType', 'clash', 'pengZuStem', 'pengZuBranch', 'term', 'yi', 'ji'];
 const out = ['#' + columns.join('\t')];
 const pad = (n, w) => String(n).padStart(w, '0');
 for (let y = Number(firstYear); y <= Number(lastYear); y++) {
@@ -19,7 +20,8 @@ for (let y = Number(firstYear); y <= Number(lastYear); y++) {
         l.getMonthInChinese(), l.getDayInChinese(), l.getYearInGanZhi(), l.getYearShengXiao(),
         l.getDayInGanZhi(), l.getDayNaYin(), l.getXiu(), l.getZheng(), l.getAnimal(),
         l.getZhiXing(), l.getDayTianShen(), l.getDayTianShenType(), l.getDayChongDesc(),
-        l.getPengZuGan(), l.getPengZuZhi(), l.getJieQi()].join('\t'));
+        l.getPengZuGan(), l.getPengZuZhi(), l.getJieQi(),
+        l.getDayYi(1).join(' '), l.getDayJi(1).join(' ')].join('\t'));
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "calendar/Core/Agenda.h"
 
+#include "calendar/Core/CivilCalendar.h"
+
 #include <cstdio>
 #include <system_error>
 
@@ -72,10 +74,16 @@ std::vector<Todo> Agenda::todos(std::string_view sql, const std::vector<SQLValue
 std::vector<Todo> Agenda::add(const AddTodo& params) {
     std::lock_guard guard(mutex_);
     const std::int64_t created = clock_.nowMs();
+    const LocalMoment now = localMoment(created);
+    const std::string today = formatDate(now.date.year, now.date.month, now.date.day);
+    const std::int64_t remindMin = params.remindMin.value_or(-1);
     for (const std::string& date : params.dates) {
-        db_.execute("INSERT INTO todos (date,remind_min,title,note,sound,done,notified,created) VALUES (?,?,?,?,?,0,0,?)",
-                    {date, params.remindMin.value_or(-1), params.title, params.note.value_or(""),
-                     params.sound.value_or(""), created});
+        // A reminder for a minute of today that has already gone by counts as past: firing it
+        // at once would also tick the new to-do off as done before the user saw it.
+        const bool past = remindMin >= 0 && date == today && remindMin < now.minuteOfDay;
+        db_.execute("INSERT INTO todos (date,remind_min,title,note,sound,done,notified,created) VALUES (?,?,?,?,?,0,?,?)",
+                    {date, remindMin, params.title, params.note.value_or(""), params.sound.value_or(""),
+                     zent::store::sqlBool(past), created});
     }
     return todos("SELECT " TODO_COLUMNS " FROM todos ORDER BY date DESC, remind_min", {});
 }

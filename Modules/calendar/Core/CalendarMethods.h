@@ -3,7 +3,7 @@
 #include "calendar/Core/Agenda.h"
 #include "calendar/Core/Fortune.h"
 #include "calendar/Core/Holidays.h"
-#include "calendar/Core/SoundPlayer.h"
+#include "calendar/Shared/SoundPlayer.h"
 
 #include "ZentModuleRuntime/Clock.h"
 #include "ZentModuleRuntime/Router.h"

@@ -5,7 +5,7 @@
 #include "calendar/Core/Agenda.h"
 #include "calendar/Core/Outlet.h"
 #include "calendar/Core/Sleeper.h"
-#include "calendar/Core/SoundPlayer.h"
+#include "calendar/Shared/SoundPlayer.h"
 
 #include "ZentModuleRuntime/Clock.h"
 

@@ -40,6 +40,7 @@ TEST(Fortune, TheBuiltInListHasItsFixedShape) {
     EXPECT_EQ(levels, (std::map<std::string, int>{{"上上", 31}, {"中上", 144}, {"中", 65}, {"中下", 121}, {"下下", 23}}));
     EXPECT_EQ(Fortune::totalWeight(), 2544);
     EXPECT_EQ(list[0].jiXiong, "【上上签】乾宫 乾变大有（乾九五）");
+    EXPECT_EQ(list[0].qianWen, "天门一挂榜，领定夺标人，\n马嘶芳草地，秋高听鹿鸣。");
 }
 
 TEST(Fortune, RollsWalkTheWeightsInListOrder) {

@@ -29,13 +29,15 @@ struct Fixture {
     }
 };
 
-TEST(ReminderTask, AReminderAddedLateFiresAtTheNextCheckAndOnce) {
-    Fixture f;
+TEST(ReminderTask, AReminderAddedAfterItsMinuteIsPastAndNeverFires) {
+    Fixture f;  // 09:30
     f.add("2025-03-05", 540, "晨会", "", "");
+    f.add("2025-03-05", 570, "站会", "", "");  // this very minute: still due
     EXPECT_TRUE(f.task.pass());
     EXPECT_FALSE(f.task.pass());
-    EXPECT_EQ(f.outlet.events, (std::vector<std::string>{"notify 📅 晨会 | 待办提醒", "emit agendaChanged"}));
-    EXPECT_TRUE(f.agenda.forDate("2025-03-05").front().done);
+    EXPECT_EQ(f.outlet.events, (std::vector<std::string>{"notify 📅 站会 | 待办提醒", "emit agendaChanged"}));
+    // The past one stays open for the user to tick off.
+    for (const Todo& todo : f.agenda.forDate("2025-03-05")) EXPECT_EQ(todo.done, todo.title == "站会") << todo.title;
 }
 
 TEST(ReminderTask, PastDaysAndLaterMinutesWait) {
@@ -56,8 +58,10 @@ TEST(ReminderTask, EachNotificationIsFollowedByItsSoundThenOneEvent) {
     Fixture f;
     f.folder.put("dialog-information.oga", "x");
     f.folder.put("complete.oga", "x");
+    f.clock.set(testing::shanghaiMs(2025, 3, 5, 8, 0));  // added before their minutes
     f.add("2025-03-05", 500, "取快递", "丰巢 3 号柜", "Ping");
     f.add("2025-03-05", 510, "喝水", "", "Glass");
+    f.clock.set(testing::shanghaiMs(2025, 3, 5, 9, 30));
     EXPECT_TRUE(f.task.pass());
     const std::string ping = "sound " + (f.folder / "dialog-information.oga").string();
     const std::string glass = "sound " + (f.folder / "complete.oga").string();

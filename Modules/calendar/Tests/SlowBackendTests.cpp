@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
+#include <thread>
 
 namespace calendar {
 namespace {
@@ -16,9 +18,13 @@ using zent::JSONValue;
 TEST(CalendarBackendSlow, ADueReminderIsNotifiedThenAnnounced) {
     testing::TempFolder folder;
     auto shell = testing::launchCalendar(folder.path());
+    // A reminder for a minute already gone is past and never fires, so this one is for the
+    // current minute; adding early in the minute keeps it from turning under the request.
+    while (testing::shanghaiNow().tm_sec >= 50) std::this_thread::sleep_for(1s);
+    const std::tm now = testing::shanghaiNow();
     const std::string today = testing::todayInShanghai();
     shell->request("agenda.add", JSONValue::object({{"dates", JSONValue::array({today})}, {"title", "吃药"},
-                                                    {"remindMin", 0}, {"sound", "Glass"}}));
+                                                    {"remindMin", now.tm_hour * 60 + now.tm_min}, {"sound", "Glass"}}));
     shell->request("agenda.add", JSONValue::object({{"dates", JSONValue::array({today})}, {"title", "稍后"},
                                                     {"remindMin", 1439}}));
     const std::size_t announced = shell->emits("agendaChanged").size();

@@ -1,5 +1,5 @@
 // Which sound file and which player a name leads to; nothing is really played.
-#include "calendar/Core/SoundPlayer.h"
+#include "calendar/Shared/SoundPlayer.h"
 
 #include "TempFolder.h"
 
@@ -76,6 +76,21 @@ TEST(SoundPlayer, PlayersAreTriedInOrderAndAplayTakesOnlyWav) {
     f.player().play("Glass");
     ASSERT_EQ(f.launched.size(), 2u);
     EXPECT_EQ(f.launched[1], (std::vector<std::string>{"/usr/bin/aplay", (f.sounds / "complete.wav").string()}));
+}
+
+TEST(SoundPlayer, SaysWhyNoSoundCanBePlayed) {
+    Fixture f;
+    f.installed.clear();
+    auto player = f.player();
+    ASSERT_TRUE(player.cannotPlay("Ping"));
+    EXPECT_NE(player.cannotPlay("Ping")->find("sound-theme-freedesktop"), std::string::npos);
+    f.sounds.put("dialog-information.oga", "x");
+    ASSERT_TRUE(player.cannotPlay("Ping"));
+    EXPECT_NE(player.cannotPlay("Ping")->find("播放器"), std::string::npos);
+    f.installed = {"aplay"};  // reads WAV only, and the theme is Ogg
+    EXPECT_TRUE(player.cannotPlay("Ping"));
+    f.installed = {"pw-play"};
+    EXPECT_FALSE(player.cannotPlay("Ping"));
 }
 
 }  // namespace

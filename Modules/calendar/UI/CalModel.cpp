@@ -146,6 +146,19 @@ void CalModel::finishLoad() {
     timers_.after(retryDelay, this, [this] { loadMonth(); });
 }
 
+void CalModel::refreshTodayIfTurned() {
+    std::optional<std::string> before = today_ ? std::optional(today_->date) : std::nullopt;
+    ctx_.call<std::optional<TodayInfo>>("cal.today", [this, before](auto answer) {
+        auto today = valueOf(answer);
+        if (!today) return;
+        setToday(*today);
+        if (before == today->date) return;
+        auto [year, month] = currentYearMonth();
+        setView(year, month);
+        loadMonth();
+    }, this);
+}
+
 void CalModel::refreshToday(bool follow) {
     ctx_.call<std::optional<TodayInfo>>("cal.today", [this, follow](auto answer) {
         if (auto today = valueOf(answer)) setToday(*today);
@@ -156,21 +169,31 @@ void CalModel::refreshToday(bool follow) {
     }, this);
 }
 
-std::chrono::milliseconds CalModel::untilMidnight() const {
+std::int64_t CalModel::nextMidnight() const {
     const std::int64_t now = clock_.nowMs();
     QDateTime local = QDateTime::fromMSecsSinceEpoch(now);
     // Five seconds past midnight, so that the backend's own date has surely turned.
     QDateTime target(local.date(), QTime(0, 0, 5));
     if (!target.isValid() || target.toMSecsSinceEpoch() <= now) target = QDateTime(local.date().addDays(1), QTime(0, 0, 5));
-    std::int64_t wait = target.isValid() ? target.toMSecsSinceEpoch() - now : 3600 * 1000;
-    return std::max(shortestMidnightWait, std::chrono::milliseconds(wait));
+    std::int64_t at = target.isValid() ? target.toMSecsSinceEpoch() : now + 3600 * 1000;
+    return std::max(now + shortestMidnightWait.count(), at);
 }
 
 void CalModel::scheduleMidnight() {
-    timers_.after(untilMidnight(), this, [this] {
-        refreshToday(true);
-        scheduleMidnight();
-    });
+    // On the wall clock, so that a machine asleep at midnight turns the day as it wakes; a
+    // wall clock set by hand (or by a time-zone change) re-reads today and aims again.
+    QPointer<CalModel> self(this);
+    timers_.atWallTime(nextMidnight(), this,
+        [self] {
+            if (!self) return;
+            self->refreshToday(true);
+            self->scheduleMidnight();
+        },
+        [self] {
+            if (!self) return;
+            self->refreshTodayIfTurned();
+            self->scheduleMidnight();
+        });
 }
 
 void CalModel::shift(int months) {

@@ -98,7 +98,10 @@ private:
     void setMarkFrom(std::shared_ptr<std::vector<int>> days, std::size_t next, std::optional<std::string> kind,
                      std::optional<std::string> mood);
     void scheduleMidnight();
-    std::chrono::milliseconds untilMidnight() const;
+    std::int64_t nextMidnight() const;  // wall-clock instant of the next turn of the day
+    // After the wall clock was set: re-reads today, and follows to its month only when the
+    // day really changed, so a small correction does not move the view.
+    void refreshTodayIfTurned();
     std::pair<int, int> currentYearMonth() const;
 
     void setMonth(const MonthInfo& month);

@@ -16,6 +16,7 @@
 #include "ZentKit/Dialog/DialogPanel.h"
 #include "ZentKit/Dialog/ZentDialog.h"
 #include "ZentKit/Icons/ZentIcon.h"
+#include "ZentKit/Theme/ZentLiteralLabel.h"
 #include "ZentKit/Theme/ZentTheme.h"
 
 #include <QHBoxLayout>
@@ -91,7 +92,7 @@ QString CalendarCard::todoItem(const Todo& todo) {
     QString text = QStringLiteral("✕ ");
     if (todo.remindMin >= 0)
         text += QString::asprintf("%02d:%02d ", static_cast<int>(todo.remindMin / 60), static_cast<int>(todo.remindMin % 60));
-    return text + QString::fromStdString(todo.title);
+    return text + zent::literalLabel(QString::fromStdString(todo.title));
 }
 
 CalendarCard::CalendarCard(CalModel& model, QWidget* parent) : QWidget(parent), model_(model) {

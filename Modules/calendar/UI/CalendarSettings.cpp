@@ -80,7 +80,8 @@ CalendarSettings::CalendarSettings(CalModel& model, QWidget* parent) : QWidget(p
     switch_->setObjectName("cal-fortune-switch");
     switch_->setOn(model_.fortuneEnabled());
     fortune->addRow(new zent::ZentSettingRow(
-        QStringLiteral("每日抽签"), QStringLiteral("诸葛神算 · 离线 · 每天一签,抽定不改;开启后卡片标题栏出现抽签按钮"), switch_));
+        QStringLiteral("每日抽签"), QStringLiteral("诸葛神算 · 离线 · 每天一签,抽定不改;开启后卡片标题栏出现抽签按钮。"
+                       "签文除第一签外为本项目自撰:依《周易》三百八十四爻的爻辞编成"), switch_));
     column->addWidget(fortune);
     connect(&model_, &CalModel::fortuneEnabledChanged, this, [this] { switch_->setOn(model_.fortuneEnabled()); });
 

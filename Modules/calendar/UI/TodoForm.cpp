@@ -1,10 +1,13 @@
 #include "TodoForm.h"
 
+#include "AccentCheckBox.h"
 #include "CalModel.h"
 #include "CalStyle.h"
 #include "DialogButton.h"
 #include "SoundChip.h"
 #include "TimeWheel.h"
+
+#include "calendar/Shared/SoundPlayer.h"
 
 #include "ZentKit/Theme/ZentTheme.h"
 
@@ -58,6 +61,11 @@ bool isBlank(QChar c) {
 
 constexpr int formWidth = 252;
 
+const SoundPlayer& machineSounds() {
+    static const SoundPlayer player{SoundPlayer::Options{}};
+    return player;
+}
+
 }  // namespace
 
 const std::vector<std::pair<std::string, QString>>& TodoForm::sounds() {
@@ -74,8 +82,10 @@ QString TodoForm::trimmedTitle(const QString& title) {
     return title.mid(from, to - from);
 }
 
-TodoForm::TodoForm(CalModel& model, std::vector<int> days, std::function<void()> onDone, QWidget* parent)
-    : QWidget(parent), model_(model), days_(std::move(days)), onDone_(std::move(onDone)) {
+TodoForm::TodoForm(CalModel& model, std::vector<int> days, std::function<void()> onDone, QWidget* parent,
+                   const SoundPlayer* sounds)
+    : QWidget(parent), model_(model), sounds_(sounds ? *sounds : machineSounds()), days_(std::move(days)),
+      onDone_(std::move(onDone)) {
     setObjectName("cal-todo-form");
     setFixedWidth(formWidth);
     auto* column = new QVBoxLayout(this);
@@ -91,11 +101,10 @@ TodoForm::TodoForm(CalModel& model, std::vector<int> days, std::function<void()>
     column->addWidget(field(QStringLiteral("备注(可选)"), note_, &noteField_));
     column->addSpacing(8);
 
-    remindSwitch_ = new QCheckBox(QStringLiteral("提醒"));
+    remindSwitch_ = new AccentCheckBox(QStringLiteral("提醒"));
     remindSwitch_->setFont(CalStyle::font(12.5));
     remindSwitch_->setFocusPolicy(Qt::NoFocus);
     QPalette tint = remindSwitch_->palette();
-    tint.setColor(QPalette::Highlight, ZentTheme::accent().current());
     tint.setColor(QPalette::WindowText, CalStyle::primaryText());
     remindSwitch_->setPalette(tint);
     connect(remindSwitch_, &QCheckBox::toggled, this, [this](bool on) { setRemind(on); });
@@ -173,6 +182,15 @@ void TodoForm::setRemind(bool on) {
         }
         chips->addStretch(1);
         column->addWidget(chipRow);
+        // The backend plays on this same machine; without a theme or a player it stays silent.
+        if (auto why = sounds_.cannotPlay("Ping")) {
+            column->addSpacing(6);
+            auto* note = CalStyle::label(QStringLiteral("本机无法播放提醒声音:") + QString::fromStdString(*why),
+                                         CalStyle::font(11), ZentTheme::text3().current());
+            note->setObjectName("todo-sound-unavailable");
+            note->setWordWrap(true);
+            column->addWidget(note);
+        }
         column->addSpacing(12);
     }
     reminder_->setVisible(on);

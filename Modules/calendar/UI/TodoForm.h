@@ -15,6 +15,7 @@ namespace calendar {
 
 class CalModel;
 class DialogButton;
+class SoundPlayer;
 class SoundChip;
 class TimeWheel;
 
@@ -25,7 +26,9 @@ public:
     // The title without the blanks (space separators and tabs) at both ends.
     static QString trimmedTitle(const QString& title);
 
-    TodoForm(CalModel& model, std::vector<int> days, std::function<void()> onDone, QWidget* parent = nullptr);
+    // `sounds` tells whether this machine can play a sound at all; the real player by default.
+    TodoForm(CalModel& model, std::vector<int> days, std::function<void()> onDone, QWidget* parent = nullptr,
+             const SoundPlayer* sounds = nullptr);
 
     QString heading() const;
     bool canSave() const { return !trimmedTitle(title_).isEmpty(); }
@@ -53,6 +56,7 @@ private:
     void chooseSound(const std::string& key);
 
     CalModel& model_;
+    const SoundPlayer& sounds_;
     std::vector<int> days_;
     std::function<void()> onDone_;
     QString title_;

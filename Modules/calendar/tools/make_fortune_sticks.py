@@ -3,7 +3,9 @@
 
 Each stick is a line of the Zhouyi changing: the heading names the stick's grade, the palace
 of the hexagram (the eight-palace system), the hexagram it changes into and the line; the poem
-is the classical divination formula "遇<hexagram>之<changed>" over the line's own statement.
+is the classical divination formula "遇<hexagram>之<changed>" over the line's own statement
+(the Zhouyi is public domain; the formula and the grading are this project's own). Only the
+first stick keeps the traditional temple poem.
 The grade is read from the line statement's words of fortune and spread over the seven grades
 in fixed counts (31, 42, 102, 65, 86, 35, 23). Positions are what fortune.json records, so once
 shipped the order must never change.
@@ -11,6 +13,8 @@ shipped the order must never change.
 import json
 import os
 import re
+
+FIRST_POEM = "天门一挂榜，领定夺标人，\n马嘶芳草地，秋高听鹿鸣。"
 
 TRIGRAMS = {"乾": "111", "兑": "110", "离": "101", "震": "100", "巽": "011", "坎": "010", "艮": "001", "坤": "000"}
 
@@ -158,6 +162,9 @@ def main():
         grade[index], grade[other] = grade[other], grade[index]
 
     out = [{"jiXiong": f"【{grade[i]}】{s['heading']}", "qianWen": s["poem"]} for i, s in enumerate(sticks)]
+    # The first stick keeps the traditional temple poem users know it by; the other poems are
+    # this project's own formula over the line statements.
+    out[0]["qianWen"] = FIRST_POEM
     target = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Core", "FortuneSticks.json")
     with open(target, "w", encoding="utf-8") as f:
         f.write("[\n" + ",\n".join("  " + json.dumps(o, ensure_ascii=False) for o in out) + "\n]\n")

@@ -48,6 +48,8 @@ protected:
     }
 };
 
+constexpr int countdownHeight = 48;
+
 QWidget* row(std::initializer_list<QWidget*> items, int spacing) {
     auto* box = new QWidget;
     auto* layout = new QHBoxLayout(box);
@@ -199,6 +201,9 @@ QWidget* PomoFloat::buildRunning() {
     countdown_ = plainLabel({}, PomoStyle::digits(46, QFont::Black, 1), QColor());
     countdown_->setObjectName("pomo-countdown");
     countdown_->setAlignment(Qt::AlignCenter);
+    // Digits carry no ink in the line's full ascent and descent; a tighter box keeps the
+    // running look inside its 143-point card with any system font.
+    countdown_->setFixedHeight(countdownHeight);
     column->addWidget(countdown_);
     QColor tint = phaseColor("work").current();
     pause_ = mini(QStringLiteral("暂停"), tint, "pause", false, false, {}, [this] {
@@ -326,10 +331,22 @@ void PomoFloat::sendSize() {
     // Not before the first show: the shell is still building the window that holds this view.
     if (!shown_) return;
     int height = desiredHeight();
-    updateGeometry();
+    settleLayouts();
     if (sentHeight_ == height) return;
     sentHeight_ = height;
     model_.ctx().setWindowSize("float", QSizeF(width, height));
+}
+
+void PomoFloat::settleLayouts() {
+    // The window's minimum size comes from the layouts above this view, which redo themselves
+    // only on a later event; the shell resizes at once, and a minimum left from the previous,
+    // taller look would hold the window at that height.
+    layout()->invalidate();
+    layout()->activate();
+    updateGeometry();
+    for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
+        if (above->layout()) above->layout()->activate();
+    }
 }
 
 void PomoFloat::flashChanged() {

@@ -34,6 +34,8 @@ public:
     double flashEdge() const { return flashEdge_; }
     // The size the view asks the shell for, so that a window fitted to its content agrees.
     QSize sizeHint() const override { return QSize(width, desiredHeight()); }
+    // Each look is laid out to fit its height, so the window may always shrink to it.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,6 +57,7 @@ private:
     void setShowForm(bool show);
     void start();
     void sendSize();
+    void settleLayouts();
     void flashChanged();
 
     PomoModel& model_;

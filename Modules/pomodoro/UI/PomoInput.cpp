@@ -2,6 +2,9 @@
 
 #include "PomoStyle.h"
 
+#include <QPainter>
+#include <QStyleOptionFrame>
+
 namespace pomodoro {
 
 PomoInput::PomoInput(const QString& placeholder, Binding<std::string> text, bool center, double font, QWidget* parent)
@@ -19,6 +22,20 @@ PomoInput::PomoInput(const QString& placeholder, Binding<std::string> text, bool
 void PomoInput::refresh() {
     QString shown = QString::fromStdString(text_.get());
     if (text() != shown) setText(shown);
+}
+
+void PomoInput::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    // Qt drops the placeholder of a centred field while it has focus; the form focuses this
+    // field as it opens, so the hint would never be seen.
+    if (!hasFocus() || !text().isEmpty() || placeholderText().isEmpty() || !(alignment() & Qt::AlignHCenter)) return;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.setFont(font());
+    painter.drawText(area, Qt::AlignCenter, fontMetrics().elidedText(placeholderText(), Qt::ElideRight, area.width()));
 }
 
 PomoInput* pomoInput(const QString& placeholder, Binding<std::string> text, bool center, double font) {

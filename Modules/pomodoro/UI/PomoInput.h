@@ -15,6 +15,9 @@ public:
     // Shows the bound text again (after the form emptied it).
     void refresh();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     Binding<std::string> text_;
 };

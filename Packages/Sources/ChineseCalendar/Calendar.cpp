@@ -70,7 +70,6 @@ LunarDate Calendar::lunarDate(int year, int month, int day) const {
   date.dayCycle_ = static_cast<int>((jdn + 49) % 60);
   date.sectionalBranch_ = sectionalBranchOn(*table, jdn);
   date.termIndex_ = termOn(*table, jdn);
-  date.nextDayTermIndex_ = termOn(*table, jdn + 1);
   return date;
 }
 

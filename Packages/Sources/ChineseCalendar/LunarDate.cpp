@@ -12,27 +12,6 @@
 
 namespace chinesecal {
 
-namespace {
-
-// 四绝 precede 立春 立夏 立秋 立冬, 四离 precede 春分 夏至 秋分 冬至.
-bool opensOrTurnsSeason(int termIndex) {
-  switch (termIndex) {
-    case 2:
-    case 5:
-    case 8:
-    case 11:
-    case 14:
-    case 17:
-    case 20:
-    case 23:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 LunarDate LunarDate::fromSolar(int year, int month, int day) {
   return Calendar::shared().lunarDate(year, month, day);
 }
@@ -80,22 +59,11 @@ std::string LunarDate::solarTerm() const {
   return termIndex_ < 0 ? std::string() : std::string(solarTermName(termIndex_));
 }
 
-namespace {
-
-Activities activitiesOfDate(int dayCycle, int sectionalBranch, int nextDayTerm) {
-  const int branch = branchOf(dayCycle);
-  return activitiesOf(DayCircumstances{dayOfficerOf(branch, sectionalBranch), sectionalBranch,
-                                       dayDeityOf(branch, sectionalBranch).yellowPath,
-                                       opensOrTurnsSeason(nextDayTerm)});
-}
-
-}  // namespace
-
 std::vector<std::string> LunarDate::suitable() const {
-  return activitiesOfDate(dayCycle_, sectionalBranch_, nextDayTermIndex_).suitable;
+  return activitiesOf(sectionalBranch_, dayCycle_).suitable;
 }
 std::vector<std::string> LunarDate::unsuitable() const {
-  return activitiesOfDate(dayCycle_, sectionalBranch_, nextDayTermIndex_).unsuitable;
+  return activitiesOf(sectionalBranch_, dayCycle_).unsuitable;
 }
 
 }  // namespace chinesecal

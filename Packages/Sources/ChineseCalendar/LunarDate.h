@@ -60,7 +60,6 @@ class LunarDate {
   int dayCycle_ = 0;           // 0 = 甲子
   int sectionalBranch_ = 0;    // branch of the month between sectional terms
   int termIndex_ = -1;         // solar term of this day
-  int nextDayTermIndex_ = -1;  // solar term of the following day
 };
 
 }  // namespace chinesecal

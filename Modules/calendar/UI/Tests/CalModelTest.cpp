@@ -32,8 +32,9 @@ TEST(CalModelTest, CreationViewsTheClockMonthSubscribesAndLoads) {
     ASSERT_TRUE(rig.model->month());
     EXPECT_EQ(rig.model->month()->days.size(), 31u);
     EXPECT_EQ(rig.model->todayDay(), 7);
-    // The midnight wait is the only one pending: the month arrived, so no retry.
-    EXPECT_EQ(rig.timers.delays().size(), 1u);
+    // The midnight alarm is pending and no retry: the month arrived.
+    EXPECT_TRUE(rig.timers.delays().empty());
+    EXPECT_EQ(rig.timers.wallAlarms().size(), 1u);
 }
 
 TEST(CalModelTest, SettingsReadAsFortuneDisplayOnlyWhenTheKeyIsTrue) {
@@ -81,7 +82,7 @@ TEST(CalModelTest, ALoadReplacesWhatArrivedKeepsWhatDidNotAndAnnouncesOnlyChange
     EXPECT_EQ(rig.model->marks().size(), 2u);
     EXPECT_EQ(month.count() + todos.count() + marks.count(), 0);
     // A month has arrived, so failing loads are not repeated.
-    EXPECT_EQ(rig.timers.delays().size(), 1u);
+    EXPECT_TRUE(rig.timers.delays().empty());
 }
 
 TEST(CalModelTest, AnswersForAMonthLeftBehindChangeNothing) {
@@ -194,26 +195,63 @@ TEST(CalModelTest, WakeOnALaterDayRefreshesTodayAndMovesTheView) {
 
 TEST(CalModelTest, TheMidnightTurnComesFiveSecondsPastMidnightAndNeverSoonerThanAMinute) {
     ModelRig rig(2025, 3, 31);  // noon
-    ASSERT_EQ(rig.timers.delays().size(), 1u);
-    EXPECT_EQ(rig.timers.delays()[0], test::localMs(2025, 4, 1, 0, 0, 5) - test::localMs(2025, 3, 31));
-    rig.timers.advance(rig.timers.delays()[0] - 1);
+    EXPECT_EQ(rig.timers.wallAlarms(), (std::vector<std::int64_t>{test::localMs(2025, 4, 1, 0, 0, 5)}));
+    rig.timers.wallClockReaches(test::localMs(2025, 4, 1, 0, 0, 4));
     EXPECT_EQ(rig.shell->count("cal.today"), 1);
 
     rig.clock.set(test::localMs(2025, 4, 1, 0, 0, 5));
     rig.shell->answers["cal.today"] = replyWith(test::todayOf("2025-04-01"));
-    rig.timers.advance(1);
+    rig.timers.wallClockReaches(test::localMs(2025, 4, 1, 0, 0, 5));
     rig.settle();
     EXPECT_EQ(rig.shell->count("cal.today"), 2);
     EXPECT_EQ(rig.model->viewMonth(), 4);
     EXPECT_EQ(rig.model->todayDay(), 1);
     // The next turn is a day away.
-    ASSERT_EQ(rig.timers.delays().size(), 1u);
-    EXPECT_EQ(rig.timers.delays()[0], test::localMs(2025, 4, 2, 0, 0, 5) - test::localMs(2025, 4, 1, 0, 0, 5));
+    EXPECT_EQ(rig.timers.wallAlarms(), (std::vector<std::int64_t>{test::localMs(2025, 4, 2, 0, 0, 5)}));
 
     ModelRig early(2025, 4, 1, std::nullopt, false);
     early.clock.set(test::localMs(2025, 4, 1, 0, 0, 1));
     early.make();
-    EXPECT_EQ(early.timers.delays(), (std::vector<std::int64_t>{60'000}));
+    EXPECT_EQ(early.timers.wallAlarms(), (std::vector<std::int64_t>{test::localMs(2025, 4, 1, 0, 0, 1) + 60'000}));
+}
+
+TEST(CalModelTest, ASuspendAcrossMidnightTurnsTheDayOnWaking) {
+    ModelRig rig(2025, 3, 31, std::nullopt, false);
+    rig.clock.set(test::localMs(2025, 3, 31, 23, 0));
+    rig.make();
+    // Asleep from 23:00 to 08:00: no monotonic time passes, the wall clock moves on by nine hours.
+    rig.clock.set(test::localMs(2025, 4, 1, 8));
+    rig.shell->answers["cal.today"] = replyWith(test::todayOf("2025-04-01"));
+    rig.shell->answers["cal.month"] = replyWith(test::monthOf(2025, 4, 2, 30));
+    rig.timers.wallClockReaches(test::localMs(2025, 4, 1, 8));
+    rig.settle();
+    EXPECT_EQ(rig.model->today()->date, "2025-04-01");
+    EXPECT_EQ(rig.model->viewMonth(), 4);
+    EXPECT_EQ(rig.model->todayDay(), 1);
+    EXPECT_EQ(rig.timers.wallAlarms(), (std::vector<std::int64_t>{test::localMs(2025, 4, 2, 0, 0, 5)}));
+}
+
+TEST(CalModelTest, ASetWallClockRereadsTodayAndAimsTheTurnAgain) {
+    ModelRig rig(2025, 3, 7);
+    rig.model->shift(-1);
+    rig.settle();
+    // A small correction on the same day: today is read again, the view stays where it is.
+    rig.timers.wallClockSet();
+    rig.settle();
+    EXPECT_EQ(rig.shell->count("cal.today"), 2);
+    EXPECT_EQ(rig.model->viewMonth(), 2);
+    EXPECT_EQ(rig.timers.wallAlarms(), (std::vector<std::int64_t>{test::localMs(2025, 3, 8, 0, 0, 5)}));
+
+    // Set forward by a month: a new day, so the view follows and the turn is aimed anew.
+    rig.clock.set(test::localMs(2025, 4, 9, 10));
+    rig.shell->answers["cal.today"] = replyWith(test::todayOf("2025-04-09"));
+    rig.shell->answers["cal.month"] = replyWith(test::monthOf(2025, 4, 2, 30));
+    rig.timers.wallClockSet();
+    rig.settle();
+    EXPECT_EQ(rig.model->today()->date, "2025-04-09");
+    EXPECT_EQ(rig.model->viewMonth(), 4);
+    EXPECT_EQ(rig.model->todayDay(), 9);
+    EXPECT_EQ(rig.timers.wallAlarms(), (std::vector<std::int64_t>{test::localMs(2025, 4, 10, 0, 0, 5)}));
 }
 
 TEST(CalModelTest, SetMarkSendsBothPartsDayByDayKeepingWhatWasNotGiven) {

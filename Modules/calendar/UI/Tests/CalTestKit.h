@@ -143,9 +143,55 @@ public:
         return out;
     }
 
+    void atWallTime(std::int64_t epochMs, const QObject* guard, std::function<void()> fire,
+                    std::function<void()> clockSet) override {
+        wall_.push_back({epochMs, guard, guard != nullptr, std::move(fire), std::move(clockSet)});
+    }
+    // The instants of the wall-clock alarms now pending.
+    std::vector<std::int64_t> wallAlarms() const {
+        std::vector<std::int64_t> out;
+        for (const auto& w : wall_) out.push_back(w.due);
+        return out;
+    }
+    // The wall clock stands at epochMs, for instance after a suspend: the alarms due by then go
+    // off, while the monotonic waits stay where they were.
+    void wallClockReaches(std::int64_t epochMs) {
+        takeWall([epochMs](const Wall& w) { return w.due <= epochMs; }, false);
+    }
+    // Somebody set the wall clock: every pending alarm ends with its clockSet.
+    void wallClockSet() {
+        takeWall([](const Wall&) { return true; }, true);
+    }
+
 private:
+    struct Wall {
+        std::int64_t due;
+        QPointer<const QObject> guard;
+        bool guarded;
+        std::function<void()> fire;
+        std::function<void()> clockSet;
+    };
+    template <class Pick>
+    void takeWall(Pick pick, bool set) {
+        std::vector<Wall> taken;
+        for (auto it = wall_.begin(); it != wall_.end();) {
+            if (pick(*it)) {
+                taken.push_back(std::move(*it));
+                it = wall_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto& w : taken) {
+            if (w.guarded && !w.guard) continue;
+            auto& run = set ? w.clockSet : w.fire;
+            if (run) run();
+        }
+    }
+
     std::int64_t now_ = 0;
     std::vector<Pending> pending_;
+    std::vector<Wall> wall_;
 };
 
 // Local time, as the model reads the clock.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
@@ -158,6 +159,27 @@ TEST(CardTest, TheMenuActsOnTheSelectionWhenItHoldsTheDayElseOnTheDayAlone) {
     rig.shell->noteUp = false;
     rig.event("modulesChanged");
     EXPECT_FALSE(rig.items(20).contains("记到笔记"));
+}
+
+TEST(CardTest, AnAmpersandInATitleIsShownAndIsNoShortcut) {
+    CardRig rig;
+    rig.shell->answers["agenda.month"] = replyWith(std::vector<Todo>{test::todoOn(1, "2025-03-05", "R&D 周会")});
+    rig.model->loadMonth();
+    rig.settle();
+    auto menu = rig.card->menu(5);
+    QAction* item = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().endsWith(QStringLiteral("周会"))) item = action;
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("✕ R&&D 周会"));  // shown as "✕ R&D 周会"
+    EXPECT_TRUE(QKeySequence::mnemonic(item->text()).isEmpty());
+
+    // With the menu open, the letter D deletes nothing.
+    rig.shell->calls.clear();
+    menu->popup(QPoint(0, 0));
+    QTest::keyClick(menu.get(), Qt::Key_D);
+    rig.settle();
+    EXPECT_EQ(rig.shell->count("agenda.delete"), 0);
 }
 
 TEST(CardTest, TheMenuListsTheToDosAndTheRestItemFollowsTheMarks) {

@@ -3,6 +3,7 @@
 #include "CalendarSettings.h"
 #include "PlainButton.h"
 
+#include "ZentKit/Theme/ZentSettingRow.h"
 #include "ZentKit/Theme/ZentSwitch.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,11 @@ TEST(CalendarSettingsTest, TheFortuneSwitchStoresTheSettingAndFollowsTheModel) {
     CalendarSettings page(*rig.model);
     page.show();
     EXPECT_FALSE(page.fortuneSwitch()->isOn());
+    // The row says whose stick texts these are.
+    auto* row = dynamic_cast<zent::ZentSettingRow*>(page.fortuneSwitch()->parentWidget());
+    ASSERT_TRUE(row && row->subtitleLabel());
+    EXPECT_TRUE(row->subtitleLabel()->text().contains(QStringLiteral("本项目自撰")));
+    EXPECT_TRUE(row->subtitleLabel()->text().contains(QStringLiteral("《周易》")));
     QTest::mouseClick(page.fortuneSwitch(), Qt::LeftButton);
     rig.settle();
     EXPECT_TRUE(page.fortuneSwitch()->isOn());

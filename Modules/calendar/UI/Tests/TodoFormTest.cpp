@@ -7,24 +7,34 @@
 #include "TodoForm.h"
 #include "WheelColumn.h"
 
+#include "calendar/Shared/SoundPlayer.h"
+
+#include "ZentKit/Theme/ZentTheme.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cstdlib>
+
 namespace calendar {
 namespace {
 
 using test::ModelRig;
+using zent::ZentTheme;
 
 struct FormRig : ModelRig {
     int done = 0;
     std::unique_ptr<TodoForm> form;
-    explicit FormRig(std::vector<int> days = {5}) {
-        form = std::make_unique<TodoForm>(*model, std::move(days), [this] { ++done; });
+    explicit FormRig(std::vector<int> days = {5}, const SoundPlayer* sounds = nullptr) {
+        form = std::make_unique<TodoForm>(*model, std::move(days), [this] { ++done; }, nullptr, sounds);
         form->show();
         settle();
         shell->calls.clear();
@@ -112,6 +122,57 @@ TEST(TodoFormTest, TheReminderSendsItsTimeAndSoundOnlyWhileOn) {
     rig.settle();
     EXPECT_EQ(rig.form->wheel()->hours()->pos(), 23);
     EXPECT_EQ(rig.form->wheel()->minutes()->verticalScrollBar()->value(), 59 * WheelColumn::rowHeight);
+}
+
+TEST(TodoFormTest, TheSoundChipsSayWhenThisMachineCannotPlayASound) {
+    QTemporaryDir theme;
+    SoundPlayer::Options options;
+    options.soundFolders = {theme.path().toStdString()};
+    bool playerInstalled = true;
+    options.findProgram = [&](const std::string& name) -> std::optional<std::filesystem::path> {
+        if (!playerInstalled) return std::nullopt;
+        return std::filesystem::path("/usr/bin") / name;
+    };
+    const SoundPlayer sounds(options);
+    auto note = [&](bool themeInstalled, bool player) -> QString {
+        QFile file(theme.filePath("dialog-information.oga"));
+        if (themeInstalled) {
+            file.open(QIODevice::WriteOnly);
+            file.close();
+        } else {
+            file.remove();
+        }
+        playerInstalled = player;
+        FormRig rig({5}, &sounds);
+        rig.form->remindSwitch()->setChecked(true);
+        rig.settle();
+        EXPECT_EQ(rig.form->chips().size(), 4u);  // still offered: the choice is kept for later
+        auto* label = rig.form->findChild<QLabel*>("todo-sound-unavailable");
+        return label && label->isVisible() ? label->text() : QString();
+    };
+    EXPECT_TRUE(note(false, true).contains(QStringLiteral("sound-theme-freedesktop")));
+    EXPECT_TRUE(note(true, false).contains(QStringLiteral("播放器")));
+    EXPECT_TRUE(note(true, true).isEmpty());
+}
+
+TEST(TodoFormTest, TheTickedReminderBoxTakesTheAccentColour) {
+    FormRig rig;
+    auto accentPixels = [&] {
+        const QImage image = rig.form->remindSwitch()->grab().toImage();
+        const QColor accent = ZentTheme::accent().current();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                             std::abs(c.blue() - accent.blue()) < 24;
+            }
+        return count;
+    };
+    EXPECT_EQ(accentPixels(), 0);
+    rig.form->remindSwitch()->setChecked(true);
+    rig.settle();
+    EXPECT_GT(accentPixels(), 40);  // most of a 14-point box
 }
 
 TEST(TodoFormTest, WheelRowsClampAndATapPicksTheRow) {

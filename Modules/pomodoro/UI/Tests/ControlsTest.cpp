@@ -1,4 +1,5 @@
 #include "PomoBtn.h"
+#include "PomoInput.h"
 #include "PomoNumField.h"
 #include "PomoSeg.h"
 
@@ -115,6 +116,23 @@ TEST(PomoNumFieldTest, CommitsWhatParsesAndNothingElse) {
         EXPECT_EQ(value, c.stored) << c.typed;
         EXPECT_EQ(field.edit()->text(), QString::number(c.stored)) << c.typed;  // the field shows the bound number
     }
+}
+
+TEST(PomoInputTest, ACentredFieldKeepsItsPlaceholderWhileFocused) {
+    zent::test::app();
+    QApplication::setCursorFlashTime(0);  // a steady cursor, so that two grabs compare
+    std::string typed;
+    QWidget window;
+    auto* field = pomoInput(QStringLiteral("任务名称(可选)"), Binding<std::string>::to(typed), true, 12.5);
+    field->setParent(&window);
+    field->setGeometry(0, 0, 190, 30);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    const QImage hinted = field->grab().toImage();
+    field->setPlaceholderText({});
+    EXPECT_NE(field->grab().toImage(), hinted);
 }
 
 }  // namespace

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <QApplication>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QTest>
 
 namespace pomodoro {
@@ -73,6 +77,80 @@ TEST(PomoFloatTest, AsksForItsHeightOnFirstShowAndOnEveryChangeOfLook) {
     rig.settle();
     EXPECT_EQ(heights(*rig.shell), std::vector<double>({117, 185, 261, 185, 117, 143, 155}));
     EXPECT_EQ(view.sizeHint(), QSize(220, 155));
+}
+
+// The window as the shell makes it: a top-level widget whose layout holds the content, resized
+// to whatever size the content asks for.
+struct ShellWindow {
+    QWidget window;
+    PomoFloat* view;
+    explicit ShellWindow(ModelRig& rig) {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new PomoFloat(*rig.model);
+        layout->addWidget(view);
+        window.resize(220, 117);
+        rig.shell->resizeWindow = [this](QSizeF size) { window.resize(size.toSize()); };
+    }
+};
+
+TEST(PomoFloatTest, TheWindowEndsAtTheAskedSizeAfterEveryChangeOfLook) {
+    ModelRig rig;
+    ShellWindow shell(rig);
+    shell.window.show();
+    QWidget& view = *shell.view;
+    auto expectSize = [&](int height, const char* when) {
+        QApplication::processEvents();
+        EXPECT_EQ(shell.view->desiredHeight(), height) << when;
+        EXPECT_EQ(shell.window.size(), QSize(220, height)) << when;
+        EXPECT_EQ(shell.view->size(), QSize(220, height)) << when;
+        // The look's own content fits: nothing is pushed past the card's edge.
+        EXPECT_LE(shell.view->layout()->minimumSize().height(), height) << when;
+        // For a look at each state: ZENT_SNAPSHOT_DIR=/tmp/x saves the whole window as PNG.
+        if (const char* dir = std::getenv("ZENT_SNAPSHOT_DIR")) {
+            shell.window.grab().save(QStringLiteral("%1/float-%2x%3-%4.png")
+                                         .arg(dir)
+                                         .arg(shell.window.width())
+                                         .arg(shell.window.height())
+                                         .arg(QString::fromUtf8(when).replace(' ', '-').replace(',', "")));
+        }
+    };
+    expectSize(117, "idle");
+    QTest::mouseClick(child<QWidget>(view, "pomo-new"), Qt::LeftButton);
+    expectSize(185, "form");
+    QTest::mouseClick(child<PomoSeg>(view, "pomo-mode")->segment(1), Qt::LeftButton);
+    expectSize(261, "form, 多轮");
+    QTest::mouseClick(child<PomoSeg>(view, "pomo-mode")->segment(0), Qt::LeftButton);
+    expectSize(185, "form, back to 单轮");
+    QTest::mouseClick(child<PomoSeg>(view, "pomo-mode")->segment(1), Qt::LeftButton);
+    QTest::mouseClick(child<QWidget>(view, "pomo-cancel"), Qt::LeftButton);
+    expectSize(117, "cancel from 多轮");
+
+    PomoSnapshot running = test::runningSnap(rig.clock.nowMs(), 60'000);
+    rig.answerNext("pomo.snapshot", running);
+    rig.model->load();
+    rig.settle();
+    expectSize(143, "running");
+    running.paused = true;
+    rig.answerNext("pomo.snapshot", running);
+    rig.model->load();
+    rig.settle();
+    expectSize(143, "paused");
+    running.phase = "done";
+    rig.answerNext("pomo.snapshot", running);
+    rig.model->load();
+    rig.settle();
+    expectSize(155, "done");
+    QTest::mouseClick(child<QWidget>(view, "pomo-new-task"), Qt::LeftButton);
+    QTest::mouseClick(child<PomoSeg>(view, "pomo-mode")->segment(1), Qt::LeftButton);
+    expectSize(261, "new task, 多轮");
+
+    rig.answerNext("pomo.stop", test::idleSnap());
+    QTest::mouseClick(child<QWidget>(view, "pomo-cancel"), Qt::LeftButton);
+    expectSize(155, "back to the finished panel");
+    QTest::mouseClick(child<QWidget>(view, "pomo-end"), Qt::LeftButton);
+    rig.settle();
+    expectSize(117, "stopped");
 }
 
 TEST(PomoFloatTest, StepKeysAndTypedNumbersStayInRange) {

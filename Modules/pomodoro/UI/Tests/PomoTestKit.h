@@ -10,6 +10,7 @@
 #include <QSizeF>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace pomodoro::test {
@@ -22,6 +23,7 @@ public:
     bool hold = false;
     std::vector<std::pair<std::string, DataReply>> held;
     std::vector<std::pair<std::string, QSizeF>> sizes;
+    std::function<void(QSizeF)> resizeWindow;  // what the shell does with the size, when set
 
     void call(const std::string& module, const std::string& method, std::optional<std::string> params,
               DataReply reply) override {
@@ -41,6 +43,7 @@ public:
     }
     void setWindowSize(const std::string&, const std::string& name, QSizeF size) override {
         sizes.emplace_back(name, size);
+        if (resizeWindow) resizeWindow(size);
     }
 
     static void deliverAnswer(const Answer& a, const DataReply& reply) {

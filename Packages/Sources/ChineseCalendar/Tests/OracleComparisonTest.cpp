@@ -6,12 +6,20 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ChineseCalendar/Calendar.h"
 #include "OracleFixture.h"
 
 namespace chinesecal {
 namespace {
+
+// The fixture keeps a list in its order, items separated by spaces.
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const auto& item : items) text += (text.empty() ? "" : " ") + item;
+  return text;
+}
 
 using Extractor = std::function<std::string(const LunarDate&)>;
 
@@ -36,6 +44,8 @@ const std::map<std::string, Extractor>& extractors() {
       {"pengZuStem", [](const LunarDate& d) { return d.pengZuStem(); }},
       {"pengZuBranch", [](const LunarDate& d) { return d.pengZuBranch(); }},
       {"term", [](const LunarDate& d) { return d.solarTerm(); }},
+      {"yi", [](const LunarDate& d) { return joined(d.suitable()); }},
+      {"ji", [](const LunarDate& d) { return joined(d.unsuitable()); }},
   };
   return table;
 }

@@ -1,4 +1,4 @@
-#include "calendar/Core/SoundPlayer.h"
+#include "calendar/Shared/SoundPlayer.h"
 
 #include "ZentModuleRuntime/ChildProcess.h"
 
@@ -77,6 +77,22 @@ std::optional<std::filesystem::path> SoundPlayer::soundFile(const std::string& n
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> SoundPlayer::playerFor(const std::filesystem::path& file) const {
+    // aplay reads only WAV; the other two read the theme's Ogg files as well.
+    for (const char* player : {"paplay", "pw-play", "aplay"}) {
+        if (std::string_view(player) == "aplay" && file.extension() != ".wav") continue;
+        if (auto program = options_.findProgram(player)) return program;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SoundPlayer::cannotPlay(const std::string& name) const {
+    auto file = soundFile(name);
+    if (!file) return "没有声音文件(需要 freedesktop 声音主题 sound-theme-freedesktop)";
+    if (!playerFor(*file)) return "没有可用的播放器(paplay、pw-play 或 aplay)";
+    return std::nullopt;
+}
+
 void SoundPlayer::play(const std::string& name) const {
     if (!isAcceptableName(name)) return;
     auto file = soundFile(name);
@@ -84,13 +100,9 @@ void SoundPlayer::play(const std::string& name) const {
         if (options_.log) options_.log("没有声音文件可播放 " + name + ",跳过");
         return;
     }
-    // aplay reads only WAV; the other two read the theme's Ogg files as well.
-    for (const char* player : {"paplay", "pw-play", "aplay"}) {
-        if (std::string_view(player) == "aplay" && file->extension() != ".wav") continue;
-        if (auto program = options_.findProgram(player)) {
-            options_.launch({program->string(), file->string()});
-            return;
-        }
+    if (auto program = playerFor(*file)) {
+        options_.launch({program->string(), file->string()});
+        return;
     }
     if (options_.log) options_.log("没有可用的播放器 (paplay, pw-play, aplay),声音 " + name + " 跳过");
 }

@@ -31,6 +31,11 @@ public:
     static bool isAcceptableName(std::string_view name);
     // The sound file a name stands for, none when the machine has none.
     std::optional<std::filesystem::path> soundFile(const std::string& name) const;
+    // The installed program that can play the file, none when there is none.
+    std::optional<std::filesystem::path> playerFor(const std::filesystem::path& file) const;
+    // Why no sound can be played on this machine (no sound theme, or no player), for the user;
+    // none when the named sound plays.
+    std::optional<std::string> cannotPlay(const std::string& name) const;
     // Starts playing and returns at once; never fails.
     void play(const std::string& name) const;
 

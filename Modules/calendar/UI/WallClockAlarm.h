@@ -1,0 +1,29 @@
+#pragma once
+// One alarm on the wall clock (a timerfd on CLOCK_REALTIME): it goes off at its instant even
+// when the machine slept through it, and it notices when the wall clock is set.
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+
+class QSocketNotifier;
+
+namespace calendar {
+
+class WallClockAlarm : public QObject {
+public:
+    // Throws std::system_error when the kernel refuses the timer.
+    WallClockAlarm(std::int64_t epochMs, std::function<void()> fire, std::function<void()> clockSet,
+                   QObject* parent = nullptr);
+    ~WallClockAlarm() override;
+
+private:
+    void ready();
+
+    int fd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    std::function<void()> fire_;
+    std::function<void()> clockSet_;
+};
+
+}  // namespace calendar
