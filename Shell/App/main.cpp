@@ -4,6 +4,9 @@
 //              [--script FILE.json]   (the steps are described in ShellScript.h)
 #include "QuitOnSignal.h"
 #include "ShellApplication.h"
+#include "SingleInstance.h"
+
+#include "ShellCore/ShellPaths.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -53,7 +56,17 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A snapshot is a one-off render, not the user's shell: it neither yields to nor blocks one.
+    bool oneOff = options.snapshot.has_value();
+    zent::shell::SingleInstance single;
+    QString socket = zent::shell::SingleInstance::socketPath(zent::shell::ShellPaths::fromEnvironment().configDir);
+    if (!oneOff && zent::shell::SingleInstance::askRunning(socket)) {
+        std::cerr << "zent-shell: already running; its panel was brought up\n";
+        return 0;
+    }
+
     zent::shell::ShellApplication shell(std::move(options));
+    if (!oneOff) single.listen(socket, [&shell] { shell.raisePanel(); });
     zent::shell::QuitOnSignal quitOnSignal;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&shell] { shell.finish(); });
     shell.start();
