@@ -55,8 +55,11 @@ std::optional<std::uint32_t> PasteTarget::windowProperty(std::uint32_t window, c
 }
 
 std::optional<std::uint32_t> PasteTarget::activeWindow() const {
-    if (auto active = windowProperty(root_, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW); active && *active != XCB_NONE)
-        return active;
+    if (windowProperty(root_, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW)) {
+        auto active = windowProperty(root_, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+        if (active && *active != XCB_NONE) return active;
+        return std::nullopt;  // the window manager's own focus holder is no place to paste
+    }
     // Without a window manager the focus is all there is.
     xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(xcb(connection_), xcb_get_input_focus(xcb(connection_)), nullptr);
     if (!focus) return std::nullopt;

@@ -51,20 +51,6 @@ const char* stateName(ModuleState state) {
     return "";
 }
 
-// The shell's own settings (appearance, motion, the AI provider), apart from the modules'.
-JSONValue readShellSettings(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return JSONValue(JSONObject());
-    std::stringstream text;
-    text << in.rdbuf();
-    try {
-        return JSONValue::parse(text.str());
-    } catch (const std::exception& e) {
-        std::cerr << "zent-shell: " << file.string() << " unreadable: " << e.what() << "\n";
-        return JSONValue(JSONObject());
-    }
-}
-
 // Widgets take their text and background from the application palette, not from the theme, so
 // a dark appearance needs a dark palette too (else white text lands on light grey).
 void applyDarkPalette() {
@@ -93,7 +79,7 @@ void applyDarkPalette() {
 
 ShellApplication::ShellApplication(Options options) : options_(std::move(options)), paths_(ShellPaths::fromEnvironment()) {
     sinceStart_.start();
-    JSONValue shellSettings = readShellSettings(paths_.shellSettingsFile());
+    JSONValue shellSettings = ShellSettings::read(paths_.shellSettingsFile());
     std::string appearance = "system";
     if (const JSONValue* a = shellSettings.get("appearance"); a && a->stringValue()) appearance = *a->stringValue();
     ZentTheme::setAppearance(appearance == "dark" ? ZentTheme::Appearance::dark
@@ -370,7 +356,7 @@ void ShellApplication::handleCapability(const std::string& module, const std::st
             ++hostCalls_[method];
             pasteIntoTarget(module, answer);
         } else if (method == "host.ai.config") {
-            JSONValue shellSettings = readShellSettings(paths_.shellSettingsFile());
+            JSONValue shellSettings = ShellSettings::read(paths_.shellSettingsFile());
             const JSONValue* ai = shellSettings.get("ai");
             answer(ai ? *ai : JSONValue(), std::nullopt);
         } else {
@@ -405,8 +391,12 @@ void ShellApplication::takeSnapshot() {
         const auto& ids = registry_->moduleIDs();
         auto found = std::find(ids.begin(), ids.end(), *options_.snapshotSettings);
         auto* list = settingsWindow_->findChild<QListWidget*>();
-        target = found != ids.end() && list ? settingsWindow_.get() : nullptr;
-        if (target) list->setCurrentRow(static_cast<int>(found - ids.begin()));
+        // "hotkeys" is the shell's own page, after the modules' pages.
+        int row = found != ids.end() ? static_cast<int>(found - ids.begin())
+                  : *options_.snapshotSettings == "hotkeys" && list ? list->count() - 1
+                                                                     : -1;
+        target = row >= 0 && list ? settingsWindow_.get() : nullptr;
+        if (target) list->setCurrentRow(row);
     }
     bool saved = false;
     if (target) {

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     QCommandLineOption libDir("lib-dir", "Where the bundles are.", "DIR");
     QCommandLineOption snapshot("snapshot", "Render the panel to a PNG and quit.", "FILE");
     QCommandLineOption snapshotWindow("snapshot-window", "Render this module window instead.", "MODULE:NAME");
-    QCommandLineOption snapshotSettings("snapshot-settings", "Render this module's settings page instead.", "MODULE");
+    QCommandLineOption snapshotSettings("snapshot-settings", "Render this module's settings page (or the shell's \"hotkeys\" page) instead.", "MODULE");
     QCommandLineOption dumpState("dump-state", "Write what the shell saw as JSON at the end.", "FILE");
     QCommandLineOption hidden("hidden", "Start with the panel closed.");
     QCommandLineOption script("script", "Play these steps (waits, windows, keys, snapshots).", "FILE");

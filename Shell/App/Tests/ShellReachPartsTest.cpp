@@ -4,6 +4,7 @@
 #include "HotkeyBoard.h"
 #include "HotkeyChord.h"
 #include "ShellSettings.h"
+#include "SingleInstance.h"
 #include "TrayMenu.h"
 #include "WindowFrames.h"
 
@@ -19,6 +20,8 @@
 #include <X11/X.h>
 #include <X11/keysym.h>
 
+#include <fstream>
+#include <future>
 #include <set>
 
 #include <unistd.h>
@@ -170,7 +173,7 @@ TEST(TrayMenu, ListsHotkeyActionsWithKeysAndWindowsAndRunsThem) {
     EXPECT_EQ(ran, (std::vector<std::string>{"panel", "hotkey clipboard/toggleHistory", "window clipboard/history", "settings", "quit"}));
 }
 
-class WindowFramesTest : public ::testing::Test {
+class ShellFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         zent::test::app();
@@ -181,7 +184,7 @@ protected:
     fs::path dir;
 };
 
-TEST_F(WindowFramesTest, FrameComesBackAndAClosedWindowReportsHidden) {
+TEST_F(ShellFilesTest, FrameComesBackAndAClosedWindowReportsHidden) {
     ShellSettings settings(dir / "shell.json");
     settings.set("appearance", JSONValue("dark"));
     std::vector<std::string> closed;
@@ -219,6 +222,22 @@ TEST_F(WindowFramesTest, FrameComesBackAndAClosedWindowReportsHidden) {
     forgetful.resize(620, 420);
     again.watch(&forgetful, "sysmon", "ports", false, true);
     EXPECT_EQ(forgetful.size(), QSize(620, 420));
+}
+
+TEST_F(ShellFilesTest, ASecondStartRaisesTheFirstAndOtherSettingsRunApart) {
+    fs::create_directories(dir);
+    QString path = SingleInstance::socketPath(dir / "config");
+    EXPECT_NE(path, SingleInstance::socketPath(dir / "other-config"));
+    EXPECT_FALSE(SingleInstance::askRunning(path)) << "nobody runs yet";
+    // A socket file left by a shell that died is no reason to give up.
+    { std::ofstream stale(path.toStdString()); }
+    SingleInstance first;
+    int raised = 0;
+    ASSERT_TRUE(first.listen(path, [&] { ++raised; }));
+    auto asked = std::async(std::launch::async, [path] { return SingleInstance::askRunning(path); });
+    ASSERT_TRUE(zent::test::waitUntil([&] { return asked.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 10000));
+    EXPECT_TRUE(asked.get());
+    EXPECT_EQ(raised, 1);
 }
 
 }  // namespace

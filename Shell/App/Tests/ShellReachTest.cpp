@@ -44,6 +44,12 @@ std::string readFile(const fs::path& file) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// How often the shell saw an action pressed; 0 when the report does not say.
+int pressed(const JSONValue& report, const std::string& key) {
+    const JSONValue* value = report.get({"hotkeys", "pressed", key});
+    return value && value->intValue() ? static_cast<int>(*value->intValue()) : 0;
+}
+
 JSONValue step(std::initializer_list<std::pair<const std::string, JSONValue>> fields) {
     JSONObject object;
     for (const auto& [key, value] : fields) object.set(key, value);
@@ -79,6 +85,8 @@ protected:
         root = fs::temp_directory_path() / ("zent-reach-" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root / "config" / "zent");
+        fs::create_directories(root / "runtime");
+        fs::permissions(root / "runtime", fs::perms::owner_all);
         snapshots = fs::path(ZENT_BIN_DIR) / ".." / "snapshots";
         fs::create_directories(snapshots);
     }
@@ -108,7 +116,7 @@ protected:
             BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-shell", args,
                                     {{"XDG_DATA_HOME", (root / "data").string()},
                                      {"XDG_CONFIG_HOME", (root / "config").string()},
-                                     {"XDG_RUNTIME_DIR", root.string()},
+                                     {"XDG_RUNTIME_DIR", (root / "runtime").string()},
                                      {"QT_QPA_PLATFORM", "xcb"}}},
             [](const Frame&) {});
     }
@@ -166,8 +174,8 @@ TEST_F(ShellReachTest, ClipboardHotkeyOpensHistoryAndReturnPastesIntoTheWindowAc
     EXPECT_FALSE(visibleWindowNamed("剪贴板历史")) << "the history steps aside for the paste";
 
     JSONValue report = stopShell();
-    EXPECT_EQ(report.get({"hotkeys", "pressed", "hotkey:clipboard/toggleHistory"})->intValue(), 1);
-    EXPECT_EQ(report.get({"hotkeys", "bindings", "clipboard/toggleHistory", "key"})->stringValue(), "Ctrl+Shift+V");
+    EXPECT_EQ(pressed(report, "hotkey:clipboard/toggleHistory"), 1);
+    EXPECT_EQ(*report.get({"hotkeys", "bindings", "clipboard/toggleHistory", "key"}), JSONValue("Ctrl+Shift+V"));
 }
 
 TEST_F(ShellReachTest, ScreenshotHotkeyThenDragAndReturnPutsAPngOnTheClipboard) {
@@ -176,7 +184,9 @@ TEST_F(ShellReachTest, ScreenshotHotkeyThenDragAndReturnPutsAPngOnTheClipboard) 
     startShell({"screenshot"}, {"--hidden", "--dump-state", (root / "state.json").string(), "--script",
                                 writeScript({step({{"step", "dump"}, {"file", ready.string()}})}).string()});
     ASSERT_TRUE(waitUntil([&] { return fs::exists(ready); }, 20s)) << shell->stderrText();
-    ASSERT_TRUE(readJSON(ready).get({"hotkeys", "bindings", "screenshot/take", "problem"})->isNull());
+    JSONValue seen = readJSON(ready);
+    const JSONValue* problem = seen.get({"hotkeys", "bindings", "screenshot/take", "problem"});
+    ASSERT_TRUE(problem && problem->isNull()) << readFile(ready);
 
     run({"xdotool", "key", "--clearmodifiers", "ctrl+shift+a"});
     // The overlay covers the whole screen of the private server (1280 × 800).
@@ -210,7 +220,7 @@ TEST_F(ShellReachTest, ScreenshotHotkeyThenDragAndReturnPutsAPngOnTheClipboard) 
     EXPECT_NEAR(image.width() / image.devicePixelRatio(), 220, 4);
     EXPECT_NEAR(image.height() / image.devicePixelRatio(), 130, 4);
     JSONValue report = stopShell();
-    EXPECT_EQ(report.get({"hotkeys", "pressed", "hotkey:screenshot/take"})->intValue(), 1);
+    EXPECT_EQ(pressed(report, "hotkey:screenshot/take"), 1);
 }
 
 TEST_F(ShellReachTest, SysmonPortsButtonOpensThePortsWindow) {
@@ -220,10 +230,11 @@ TEST_F(ShellReachTest, SysmonPortsButtonOpensThePortsWindow) {
                                          step({{"step", "dump"}, {"file", opened.string()}})})
                                 .string()});
     ASSERT_TRUE(waitUntil([&] { return fs::exists(opened); }, 30s)) << shell->stderrText();
-    EXPECT_TRUE(readJSON(opened).get({"modules", "sysmon", "texts", "windows", "ports"})) << readFile(opened);
+    JSONValue seen = readJSON(opened);
+    EXPECT_TRUE(seen.get({"modules", "sysmon", "texts", "windows", "ports"})) << readFile(opened);
     EXPECT_TRUE(waitUntil([] { return visibleWindowNamed("监听端口"); }, 5s));
     JSONValue report = stopShell();
-    EXPECT_EQ(report.get({"hotkeys", "pressed", "card:sysmon/ports"})->intValue(), 1);
+    EXPECT_EQ(pressed(report, "card:sysmon/ports"), 1);
 }
 
 TEST_F(ShellReachTest, AHotkeyAnotherProgramHoldsIsShownNotSilent) {
@@ -244,7 +255,8 @@ TEST_F(ShellReachTest, AHotkeyAnotherProgramHoldsIsShownNotSilent) {
     startShell({"clipboard"}, {"--hidden", "--dump-state", (root / "state.json").string(), "--script",
                                writeScript({step({{"step", "dump"}, {"file", ready.string()}})}).string()});
     ASSERT_TRUE(waitUntil([&] { return fs::exists(ready); }, 20s)) << shell->stderrText();
-    const JSONValue* problem = readJSON(ready).get({"hotkeys", "bindings", "clipboard/toggleHistory", "problem"});
+    JSONValue seen = readJSON(ready);
+    const JSONValue* problem = seen.get({"hotkeys", "bindings", "clipboard/toggleHistory", "problem"});
     ASSERT_TRUE(problem && problem->stringValue()) << readFile(ready);
     EXPECT_EQ(*problem->stringValue(), "已被其他程序占用");
     EXPECT_TRUE(shell->waitForStderr("hotkey clipboard/toggleHistory Ctrl+Shift+V: 已被其他程序占用", 5s)) << shell->stderrText();
