@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace zent::shell {
@@ -48,19 +49,21 @@ HotkeySettingsPage::HotkeySettingsPage(HotkeyBoard& board, QString desktopNote, 
             QKeySequence sequence = editor->keySequence();
             choose(i, sequence.isEmpty() ? QString() : QKeySequence(sequence[0]).toString(QKeySequence::PortableText));
         });
+        if (auto* field = editor->findChild<QLineEdit*>()) field->setPlaceholderText(QStringLiteral("按下新的组合键"));
         grid->addWidget(editor, line, 2);
+        grid->addWidget(new ZentSmallButton(QStringLiteral("清除"), [this, i] { choose(i, QString()); }), line, 3);
         auto* reset = new ZentSmallButton(QStringLiteral("恢复默认"), [this, i] {
             board_.restoreDefault(i);
             refresh();
             if (changed_) changed_();
         });
-        grid->addWidget(reset, line, 3);
+        grid->addWidget(reset, line, 4);
         auto* status = plain(QString());
         status->setWordWrap(true);
-        grid->addWidget(status, line, 4);
+        grid->addWidget(status, line, 5);
         rows_.push_back({editor, status});
     }
-    grid->setColumnStretch(4, 1);
+    grid->setColumnStretch(5, 1);
     page->addLayout(grid);
     page->addStretch(1);
     refresh();

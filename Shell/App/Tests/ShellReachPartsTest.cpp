@@ -3,6 +3,7 @@
 #include "CardActionBar.h"
 #include "HotkeyBoard.h"
 #include "HotkeyChord.h"
+#include "HotkeySettingsPage.h"
 #include "ShellSettings.h"
 #include "SingleInstance.h"
 #include "TrayMenu.h"
@@ -11,6 +12,8 @@
 #include "ZentKit/Tests/TestApp.h"
 
 #include <QAction>
+#include <QKeySequenceEdit>
+#include <QLabel>
 #include <QApplication>
 #include <QPushButton>
 
@@ -130,6 +133,31 @@ TEST(HotkeyBoard, WithoutAGrabberEveryKeySaysItCannotWork) {
     EXPECT_TRUE(board.bindings()[0].problem);
     EXPECT_TRUE(board.bindings()[1].problem);
     EXPECT_FALSE(board.bindings()[2].problem) << "no key, nothing to fail";
+}
+
+TEST(HotkeySettingsPage, ATakenKeyIsShownWithModuleAndKeyAndARebindingIsStored) {
+    zent::test::app();
+    FakeGrabs fake;
+    fake.taken.insert("Ctrl+Shift+A");
+    HotkeyBoard board = twoModules(fake.grabs());
+    board.bindAll(JSONValue(JSONObject()));
+    int stored = 0;
+    HotkeySettingsPage page(board, QString(), [&] { ++stored; });
+    QStringList texts;
+    for (QLabel* label : page.findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains("截图"));
+    EXPECT_EQ(page.status(1)->text(), "Ctrl+Shift+A:已被其他程序占用");
+    EXPECT_EQ(page.status(0)->text(), "可用");
+    EXPECT_EQ(page.status(2)->text(), "未设置");
+
+    page.choose(1, "Ctrl+Alt+S");
+    EXPECT_EQ(page.status(1)->text(), "可用");
+    EXPECT_EQ(page.editor(1)->keySequence().toString(QKeySequence::PortableText), "Ctrl+Alt+S");
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(*board.chosen().get("screenshot/take"), JSONValue("Ctrl+Alt+S"));
+    page.choose(0, "");
+    EXPECT_EQ(page.status(0)->text(), "未设置");
+    EXPECT_FALSE(fake.held.count(0)) << "a cleared key is let go";
 }
 
 TEST(CardActionBar, ShowWhenFollowsTheModuleSetting) {
