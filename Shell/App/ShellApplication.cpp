@@ -458,7 +458,8 @@ void ShellApplication::writeState(const std::filesystem::path& file) {
                                           {"calls", JSONValue(std::move(calls))},
                                           {"hostCalls", JSONValue(std::move(hostCalls))},
                                           {"keepAwake", keepAwake_->held()},
-                                          {"hotkeys", hotkeyReport()}});
+                                          {"hotkeys", hotkeyReport()},
+                                          {"actionsPressed", actionReport()}});
     atomicWrite(report.write({.pretty = true}), file);
 }
 

@@ -105,6 +105,7 @@ private:
     void addShellSettingsPages(QListWidget* list, QStackedWidget* pages);
     void saveHotkeys();
     JSONValue hotkeyReport() const;
+    JSONValue actionReport() const;  // "hotkey:clipboard/toggleHistory" or "card:sysmon/ports": times pressed
     // The paste goes to the window that was active before ours, never into one of ours.
     void pasteIntoTarget(const std::string& module, Answer answer);
     void hideTransientWindows(const std::string& module);

@@ -61,9 +61,13 @@ JSONValue ShellApplication::hotkeyReport() const {
             bindings.set(binding.module + "/" + binding.action,
                          JSONValue::object({{"key", binding.keyText().toStdString()},
                                             {"problem", binding.problem ? JSONValue(binding.problem->toStdString()) : JSONValue()}}));
+    return JSONValue(std::move(bindings));
+}
+
+JSONValue ShellApplication::actionReport() const {
     JSONObject pressed;
     for (const auto& [key, count] : actionsPressed_) pressed.set(key, count);
-    return JSONValue::object({{"bindings", JSONValue(std::move(bindings))}, {"pressed", JSONValue(std::move(pressed))}});
+    return JSONValue(std::move(pressed));
 }
 
 void ShellApplication::pressHotkey(const std::string& module, const std::string& action) {

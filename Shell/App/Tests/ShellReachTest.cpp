@@ -46,7 +46,7 @@ std::string readFile(const fs::path& file) {
 
 // How often the shell saw an action pressed; 0 when the report does not say.
 int pressed(const JSONValue& report, const std::string& key) {
-    const JSONValue* value = report.get({"hotkeys", "pressed", key});
+    const JSONValue* value = report.get({"actionsPressed", key});
     return value && value->intValue() ? static_cast<int>(*value->intValue()) : 0;
 }
 
@@ -175,7 +175,9 @@ TEST_F(ShellReachTest, ClipboardHotkeyOpensHistoryAndReturnPastesIntoTheWindowAc
 
     JSONValue report = stopShell();
     EXPECT_EQ(pressed(report, "hotkey:clipboard/toggleHistory"), 1);
-    EXPECT_EQ(*report.get({"hotkeys", "bindings", "clipboard/toggleHistory", "key"}), JSONValue("Ctrl+Shift+V"));
+    const JSONValue* key = report.get({"hotkeys", "clipboard/toggleHistory", "key"});
+    ASSERT_TRUE(key);
+    EXPECT_EQ(*key, JSONValue("Ctrl+Shift+V"));
 }
 
 TEST_F(ShellReachTest, ScreenshotHotkeyThenDragAndReturnPutsAPngOnTheClipboard) {
@@ -185,7 +187,7 @@ TEST_F(ShellReachTest, ScreenshotHotkeyThenDragAndReturnPutsAPngOnTheClipboard) 
                                 writeScript({step({{"step", "dump"}, {"file", ready.string()}})}).string()});
     ASSERT_TRUE(waitUntil([&] { return fs::exists(ready); }, 20s)) << shell->stderrText();
     JSONValue seen = readJSON(ready);
-    const JSONValue* problem = seen.get({"hotkeys", "bindings", "screenshot/take", "problem"});
+    const JSONValue* problem = seen.get({"hotkeys", "screenshot/take", "problem"});
     ASSERT_TRUE(problem && problem->isNull()) << readFile(ready);
 
     run({"xdotool", "key", "--clearmodifiers", "ctrl+shift+a"});
@@ -256,7 +258,7 @@ TEST_F(ShellReachTest, AHotkeyAnotherProgramHoldsIsShownNotSilent) {
                                writeScript({step({{"step", "dump"}, {"file", ready.string()}})}).string()});
     ASSERT_TRUE(waitUntil([&] { return fs::exists(ready); }, 20s)) << shell->stderrText();
     JSONValue seen = readJSON(ready);
-    const JSONValue* problem = seen.get({"hotkeys", "bindings", "clipboard/toggleHistory", "problem"});
+    const JSONValue* problem = seen.get({"hotkeys", "clipboard/toggleHistory", "problem"});
     ASSERT_TRUE(problem && problem->stringValue()) << readFile(ready);
     EXPECT_EQ(*problem->stringValue(), "已被其他程序占用");
     EXPECT_TRUE(shell->waitForStderr("hotkey clipboard/toggleHistory Ctrl+Shift+V: 已被其他程序占用", 5s)) << shell->stderrText();
