@@ -112,7 +112,7 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
     keepAwake_ = std::make_unique<KeepAwake>(inhibitor_, [](const std::string& line) { std::cerr << line << "\n"; });
     shellSettings_ = std::make_unique<ShellSettings>(paths_.shellSettingsFile());
     windowFrames_ = new WindowFrames(*shellSettings_, [this](const std::string& m, const std::string& n) {
-        contexts_->deliver(m, "windowHidden", JSONValue(n).write());
+        deliverShellEvent(m, "windowHidden", JSONValue(n).write());
     }, this);
     pasteTarget_ = PasteTarget::create();
     desktopAppearance_ = new DesktopAppearance([this] { applyAppearance(); }, this);
@@ -281,10 +281,10 @@ void ShellApplication::windowOp(const std::string& module, const std::string& na
     if (show) {
         if (pasteTarget_ && !target->isVisible()) pasteTarget_->remember();
         ZentFocus::makeKey(target);
-        contexts_->deliver(module, "windowShown", JSONValue(name).write());
+        deliverShellEvent(module, "windowShown", JSONValue(name).write());
     } else {
         target->hide();
-        contexts_->deliver(module, "windowHidden", JSONValue(name).write());
+        deliverShellEvent(module, "windowHidden", JSONValue(name).write());
     }
 }
 
@@ -490,6 +490,10 @@ void ShellApplication::applyAppearance() {
     if (reduce && reduce->boolValue()) ZentMotion::setReduceMotion(*reduce->boolValue());
     else ZentMotion::setReduceMotion(desktop.reduceMotion);
     for (QWidget* top : QApplication::topLevelWidgets()) top->update();
+}
+
+void ShellApplication::deliverShellEvent(const std::string& module, const std::string& name, const std::string& payload) {
+    if (contexts_->deliver(module, name, payload) > 0) ++eventsDelivered_[module + "/" + name];
 }
 
 }  // namespace zent::shell

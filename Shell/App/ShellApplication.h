@@ -111,6 +111,8 @@ private:
     void hideTransientWindows(const std::string& module);
     // Light/dark and motion: the shell's setting when it makes one, else the desktop's wish.
     void applyAppearance();
+    // One of the shell's own events (windowShown, windowHidden) to the module's bundle, counted.
+    void deliverShellEvent(const std::string& module, const std::string& name, const std::string& payload);
 
     Options options_;
     ShellPaths paths_;

@@ -225,7 +225,8 @@ TEST_F(ShellReachTest, ScreenshotHotkeyThenDragAndReturnPutsAPngOnTheClipboard) 
     EXPECT_EQ(pressed(report, "hotkey:screenshot/take"), 1);
 }
 
-TEST_F(ShellReachTest, SysmonPortsButtonOpensThePortsWindow) {
+TEST_F(ShellReachTest, SysmonPortsButtonOpensThePortsWindowAndTheWindowManagersCloseCountsAsHidden) {
+    startWindowManager();
     fs::path opened = root / "opened.json";
     startShell({"sysmon"}, {"--dump-state", (root / "state.json").string(), "--script",
                             writeScript({step({{"step", "click"}, {"module", "sysmon"}, {"text", "端口管理"}, {"timeoutMs", 15000}}),
@@ -234,9 +235,18 @@ TEST_F(ShellReachTest, SysmonPortsButtonOpensThePortsWindow) {
     ASSERT_TRUE(waitUntil([&] { return fs::exists(opened); }, 30s)) << shell->stderrText();
     JSONValue seen = readJSON(opened);
     EXPECT_TRUE(seen.get({"modules", "sysmon", "texts", "windows", "ports"})) << readFile(opened);
-    EXPECT_TRUE(waitUntil([] { return visibleWindowNamed("监听端口"); }, 5s));
+    ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("监听端口"); }, 5s));
+
+    // The window manager's close (openbox binds Alt+F4) is a hide like any other.
+    run({"xdotool", "search", "--name", "^监听端口$", "windowactivate", "--sync"});
+    ASSERT_TRUE(waitUntil([] { return activeName() == "监听端口"; }, 5s)) << "active: " << activeName();
+    run({"xdotool", "key", "--clearmodifiers", "alt+F4"});
+    EXPECT_TRUE(waitUntil([] { return !visibleWindowNamed("监听端口"); }, 5s));
+
     JSONValue report = stopShell();
     EXPECT_EQ(pressed(report, "card:sysmon/ports"), 1);
+    const JSONValue* hidden = report.get({"events", "sysmon/windowHidden"});
+    EXPECT_TRUE(hidden && hidden->intValue() == 1) << report.write({.pretty = true});
 }
 
 TEST_F(ShellReachTest, AHotkeyAnotherProgramHoldsIsShownNotSilent) {
