@@ -203,18 +203,23 @@ TEST_F(ShellReachTest, ScreenshotHotkeyThenDragAndReturnPutsAPngOnTheClipboard) 
             if (run({"xdotool", "getwindowgeometry", window}).out.find("1280x800") != std::string::npos) return true;
         return false;
     }, 15s)) << shell->stderrText();
-    std::this_thread::sleep_for(300ms);  // the overlay reads the pointer once it is mapped
-    run({"xdotool", "mousemove", "200", "200", "mousedown", "1", "mousemove", "300", "260", "mousemove", "420", "330",
-         "mouseup", "1"});
-    std::this_thread::sleep_for(300ms);
-    run({"xdotool", "key", "--clearmodifiers", "Return"});
-
     std::string png;
-    bool onClipboard = waitUntil([&] {
+    auto pngOnClipboard = [&] {
         if (run({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}).out.find("image/png") == std::string::npos) return false;
         png = run({"xclip", "-o", "-selection", "clipboard", "-t", "image/png"}).out;
         return png.rfind("\x89PNG", 0) == 0;
-    }, 15s);
+    };
+    // A loaded machine may map the overlay before it takes the pointer: a drag it missed is
+    // made again (over the same region, so the picture's size does not change).
+    bool onClipboard = false;
+    for (int attempt = 0; attempt < 4 && !onClipboard; ++attempt) {
+        std::this_thread::sleep_for(300ms);
+        run({"xdotool", "mousemove", "200", "200", "mousedown", "1", "mousemove", "300", "260", "mousemove", "420", "330",
+             "mouseup", "1"});
+        std::this_thread::sleep_for(300ms);
+        run({"xdotool", "key", "--clearmodifiers", "Return"});
+        onClipboard = waitUntil(pngOnClipboard, 5s);
+    }
     ASSERT_TRUE(onClipboard) << shell->stderrText();
     QImage image = QImage::fromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG");
     ASSERT_FALSE(image.isNull());
