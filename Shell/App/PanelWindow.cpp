@@ -33,6 +33,9 @@ PanelWindow::PanelWindow(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Zent"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
+    widgetRow_ = new QHBoxLayout;
+    widgetRow_->setSpacing(10);
+    outer->addLayout(widgetRow_);
     list_ = new QVBoxLayout;
     list_->setSpacing(10);
     outer->addLayout(list_);
@@ -68,6 +71,16 @@ void PanelWindow::addCard(const std::string& moduleID, const QString& name, cons
     list_->addWidget(frame);
     stateLabels_[moduleID] = state;
     cards_[moduleID] = frame;
+}
+
+void PanelWindow::addWidgetView(const std::string& moduleID, QWidget* widget) {
+    auto* frame = new CardFrame;
+    frame->setObjectName(QString::fromStdString("widget-" + moduleID));
+    auto* box = new QVBoxLayout(frame);
+    box->setContentsMargins(8, 8, 8, 8);
+    box->addWidget(widget);
+    widgetRow_->addWidget(frame);
+    widgets_[moduleID] = frame;
 }
 
 void PanelWindow::setState(const std::string& moduleID, const QString& text, bool bad) {

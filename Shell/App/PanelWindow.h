@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -16,6 +17,12 @@ public:
     // The card frame of a module: its icon, name and state line, with the bundle's card
     // (or a placeholder) inside.
     void addCard(const std::string& moduleID, const QString& name, const std::string& symbol, QWidget* card);
+    // A module's widget, in the row above the cards.
+    void addWidgetView(const std::string& moduleID, QWidget* widget);
+    QWidget* widgetView(const std::string& moduleID) const {
+        auto it = widgets_.find(moduleID);
+        return it == widgets_.end() ? nullptr : it->second;
+    }
     void setState(const std::string& moduleID, const QString& text, bool bad);
     bool hasCard(const std::string& moduleID) const { return cards_.count(moduleID) > 0; }
     QWidget* card(const std::string& moduleID) const {
@@ -25,6 +32,8 @@ public:
 
 private:
     QVBoxLayout* list_;
+    QHBoxLayout* widgetRow_;
+    std::map<std::string, QWidget*> widgets_;
     std::map<std::string, QLabel*> stateLabels_;
     std::map<std::string, QWidget*> cards_;
 };

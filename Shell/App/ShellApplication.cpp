@@ -1,5 +1,6 @@
 #include "ShellApplication.h"
 
+#include "HotkeySettingsPage.h"
 #include "VisibleTexts.h"
 
 #include "ZentKit/Motion/ZentMotion.h"
@@ -9,6 +10,7 @@
 #include "ZentModuleRuntime/AtomicWrite.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -49,20 +51,6 @@ const char* stateName(ModuleState state) {
     return "";
 }
 
-// The shell's own settings (appearance, motion, the AI provider), apart from the modules'.
-JSONValue readShellSettings(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return JSONValue(JSONObject());
-    std::stringstream text;
-    text << in.rdbuf();
-    try {
-        return JSONValue::parse(text.str());
-    } catch (const std::exception& e) {
-        std::cerr << "zent-shell: " << file.string() << " unreadable: " << e.what() << "\n";
-        return JSONValue(JSONObject());
-    }
-}
-
 // Widgets take their text and background from the application palette, not from the theme, so
 // a dark appearance needs a dark palette too (else white text lands on light grey).
 void applyDarkPalette() {
@@ -91,7 +79,7 @@ void applyDarkPalette() {
 
 ShellApplication::ShellApplication(Options options) : options_(std::move(options)), paths_(ShellPaths::fromEnvironment()) {
     sinceStart_.start();
-    JSONValue shellSettings = readShellSettings(paths_.shellSettingsFile());
+    JSONValue shellSettings = ShellSettings::read(paths_.shellSettingsFile());
     std::string appearance = "system";
     if (const JSONValue* a = shellSettings.get("appearance"); a && a->stringValue()) appearance = *a->stringValue();
     ZentTheme::setAppearance(appearance == "dark" ? ZentTheme::Appearance::dark
@@ -122,6 +110,13 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
         pasteboardSent_ += registry_->pasteboardChanged(params);
     }, this);
     keepAwake_ = std::make_unique<KeepAwake>(inhibitor_, [](const std::string& line) { std::cerr << line << "\n"; });
+    shellSettings_ = std::make_unique<ShellSettings>(paths_.shellSettingsFile());
+    windowFrames_ = new WindowFrames(*shellSettings_, [this](const std::string& m, const std::string& n) {
+        deliverShellEvent(m, "windowHidden", JSONValue(n).write());
+    }, this);
+    pasteTarget_ = PasteTarget::create();
+    desktopAppearance_ = new DesktopAppearance([this] { applyAppearance(); }, this);
+    applyAppearance();
 }
 
 ShellApplication::~ShellApplication() {
@@ -136,6 +131,8 @@ void ShellApplication::finish() {
 }
 
 void ShellApplication::quitAll() {
+    if (hotkeyGrabber_) hotkeyGrabber_->releaseAll();
+    if (windowFrames_) windowFrames_->saveAll();
     for (auto& [id, bundle] : bundles_)
         if (bundle.module) bundle.module->willTerminate();
     if (registry_) registry_->stopAll();
@@ -148,6 +145,9 @@ void ShellApplication::start() {
     registry_->startAll();
     loadBundles();
     buildPanel();
+    addWidgetViews();
+    setUpHotkeys();
+    setUpTrayMenu();
     updateKeepAwake();
     if (options_.snapshot) {
         connect(&snapshotTimer_, &QTimer::timeout, this, [this] { checkSnapshot(); });
@@ -206,6 +206,7 @@ void ShellApplication::buildPanel() {
         QWidget* card = nullptr;
         auto bundle = bundles_.find(id);
         if (bundle != bundles_.end()) card = bundle->second.module->makeCard();
+        card = withActionBar(id, card);
         if (!card) card = new ZentPlaceholder(QStringLiteral("没有卡片"), manifest.symbol);
         panel_->addCard(id, QString::fromStdString(manifest.name), manifest.symbol, card);
         panel_->setState(id, stateText(registry_->state(id)), false);
@@ -236,6 +237,7 @@ void ShellApplication::showSettings() {
             list->addItem(QString::fromStdString(manifest.name));
             pages->addWidget(scroll);
         }
+        addShellSettingsPages(list, pages);
         connect(list, &QListWidget::currentRowChanged, pages, &QStackedWidget::setCurrentIndex);
         row->addWidget(list);
         row->addWidget(pages, 1);
@@ -266,6 +268,9 @@ QWidget* ShellApplication::window(const std::string& module, const std::string& 
     shown->resize(static_cast<int>(spec->width), static_cast<int>(spec->height));
     if (spec->style.level == "floating") shown->setWindowFlag(Qt::WindowStaysOnTopHint);
     windows_[key] = shown;
+    if (windowFrames_)
+        windowFrames_->watch(shown, module, name, !spec->style.remember.empty() && spec->style.remember != "none",
+                             spec->style.resizable);
     return shown;
 }
 
@@ -274,11 +279,12 @@ void ShellApplication::windowOp(const std::string& module, const std::string& na
     if (!target) return;
     bool show = op == WindowOp::show || (op == WindowOp::toggle && !target->isVisible());
     if (show) {
+        if (pasteTarget_ && !target->isVisible()) pasteTarget_->remember();
         ZentFocus::makeKey(target);
-        contexts_->deliver(module, "windowShown", JSONValue(name).write());
+        deliverShellEvent(module, "windowShown", JSONValue(name).write());
     } else {
         target->hide();
-        contexts_->deliver(module, "windowHidden", JSONValue(name).write());
+        deliverShellEvent(module, "windowHidden", JSONValue(name).write());
     }
 }
 
@@ -339,7 +345,7 @@ void ShellApplication::capabilityCall(const std::string& module, const std::stri
                               Qt::QueuedConnection);
 }
 
-void ShellApplication::handleCapability(const std::string&, const std::string& method, const JSONValue& params,
+void ShellApplication::handleCapability(const std::string& module, const std::string& method, const JSONValue& params,
                                         Answer answer) {
     try {
         if (method == "host.pasteboard.write") {
@@ -348,10 +354,9 @@ void ShellApplication::handleCapability(const std::string&, const std::string& m
             answer(JSONValue(), std::nullopt);
         } else if (method == "host.pasteboard.pasteInto") {
             ++hostCalls_[method];
-            pasteboard_->pasteInto();
-            answer(JSONValue(), std::nullopt);
+            pasteIntoTarget(module, answer);
         } else if (method == "host.ai.config") {
-            JSONValue shellSettings = readShellSettings(paths_.shellSettingsFile());
+            JSONValue shellSettings = ShellSettings::read(paths_.shellSettingsFile());
             const JSONValue* ai = shellSettings.get("ai");
             answer(ai ? *ai : JSONValue(), std::nullopt);
         } else {
@@ -386,8 +391,12 @@ void ShellApplication::takeSnapshot() {
         const auto& ids = registry_->moduleIDs();
         auto found = std::find(ids.begin(), ids.end(), *options_.snapshotSettings);
         auto* list = settingsWindow_->findChild<QListWidget*>();
-        target = found != ids.end() && list ? settingsWindow_.get() : nullptr;
-        if (target) list->setCurrentRow(static_cast<int>(found - ids.begin()));
+        // "hotkeys" is the shell's own page, after the modules' pages.
+        int row = found != ids.end() ? static_cast<int>(found - ids.begin())
+                  : *options_.snapshotSettings == "hotkeys" && list ? list->count() - 1
+                                                                     : -1;
+        target = row >= 0 && list ? settingsWindow_.get() : nullptr;
+        if (target) list->setCurrentRow(row);
     }
     bool saved = false;
     if (target) {
@@ -448,8 +457,43 @@ void ShellApplication::writeState(const std::filesystem::path& file) {
                                           {"pasteboardChanges", pasteboardSent_},
                                           {"calls", JSONValue(std::move(calls))},
                                           {"hostCalls", JSONValue(std::move(hostCalls))},
-                                          {"keepAwake", keepAwake_->held()}});
+                                          {"keepAwake", keepAwake_->held()},
+                                          {"hotkeys", hotkeyReport()},
+                                          {"actionsPressed", actionReport()}});
     atomicWrite(report.write({.pretty = true}), file);
+}
+
+}  // namespace zent::shell
+
+namespace zent::shell {
+
+void ShellApplication::applyAppearance() {
+    JSONValue shellSettings = ShellSettings::read(paths_.shellSettingsFile());
+    const JSONValue* chosen = shellSettings.get("appearance");
+    std::string appearance = chosen && chosen->stringValue() ? *chosen->stringValue() : "system";
+    const DesktopAppearance::Wishes& desktop = desktopAppearance_->wishes();
+    bool dark = appearance == "dark" || (appearance != "light" && desktop.dark == true);
+    bool light = appearance == "light" || (appearance != "dark" && desktop.dark == false);
+    ZentTheme::setAppearance(dark ? ZentTheme::Appearance::dark
+                             : light ? ZentTheme::Appearance::light
+                                     : ZentTheme::Appearance::system);
+    // The desktop's own palette stays unless ours replaced it before.
+    static bool darkPaletteSet = false;
+    if (dark) {
+        applyDarkPalette();
+        darkPaletteSet = true;
+    } else if (darkPaletteSet && QApplication::style()) {
+        QApplication::setPalette(QApplication::style()->standardPalette());
+        darkPaletteSet = false;
+    }
+    const JSONValue* reduce = shellSettings.get("reduceMotion");
+    if (reduce && reduce->boolValue()) ZentMotion::setReduceMotion(*reduce->boolValue());
+    else ZentMotion::setReduceMotion(desktop.reduceMotion);
+    for (QWidget* top : QApplication::topLevelWidgets()) top->update();
+}
+
+void ShellApplication::deliverShellEvent(const std::string& module, const std::string& name, const std::string& payload) {
+    if (contexts_->deliver(module, name, payload) > 0) ++eventsDelivered_[module + "/" + name];
 }
 
 }  // namespace zent::shell

@@ -1,13 +1,21 @@
 #pragma once
 // zent-shell's front end: loads the bundles, shows the panel, the module windows and the
 // settings window, and does the desktop's part of the host calls.
+#include "CardActionBar.h"
+#include "DesktopAppearance.h"
+#include "HotkeyBoard.h"
+#include "HotkeyGrabber.h"
 #include "LogindInhibitor.h"
 #include "Notifier.h"
 #include "PanelWindow.h"
+#include "PasteTarget.h"
 #include "PasteboardBridge.h"
 #include "ShellScript.h"
 #include "ShellContextBackend.h"
+#include "ShellSettings.h"
 #include "TrayController.h"
+#include "TrayMenu.h"
+#include "WindowFrames.h"
 
 #include "ShellCore/KeepAwake.h"
 #include "ShellCore/ModuleRegistry.h"
@@ -24,6 +32,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+class QListWidget;
+class QStackedWidget;
 
 namespace zent::shell {
 
@@ -46,6 +57,8 @@ public:
     ~ShellApplication() override;
 
     void start();
+    // Brings the panel up (a second start of the shell asks for this).
+    void raisePanel();
     // Writes the state report and stops every module, once; the application quits after.
     void finish();
 
@@ -80,6 +93,27 @@ private:
     void quitAll();
     void updateKeepAwake();
 
+    // Reaching every action: hotkeys, card buttons, widgets, the tray menu.
+    void setUpHotkeys();
+    QString hotkeyDesktopNote() const;
+    void pressHotkey(const std::string& module, const std::string& action);
+    void pressCardAction(const std::string& module, const std::string& id);
+    QWidget* withActionBar(const std::string& module, QWidget* card);
+    void addWidgetViews();
+    void setUpTrayMenu();
+    std::vector<TrayMenuModule> trayMenuModules() const;
+    void addShellSettingsPages(QListWidget* list, QStackedWidget* pages);
+    void saveHotkeys();
+    JSONValue hotkeyReport() const;
+    JSONValue actionReport() const;  // "hotkey:clipboard/toggleHistory" or "card:sysmon/ports": times pressed
+    // The paste goes to the window that was active before ours, never into one of ours.
+    void pasteIntoTarget(const std::string& module, Answer answer);
+    void hideTransientWindows(const std::string& module);
+    // Light/dark and motion: the shell's setting when it makes one, else the desktop's wish.
+    void applyAppearance();
+    // One of the shell's own events (windowShown, windowHidden) to the module's bundle, counted.
+    void deliverShellEvent(const std::string& module, const std::string& name, const std::string& payload);
+
     Options options_;
     ShellPaths paths_;
     std::unique_ptr<ModuleRegistry> registry_;
@@ -95,6 +129,16 @@ private:
     LogindInhibitor inhibitor_;
     std::unique_ptr<KeepAwake> keepAwake_;
     bool finished_ = false;
+
+    std::unique_ptr<ShellSettings> shellSettings_;
+    std::unique_ptr<HotkeyGrabber> hotkeyGrabber_;
+    std::unique_ptr<HotkeyBoard> hotkeys_;
+    std::unique_ptr<PasteTarget> pasteTarget_;
+    std::unique_ptr<TrayMenu> trayMenu_;
+    WindowFrames* windowFrames_ = nullptr;
+    DesktopAppearance* desktopAppearance_ = nullptr;
+    std::map<std::string, CardActionBar*> actionBars_;
+    std::map<std::string, int> actionsPressed_;
 
     JSONValue::Array notifications_;
     JSONValue::Array toasts_;

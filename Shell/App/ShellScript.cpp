@@ -4,6 +4,7 @@
 
 #include "ZentProto/RecordCodec.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -23,7 +24,7 @@ std::vector<ScriptStep> ShellScript::load(const std::filesystem::path& file) {
     std::stringstream text;
     text << in.rdbuf();
     auto steps = decodeJSON<std::vector<ScriptStep>>(text.str());
-    static const char* known[] = {"waitText", "waitNoText", "show", "type", "key", "snapshot", "dump"};
+    static const char* known[] = {"waitText", "waitNoText", "show", "type", "key", "click", "snapshot", "dump"};
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (std::find(std::begin(known), std::end(known), steps[i].step) == std::end(known))
             throw std::runtime_error("step " + std::to_string(i + 1) + ": unknown step \"" + steps[i].step + "\"");
@@ -110,6 +111,19 @@ ShellScript::Result ShellScript::run(const ScriptStep& step) {
         QKeyCombination combination = QKeySequence::fromString(QString::fromStdString(step.key))[0];
         if (sendKey(combination.key(), combination.keyboardModifiers(), QString())) return Result::done;
         why_ = "no widget to send the key to";
+        return Result::failed;
+    }
+    if (step.step == "click") {
+        // A button as the mouse presses it: found by its text on the card or in the window.
+        QWidget* root = stage_.find(step.module, step.window);
+        if (root)
+            for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+                if (button->text() == QString::fromStdString(step.text) && button->isVisibleTo(root)) {
+                    button->click();
+                    return Result::done;
+                }
+        if (!late()) return Result::waiting;
+        why_ = "no button \"" + step.text + "\" in " + where;
         return Result::failed;
     }
     if (step.step == "snapshot") {

@@ -4,6 +4,7 @@
 //   [{"step": "waitText", "module": "clipboard", "text": "你好", "timeoutMs": 8000},
 //    {"step": "show", "module": "clipboard", "window": "history"},
 //    {"step": "type", "text": "/pic"}, {"step": "key", "key": "Return"},
+//    {"step": "click", "module": "sysmon", "text": "端口管理"},
 //    {"step": "snapshot", "module": "clipboard", "window": "history", "file": "h.png"},
 //    {"step": "dump", "file": "state.json"}]
 // waitText / waitNoText look at the module's card, or at its window when "window" is given.

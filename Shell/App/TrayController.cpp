@@ -83,4 +83,8 @@ void TrayController::showMessage(const QString& title, const QString& body) {
         std::cerr << "zent-shell: notification: " << title.toStdString() << " — " << body.toStdString() << "\n";
 }
 
+void TrayController::setMenu(QMenu* menu) {
+    main_->setContextMenu(menu);
+}
+
 }  // namespace zent::shell

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+class QMenu;
 class QSystemTrayIcon;
 
 namespace zent::shell {
@@ -22,6 +23,8 @@ public:
     // The last text each module pushed ("" for a picture), for the state report.
     const std::map<std::string, QString>& texts() const { return texts_; }
     void showMessage(const QString& title, const QString& body);
+    // The menu of the shell's own icon (right click); the tray does not own it.
+    void setMenu(QMenu* menu);
 
 private:
     QSystemTrayIcon* item(const std::string& moduleID);

@@ -4,6 +4,9 @@
 //              [--script FILE.json]   (the steps are described in ShellScript.h)
 #include "QuitOnSignal.h"
 #include "ShellApplication.h"
+#include "SingleInstance.h"
+
+#include "ShellCore/ShellPaths.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -24,7 +27,7 @@ int main(int argc, char** argv) {
     QCommandLineOption libDir("lib-dir", "Where the bundles are.", "DIR");
     QCommandLineOption snapshot("snapshot", "Render the panel to a PNG and quit.", "FILE");
     QCommandLineOption snapshotWindow("snapshot-window", "Render this module window instead.", "MODULE:NAME");
-    QCommandLineOption snapshotSettings("snapshot-settings", "Render this module's settings page instead.", "MODULE");
+    QCommandLineOption snapshotSettings("snapshot-settings", "Render this module's settings page (or the shell's \"hotkeys\" page) instead.", "MODULE");
     QCommandLineOption dumpState("dump-state", "Write what the shell saw as JSON at the end.", "FILE");
     QCommandLineOption hidden("hidden", "Start with the panel closed.");
     QCommandLineOption script("script", "Play these steps (waits, windows, keys, snapshots).", "FILE");
@@ -53,7 +56,17 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A snapshot is a one-off render, not the user's shell: it neither yields to nor blocks one.
+    bool oneOff = options.snapshot.has_value();
+    zent::shell::SingleInstance single;
+    QString socket = zent::shell::SingleInstance::socketPath(zent::shell::ShellPaths::fromEnvironment().configDir);
+    if (!oneOff && zent::shell::SingleInstance::askRunning(socket)) {
+        std::cerr << "zent-shell: already running; its panel was brought up\n";
+        return 0;
+    }
+
     zent::shell::ShellApplication shell(std::move(options));
+    if (!oneOff) single.listen(socket, [&shell] { shell.raisePanel(); });
     zent::shell::QuitOnSignal quitOnSignal;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&shell] { shell.finish(); });
     shell.start();

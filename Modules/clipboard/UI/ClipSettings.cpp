@@ -40,7 +40,7 @@ bool ClipSettings::autoPasteAvailable() {
     return QGuiApplication::platformName() == "xcb";
 }
 
-ClipSettings::ClipSettings(ClipModel& model, bool showAutoPaste, QWidget* parent) : QWidget(parent), model_(model) {
+ClipSettings::ClipSettings(ClipModel& model, bool autoPasteWorks, QWidget* parent) : QWidget(parent), model_(model) {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(12);
@@ -82,18 +82,24 @@ ClipSettings::ClipSettings(ClipModel& model, bool showAutoPaste, QWidget* parent
     first->addRow(new zent::ZentSettingRow(QStringLiteral("暂停记录"), QStringLiteral("暂停期间复制的内容不会进入历史"), paused_));
     page->addWidget(first);
 
-    if (showAutoPaste) {
+    auto* autoPaste = new zent::ZentSettingsGroup;
+    if (autoPasteWorks) {
         // X11 needs no permission for the shell's simulated paste, so the row only confirms it.
         auto* granted = new zent::ZentLabel(QStringLiteral("已授权"), "checkmark.circle.fill", 14);
         granted->titleLabel()->setFont(ClipStyle::font(11));
         granted->iconView()->setColor(ClipStyle::green());
         ClipStyle::setTextColor(granted->titleLabel(), ClipStyle::green());
-        auto* group = new zent::ZentSettingsGroup;
-        group->addRow(new zent::ZentSettingRow(QStringLiteral("自动粘贴"),
-                                               QStringLiteral("已授权「辅助功能」:历史窗回车直接粘贴到原来的 App"), granted));
-        autoPaste_ = group;
-        page->addWidget(group);
+        autoPaste->addRow(new zent::ZentSettingRow(QStringLiteral("自动粘贴"),
+                                                   QStringLiteral("已授权「辅助功能」:历史窗回车直接粘贴到原来的 App"), granted));
+    } else {
+        // No X11 (Wayland, say): nothing can send the paste key to another application.
+        auto* missing = ClipStyle::plainLabel(QStringLiteral("不可用"), 11);
+        ClipStyle::setTextColor(missing, ZentTheme::text2().current());
+        autoPaste->addRow(new zent::ZentSettingRow(QStringLiteral("自动粘贴"),
+                                                   QStringLiteral("此桌面不是 X11,无法自动粘贴:历史窗回车只复制,需手动 Ctrl+V"), missing));
     }
+    autoPaste_ = autoPaste;
+    page->addWidget(autoPaste);
 
     auto* third = new zent::ZentSettingsGroup;
     auto* figures = new QWidget;

@@ -36,7 +36,8 @@ public:
     // Pasting into another application works only on X11, where the shell sends the keys.
     static bool autoPasteAvailable();
 
-    ClipSettings(ClipModel& model, bool showAutoPaste = autoPasteAvailable(), QWidget* parent = nullptr);
+    // The auto-paste row says whether Return in the history pastes here or only copies.
+    ClipSettings(ClipModel& model, bool autoPasteWorks = autoPasteAvailable(), QWidget* parent = nullptr);
 
     QAbstractButton* retentionButton(std::int64_t days) const { return segments_.at(days); }
     zent::ZentSwitch* ocrSwitch() const { return ocr_; }

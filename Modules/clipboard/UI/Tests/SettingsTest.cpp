@@ -28,7 +28,6 @@ TEST(ClipSettings, DefaultsWithNothingStored) {
     EXPECT_FALSE(page.pausedSwitch()->isOn());
     EXPECT_EQ(visibleBuckets(page), std::vector<std::string>{"1d"});
     EXPECT_TRUE(page.purgeButton("all")->isVisibleTo(&page));
-    EXPECT_EQ(page.autoPasteRow(), nullptr);
 }
 
 TEST(ClipSettings, BucketsFollowTheRetention) {
@@ -96,10 +95,18 @@ TEST(ClipSettings, PurgeButtonsArmAndConfirm) {
     EXPECT_EQ(*rig.shell->lastParams("clip.purge"), zent::JSONValue::parse(R"({"scope":"all"})"));
 }
 
-TEST(ClipSettings, AutoPasteRowOnlyWhereTheShellCanPaste) {
-    ModelRig rig;
-    ClipSettings page(*rig.model, true);
-    ASSERT_NE(page.autoPasteRow(), nullptr);
+TEST(ClipSettings, AutoPasteRowSaysWhetherReturnPastes) {
+    // Where the shell cannot paste, the row says so instead of claiming that it works.
+    const std::pair<bool, const char*> cases[] = {{true, "已授权"}, {false, "手动 Ctrl+V"}};
+    for (const auto& [works, said] : cases) {
+        ModelRig rig;
+        ClipSettings page(*rig.model, works);
+        ASSERT_NE(page.autoPasteRow(), nullptr);
+        QStringList texts;
+        for (QLabel* label : page.autoPasteRow()->findChildren<QLabel*>()) texts << label->text();
+        EXPECT_TRUE(texts.join("|").contains(QString::fromUtf8(said))) << works << ": " << texts.join("|").toStdString();
+        EXPECT_EQ(texts.join("|").contains(QStringLiteral("已授权")), works);
+    }
     EXPECT_FALSE(ClipSettings::autoPasteAvailable()) << "offscreen has no other application to paste into";
 }
 

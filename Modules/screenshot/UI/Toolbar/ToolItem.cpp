@@ -39,7 +39,7 @@ std::optional<ToolItem> ToolItems::parse(const std::string& raw) {
 QString ToolItems::label(ToolItem item) {
     switch (item) {
     case ToolItem::copy: return "复制";
-    case ToolItem::dropper: return "取色(松手复制 HEX,按住 ⌥ 复制 rgb)";
+    case ToolItem::dropper: return "取色(松手复制 HEX,按住 Alt 复制 rgb)";
     case ToolItem::qr: return "二维码";
     case ToolItem::flip: return "水平镜像";
     case ToolItem::rotate: return "顺时针旋转";
@@ -47,8 +47,8 @@ QString ToolItems::label(ToolItem item) {
     case ToolItem::rect: return "矩形";
     case ToolItem::arrow: return "箭头";
     case ToolItem::text: return "文字";
-    case ToolItem::undo: return "撤销 ⌘Z";
-    case ToolItem::save: return "保存 ⌘S";
+    case ToolItem::undo: return "撤销 Ctrl+Z";
+    case ToolItem::save: return "保存 Ctrl+S";
     case ToolItem::ocr: return "文字识别";
     case ToolItem::pin: return "钉在桌面";
     case ToolItem::done: return "完成并复制 ↩";

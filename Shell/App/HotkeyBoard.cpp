@@ -1,0 +1,84 @@
+#include "HotkeyBoard.h"
+
+#include "HotkeyChord.h"
+
+#include <iostream>
+
+namespace zent::shell {
+
+QString HotkeyBinding::keyText() const {
+    return chord ? HotkeyChord::text(*chord) : QString();
+}
+
+void HotkeyBoard::add(std::string module, QString moduleName, std::string action, QString label, std::string defaultKey) {
+    bindings_.push_back({std::move(module), std::move(moduleName), std::move(action), std::move(label), std::move(defaultKey),
+                         std::nullopt, std::nullopt});
+    choices_.emplace_back();
+}
+
+void HotkeyBoard::bindAll(const JSONValue& chosen) {
+    for (std::size_t i = 0; i < bindings_.size(); ++i) {
+        const JSONValue* choice = chosen.get(key(bindings_[i]));
+        if (choice && choice->stringValue()) choices_[i] = *choice->stringValue();
+        bind(i, choices_[i].value_or(bindings_[i].defaultKey));
+    }
+}
+
+const HotkeyBinding& HotkeyBoard::rebind(std::size_t index, const std::string& keyText) {
+    choices_.at(index) = keyText;
+    bind(index, keyText);
+    return bindings_[index];
+}
+
+const HotkeyBinding& HotkeyBoard::restoreDefault(std::size_t index) {
+    choices_.at(index).reset();
+    bind(index, bindings_[index].defaultKey);
+    return bindings_[index];
+}
+
+JSONValue HotkeyBoard::chosen() const {
+    JSONObject out;
+    for (std::size_t i = 0; i < bindings_.size(); ++i)
+        if (choices_[i]) out.set(key(bindings_[i]), *choices_[i]);
+    return JSONValue(std::move(out));
+}
+
+std::optional<std::size_t> HotkeyBoard::find(const std::string& module, const std::string& action) const {
+    for (std::size_t i = 0; i < bindings_.size(); ++i)
+        if (bindings_[i].module == module && bindings_[i].action == action) return i;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> HotkeyBoard::holderOf(QKeyCombination chord, std::size_t except) const {
+    for (std::size_t i = 0; i < bindings_.size(); ++i)
+        if (i != except && bindings_[i].chord == chord && !bindings_[i].problem) return i;
+    return std::nullopt;
+}
+
+void HotkeyBoard::bind(std::size_t index, const std::string& keyText) {
+    HotkeyBinding& binding = bindings_[index];
+    if (grabs_) grabs_->release(static_cast<int>(index));
+    binding.chord.reset();
+    binding.problem.reset();
+    try {
+        binding.chord = HotkeyChord::parse(keyText);
+    } catch (const std::exception&) {
+        binding.problem = QStringLiteral("无法识别的按键「%1」").arg(QString::fromStdString(keyText));
+    }
+    if (binding.chord) {
+        if (auto holder = holderOf(*binding.chord, index)) {
+            const HotkeyBinding& other = bindings_[*holder];
+            binding.problem = QStringLiteral("与「%1 · %2」重复").arg(other.moduleName, other.label);
+        } else if (!grabs_) {
+            binding.problem = QStringLiteral("此桌面不支持全局快捷键");
+        } else {
+            binding.problem = grabs_->grab(static_cast<int>(index), *binding.chord);
+        }
+    }
+    if (binding.problem)
+        std::cerr << "zent-shell: hotkey " << binding.module << "/" << binding.action << " "
+                  << (binding.chord ? binding.keyText().toStdString() : keyText) << ": " << binding.problem->toStdString()
+                  << "\n";
+}
+
+}  // namespace zent::shell

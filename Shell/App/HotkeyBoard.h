@@ -1,0 +1,61 @@
+#pragma once
+// Every hotkey of every manifest, with the key in force (the user's choice over the manifest's
+// default), whether it could be grabbed, and what the user sees about it.
+#include "ZentProto/JSONValue.h"
+
+#include <QKeyCombination>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zent::shell {
+
+struct HotkeyBinding {
+    std::string module;
+    QString moduleName;
+    std::string action;
+    QString label;
+    std::string defaultKey;                // as the manifest says it
+    std::optional<QKeyCombination> chord;  // none: no key set
+    std::optional<QString> problem;        // why the key does not work, shown in the settings window
+    QString keyText() const;               // "Ctrl+Shift+V", "" when none
+};
+
+class HotkeyBoard {
+public:
+    // The desktop's side: grab one chord under an id (none when grabbed, else why not) and let
+    // it go. Without one (no X11) no key works and each binding says so.
+    struct Grabs {
+        std::function<std::optional<QString>(int id, QKeyCombination chord)> grab;
+        std::function<void(int id)> release;
+    };
+
+    explicit HotkeyBoard(std::optional<Grabs> grabs) : grabs_(std::move(grabs)) {}
+
+    void add(std::string module, QString moduleName, std::string action, QString label, std::string defaultKey);
+    // Applies the user's choices ({"module/action": "Ctrl+Alt+K" or ""}) and grabs every key.
+    void bindAll(const JSONValue& chosen);
+    // The user sets a key ("" for none); returns the binding as it now stands.
+    const HotkeyBinding& rebind(std::size_t index, const std::string& keyText);
+    const HotkeyBinding& restoreDefault(std::size_t index);
+    // The choices that differ from the defaults, for the shell's settings.
+    JSONValue chosen() const;
+
+    const std::vector<HotkeyBinding>& bindings() const { return bindings_; }
+    std::optional<std::size_t> find(const std::string& module, const std::string& action) const;
+    bool canGrab() const { return grabs_.has_value(); }
+
+private:
+    void bind(std::size_t index, const std::string& keyText);
+    std::optional<std::size_t> holderOf(QKeyCombination chord, std::size_t except) const;
+    static std::string key(const HotkeyBinding& binding) { return binding.module + "/" + binding.action; }
+
+    std::optional<Grabs> grabs_;
+    std::vector<HotkeyBinding> bindings_;
+    std::vector<std::optional<std::string>> choices_;  // per binding: the user's text, none for the default
+};
+
+}  // namespace zent::shell

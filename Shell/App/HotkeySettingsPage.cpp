@@ -1,0 +1,97 @@
+#include "HotkeySettingsPage.h"
+
+#include "ZentKit/Theme/ZentSmallButton.h"
+#include "ZentKit/Theme/ZentTheme.h"
+
+#include <QGridLayout>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace zent::shell {
+namespace {
+
+QLabel* plain(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+}  // namespace
+
+HotkeySettingsPage::HotkeySettingsPage(HotkeyBoard& board, QString desktopNote, std::function<void()> changed, QWidget* parent)
+    : QWidget(parent), board_(board), changed_(std::move(changed)) {
+    setObjectName("hotkey-settings");
+    auto* page = new QVBoxLayout(this);
+    auto* title = plain(QStringLiteral("快捷键"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    page->addWidget(title);
+    if (!desktopNote.isEmpty()) {
+        auto* note = plain(desktopNote);
+        note->setObjectName("hotkey-desktop-note");
+        note->setWordWrap(true);
+        page->addWidget(note);
+    }
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    const auto& bindings = board_.bindings();
+    for (std::size_t i = 0; i < bindings.size(); ++i) {
+        int line = static_cast<int>(i);
+        grid->addWidget(plain(bindings[i].moduleName), line, 0);
+        grid->addWidget(plain(bindings[i].label), line, 1);
+        auto* editor = new QKeySequenceEdit;
+        editor->setObjectName(QString::fromStdString("hotkey-" + bindings[i].module + "-" + bindings[i].action));
+        connect(editor, &QKeySequenceEdit::editingFinished, this, [this, i, editor] {
+            // One chord per hotkey: the first the user typed.
+            QKeySequence sequence = editor->keySequence();
+            choose(i, sequence.isEmpty() ? QString() : QKeySequence(sequence[0]).toString(QKeySequence::PortableText));
+        });
+        if (auto* field = editor->findChild<QLineEdit*>()) field->setPlaceholderText(QStringLiteral("按下新的组合键"));
+        grid->addWidget(editor, line, 2);
+        grid->addWidget(new ZentSmallButton(QStringLiteral("清除"), [this, i] { choose(i, QString()); }), line, 3);
+        auto* reset = new ZentSmallButton(QStringLiteral("恢复默认"), [this, i] {
+            board_.restoreDefault(i);
+            refresh();
+            if (changed_) changed_();
+        });
+        grid->addWidget(reset, line, 4);
+        auto* status = plain(QString());
+        status->setWordWrap(true);
+        grid->addWidget(status, line, 5);
+        rows_.push_back({editor, status});
+    }
+    grid->setColumnStretch(5, 1);
+    page->addLayout(grid);
+    page->addStretch(1);
+    refresh();
+}
+
+void HotkeySettingsPage::choose(std::size_t index, const QString& keyText) {
+    board_.rebind(index, keyText.toStdString());
+    refresh();
+    if (changed_) changed_();
+}
+
+void HotkeySettingsPage::refresh() {
+    const auto& bindings = board_.bindings();
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const HotkeyBinding& binding = bindings[i];
+        QSignalBlocker quiet(rows_[i].editor);
+        rows_[i].editor->setKeySequence(binding.chord ? QKeySequence(*binding.chord) : QKeySequence());
+        QLabel* status = rows_[i].status;
+        QPalette palette = status->palette();
+        if (binding.problem) {
+            status->setText(binding.keyText().isEmpty() ? *binding.problem : binding.keyText() + ":" + *binding.problem);
+            palette.setColor(QPalette::WindowText, ZentTheme::bad().current());
+        } else {
+            status->setText(binding.chord ? QStringLiteral("可用") : QStringLiteral("未设置"));
+            palette.setColor(QPalette::WindowText, ZentTheme::text2().current());
+        }
+        status->setPalette(palette);
+    }
+}
+
+}  // namespace zent::shell

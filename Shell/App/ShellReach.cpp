@@ -1,0 +1,218 @@
+// How the user reaches each module's actions: global hotkeys, the buttons on the cards, the
+// widgets in the panel, the tray menu; and where a module's paste goes.
+#include "ShellApplication.h"
+
+#include "HotkeyChord.h"
+#include "HotkeySettingsPage.h"
+
+#include "ZentKit/Theme/ZentFocus.h"
+#include "ZentProto/RPC.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <iostream>
+
+namespace zent::shell {
+
+void ShellApplication::setUpHotkeys() {
+    hotkeyGrabber_ = HotkeyGrabber::create([this](int index) {
+        const HotkeyBinding& binding = hotkeys_->bindings().at(static_cast<std::size_t>(index));
+        pressHotkey(binding.module, binding.action);
+    });
+    std::optional<HotkeyBoard::Grabs> grabs;
+    if (hotkeyGrabber_)
+        grabs = HotkeyBoard::Grabs{[this](int id, QKeyCombination chord) { return hotkeyGrabber_->grab(id, chord); },
+                                   [this](int id) { hotkeyGrabber_->release(id); }};
+    hotkeys_ = std::make_unique<HotkeyBoard>(std::move(grabs));
+    for (const std::string& id : registry_->moduleIDs()) {
+        const ModuleManifest& manifest = registry_->entry(id)->manifest;
+        for (const auto& hotkey : manifest.hotkeys)
+            hotkeys_->add(id, QString::fromStdString(manifest.name), hotkey.action, QString::fromStdString(hotkey.label),
+                          hotkey.defaultKey);
+    }
+    hotkeys_->bindAll(shellSettings_->get("hotkeys"));
+}
+
+QString ShellApplication::hotkeyDesktopNote() const {
+    if (hotkeys_ && hotkeys_->canGrab()) return {};
+    if (QGuiApplication::platformName().startsWith("wayland"))
+        return QStringLiteral("Wayland 桌面:全局快捷键需经桌面门户的 GlobalShortcuts 接口登记,本程序尚未支持;"
+                              "请从托盘菜单或面板上的按钮使用这些功能。");
+    return QStringLiteral("此桌面不支持全局快捷键;请从托盘菜单或面板上的按钮使用这些功能。");
+}
+
+void ShellApplication::saveHotkeys() {
+    try {
+        shellSettings_->set("hotkeys", hotkeys_->chosen());
+    } catch (const std::exception& e) {
+        std::cerr << "zent-shell: hotkeys not saved: " << e.what() << "\n";
+    }
+}
+
+JSONValue ShellApplication::hotkeyReport() const {
+    JSONObject bindings;
+    if (hotkeys_)
+        for (const HotkeyBinding& binding : hotkeys_->bindings())
+            bindings.set(binding.module + "/" + binding.action,
+                         JSONValue::object({{"key", binding.keyText().toStdString()},
+                                            {"problem", binding.problem ? JSONValue(binding.problem->toStdString()) : JSONValue()}}));
+    return JSONValue(std::move(bindings));
+}
+
+JSONValue ShellApplication::actionReport() const {
+    JSONObject pressed;
+    for (const auto& [key, count] : actionsPressed_) pressed.set(key, count);
+    return JSONValue(std::move(pressed));
+}
+
+void ShellApplication::pressHotkey(const std::string& module, const std::string& action) {
+    ++actionsPressed_["hotkey:" + module + "/" + action];
+    // The window in front now is where a paste from this module's window should go.
+    if (pasteTarget_) pasteTarget_->remember();
+    auto bundle = bundles_.find(module);
+    if (bundle == bundles_.end()) {
+        std::cerr << "zent-shell: " << module << ": hotkey " << action << " has no bundle to go to\n";
+        return;
+    }
+    bundle->second.module->handle(ModuleAction::hotkey(action));
+}
+
+void ShellApplication::pressCardAction(const std::string& module, const std::string& id) {
+    ++actionsPressed_["card:" + module + "/" + id];
+    const ModuleManifest& manifest = registry_->entry(module)->manifest;
+    if (manifest.panel && manifest.panel->card) {
+        for (const auto& action : manifest.panel->card->actions) {
+            if (action.id != id) continue;
+            // "window:NAME" is the shell's to do: it opens that window of the module.
+            const std::string windowPrefix = "window:";
+            if (action.handler.rfind(windowPrefix, 0) == 0) {
+                windowOp(module, action.handler.substr(windowPrefix.size()), WindowOp::show);
+                return;
+            }
+        }
+    }
+    auto bundle = bundles_.find(module);
+    if (bundle != bundles_.end()) bundle->second.module->handle(ModuleAction::cardButton(id));
+}
+
+QWidget* ShellApplication::withActionBar(const std::string& module, QWidget* card) {
+    const ModuleManifest& manifest = registry_->entry(module)->manifest;
+    std::vector<CardButton> buttons;
+    std::function<void(const std::string&)> press;
+    if (manifest.panel && manifest.panel->card) {
+        for (const auto& action : manifest.panel->card->actions)
+            buttons.push_back({action.id, action.symbol, action.label, action.showWhen, QString()});
+        press = [this, module](const std::string& id) { pressCardAction(module, id); };
+    } else {
+        // A module without a card of its own: its hotkey actions stand in for one.
+        for (const auto& hotkey : manifest.hotkeys) {
+            auto index = hotkeys_ ? hotkeys_->find(module, hotkey.action) : std::nullopt;
+            QString key = index ? hotkeys_->bindings()[*index].keyText() : QString();
+            buttons.push_back({hotkey.action, manifest.symbol, hotkey.label, std::nullopt, key});
+        }
+        press = [this, module](const std::string& action) { pressHotkey(module, action); };
+    }
+    if (buttons.empty()) return card;
+    auto* bar = new CardActionBar(std::move(buttons), press);
+    bar->applySettings(registry_->settings().moduleSettings(module));
+    contexts_->subscribe(module, "settingsChanged", [this, module, bar = QPointer<CardActionBar>(bar)](const std::string&) {
+        if (bar) bar->applySettings(registry_->settings().moduleSettings(module));
+    });
+    actionBars_[module] = bar;
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (card) column->addWidget(card);
+    column->addWidget(bar);
+    return holder;
+}
+
+void ShellApplication::addWidgetViews() {
+    for (const std::string& id : registry_->moduleIDs()) {
+        const ModuleManifest& manifest = registry_->entry(id)->manifest;
+        auto bundle = bundles_.find(id);
+        if (!manifest.panel || !manifest.panel->widget || bundle == bundles_.end()) continue;
+        if (QWidget* widget = bundle->second.module->makeWidget()) panel_->addWidgetView(id, widget);
+    }
+}
+
+std::vector<TrayMenuModule> ShellApplication::trayMenuModules() const {
+    std::vector<TrayMenuModule> modules;
+    for (const std::string& id : registry_->moduleIDs()) {
+        const ModuleManifest& manifest = registry_->entry(id)->manifest;
+        TrayMenuModule module{id, QString::fromStdString(manifest.name), {}, {}};
+        for (const auto& hotkey : manifest.hotkeys) {
+            auto index = hotkeys_->find(id, hotkey.action);
+            module.hotkeys.push_back({hotkey.action, QString::fromStdString(hotkey.label),
+                                      index ? hotkeys_->bindings()[*index].keyText() : QString()});
+        }
+        for (const auto& window : manifest.windows)
+            module.windows.push_back({window.name, QString::fromStdString(window.title.value_or(window.name)), QString()});
+        modules.push_back(std::move(module));
+    }
+    return modules;
+}
+
+void ShellApplication::setUpTrayMenu() {
+    trayMenu_ = std::make_unique<TrayMenu>(TrayMenu::Actions{
+        [this] { return trayMenuModules(); },
+        [this] { raisePanel(); },
+        [this](const std::string& module, const std::string& action) { pressHotkey(module, action); },
+        [this](const std::string& module, const std::string& window) { windowOp(module, window, WindowOp::show); },
+        [this] { showSettings(); },
+        [] { QApplication::quit(); }});
+    tray_->setMenu(trayMenu_.get());
+}
+
+void ShellApplication::raisePanel() {
+    if (panel_) ZentFocus::makeKey(panel_.get());
+}
+
+void ShellApplication::addShellSettingsPages(QListWidget* list, QStackedWidget* pages) {
+    auto* page = new HotkeySettingsPage(*hotkeys_, hotkeyDesktopNote(), [this] { saveHotkeys(); });
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    list->addItem(QStringLiteral("快捷键"));
+    pages->addWidget(scroll);
+}
+
+void ShellApplication::hideTransientWindows(const std::string& module) {
+    const ModuleEntry* entry = registry_->entry(module);
+    if (!entry) return;
+    for (const auto& spec : entry->manifest.windows) {
+        auto it = windows_.find("mod-" + module + "-" + spec.name);
+        if (spec.style.transient && it != windows_.end() && it->second && it->second->isVisible())
+            windowOp(module, spec.name, WindowOp::hide);
+    }
+}
+
+void ShellApplication::pasteIntoTarget(const std::string& module, Answer answer) {
+    if (!pasteTarget_) {
+        answer(JSONValue(), RPCError(RPC::capabilityDenied, "此桌面不支持自动粘贴(需要 X11)"));
+        return;
+    }
+    // The module's passing windows (the history) step aside before the focus goes back.
+    hideTransientWindows(module);
+    pasteTarget_->activate([this, answer](std::optional<QString> error) {
+        if (error) {
+            std::cerr << "zent-shell: paste: " << error->toStdString() << "\n";
+            answer(JSONValue(), RPCError(RPC::capabilityDenied, error->toStdString()));
+            return;
+        }
+        try {
+            pasteboard_->pasteInto();
+            answer(JSONValue(), std::nullopt);
+        } catch (const RPCError& failure) {
+            answer(JSONValue(), failure);
+        }
+    });
+}
+
+}  // namespace zent::shell

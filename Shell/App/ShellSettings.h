@@ -1,0 +1,24 @@
+#pragma once
+// The shell's own settings file (appearance, motion, the AI provider, hotkeys, window frames),
+// apart from the modules'. Each change is merged into what the file holds now and written whole.
+#include "ZentProto/JSONValue.h"
+
+#include <filesystem>
+
+namespace zent::shell {
+
+class ShellSettings {
+public:
+    // {} when the file is missing; an unreadable file is reported on stderr and read as {}.
+    static JSONValue read(const std::filesystem::path& file);
+
+    explicit ShellSettings(std::filesystem::path file) : file_(std::move(file)) {}
+    JSONValue get(const std::string& key) const;  // null when absent
+    // Throws when the file cannot be written.
+    void set(const std::string& key, JSONValue value);
+
+private:
+    std::filesystem::path file_;
+};
+
+}  // namespace zent::shell

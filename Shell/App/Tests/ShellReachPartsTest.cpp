@@ -1,0 +1,273 @@
+// The pieces that make every module action reachable, offscreen: hotkey texts and bindings,
+// card buttons with their conditions, the tray menu, and the windows' remembered frames.
+#include "CardActionBar.h"
+#include "HotkeyBoard.h"
+#include "HotkeyChord.h"
+#include "HotkeySettingsPage.h"
+#include "ShellSettings.h"
+#include "SingleInstance.h"
+#include "TrayMenu.h"
+#include "WindowFrames.h"
+
+#include "ZentKit/Tests/TestApp.h"
+
+#include <QAction>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QApplication>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+// Last: X11's macros (None, Bool) would clash with the headers above.
+#include <X11/X.h>
+#include <X11/keysym.h>
+
+#include <fstream>
+#include <future>
+#include <set>
+
+#include <unistd.h>
+
+namespace zent::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(HotkeyChord, ManifestAndStoredFormsReadAlike) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"cmd+shift+v", "Ctrl+Shift+V"}, {"cmd+shift+a", "Ctrl+Shift+A"}, {"Ctrl+Shift+V", "Ctrl+Shift+V"},
+        {"alt+f2", "Alt+F2"},           {"super+space", "Meta+Space"},    {"ctrl+alt+return", "Ctrl+Alt+Return"},
+        {"option+1", "Alt+1"},           {"ctrl++", "Ctrl++"},
+    };
+    for (const auto& [text, shown] : cases) {
+        auto chord = HotkeyChord::parse(text);
+        ASSERT_TRUE(chord) << text;
+        EXPECT_EQ(HotkeyChord::text(*chord).toStdString(), shown) << text;
+        // What is stored reads back as the same chord.
+        EXPECT_EQ(HotkeyChord::parse(HotkeyChord::text(*chord).toStdString()), chord) << text;
+    }
+    EXPECT_FALSE(HotkeyChord::parse(""));
+    EXPECT_FALSE(HotkeyChord::parse("  "));
+    for (const char* bad : {"hyper+v", "ctrl+", "ctrl+shift", "ctrl+nosuchkey"})
+        EXPECT_THROW(HotkeyChord::parse(bad), std::invalid_argument) << bad;
+}
+
+TEST(HotkeyChord, X11GrabsControlForCmdAndLowerCaseKeysyms) {
+    auto x11 = HotkeyChord::x11(*HotkeyChord::parse("cmd+shift+v"));
+    ASSERT_TRUE(x11);
+    EXPECT_EQ(x11->keysym, static_cast<std::uint32_t>(XK_v));
+    EXPECT_EQ(x11->modifiers, ShiftMask | ControlMask);
+    EXPECT_EQ(HotkeyChord::x11(*HotkeyChord::parse("alt+f5"))->keysym, static_cast<std::uint32_t>(XK_F5));
+    EXPECT_EQ(HotkeyChord::x11(*HotkeyChord::parse("super+1"))->modifiers, Mod4Mask);
+    EXPECT_EQ(HotkeyChord::x11(*HotkeyChord::parse("ctrl+left"))->keysym, static_cast<std::uint32_t>(XK_Left));
+}
+
+struct FakeGrabs {
+    std::map<int, QKeyCombination> held;
+    std::set<QString> taken;  // chords another program holds
+    HotkeyBoard::Grabs grabs() {
+        return {[this](int id, QKeyCombination chord) -> std::optional<QString> {
+                    if (taken.count(HotkeyChord::text(chord))) return QStringLiteral("已被其他程序占用");
+                    held[id] = chord;
+                    return std::nullopt;
+                },
+                [this](int id) { held.erase(id); }};
+    }
+};
+
+HotkeyBoard twoModules(std::optional<HotkeyBoard::Grabs> grabs) {
+    HotkeyBoard board(std::move(grabs));
+    board.add("clipboard", "剪贴板", "toggleHistory", "剪贴板历史", "cmd+shift+v");
+    board.add("screenshot", "截图", "take", "截图", "cmd+shift+a");
+    board.add("note", "悬浮笔记", "toggle", "显示或隐藏悬浮笔记", "");
+    return board;
+}
+
+TEST(HotkeyBoard, DefaultsAreGrabbedAndATakenKeyIsReportedWithItsModule) {
+    FakeGrabs fake;
+    fake.taken.insert("Ctrl+Shift+A");
+    HotkeyBoard board = twoModules(fake.grabs());
+    board.bindAll(JSONValue(JSONObject()));
+    const auto& b = board.bindings();
+    EXPECT_FALSE(b[0].problem);
+    EXPECT_EQ(b[0].keyText(), "Ctrl+Shift+V");
+    ASSERT_TRUE(b[1].problem);
+    EXPECT_EQ(*b[1].problem, "已被其他程序占用");
+    EXPECT_EQ(b[1].keyText(), "Ctrl+Shift+A");  // the settings window shows the key that failed
+    EXPECT_FALSE(b[2].chord);
+    EXPECT_FALSE(b[2].problem);
+    EXPECT_EQ(fake.held.size(), 1u);
+}
+
+TEST(HotkeyBoard, RebindingReleasesTheOldKeyAndIsStoredUntilRestored) {
+    FakeGrabs fake;
+    HotkeyBoard board = twoModules(fake.grabs());
+    board.bindAll(JSONValue::parse(R"({"note/toggle":"Ctrl+Alt+N","clipboard/toggleHistory":""})"));
+    EXPECT_FALSE(board.bindings()[0].chord) << "the user cleared it";
+    EXPECT_EQ(board.bindings()[2].keyText(), "Ctrl+Alt+N");
+    EXPECT_EQ(fake.held.size(), 2u);
+
+    board.rebind(1, "Ctrl+Alt+S");
+    EXPECT_EQ(HotkeyChord::text(fake.held.at(1)), "Ctrl+Alt+S");
+    EXPECT_EQ(board.chosen(), JSONValue::parse(R"({"note/toggle":"Ctrl+Alt+N","clipboard/toggleHistory":"",
+                                                   "screenshot/take":"Ctrl+Alt+S"})"));
+    // The same key for a second action is refused, naming the holder.
+    const HotkeyBinding& clash = board.rebind(0, "ctrl+alt+n");
+    ASSERT_TRUE(clash.problem);
+    EXPECT_TRUE(clash.problem->contains("悬浮笔记")) << clash.problem->toStdString();
+    EXPECT_FALSE(fake.held.count(0));
+    const HotkeyBinding& garbled = board.rebind(0, "ctrl+nosuchkey");
+    ASSERT_TRUE(garbled.problem);
+    EXPECT_TRUE(garbled.problem->contains("无法识别"));
+
+    board.restoreDefault(1);
+    EXPECT_EQ(HotkeyChord::text(fake.held.at(1)), "Ctrl+Shift+A");
+    EXPECT_FALSE(board.chosen().get("screenshot/take"));
+}
+
+TEST(HotkeyBoard, WithoutAGrabberEveryKeySaysItCannotWork) {
+    HotkeyBoard board = twoModules(std::nullopt);
+    board.bindAll(JSONValue(JSONObject()));
+    EXPECT_FALSE(board.canGrab());
+    EXPECT_TRUE(board.bindings()[0].problem);
+    EXPECT_TRUE(board.bindings()[1].problem);
+    EXPECT_FALSE(board.bindings()[2].problem) << "no key, nothing to fail";
+}
+
+TEST(HotkeySettingsPage, ATakenKeyIsShownWithModuleAndKeyAndARebindingIsStored) {
+    zent::test::app();
+    FakeGrabs fake;
+    fake.taken.insert("Ctrl+Shift+A");
+    HotkeyBoard board = twoModules(fake.grabs());
+    board.bindAll(JSONValue(JSONObject()));
+    int stored = 0;
+    HotkeySettingsPage page(board, QString(), [&] { ++stored; });
+    QStringList texts;
+    for (QLabel* label : page.findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains("截图"));
+    EXPECT_EQ(page.status(1)->text(), "Ctrl+Shift+A:已被其他程序占用");
+    EXPECT_EQ(page.status(0)->text(), "可用");
+    EXPECT_EQ(page.status(2)->text(), "未设置");
+
+    page.choose(1, "Ctrl+Alt+S");
+    EXPECT_EQ(page.status(1)->text(), "可用");
+    EXPECT_EQ(page.editor(1)->keySequence().toString(QKeySequence::PortableText), "Ctrl+Alt+S");
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(*board.chosen().get("screenshot/take"), JSONValue("Ctrl+Alt+S"));
+    page.choose(0, "");
+    EXPECT_EQ(page.status(0)->text(), "未设置");
+    EXPECT_FALSE(fake.held.count(0)) << "a cleared key is let go";
+}
+
+TEST(CardActionBar, ShowWhenFollowsTheModuleSetting) {
+    zent::test::app();
+    std::vector<std::string> pressed;
+    CardActionBar bar({{"fortune", "sparkles", "抽签", std::string("fortuneEnabled"), {}}, {"refresh", "arrow.clockwise", "刷新", std::nullopt, {}}},
+                      [&](const std::string& id) { pressed.push_back(id); });
+    const std::pair<const char*, bool> cases[] = {
+        {R"({})", false}, {R"({"fortuneEnabled":true})", true}, {R"({"fortuneEnabled":false})", false},
+        {R"({"fortuneEnabled":"yes"})", false}, {R"({"fortuneEnabled":1})", false},
+    };
+    for (const auto& [settings, shown] : cases) {
+        bar.applySettings(JSONValue::parse(settings));
+        EXPECT_EQ(bar.button("fortune")->isVisibleTo(&bar), shown) << settings;
+        EXPECT_TRUE(bar.button("refresh")->isVisibleTo(&bar)) << settings;
+    }
+    EXPECT_EQ(bar.button("fortune")->text(), "抽签");
+    bar.button("refresh")->click();
+    EXPECT_EQ(pressed, std::vector<std::string>{"refresh"});
+}
+
+TEST(TrayMenu, ListsHotkeyActionsWithKeysAndWindowsAndRunsThem) {
+    zent::test::app();
+    std::vector<std::string> ran;
+    TrayMenu menu({[] {
+                       return std::vector<TrayMenuModule>{
+                           {"clipboard", "剪贴板", {{"toggleHistory", "剪贴板历史", "Ctrl+Shift+V"}}, {{"history", "剪贴板历史", ""}}},
+                           {"battery", "电池", {}, {}}};
+                   },
+                   [&] { ran.push_back("panel"); },
+                   [&](const std::string& m, const std::string& a) { ran.push_back("hotkey " + m + "/" + a); },
+                   [&](const std::string& m, const std::string& w) { ran.push_back("window " + m + "/" + w); },
+                   [&] { ran.push_back("settings"); }, [&] { ran.push_back("quit"); }});
+    QStringList texts;
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator() && action->text().isEmpty()) continue;
+        texts << action->text();
+        if (!action->isSeparator()) action->trigger();
+    }
+    EXPECT_EQ(texts, (QStringList{"打开面板", "剪贴板", "剪贴板历史\tCtrl+Shift+V", "打开「剪贴板历史」", "设置", "退出"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"panel", "hotkey clipboard/toggleHistory", "window clipboard/history", "settings", "quit"}));
+}
+
+class ShellFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zent::test::app();
+        dir = fs::temp_directory_path() / ("zent-frames-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+TEST_F(ShellFilesTest, FrameComesBackAndAClosedWindowReportsHidden) {
+    ShellSettings settings(dir / "shell.json");
+    settings.set("appearance", JSONValue("dark"));
+    std::vector<std::string> closed;
+    {
+        WindowFrames frames(settings, [&](const std::string& m, const std::string& n) { closed.push_back(m + "/" + n); });
+        QWidget window;
+        window.setObjectName("mod-sysmon-ports");
+        window.resize(620, 420);
+        frames.watch(&window, "sysmon", "ports", true, true);
+        window.show();
+        window.move(40, 50);
+        window.resize(500, 300);
+        window.close();  // as the window manager's close button does
+        EXPECT_EQ(closed, std::vector<std::string>{"sysmon/ports"});
+        EXPECT_FALSE(window.isVisible());
+    }
+    JSONValue stored = settings.get("windowFrames");
+    EXPECT_EQ(*stored.get({"mod-sysmon-ports", "w"}), JSONValue(500));
+    EXPECT_EQ(settings.get("appearance"), JSONValue("dark")) << "other settings stay";
+
+    WindowFrames again(settings, {});
+    QWidget reopened, fixed;
+    reopened.setObjectName("mod-sysmon-ports");
+    reopened.resize(620, 420);
+    again.watch(&reopened, "sysmon", "ports", true, true);
+    EXPECT_EQ(reopened.size(), QSize(500, 300));
+    EXPECT_EQ(reopened.pos(), QPoint(40, 50));
+    // A window the user cannot resize keeps its size; one that does not remember stays put.
+    fixed.setObjectName("mod-sysmon-ports");
+    fixed.resize(620, 420);
+    again.watch(&fixed, "sysmon", "ports", true, false);
+    EXPECT_EQ(fixed.size(), QSize(620, 420));
+    QWidget forgetful;
+    forgetful.setObjectName("mod-sysmon-ports");
+    forgetful.resize(620, 420);
+    again.watch(&forgetful, "sysmon", "ports", false, true);
+    EXPECT_EQ(forgetful.size(), QSize(620, 420));
+}
+
+TEST_F(ShellFilesTest, ASecondStartRaisesTheFirstAndOtherSettingsRunApart) {
+    fs::create_directories(dir);
+    QString path = SingleInstance::socketPath(dir / "config");
+    EXPECT_NE(path, SingleInstance::socketPath(dir / "other-config"));
+    EXPECT_FALSE(SingleInstance::askRunning(path)) << "nobody runs yet";
+    // A socket file left by a shell that died is no reason to give up.
+    { std::ofstream stale(path.toStdString()); }
+    SingleInstance first;
+    int raised = 0;
+    ASSERT_TRUE(first.listen(path, [&] { ++raised; }));
+    auto asked = std::async(std::launch::async, [path] { return SingleInstance::askRunning(path); });
+    ASSERT_TRUE(zent::test::waitUntil([&] { return asked.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 10000));
+    EXPECT_TRUE(asked.get());
+    EXPECT_EQ(raised, 1);
+}
+
+}  // namespace
+}  // namespace zent::shell
+

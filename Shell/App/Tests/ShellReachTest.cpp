@@ -1,0 +1,303 @@
+// Every module action reached as a user would: under a private X server with a real window
+// manager (openbox), keys and the mouse from xdotool, a separate application as the paste
+// target, xclip to read the clipboard. Panel snapshots, light and dark, land in snapshots/.
+#include "WaitUntil.h"
+
+#include "ShellCore/BackendProcess.h"
+
+#include "ZentModuleRuntime/AtomicWrite.h"
+#include "ZentModuleRuntime/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xproto.h>
+
+#include <csignal>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+
+namespace zent::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string copiedText = "粘贴目标 e2e 7";
+
+JSONValue readJSON(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return JSONValue::parse(text.str());
+}
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// How often the shell saw an action pressed; 0 when the report does not say.
+int pressed(const JSONValue& report, const std::string& key) {
+    const JSONValue* value = report.get({"actionsPressed", key});
+    return value && value->intValue() ? static_cast<int>(*value->intValue()) : 0;
+}
+
+JSONValue step(std::initializer_list<std::pair<const std::string, JSONValue>> fields) {
+    JSONObject object;
+    for (const auto& [key, value] : fields) object.set(key, value);
+    return JSONValue(std::move(object));
+}
+
+ChildResult run(std::vector<std::string> argv, std::string input = {}) {
+    ChildOptions options;
+    options.timeout = 5s;
+    options.input = std::move(input);
+    return runChild(argv, options);
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// The name of the window that has the focus, as the window manager says.
+std::string activeName() {
+    return trimmed(run({"xdotool", "getactivewindow", "getwindowname"}).out);
+}
+
+bool visibleWindowNamed(const std::string& name) {
+    return !trimmed(run({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}).out).empty();
+}
+
+class ShellReachTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"openbox", "xdotool", "xclip"})
+            if (!findProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+        root = fs::temp_directory_path() / ("zent-reach-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "config" / "zent");
+        fs::create_directories(root / "runtime");
+        fs::permissions(root / "runtime", fs::perms::owner_all);
+        snapshots = fs::path(ZENT_BIN_DIR) / ".." / "snapshots";
+        fs::create_directories(snapshots);
+    }
+    void TearDown() override {
+        shell.reset();
+        probe.reset();
+        windowManager.reset();
+        if (!root.empty()) fs::remove_all(root);
+    }
+
+    void startWindowManager() {
+        windowManager = std::make_unique<BackendProcess>(
+            BackendProcess::Options{*findProgram("openbox"), {"--sm-disable"}, {}}, [](const Frame&) {});
+        // openbox is up once it answers for the desktop (a number, from xdotool).
+        ASSERT_TRUE(waitUntil([] { return run({"xdotool", "get_num_desktops"}).out.find_first_of("123456789") != std::string::npos; }, 10s))
+            << windowManager->stderrText();
+    }
+
+    void startShell(const std::vector<std::string>& modules, std::vector<std::string> extra) {
+        std::vector<std::string> args = {"--bin-dir", ZENT_BIN_DIR, "--lib-dir", ZENT_LIB_DIR};
+        for (const std::string& id : modules) {
+            args.push_back("--manifest");
+            args.push_back((fs::path(ZENT_SOURCE_DIR) / "Modules" / id / "manifest.json").string());
+        }
+        args.insert(args.end(), extra.begin(), extra.end());
+        shell = std::make_unique<BackendProcess>(
+            BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-shell", args,
+                                    {{"XDG_DATA_HOME", (root / "data").string()},
+                                     {"XDG_CONFIG_HOME", (root / "config").string()},
+                                     {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+                                     {"QT_QPA_PLATFORM", "xcb"}}},
+            [](const Frame&) {});
+    }
+
+    fs::path writeScript(JSONValue::Array steps) {
+        fs::path script = root / ("script-" + std::to_string(++scripts) + ".json");
+        atomicWrite(JSONValue(std::move(steps)).write({.pretty = true}), script);
+        return script;
+    }
+
+    JSONValue stopShell() {
+        shell->signal(SIGTERM);
+        EXPECT_EQ(shell->waitExit(15s), std::optional<int>(0)) << shell->stderrText();
+        return readJSON(root / "state.json");
+    }
+
+    fs::path root, snapshots;
+    int scripts = 0;
+    std::unique_ptr<BackendProcess> windowManager, probe, shell;
+};
+
+TEST_F(ShellReachTest, ClipboardHotkeyOpensHistoryAndReturnPastesIntoTheWindowActiveBefore) {
+    startWindowManager();
+    fs::path seen = root / "seen.json", typed = root / "typed.txt";
+    startShell({"clipboard"}, {"--hidden", "--dump-state", (root / "state.json").string(), "--script",
+                               writeScript({step({{"step", "waitText"}, {"module", "clipboard"}, {"text", copiedText}, {"timeoutMs", 30000}}),
+                                            step({{"step", "dump"}, {"file", seen.string()}})})
+                                   .string()});
+    fs::path database = root / "data" / "zent" / "modules" / "clipboard" / "clipboard.sqlite";
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(database); }, 15s)) << shell->stderrText();
+    std::this_thread::sleep_for(300ms);
+    auto served = std::async(std::launch::async, [] { return run({"xclip", "-selection", "clipboard", "-quiet"}, copiedText); });
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(seen); }, 30s)) << shell->stderrText();
+    served.wait();
+
+    probe = std::make_unique<BackendProcess>(
+        BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-paste-probe", {typed.string()}, {{"QT_QPA_PLATFORM", "xcb"}}},
+        [](const Frame&) {});
+    ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("paste-probe"); }, 10s)) << probe->stderrText();
+    run({"xdotool", "search", "--name", "^paste-probe$", "windowactivate", "--sync"});
+    ASSERT_TRUE(waitUntil([] { return activeName() == "paste-probe"; }, 5s));
+
+    run({"xdotool", "key", "--clearmodifiers", "ctrl+shift+v"});
+    ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("剪贴板历史"); }, 10s)) << shell->stderrText();
+    ASSERT_TRUE(waitUntil([] { return activeName() == "剪贴板历史"; }, 5s)) << "active: " << activeName();
+
+    run({"xdotool", "key", "--clearmodifiers", "Return"});
+    std::string arrived;
+    bool pasted = waitUntil([&] {
+        arrived = readFile(typed);
+        return arrived == copiedText;
+    }, 15s);
+    EXPECT_TRUE(pasted) << "the probe holds \"" << arrived << "\"\n" << shell->stderrText();
+    EXPECT_EQ(activeName(), "paste-probe");
+    EXPECT_FALSE(visibleWindowNamed("剪贴板历史")) << "the history steps aside for the paste";
+
+    JSONValue report = stopShell();
+    EXPECT_EQ(pressed(report, "hotkey:clipboard/toggleHistory"), 1);
+    const JSONValue* key = report.get({"hotkeys", "clipboard/toggleHistory", "key"});
+    ASSERT_TRUE(key);
+    EXPECT_EQ(*key, JSONValue("Ctrl+Shift+V"));
+}
+
+TEST_F(ShellReachTest, ScreenshotHotkeyThenDragAndReturnPutsAPngOnTheClipboard) {
+    startWindowManager();
+    fs::path ready = root / "ready.json";
+    startShell({"screenshot"}, {"--hidden", "--dump-state", (root / "state.json").string(), "--script",
+                                writeScript({step({{"step", "dump"}, {"file", ready.string()}})}).string()});
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(ready); }, 20s)) << shell->stderrText();
+    JSONValue seen = readJSON(ready);
+    const JSONValue* problem = seen.get({"hotkeys", "screenshot/take", "problem"});
+    ASSERT_TRUE(problem && problem->isNull()) << readFile(ready);
+
+    run({"xdotool", "key", "--clearmodifiers", "ctrl+shift+a"});
+    // The overlay covers the whole screen of the private server (1280 × 800).
+    std::string pid = std::to_string(shell->pid());
+    ASSERT_TRUE(waitUntil([&] {
+        for (const std::string& window : [&] {
+                 std::vector<std::string> ids;
+                 std::stringstream lines(run({"xdotool", "search", "--onlyvisible", "--pid", pid}).out);
+                 for (std::string line; std::getline(lines, line);) ids.push_back(line);
+                 return ids;
+             }())
+            if (run({"xdotool", "getwindowgeometry", window}).out.find("1280x800") != std::string::npos) return true;
+        return false;
+    }, 15s)) << shell->stderrText();
+    std::string png;
+    auto pngOnClipboard = [&] {
+        if (run({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}).out.find("image/png") == std::string::npos) return false;
+        png = run({"xclip", "-o", "-selection", "clipboard", "-t", "image/png"}).out;
+        return png.rfind("\x89PNG", 0) == 0;
+    };
+    // A loaded machine may map the overlay before it takes the pointer: a drag it missed is
+    // made again (over the same region, so the picture's size does not change).
+    bool onClipboard = false;
+    for (int attempt = 0; attempt < 4 && !onClipboard; ++attempt) {
+        std::this_thread::sleep_for(300ms);
+        run({"xdotool", "mousemove", "200", "200", "mousedown", "1", "mousemove", "300", "260", "mousemove", "420", "330",
+             "mouseup", "1"});
+        std::this_thread::sleep_for(300ms);
+        run({"xdotool", "key", "--clearmodifiers", "Return"});
+        onClipboard = waitUntil(pngOnClipboard, 5s);
+    }
+    ASSERT_TRUE(onClipboard) << shell->stderrText();
+    QImage image = QImage::fromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG");
+    ASSERT_FALSE(image.isNull());
+    // The dragged region, not the whole screen.
+    EXPECT_NEAR(image.width() / image.devicePixelRatio(), 220, 4);
+    EXPECT_NEAR(image.height() / image.devicePixelRatio(), 130, 4);
+    JSONValue report = stopShell();
+    EXPECT_EQ(pressed(report, "hotkey:screenshot/take"), 1);
+}
+
+TEST_F(ShellReachTest, SysmonPortsButtonOpensThePortsWindowAndTheWindowManagersCloseCountsAsHidden) {
+    startWindowManager();
+    fs::path opened = root / "opened.json";
+    startShell({"sysmon"}, {"--dump-state", (root / "state.json").string(), "--script",
+                            writeScript({step({{"step", "click"}, {"module", "sysmon"}, {"text", "端口管理"}, {"timeoutMs", 15000}}),
+                                         step({{"step", "dump"}, {"file", opened.string()}})})
+                                .string()});
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(opened); }, 30s)) << shell->stderrText();
+    JSONValue seen = readJSON(opened);
+    EXPECT_TRUE(seen.get({"modules", "sysmon", "texts", "windows", "ports"})) << readFile(opened);
+    ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("监听端口"); }, 5s));
+
+    // The window manager's close (openbox binds Alt+F4) is a hide like any other.
+    run({"xdotool", "search", "--name", "^监听端口$", "windowactivate", "--sync"});
+    ASSERT_TRUE(waitUntil([] { return activeName() == "监听端口"; }, 5s)) << "active: " << activeName();
+    run({"xdotool", "key", "--clearmodifiers", "alt+F4"});
+    EXPECT_TRUE(waitUntil([] { return !visibleWindowNamed("监听端口"); }, 5s));
+
+    JSONValue report = stopShell();
+    EXPECT_EQ(pressed(report, "card:sysmon/ports"), 1);
+    const JSONValue* hidden = report.get({"events", "sysmon/windowHidden"});
+    EXPECT_TRUE(hidden && hidden->intValue() == 1) << report.write({.pretty = true});
+}
+
+TEST_F(ShellReachTest, AHotkeyAnotherProgramHoldsIsShownNotSilent) {
+    // This test is the other program: it holds Ctrl+Shift+V on the root window first.
+    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(x));
+    xcb_window_t rootWindow = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    std::uint8_t keycode = XKeysymToKeycode(display, XK_v);
+    XCloseDisplay(display);
+    xcb_generic_error_t* error = xcb_request_check(
+        x, xcb_grab_key_checked(x, 0, rootWindow, XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL, keycode, XCB_GRAB_MODE_ASYNC,
+                                XCB_GRAB_MODE_ASYNC));
+    ASSERT_EQ(error, nullptr);
+
+    fs::path ready = root / "ready.json";
+    startShell({"clipboard"}, {"--hidden", "--dump-state", (root / "state.json").string(), "--script",
+                               writeScript({step({{"step", "dump"}, {"file", ready.string()}})}).string()});
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(ready); }, 20s)) << shell->stderrText();
+    JSONValue seen = readJSON(ready);
+    const JSONValue* problem = seen.get({"hotkeys", "clipboard/toggleHistory", "problem"});
+    ASSERT_TRUE(problem && problem->stringValue()) << readFile(ready);
+    EXPECT_EQ(*problem->stringValue(), "已被其他程序占用");
+    EXPECT_TRUE(shell->waitForStderr("hotkey clipboard/toggleHistory Ctrl+Shift+V: 已被其他程序占用", 5s)) << shell->stderrText();
+    stopShell();
+    xcb_disconnect(x);
+}
+
+TEST_F(ShellReachTest, PanelShowsCardButtonsAndWidgetsInLightAndDark) {
+    atomicWrite(R"({"moduleSettings":{"calendar":{"fortuneEnabled":true}}})", root / "config" / "zent" / "settings.json");
+    double lightness[2] = {0, 0};
+    const char* looks[2] = {"light", "dark"};
+    for (int i = 0; i < 2; ++i) {
+        atomicWrite(std::string(R"({"appearance":")") + looks[i] + "\"}", root / "config" / "zent" / "shell.json");
+        fs::path shot = snapshots / (std::string("panel-actions-") + looks[i] + ".png");
+        fs::remove(shot);
+        startShell({"pomodoro", "vibeusage", "calendar", "lanshare", "sysmon", "note", "screenshot", "shelf"},
+                   {"--snapshot", shot.string()});
+        ASSERT_EQ(shell->waitExit(60s), std::optional<int>(0)) << shell->stderrText();
+        QImage image(QString::fromStdString(shot.string()));
+        ASSERT_FALSE(image.isNull());
+        lightness[i] = QColor(image.pixel(6, image.height() / 2)).lightness();
+    }
+    EXPECT_GT(lightness[0], lightness[1] + 60) << "the dark panel is dark";
+}
+
+}  // namespace
+}  // namespace zent::shell
