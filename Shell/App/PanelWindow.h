@@ -2,10 +2,12 @@
 // The shell's panel: one card per module, in manifest order.
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <string>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace zent::shell {
@@ -17,6 +19,9 @@ public:
     // (or a placeholder) inside.
     void addCard(const std::string& moduleID, const QString& name, const std::string& symbol, QWidget* card);
     void setState(const std::string& moduleID, const QString& text, bool bad);
+    // The card's "重新启动" button, shown while the module is down.
+    void onRestart(const std::string& moduleID, std::function<void()> restart);
+    void showRestart(const std::string& moduleID, bool shown);
     bool hasCard(const std::string& moduleID) const { return cards_.count(moduleID) > 0; }
     QWidget* card(const std::string& moduleID) const {
         auto it = cards_.find(moduleID);
@@ -27,6 +32,7 @@ private:
     QVBoxLayout* list_;
     std::map<std::string, QLabel*> stateLabels_;
     std::map<std::string, QWidget*> cards_;
+    std::map<std::string, QPushButton*> restartButtons_;
 };
 
 }  // namespace zent::shell

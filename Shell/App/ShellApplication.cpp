@@ -1,5 +1,6 @@
 #include "ShellApplication.h"
 
+#include "PeripheralBatteries.h"
 #include "VisibleTexts.h"
 
 #include "ZentKit/Motion/ZentMotion.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,6 +37,7 @@ QString stateText(ModuleState state) {
     case ModuleState::starting: return QStringLiteral("启动中");
     case ModuleState::up: return QStringLiteral("运行中");
     case ModuleState::down: return QStringLiteral("已停止");
+    case ModuleState::restarting: return QStringLiteral("正在重新启动");
     }
     return {};
 }
@@ -45,6 +48,7 @@ const char* stateName(ModuleState state) {
     case ModuleState::starting: return "starting";
     case ModuleState::up: return "up";
     case ModuleState::down: return "down";
+    case ModuleState::restarting: return "restarting";
     }
     return "";
 }
@@ -118,9 +122,12 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
                         [this](const QString& text) { showToast(text); }});
     tray_ = new TrayController([this] { ZentFocus::makeKey(panel_.get()); }, this);
     notifier_ = std::make_unique<Notifier>([this](const QString& title, const QString& body) { tray_->showMessage(title, body); });
-    pasteboard_ = new PasteboardBridge(paths_.spoolDir(), [this](const JSONValue& params) {
-        pasteboardSent_ += registry_->pasteboardChanged(params);
-    }, this);
+    pasteboard_ = new PasteboardBridge(
+        paths_.spoolDir(), [this] { return registry_->pasteboardWanted(); },
+        [this](const JSONValue& params, std::function<void()> delivered) {
+            pasteboardSent_ += registry_->pasteboardChanged(params, std::move(delivered));
+        },
+        this);
     keepAwake_ = std::make_unique<KeepAwake>(inhibitor_, [](const std::string& line) { std::cerr << line << "\n"; });
 }
 
@@ -149,6 +156,7 @@ void ShellApplication::start() {
     loadBundles();
     buildPanel();
     updateKeepAwake();
+    wakeWatcher_ = new WakeWatcher([this](const char* why) { wakeModules(why); }, this);
     if (options_.snapshot) {
         connect(&snapshotTimer_, &QTimer::timeout, this, [this] { checkSnapshot(); });
         snapshotTimer_.start(100);
@@ -208,7 +216,8 @@ void ShellApplication::buildPanel() {
         if (bundle != bundles_.end()) card = bundle->second.module->makeCard();
         if (!card) card = new ZentPlaceholder(QStringLiteral("没有卡片"), manifest.symbol);
         panel_->addCard(id, QString::fromStdString(manifest.name), manifest.symbol, card);
-        panel_->setState(id, stateText(registry_->state(id)), false);
+        panel_->onRestart(id, [this, id] { restartModule(id); });
+        showState(id, registry_->state(id));
     }
     auto* settingsButton = new QPushButton(QStringLiteral("设置"), panel_.get());
     connect(settingsButton, &QPushButton::clicked, this, [this] { showSettings(); });
@@ -328,9 +337,28 @@ void ShellApplication::updateKeepAwake() {
 }
 
 void ShellApplication::stateChanged(const std::string& module, ModuleState state) {
-    QMetaObject::invokeMethod(this, [this, module, state] {
-        if (panel_) panel_->setState(module, stateText(state), state == ModuleState::down);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, module, state] { showState(module, state); }, Qt::QueuedConnection);
+}
+
+void ShellApplication::showState(const std::string& module, ModuleState state) {
+    if (!panel_) return;
+    QString text = stateText(state);
+    if (std::string reason = registry_->downReason(module); state == ModuleState::down && !reason.empty())
+        text = QString::fromStdString(reason);
+    panel_->setState(module, text, state == ModuleState::down);
+    panel_->showRestart(module, state == ModuleState::down);
+}
+
+void ShellApplication::restartModule(const std::string& module) {
+    std::cerr << "zent-shell: " << module << ": restart asked by the user\n";
+    registry_->restart(module);
+}
+
+void ShellApplication::wakeModules(const char* why) {
+    std::cerr << "zent-shell: waking the modules (" << why << ")\n";
+    registry_->broadcast("mod.wake");
+    for (const std::string& id : registry_->moduleIDs())
+        if (contexts_->deliver(id, "wake", "null") > 0) ++eventsDelivered_[id + "/wake"];
 }
 
 void ShellApplication::capabilityCall(const std::string& module, const std::string& method, const JSONValue& params,
@@ -354,8 +382,12 @@ void ShellApplication::handleCapability(const std::string&, const std::string& m
             JSONValue shellSettings = readShellSettings(paths_.shellSettingsFile());
             const JSONValue* ai = shellSettings.get("ai");
             answer(ai ? *ai : JSONValue(), std::nullopt);
+        } else if (method == "host.ble.batteries") {
+            ++hostCalls_[method];
+            // The bus calls may take seconds: not on the GUI thread.
+            QThreadPool::globalInstance()->start([answer] { answer(readPeripheralBatteries(), std::nullopt); });
         } else {
-            // No Bluetooth or Logitech reader on this host yet: no peripherals to report.
+            // No Logitech receiver reader: UPower already lists what those receivers report.
             answer(JSONValue(JSONValue::Array()), std::nullopt);
         }
     } catch (const RPCError& error) {

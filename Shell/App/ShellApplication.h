@@ -8,6 +8,7 @@
 #include "ShellScript.h"
 #include "ShellContextBackend.h"
 #include "TrayController.h"
+#include "WakeWatcher.h"
 
 #include "ShellCore/KeepAwake.h"
 #include "ShellCore/ModuleRegistry.h"
@@ -79,6 +80,9 @@ private:
     void startScript();
     void quitAll();
     void updateKeepAwake();
+    void showState(const std::string& module, ModuleState state);
+    void restartModule(const std::string& module);
+    void wakeModules(const char* why);  // mod.wake to every backend, wake to every bundle
 
     Options options_;
     ShellPaths paths_;
@@ -94,6 +98,7 @@ private:
     QPointer<QWidget> toast_;
     LogindInhibitor inhibitor_;
     std::unique_ptr<KeepAwake> keepAwake_;
+    WakeWatcher* wakeWatcher_ = nullptr;
     bool finished_ = false;
 
     JSONValue::Array notifications_;

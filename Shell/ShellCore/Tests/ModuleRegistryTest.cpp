@@ -38,9 +38,9 @@ protected:
         std::ofstream(root / "modules" / folder / "manifest.json") << text;
     }
 
-    void start(const std::string& capabilities = R"(["pasteboard.watch"])") {
+    void start(const std::string& capabilities = R"(["pasteboard.watch"])", const std::string& keepAlive = "true") {
         writeManifest("testmod", R"({"id":"testmod","version":"1.0.1",
-            "process":{"exec":"zent-test-backend"},
+            "process":{"exec":"zent-test-backend","keepAlive":)" + keepAlive + R"(},
             "capabilities":)" + capabilities + R"(,
             "settings":{"secretKeys":["token"]},
             "services":{"provides":[{"method":"test.echo"}]}})");
@@ -165,17 +165,28 @@ TEST_F(ModuleRegistryTest, CapabilityCallsNeedTheClaim) {
     EXPECT_EQ(host.capabilityCalls[0].name, "host.pasteboard.write");
 }
 
-TEST_F(ModuleRegistryTest, ADownModuleStaysDownAndItsCallsFail) {
+// A backend that ends unasked comes back by itself; calls made meanwhile fail as down.
+TEST_F(ModuleRegistryTest, AnEndedBackendComesBackAndItsCallsFailMeanwhile) {
     start();
     call("mod.shut", JSONValue());
-    ASSERT_TRUE(host.waitFor([&] { return registry->state("testmod") == ModuleState::down; }));
+    ASSERT_TRUE(host.waitFor([&] { return registry->state("testmod") == ModuleState::restarting; }));
     EXPECT_FALSE(registry->isAvailable("testmod"));
+    Answer meanwhile = call("test.echo", JSONValue(JSONObject()));
+    ASSERT_TRUE(meanwhile.error);
+    EXPECT_EQ(meanwhile.error->code, RPC::moduleDown);
+    EXPECT_TRUE(host.hasEvent("testmod", "modulesChanged"));
+    ASSERT_TRUE(host.waitFor([&] { return registry->state("testmod") == ModuleState::up; }));
+    EXPECT_FALSE(call("test.echo", JSONValue(JSONObject())).error);
+}
+
+TEST_F(ModuleRegistryTest, WithoutKeepAliveADownModuleWaitsForTheUsersRestart) {
+    start(R"(["pasteboard.watch"])", "false");
+    call("mod.shut", JSONValue());
+    ASSERT_TRUE(host.waitFor([&] { return registry->state("testmod") == ModuleState::down; }));
     Answer after = call("test.echo", JSONValue(JSONObject()));
     ASSERT_TRUE(after.error);
     EXPECT_EQ(after.error->code, RPC::moduleDown);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_EQ(registry->state("testmod"), ModuleState::down);  // not restarted behind our back
-    EXPECT_TRUE(host.hasEvent("testmod", "modulesChanged"));
+    EXPECT_FALSE(registry->pasteboardWanted());
 
     registry->restart("testmod");
     ASSERT_TRUE(host.waitFor([&] { return registry->state("testmod") == ModuleState::up; }));
@@ -185,9 +196,16 @@ TEST_F(ModuleRegistryTest, ADownModuleStaysDownAndItsCallsFail) {
 TEST_F(ModuleRegistryTest, PasteboardChangesRespectThePausedSetting) {
     start();
     JSONValue change = JSONValue::object({{"kind", "text"}, {"text", "hello"}});
-    EXPECT_EQ(registry->pasteboardChanged(change), 1);
+    EXPECT_TRUE(registry->pasteboardWanted());
+    std::promise<void> delivered;
+    EXPECT_EQ(registry->pasteboardChanged(change, [&] { delivered.set_value(); }), 1);
+    EXPECT_EQ(delivered.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+
     registry->patchSettings("testmod", JSONValue::object({{"paused", true}}));
-    EXPECT_EQ(registry->pasteboardChanged(change), 0);
+    EXPECT_FALSE(registry->pasteboardWanted());
+    bool told = false;
+    EXPECT_EQ(registry->pasteboardChanged(change, [&] { told = true; }), 0);
+    EXPECT_TRUE(told);  // nothing to wait for: a spooled file can go at once
 }
 
 TEST(ShellPathsTest, ModuleFoldersStayInsideTheDataRoot) {
