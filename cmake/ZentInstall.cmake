@@ -44,11 +44,15 @@ if(TARGET zent-sysmon-helper)
   install(TARGETS zent-sysmon-helper RUNTIME DESTINATION ${ZENT_INSTALL_BACKENDDIR})
 endif()
 
-set(ZENT_SHELL_PATH "${CMAKE_INSTALL_FULL_BINDIR}/zent-shell")
-set(ZENT_SHELL_ARGS "")
-configure_file(${CMAKE_SOURCE_DIR}/cmake/zent-shell.desktop.in ${CMAKE_BINARY_DIR}/desktop/zent-shell.desktop @ONLY)
-set(ZENT_SHELL_ARGS " --hidden")
-configure_file(${CMAKE_SOURCE_DIR}/cmake/zent-shell.desktop.in ${CMAKE_BINARY_DIR}/desktop/autostart/zent-shell.desktop @ONLY)
+# Made at install time: Exec names the prefix given to `cmake --install --prefix`.
+set(desktop_in ${CMAKE_SOURCE_DIR}/cmake/zent-shell.desktop.in)
+install(CODE "
+  set(ZENT_SHELL_PATH \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/zent-shell\")
+  set(ZENT_SHELL_ARGS \"\")
+  configure_file(\"${desktop_in}\" \"${CMAKE_BINARY_DIR}/desktop/zent-shell.desktop\" @ONLY)
+  set(ZENT_SHELL_ARGS \" --hidden\")
+  configure_file(\"${desktop_in}\" \"${CMAKE_BINARY_DIR}/desktop/autostart/zent-shell.desktop\" @ONLY)
+")
 install(FILES ${CMAKE_BINARY_DIR}/desktop/zent-shell.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # Always at hand for one user's autostart (README); for everyone only when asked.
 install(FILES ${CMAKE_BINARY_DIR}/desktop/autostart/zent-shell.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/zent/autostart)
