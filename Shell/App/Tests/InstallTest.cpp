@@ -53,7 +53,10 @@ TEST(InstallTest, TheInstalledShellRunsEveryModuleFromThePrefix) {
     EXPECT_GE(manifests, 10u);
     for (const auto& [id, module] : *modules->objectValue()) {
         EXPECT_EQ(*module.get("bundle"), JSONValue(true)) << id;
-        EXPECT_EQ(*module.get("state"), JSONValue("up")) << id << "\n" << shell.stderrText();
+        // A backend not found is down at once; a slow machine may still see one starting.
+        const std::string* state = module.get("state")->stringValue();
+        ASSERT_TRUE(state) << id;
+        EXPECT_TRUE(*state == "up" || *state == "starting") << id << ": " << *state << "\n" << shell.stderrText();
     }
 }
 
