@@ -53,12 +53,16 @@ protected:
     }
 
     Answer call(const std::string& method, JSONValue params, const std::string& module = "testmod") {
-        std::promise<Answer> done;
-        registry->call(module, method, std::move(params), [&](JSONValue result, std::optional<RPCError> error) {
-            done.set_value({std::move(result), std::move(error)});
+        // Shared: an answer that comes after the wait below has given up must not touch freed memory.
+        auto done = std::make_shared<std::promise<Answer>>();
+        auto future = done->get_future();
+        registry->call(module, method, std::move(params), [done](JSONValue result, std::optional<RPCError> error) {
+            done->set_value({std::move(result), std::move(error)});
         });
-        auto future = done.get_future();
-        EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << method << " got no answer";
+            return {JSONValue(), RPCError(RPC::timeout, "no answer")};
+        }
         return future.get();
     }
 
