@@ -215,6 +215,13 @@ TEST_F(ModuleRegistryTest, PasteboardChangesRespectThePausedSetting) {
 TEST(ShellPathsTest, ModuleFoldersStayInsideTheDataRoot) {
     ShellPaths paths{"/tmp/zent-paths-test/config", "/tmp/zent-paths-test/data"};
     EXPECT_EQ(paths.moduleDataDir("clipboard"), fs::path("/tmp/zent-paths-test/data/modules/clipboard"));
+    // The stores hold the user's history and paths: private from the first moment, and a
+    // folder an earlier version left open is closed.
+    fs::create_directories("/tmp/zent-paths-test/data/modules/shelf");
+    fs::permissions("/tmp/zent-paths-test/data/modules/shelf", fs::perms(0755));
+    paths.moduleDataDir("shelf");
+    for (const char* folder : {"data", "data/modules", "data/modules/clipboard", "data/modules/shelf"})
+        EXPECT_EQ(fs::status(fs::path("/tmp/zent-paths-test") / folder).permissions(), fs::perms::owner_all) << folder;
     for (const char* bad : {"", "..", "a/b", "."}) EXPECT_THROW(paths.moduleDataDir(bad), std::invalid_argument) << bad;
     fs::remove_all("/tmp/zent-paths-test");
 }
