@@ -2,7 +2,7 @@
 // bus: one wake for the end of a sleep, none for its start, none from another sender.
 #include "WakeWatcher.h"
 
-#include "ShellCore/BackendProcess.h"
+#include "PrivateSystemBus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 namespace zent::shell {
@@ -36,17 +35,9 @@ bool spinUntil(F condition, int ms) {
 }
 
 TEST(WakeWatcherTest, LogindsResumeSignalWakesTheModulesOnce) {
-    BackendProcess daemon({"/usr/bin/dbus-daemon", {"--session", "--nofork", "--print-address=2"}, {}}, nullptr);
-    ASSERT_TRUE(daemon.waitForStderr("\n", 10s)) << "dbus-daemon did not start";
-    std::string address = daemon.stderrText().substr(0, daemon.stderrText().find('\n'));
-    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
-    int argc = 1;
-    char name[] = "WakeWatcherTests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-
-    QDBusConnection logind = QDBusConnection::connectToBus(QString::fromStdString(address), "logind");
-    QDBusConnection stranger = QDBusConnection::connectToBus(QString::fromStdString(address), "stranger");
+    PrivateSystemBus bus;
+    QDBusConnection logind = bus.client("logind");
+    QDBusConnection stranger = bus.client("stranger");
     ASSERT_TRUE(logind.isConnected() && stranger.isConnected());
     ASSERT_TRUE(logind.registerService("org.freedesktop.login1"));
 
