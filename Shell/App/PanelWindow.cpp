@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -66,6 +67,11 @@ void PanelWindow::addCard(const std::string& moduleID, const QString& name, cons
     small.setPixelSize(11);
     state->setFont(small);
     header->addWidget(state);
+    auto* restart = new QPushButton(QStringLiteral("重新启动"));
+    restart->setObjectName(QString::fromStdString("restart-" + moduleID));
+    restart->hide();
+    header->addWidget(restart);
+    restartButtons_[moduleID] = restart;
     column->addLayout(header);
     if (card) column->addWidget(card);
     list_->addWidget(frame);
@@ -90,6 +96,16 @@ void PanelWindow::setState(const std::string& moduleID, const QString& text, boo
     QPalette palette = it->second->palette();
     palette.setColor(QPalette::WindowText, bad ? ZentTheme::bad().current() : ZentTheme::text2().current());
     it->second->setPalette(palette);
+}
+
+void PanelWindow::onRestart(const std::string& moduleID, std::function<void()> restart) {
+    auto it = restartButtons_.find(moduleID);
+    if (it != restartButtons_.end()) connect(it->second, &QPushButton::clicked, this, [restart = std::move(restart)] { restart(); });
+}
+
+void PanelWindow::showRestart(const std::string& moduleID, bool shown) {
+    auto it = restartButtons_.find(moduleID);
+    if (it != restartButtons_.end()) it->second->setVisible(shown);
 }
 
 }  // namespace zent::shell

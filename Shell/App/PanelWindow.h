@@ -2,11 +2,13 @@
 // The shell's panel: one card per module, in manifest order.
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <string>
 
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace zent::shell {
@@ -24,6 +26,9 @@ public:
         return it == widgets_.end() ? nullptr : it->second;
     }
     void setState(const std::string& moduleID, const QString& text, bool bad);
+    // The card's "重新启动" button, shown while the module is down.
+    void onRestart(const std::string& moduleID, std::function<void()> restart);
+    void showRestart(const std::string& moduleID, bool shown);
     bool hasCard(const std::string& moduleID) const { return cards_.count(moduleID) > 0; }
     QWidget* card(const std::string& moduleID) const {
         auto it = cards_.find(moduleID);
@@ -36,6 +41,7 @@ private:
     std::map<std::string, QWidget*> widgets_;
     std::map<std::string, QLabel*> stateLabels_;
     std::map<std::string, QWidget*> cards_;
+    std::map<std::string, QPushButton*> restartButtons_;
 };
 
 }  // namespace zent::shell

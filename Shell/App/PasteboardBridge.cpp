@@ -1,7 +1,10 @@
 #include "PasteboardBridge.h"
 
+#include "X11SelectionOwner.h"
+
 #include "ZentProto/RPC.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -13,18 +16,26 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <chrono>
+#include <iostream>
 
 namespace zent::shell {
 
-PasteboardBridge::PasteboardBridge(std::filesystem::path spoolDir, Sink sink, QObject* parent)
-    : QObject(parent), spoolDir_(std::move(spoolDir)), sink_(std::move(sink)) {
+PasteboardBridge::PasteboardBridge(std::filesystem::path spoolDir, Wanted wanted, Sink sink, QObject* parent)
+    : QObject(parent), spool_(std::move(spoolDir)), wanted_(std::move(wanted)), sink_(std::move(sink)) {
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { changed(); });
+}
+
+bool PasteboardBridge::isSecret(const QMimeData& data) {
+    // Password managers mark a copy with either hint (KeePassXC sets both); the concealed
+    // type counts by its mere presence.
+    QByteArray hint = data.data(QStringLiteral("x-kde-passwordManagerHint")).trimmed();
+    if (hint == "secret") return true;
+    return data.hasFormat(QStringLiteral("application/x-nspasteboard-concealed-type"));
 }
 
 std::optional<JSONValue> PasteboardBridge::describeClipboard() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (data == nullptr) return std::nullopt;
+    if (data == nullptr || isSecret(*data)) return std::nullopt;
     JSONObject params;
     if (data->hasUrls()) {
         QStringList paths;
@@ -37,12 +48,17 @@ std::optional<JSONValue> PasteboardBridge::describeClipboard() {
     }
     if (params.empty() && data->hasImage()) {
         QImage image = qvariant_cast<QImage>(data->imageData());
-        if (!image.isNull()) {
-            auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
-            std::filesystem::path file = spoolDir_ / ("pb-" + std::to_string(stamp) + "-" + std::to_string(++spoolCounter_) + ".png");
-            if (!image.save(QString::fromStdString(file.string()), "PNG")) return std::nullopt;
-            params.set("kind", "image");
-            params.set("imagePath", file.string());  // from now on the backend's file
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!image.isNull() && buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG")) {
+            try {
+                std::filesystem::path file = spool_.put(std::string_view(png.constData(), static_cast<std::size_t>(png.size())), "png");
+                params.set("kind", "image");
+                params.set("imagePath", file.string());
+            } catch (const std::exception& e) {
+                std::cerr << "zent-shell: pasteboard image not spooled: " << e.what() << "\n";
+                return std::nullopt;
+            }
         }
     }
     if (params.empty() && data->hasText()) {
@@ -52,14 +68,19 @@ std::optional<JSONValue> PasteboardBridge::describeClipboard() {
         params.set("text", text.toStdString());
     }
     if (params.empty()) return std::nullopt;
-    // X11 does not say which application owns the selection in a portable way.
-    params.set("source", "");
+    params.set("source", clipboardOwnerName().toStdString());
     return JSONValue(std::move(params));
 }
 
 void PasteboardBridge::changed() {
-    if (writing_) return;
-    if (auto params = describeClipboard()) sink_(*params);
+    if (writing_ || !wanted_()) return;
+    std::optional<JSONValue> params = describeClipboard();
+    if (!params) return;
+    const JSONValue* image = params->get("imagePath");
+    std::filesystem::path spooled = image && image->stringValue() ? *image->stringValue() : std::string();
+    sink_(*params, [spooled] {
+        if (!spooled.empty()) PasteboardSpool::release(spooled);
+    });
 }
 
 void PasteboardBridge::write(const JSONValue& params) {

@@ -1,6 +1,7 @@
 #include "ShellApplication.h"
 
 #include "HotkeySettingsPage.h"
+#include "PeripheralBatteries.h"
 #include "VisibleTexts.h"
 
 #include "ZentKit/Motion/ZentMotion.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -37,6 +39,7 @@ QString stateText(ModuleState state) {
     case ModuleState::starting: return QStringLiteral("启动中");
     case ModuleState::up: return QStringLiteral("运行中");
     case ModuleState::down: return QStringLiteral("已停止");
+    case ModuleState::restarting: return QStringLiteral("正在重新启动");
     }
     return {};
 }
@@ -47,6 +50,7 @@ const char* stateName(ModuleState state) {
     case ModuleState::starting: return "starting";
     case ModuleState::up: return "up";
     case ModuleState::down: return "down";
+    case ModuleState::restarting: return "restarting";
     }
     return "";
 }
@@ -106,9 +110,12 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
                         [this](const QString& text) { showToast(text); }});
     tray_ = new TrayController([this] { ZentFocus::makeKey(panel_.get()); }, this);
     notifier_ = std::make_unique<Notifier>([this](const QString& title, const QString& body) { tray_->showMessage(title, body); });
-    pasteboard_ = new PasteboardBridge(paths_.spoolDir(), [this](const JSONValue& params) {
-        pasteboardSent_ += registry_->pasteboardChanged(params);
-    }, this);
+    pasteboard_ = new PasteboardBridge(
+        paths_.spoolDir(), [this] { return registry_->pasteboardWanted(); },
+        [this](const JSONValue& params, std::function<void()> delivered) {
+            pasteboardSent_ += registry_->pasteboardChanged(params, std::move(delivered));
+        },
+        this);
     keepAwake_ = std::make_unique<KeepAwake>(inhibitor_, [](const std::string& line) { std::cerr << line << "\n"; });
     shellSettings_ = std::make_unique<ShellSettings>(paths_.shellSettingsFile());
     windowFrames_ = new WindowFrames(*shellSettings_, [this](const std::string& m, const std::string& n) {
@@ -149,6 +156,7 @@ void ShellApplication::start() {
     setUpHotkeys();
     setUpTrayMenu();
     updateKeepAwake();
+    wakeWatcher_ = new WakeWatcher([this](const char* why) { wakeModules(why); }, this);
     if (options_.snapshot) {
         connect(&snapshotTimer_, &QTimer::timeout, this, [this] { checkSnapshot(); });
         snapshotTimer_.start(100);
@@ -209,7 +217,8 @@ void ShellApplication::buildPanel() {
         card = withActionBar(id, card);
         if (!card) card = new ZentPlaceholder(QStringLiteral("没有卡片"), manifest.symbol);
         panel_->addCard(id, QString::fromStdString(manifest.name), manifest.symbol, card);
-        panel_->setState(id, stateText(registry_->state(id)), false);
+        panel_->onRestart(id, [this, id] { restartModule(id); });
+        showState(id, registry_->state(id));
     }
     auto* settingsButton = new QPushButton(QStringLiteral("设置"), panel_.get());
     connect(settingsButton, &QPushButton::clicked, this, [this] { showSettings(); });
@@ -334,9 +343,28 @@ void ShellApplication::updateKeepAwake() {
 }
 
 void ShellApplication::stateChanged(const std::string& module, ModuleState state) {
-    QMetaObject::invokeMethod(this, [this, module, state] {
-        if (panel_) panel_->setState(module, stateText(state), state == ModuleState::down);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, module, state] { showState(module, state); }, Qt::QueuedConnection);
+}
+
+void ShellApplication::showState(const std::string& module, ModuleState state) {
+    if (!panel_) return;
+    QString text = stateText(state);
+    if (std::string reason = registry_->downReason(module); state == ModuleState::down && !reason.empty())
+        text = QString::fromStdString(reason);
+    panel_->setState(module, text, state == ModuleState::down);
+    panel_->showRestart(module, state == ModuleState::down);
+}
+
+void ShellApplication::restartModule(const std::string& module) {
+    std::cerr << "zent-shell: " << module << ": restart asked by the user\n";
+    registry_->restart(module);
+}
+
+void ShellApplication::wakeModules(const char* why) {
+    std::cerr << "zent-shell: waking the modules (" << why << ")\n";
+    registry_->broadcast("mod.wake");
+    for (const std::string& id : registry_->moduleIDs())
+        if (contexts_->deliver(id, "wake", "null") > 0) ++eventsDelivered_[id + "/wake"];
 }
 
 void ShellApplication::capabilityCall(const std::string& module, const std::string& method, const JSONValue& params,
@@ -359,8 +387,12 @@ void ShellApplication::handleCapability(const std::string& module, const std::st
             JSONValue shellSettings = ShellSettings::read(paths_.shellSettingsFile());
             const JSONValue* ai = shellSettings.get("ai");
             answer(ai ? *ai : JSONValue(), std::nullopt);
+        } else if (method == "host.ble.batteries") {
+            ++hostCalls_[method];
+            // The bus calls may take seconds: not on the GUI thread.
+            QThreadPool::globalInstance()->start([answer] { answer(readPeripheralBatteries(), std::nullopt); });
         } else {
-            // No Bluetooth or Logitech reader on this host yet: no peripherals to report.
+            // No Logitech receiver reader: UPower already lists what those receivers report.
             answer(JSONValue(JSONValue::Array()), std::nullopt);
         }
     } catch (const RPCError& error) {

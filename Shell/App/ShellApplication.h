@@ -16,6 +16,7 @@
 #include "TrayController.h"
 #include "TrayMenu.h"
 #include "WindowFrames.h"
+#include "WakeWatcher.h"
 
 #include "ShellCore/KeepAwake.h"
 #include "ShellCore/ModuleRegistry.h"
@@ -92,6 +93,9 @@ private:
     void startScript();
     void quitAll();
     void updateKeepAwake();
+    void showState(const std::string& module, ModuleState state);
+    void restartModule(const std::string& module);
+    void wakeModules(const char* why);  // mod.wake to every backend, wake to every bundle
 
     // Reaching every action: hotkeys, card buttons, widgets, the tray menu.
     void setUpHotkeys();
@@ -128,6 +132,7 @@ private:
     QPointer<QWidget> toast_;
     LogindInhibitor inhibitor_;
     std::unique_ptr<KeepAwake> keepAwake_;
+    WakeWatcher* wakeWatcher_ = nullptr;
     bool finished_ = false;
 
     std::unique_ptr<ShellSettings> shellSettings_;

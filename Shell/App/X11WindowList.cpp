@@ -1,5 +1,7 @@
 #include "X11WindowList.h"
 
+#include "X11WindowClass.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -56,15 +58,6 @@ QString titleOf(Display* display, Window window) {
     return {};
 }
 
-QString classOf(Display* display, Window window) {
-    XClassHint hint{nullptr, nullptr};
-    if (!XGetClassHint(display, window, &hint)) return {};
-    QString name = QString::fromLocal8Bit(hint.res_class ? hint.res_class : "");
-    if (hint.res_name) XFree(hint.res_name);
-    if (hint.res_class) XFree(hint.res_class);
-    return name;
-}
-
 // Bottom to top. A window manager keeps the list of client windows; without one (a bare
 // Xvfb, say) the clients are the root's own children, which XQueryTree gives in that order.
 std::vector<Window> stacking(Display* display, Window root) {
@@ -80,6 +73,15 @@ std::vector<Window> stacking(Display* display, Window root) {
 }
 
 }  // namespace
+
+QString x11WindowClass(Display* display, Window window) {
+    XClassHint hint{nullptr, nullptr};
+    if (!XGetClassHint(display, window, &hint)) return {};
+    QString name = QString::fromLocal8Bit(hint.res_class ? hint.res_class : "");
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return name;
+}
 
 std::optional<std::vector<X11Window>> listX11Windows() {
     std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
@@ -104,7 +106,7 @@ std::optional<std::vector<X11Window>> listX11Windows() {
         item.pixels = QRect(x, y, attributes.width, attributes.height);
         auto pid = property<unsigned long>(d, window, "_NET_WM_PID", XA_CARDINAL);
         if (!pid.empty()) item.pid = static_cast<pid_t>(pid[0]);
-        item.wmClass = classOf(d, window);
+        item.wmClass = x11WindowClass(d, window);
         item.title = titleOf(d, window);
         windows.push_back(std::move(item));
     }

@@ -2,6 +2,7 @@
 //   zent-shell [--modules DIR]... [--manifest FILE]... [--snapshot FILE.png
 //              [--snapshot-window MODULE:NAME | --snapshot-settings MODULE]] [--dump-state FILE.json] [--hidden]
 //              [--script FILE.json]   (the steps are described in ShellScript.h)
+#include "InstalledLayout.h"
 #include "QuitOnSignal.h"
 #include "ShellApplication.h"
 #include "SingleInstance.h"
@@ -36,12 +37,18 @@ int main(int argc, char** argv) {
 
     zent::shell::ShellApplication::Options options;
     QString here = QCoreApplication::applicationDirPath();
-    options.binDir = (parser.isSet(binDir) ? parser.value(binDir) : here).toStdString();
-    options.libDir = (parser.isSet(libDir) ? parser.value(libDir) : QDir(here).absoluteFilePath("../lib")).toStdString();
+    // Installed, the modules lie where `cmake --install` put them; else this is the build tree.
+    auto installed = zent::shell::installedLayout(here.toStdString());
+    options.binDir = parser.isSet(binDir) ? std::filesystem::path(parser.value(binDir).toStdString())
+                     : installed         ? installed->backends
+                                         : std::filesystem::path(here.toStdString());
+    options.libDir = parser.isSet(libDir) ? std::filesystem::path(parser.value(libDir).toStdString())
+                     : installed         ? installed->bundles
+                                         : std::filesystem::path(QDir(here).absoluteFilePath("../lib").toStdString());
     for (const QString& folder : parser.values(modules)) options.moduleFolders.push_back(folder.toStdString());
     for (const QString& file : parser.values(manifest)) options.manifests.push_back(file.toStdString());
     if (options.moduleFolders.empty() && options.manifests.empty())
-        options.moduleFolders.push_back(std::filesystem::path(ZENT_SOURCE_DIR) / "Modules");
+        options.moduleFolders.push_back(installed ? installed->modules : std::filesystem::path(ZENT_SOURCE_DIR) / "Modules");
     if (parser.isSet(snapshot)) options.snapshot = parser.value(snapshot);
     if (parser.isSet(snapshotWindow)) options.snapshotWindow = parser.value(snapshotWindow);
     if (parser.isSet(snapshotSettings)) options.snapshotSettings = parser.value(snapshotSettings).toStdString();

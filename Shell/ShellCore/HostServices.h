@@ -11,7 +11,8 @@
 
 namespace zent::shell {
 
-enum class ModuleState { stopped, starting, up, down };
+// restarting: ended unasked, to be started again after a pause.
+enum class ModuleState { stopped, starting, up, down, restarting };
 
 class HostServices {
 public:

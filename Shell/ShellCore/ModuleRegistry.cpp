@@ -47,7 +47,7 @@ ModuleRegistry::ModuleRegistry(ModuleCatalog catalog, ShellPaths paths, HostServ
             [this, id](ModuleState state) {
                 host_.stateChanged(id, state);
                 // Others may depend on this module's services.
-                if (state == ModuleState::up || state == ModuleState::down)
+                if (state == ModuleState::up || state == ModuleState::down || state == ModuleState::restarting)
                     for (const auto& [other, supervisor] : modules_) host_.event(other, "modulesChanged", JSONValue());
             });
     }
@@ -90,6 +90,11 @@ ModuleSupervisor* ModuleRegistry::supervisor(const std::string& moduleID) const 
 ModuleState ModuleRegistry::state(const std::string& moduleID) const {
     ModuleSupervisor* module = supervisor(moduleID);
     return module ? module->state() : ModuleState::stopped;
+}
+
+std::string ModuleRegistry::downReason(const std::string& moduleID) const {
+    ModuleSupervisor* module = supervisor(moduleID);
+    return module ? module->downReason() : std::string();
 }
 
 bool ModuleRegistry::isAvailable(const std::string& moduleID) const {
@@ -176,21 +181,38 @@ bool ModuleRegistry::watchesPasteboard(const std::string& moduleID) const {
     return found && found->manifest.hasCapability(Capability::pasteboardWatch);
 }
 
-int ModuleRegistry::pasteboardChanged(const JSONValue& params) {
-    int sent = 0;
-    for (auto& [id, module] : modules_) {
-        if (!watchesPasteboard(id) || module->state() != ModuleState::up) continue;
-        JSONValue own = settings_.moduleSettings(id);
-        const JSONValue* paused = own.get("paused");
-        if (paused && paused->boolValue() == true) continue;
+bool ModuleRegistry::takesPasteboard(const std::string& moduleID, const ModuleSupervisor& module) const {
+    if (!watchesPasteboard(moduleID) || module.state() != ModuleState::up) return false;
+    JSONValue own = settings_.moduleSettings(moduleID);
+    const JSONValue* paused = own.get("paused");
+    return !(paused && paused->boolValue() == true);
+}
+
+bool ModuleRegistry::pasteboardWanted() const {
+    for (const auto& [id, module] : modules_)
+        if (takesPasteboard(id, *module)) return true;
+    return false;
+}
+
+int ModuleRegistry::pasteboardChanged(const JSONValue& params, std::function<void()> delivered) {
+    std::vector<ModuleSupervisor*> takers;
+    for (auto& [id, module] : modules_)
+        if (takesPasteboard(id, *module)) takers.push_back(module.get());
+    if (takers.empty()) {
+        if (delivered) delivered();
+        return 0;
+    }
+    auto left = std::make_shared<std::atomic<int>>(static_cast<int>(takers.size()));
+    for (ModuleSupervisor* module : takers) {
         touch();
-        module->request("pb.changed", params, [this, id](JSONValue, std::optional<RPCError> error) {
+        std::string id = module->entry().manifest.id;
+        module->request("pb.changed", params, [this, id, left, delivered](JSONValue, std::optional<RPCError> error) {
             touch();
             if (error) std::cerr << "zent-shell: " << id << ": pb.changed: " << error->message << "\n";
+            if (--*left == 0 && delivered) delivered();
         });
-        ++sent;
     }
-    return sent;
+    return static_cast<int>(takers.size());
 }
 
 void ModuleRegistry::answer(const std::string& moduleID, const Frame& frame, JSONValue result,

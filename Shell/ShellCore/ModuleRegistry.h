@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -26,12 +27,13 @@ public:
 
     void startAll();
     void stopAll();
-    // Only on the user's word: the shell never restarts a backend by itself.
+    // The user's "restart": a fresh start, whatever the crash count says.
     void restart(const std::string& moduleID);
 
     std::vector<std::string> moduleIDs() const;
     const ModuleEntry* entry(const std::string& moduleID) const;
     ModuleState state(const std::string& moduleID) const;
+    std::string downReason(const std::string& moduleID) const;  // "" when none to tell
     bool isAvailable(const std::string& moduleID) const;
     std::filesystem::path dataDir(const std::string& moduleID) const;
 
@@ -48,9 +50,12 @@ public:
     void broadcast(const std::string& method);  // mod.wake, say: a request to every backend up
 
     // A pasteboard change for the modules that watch it, unless their "paused" setting is on.
-    // Returns how many modules it was sent to.
-    int pasteboardChanged(const JSONValue& params);
+    // Returns how many modules it was sent to; delivered runs once every one has answered (at
+    // once when none was sent), on some thread.
+    int pasteboardChanged(const JSONValue& params, std::function<void()> delivered = {});
     bool watchesPasteboard(const std::string& moduleID) const;
+    // Whether a pasteboard change would go anywhere now: while not, it must not even be read.
+    bool pasteboardWanted() const;
 
     // The last time a frame went to or came from any backend.
     std::chrono::steady_clock::time_point lastActivity() const { return lastActivity_.load(); }
@@ -70,6 +75,7 @@ private:
     void answer(const std::string& moduleID, const Frame& frame, JSONValue result, std::optional<RPCError> error);
     ModuleSupervisor* supervisor(const std::string& moduleID) const;
     void touch() { lastActivity_ = std::chrono::steady_clock::now(); }
+    bool takesPasteboard(const std::string& moduleID, const ModuleSupervisor& module) const;
 
     ModuleCatalog catalog_;
     ShellPaths paths_;

@@ -6,8 +6,8 @@
 namespace zent::shell {
 
 ModuleSupervisor::ModuleSupervisor(const ModuleEntry& entry, CallHandler onCall, StateHandler onState,
-                                   const Clock& clock)
-    : entry_(entry), clock_(clock), onCall_(std::move(onCall)), onState_(std::move(onState)) {}
+                                   const Clock& clock, RestartPolicy::Options restart)
+    : entry_(entry), clock_(clock), onCall_(std::move(onCall)), onState_(std::move(onState)), restart_(restart) {}
 
 ModuleSupervisor::~ModuleSupervisor() {
     stop();
@@ -34,40 +34,103 @@ ModuleState ModuleSupervisor::state() const {
 
 void ModuleSupervisor::start(const std::map<std::string, std::string>& environment) {
     if (!entry_.manifest.process) return;
+    // A watcher still waiting to restart the old backend ends first.
+    if (watcher_.joinable()) stop();
     if (!entry_.executable) {
         std::cerr << "zent-shell: " << entry_.manifest.id << ": backend " << entry_.manifest.process->exec
                   << " not found\n";
         setState(ModuleState::down);
         return;
     }
-    stopping_ = false;
+    {
+        std::lock_guard guard(mutex_);
+        stopping_ = false;
+        environment_ = environment;
+        restart_.reset();
+        downReason_.clear();
+    }
+    std::shared_ptr<BackendProcess> process = spawn();
+    if (!process) {
+        setState(ModuleState::down);
+        return;
+    }
+    watcher_ = std::thread([this, process] { watch(process); });
+}
+
+std::shared_ptr<BackendProcess> ModuleSupervisor::spawn() {
     std::shared_ptr<BackendProcess> process;
     try {
+        std::map<std::string, std::string> environment;
+        {
+            std::lock_guard guard(mutex_);
+            environment = environment_;
+        }
         process = std::make_shared<BackendProcess>(BackendProcess::Options{*entry_.executable, {}, environment},
                                                    [this](const Frame& frame) { onCall_(frame); });
     } catch (const std::exception& e) {
         std::cerr << "zent-shell: " << entry_.manifest.id << ": " << e.what() << "\n";
-        setState(ModuleState::down);
-        return;
+        return nullptr;
     }
     {
         std::lock_guard guard(mutex_);
+        // stop() came while we started it: it would never be told to end.
+        if (stopping_) return nullptr;
         process_ = process;
+        restart_.started(clock_.nowMs());
     }
     setState(ModuleState::starting);
-    if (watcher_.joinable()) watcher_.join();
-    watcher_ = std::thread([this, process] { watch(process); });
+    return process;
 }
 
 void ModuleSupervisor::watch(std::shared_ptr<BackendProcess> process) {
-    std::optional<int> status;
-    while (!(status = process->waitExit(std::chrono::milliseconds(250)))) expireQueued();
-    if (stopping_) {
-        setState(ModuleState::stopped);
-        return;
+    for (;;) {
+        std::optional<int> status;
+        while (!(status = process->waitExit(std::chrono::milliseconds(250)))) expireQueued();
+        if (stopping_) {
+            setState(ModuleState::stopped);
+            return;
+        }
+        std::cerr << "zent-shell: " << entry_.manifest.id << ": backend ended with status " << *status << "\n";
+        std::optional<std::int64_t> delay;
+        if (entry_.manifest.process->keepAlive) {
+            std::lock_guard guard(mutex_);
+            delay = restart_.crashed(clock_.nowMs());
+            if (!delay)
+                downReason_ = "一分钟内崩溃 " + std::to_string(restart_.recentCrashes()) + " 次,已停止";
+        }
+        if (!delay) {
+            if (entry_.manifest.process->keepAlive)
+                std::cerr << "zent-shell: " << entry_.manifest.id << ": ended too often, left down\n";
+            setState(ModuleState::down);
+            return;
+        }
+        setState(ModuleState::restarting);
+        std::cerr << "zent-shell: " << entry_.manifest.id << ": restarting in " << *delay << " ms\n";
+        if (!pause(*delay)) {
+            setState(ModuleState::stopped);
+            return;
+        }
+        process = spawn();
+        if (!process) {
+            setState(stopping_ ? ModuleState::stopped : ModuleState::down);
+            return;
+        }
     }
-    std::cerr << "zent-shell: " << entry_.manifest.id << ": backend ended with status " << *status << "\n";
-    setState(ModuleState::down);
+}
+
+bool ModuleSupervisor::pause(std::int64_t delayMs) {
+    std::unique_lock lock(mutex_);
+    return !stopRequested_.wait_for(lock, std::chrono::milliseconds(delayMs), [&] { return stopping_.load(); });
+}
+
+pid_t ModuleSupervisor::pid() const {
+    std::lock_guard guard(mutex_);
+    return process_ && process_->running() ? process_->pid() : -1;
+}
+
+std::string ModuleSupervisor::downReason() const {
+    std::lock_guard guard(mutex_);
+    return state_ == ModuleState::down ? downReason_ : std::string();
 }
 
 void ModuleSupervisor::markUp() {
@@ -113,10 +176,11 @@ void ModuleSupervisor::stop() {
     std::shared_ptr<BackendProcess> process;
     {
         std::lock_guard guard(mutex_);
+        stopping_ = true;
         process = process_;
     }
+    stopRequested_.notify_all();
     if (process && process->running()) {
-        stopping_ = true;
         try {
             process->request("mod.shut", JSONValue(), 2.0);
         } catch (const std::exception&) {

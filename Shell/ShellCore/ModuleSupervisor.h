@@ -1,13 +1,15 @@
 #pragma once
-// One module's backend process: started once, watched, and never restarted behind the
-// user's back. Calls made while it starts wait for its handshake; while it is down every
-// call to it fails with -32002.
+// One module's backend process: started, watched, and, when its manifest asks to keep it
+// alive, started again after it ends unasked (RestartPolicy). Calls made while it starts wait
+// for its handshake; while it is down or waiting to restart every call to it fails with -32002.
 #include "ShellCore/BackendProcess.h"
 #include "ShellCore/HostServices.h"
 #include "ShellCore/ModuleCatalog.h"
+#include "ShellCore/RestartPolicy.h"
 #include "ZentModuleRuntime/Clock.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -27,13 +29,13 @@ public:
     static constexpr std::size_t maxQueued = 64;
 
     ModuleSupervisor(const ModuleEntry& entry, CallHandler onCall, StateHandler onState,
-                     const Clock& clock = SystemClock::shared());
+                     const Clock& clock = SystemClock::shared(), RestartPolicy::Options restart = {});
     ~ModuleSupervisor();
     ModuleSupervisor(const ModuleSupervisor&) = delete;
     ModuleSupervisor& operator=(const ModuleSupervisor&) = delete;
 
-    // Starts the backend (a module without one stays stopped). A program that cannot be
-    // started leaves the module down.
+    // Starts the backend (a module without one stays stopped), with a fresh restart count. A
+    // program that cannot be started leaves the module down.
     void start(const std::map<std::string, std::string>& environment = {});
     // Asks the backend to end (mod.shut), then closes its input; kills it if it lingers.
     void stop();
@@ -47,6 +49,10 @@ public:
     bool send(const Frame& frame);
     std::string stderrText() const;
     const ModuleEntry& entry() const { return entry_; }
+    // The running backend's process id, -1 when none runs.
+    pid_t pid() const;
+    // Why a module is down, in the user's words ("" when it is not, or for no special reason).
+    std::string downReason() const;
 
 private:
     struct Queued {
@@ -58,7 +64,10 @@ private:
     };
 
     void setState(ModuleState state);
+    std::shared_ptr<BackendProcess> spawn();
     void watch(std::shared_ptr<BackendProcess> process);
+    // Waits out a restart delay; false when the module is being stopped meanwhile.
+    bool pause(std::int64_t delayMs);
     static void dispatch(const std::shared_ptr<BackendProcess>& process, const std::string& method, JSONValue params,
                          Reply reply, double timeoutSeconds);
     void expireQueued();
@@ -73,6 +82,10 @@ private:
     std::deque<Queued> queued_;
     std::thread watcher_;
     std::atomic<bool> stopping_{false};
+    std::condition_variable stopRequested_;
+    std::map<std::string, std::string> environment_;
+    RestartPolicy restart_;
+    std::string downReason_;
 };
 
 }  // namespace zent::shell

@@ -13,7 +13,8 @@ namespace zent::shell {
 
 class SettingsStore {
 public:
-    // Reads the file when it exists; an unreadable file is kept aside, not overwritten.
+    // Reads the file when it exists; an unreadable file is kept aside, not overwritten. The
+    // folder is made private (0700) and temporaries of killed writes are removed.
     explicit SettingsStore(std::filesystem::path file);
 
     void setSecretKeys(const std::string& moduleID, std::vector<std::string> keys);
@@ -32,6 +33,7 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
 private:
+    void makePrivate();
     JSONValue maskedLocked(const std::string& moduleID) const;
     void save() const;
 

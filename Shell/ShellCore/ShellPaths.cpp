@@ -1,5 +1,7 @@
 #include "ShellCore/ShellPaths.h"
 
+#include "ShellCore/PrivateFolder.h"
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -23,14 +25,18 @@ ShellPaths ShellPaths::fromEnvironment() {
 std::filesystem::path ShellPaths::moduleDataDir(const std::string& moduleID) const {
     if (moduleID.empty() || moduleID == "." || moduleID == ".." || moduleID.find('/') != std::string::npos)
         throw std::invalid_argument("unusable module id: " + moduleID);
+    // The modules' stores hold the user's history, notes and paths: no one else may look in.
+    makePrivateFolder(dataRoot);
+    makePrivateFolder(dataRoot / "modules");
     std::filesystem::path dir = dataRoot / "modules" / moduleID;
-    std::filesystem::create_directories(dir);
+    makePrivateFolder(dir);
     return dir;
 }
 
 std::filesystem::path ShellPaths::spoolDir() const {
     std::filesystem::path dir = dataRoot / "spool";
-    std::filesystem::create_directories(dir);
+    makePrivateFolder(dataRoot);
+    makePrivateFolder(dir);
     return dir;
 }
 

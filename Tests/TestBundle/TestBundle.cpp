@@ -31,7 +31,11 @@ struct SettingsPatch {
 class Module : public zent::ZentModuleUI {
 public:
     explicit Module(zent::ModuleContext& context) : context_(context) {
-        context_.on("up", [this](const std::string&) { run(); });
+        context_.on("up", [this](const std::string&) {
+            // Counted, so that a test can tell the round after a restart from the first.
+            record("ups", zent::JSONValue(++ups_));
+            run();
+        });
         context_.on<std::string>("ping", [this](const std::string& payload) {
             record("event", zent::JSONValue(payload));
             // The backend heard the new settings once test.settings shows them.
@@ -64,6 +68,7 @@ private:
     void run() {
         context_.call<zent::JSONValue>("test.echo", EchoParams{"你好"}, zent::Reply<zent::JSONValue>([this](zent::Outcome<zent::JSONValue> got) {
             record("echo", got ? got.value() : zent::JSONValue(got.errorMessage()));
+            if (got) record("echoAfterUp", zent::JSONValue(ups_));
             try {
                 context_.patchSettings(SettingsPatch{7, std::string("s3cret")});
                 record("masked", zent::JSONValue::parse(context_.settingsData()));
@@ -83,6 +88,7 @@ private:
     zent::ModuleContext& context_;
     zent::JSONObject report_;
     QLabel* status_ = nullptr;
+    std::int64_t ups_ = 0;
 };
 
 }  // namespace testbundle

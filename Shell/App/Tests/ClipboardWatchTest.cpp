@@ -1,6 +1,6 @@
-// Text copied by another X client reaches the clipboard history through the shell's watcher:
-// zent-shell with the clipboard module only (no bundle), xclip as the other client, and the
-// backend's own database as the witness.
+// Copies made by other X clients reach the clipboard history through the shell's watcher, and
+// copies marked secret never do: zent-shell with the clipboard module only (no bundle), xclip
+// and a small Qt program as the other clients, and the backend's own database as the witness.
 #include "WaitUntil.h"
 
 #include "ShellCore/BackendProcess.h"
@@ -22,26 +22,66 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-TEST(ClipboardWatchTest, TextCopiedByAnotherClientLandsInTheHistory) {
-    if (!findProgram("xclip")) GTEST_SKIP() << "xclip is not installed";
-    fs::path root = fs::temp_directory_path() / ("zent-clipwatch-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "no-bundles");
-    fs::path database = root / "data" / "zent" / "modules" / "clipboard" / "clipboard.sqlite";
-    fs::path state = root / "state.json";
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
-    BackendProcess shell({fs::path(ZENT_BIN_DIR) / "zent-shell",
-                          {"--manifest", (fs::path(ZENT_SOURCE_DIR) / "Modules/clipboard/manifest.json").string(),
-                           "--bin-dir", ZENT_BIN_DIR, "--lib-dir", (root / "no-bundles").string(), "--hidden",
-                           "--dump-state", state.string()},
-                          {{"XDG_DATA_HOME", (root / "data").string()},
-                           {"XDG_CONFIG_HOME", (root / "config").string()},
-                           {"QT_QPA_PLATFORM", "xcb"}}},
-                         [](const Frame&) {});
-    // The backend creates its database when it comes up; changes before that would be missed.
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(database); }, 15s)) << shell.stderrText();
-    std::this_thread::sleep_for(300ms);
+class ClipboardWatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!findProgram("xclip")) GTEST_SKIP() << "xclip is not installed";
+        root = fs::temp_directory_path() / ("zent-clipwatch-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "no-bundles");
+        shell = std::make_unique<BackendProcess>(
+            BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-shell",
+                                    {"--manifest", (fs::path(ZENT_SOURCE_DIR) / "Modules/clipboard/manifest.json").string(),
+                                     "--bin-dir", ZENT_BIN_DIR, "--lib-dir", (root / "no-bundles").string(), "--hidden",
+                                     "--dump-state", state().string()},
+                                    {{"XDG_DATA_HOME", (root / "data").string()},
+                                     {"XDG_CONFIG_HOME", (root / "config").string()},
+                                     {"QT_QPA_PLATFORM", "xcb"}}},
+            [](const Frame&) {});
+        // The backend creates its database when it comes up; changes before that would be missed.
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(database()); }, 15s)) << shell->stderrText();
+        std::this_thread::sleep_for(300ms);
+    }
+    void TearDown() override {
+        shell.reset();
+        if (!root.empty()) fs::remove_all(root);
+    }
 
+    fs::path database() const { return root / "data" / "zent" / "modules" / "clipboard" / "clipboard.sqlite"; }
+    fs::path state() const { return root / "state.json"; }
+
+    // The source the history recorded for a text, once it is there.
+    std::optional<std::string> sourceOf(const std::string& text) {
+        store::Database history(database(), [](std::string_view) {});
+        std::optional<std::string> source;
+        waitUntil([&] {
+            auto rows = history.query("SELECT source FROM entries WHERE kind = 'text' AND text = ?1", {store::sqlText(text)});
+            if (rows.empty()) return false;
+            source = store::textOf(rows[0][0]).value_or("");
+            return true;
+        }, 15s);
+        return source;
+    }
+
+    // SIGTERM is an orderly quit: the report is written and the backend shut down.
+    JSONValue quit() {
+        shell->signal(SIGTERM);
+        EXPECT_EQ(shell->waitExit(15s), std::optional<int>(0)) << shell->stderrText();
+        return JSONValue::parse(readFile(state()));
+    }
+
+    fs::path root;
+    std::unique_ptr<BackendProcess> shell;
+};
+
+TEST_F(ClipboardWatchTest, TextCopiedByAnotherClientLandsInTheHistoryWithItsSource) {
     const std::string copied = "剪贴板 e2e 文字 42";
     // xclip serves the selection until it is killed; the shell has read it long before.
     auto xclip = std::async(std::launch::async, [&] {
@@ -50,29 +90,42 @@ TEST(ClipboardWatchTest, TextCopiedByAnotherClientLandsInTheHistory) {
         options.input = copied;
         return runChild({"xclip", "-selection", "clipboard", "-quiet"}, options);
     });
+    EXPECT_EQ(sourceOf(copied), std::optional<std::string>("xclip")) << shell->stderrText();
 
-    store::Database history(database, [](std::string_view) {});
-    bool landed = waitUntil([&] { return history.count("SELECT COUNT(*) FROM entries WHERE kind = 'text' AND text = ?1",
-                                                       {store::sqlText(copied)}) == 1; },
-                            15s);
-    EXPECT_TRUE(landed) << shell.stderrText();
-
-    // SIGTERM is an orderly quit: the report is written and the backend shut down.
-    shell.signal(SIGTERM);
-    EXPECT_EQ(shell.waitExit(15s), std::optional<int>(0)) << shell.stderrText();
-    std::ifstream in(state);
-    std::stringstream text;
-    text << in.rdbuf();
-    JSONValue report = JSONValue::parse(text.str());
+    JSONValue report = quit();
     const JSONValue* changes = report.get("pasteboardChanges");
     ASSERT_TRUE(changes && changes->intValue());
     EXPECT_GE(*changes->intValue(), 1);
     const JSONValue* bundle = report.get({"modules", "clipboard", "bundle"});
     ASSERT_TRUE(bundle);
     EXPECT_EQ(bundle->boolValue(), false);  // the watcher alone did it
-
     xclip.wait();
-    fs::remove_all(root);
+}
+
+TEST_F(ClipboardWatchTest, ACopyMarkedSecretNeverLeavesTheCopyingProgram) {
+    const std::string secret = "hunter2-e2e-secret";
+    BackendProcess manager({fs::path(ZENT_BIN_DIR) / "zent-clipboard-probe", {"4", secret, "x-kde-passwordManagerHint", "secret"}, {}},
+                           nullptr);
+    // The shell looked at the hint; give it time to do more if it were going to.
+    ASSERT_TRUE(manager.waitForStderr("asked x-kde-passwordManagerHint", 15s)) << manager.stderrText() << shell->stderrText();
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(manager.stderrText().find("asked text/plain"), std::string::npos) << manager.stderrText();
+    manager.signal(SIGTERM);
+    manager.waitExit(5s);
+
+    // An ordinary copy afterwards is taken, named after the program that made it.
+    const std::string visible = "after the secret";
+    BackendProcess editor({fs::path(ZENT_BIN_DIR) / "zent-clipboard-probe", {"6", visible}, {}}, nullptr);
+    std::optional<std::string> source = sourceOf(visible);
+    ASSERT_TRUE(source) << shell->stderrText();
+    EXPECT_NE(source->find("clipboard-probe"), std::string::npos) << *source;
+    quit();
+
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+        if (item.is_regular_file()) {
+            EXPECT_EQ(readFile(item.path()).find(secret), std::string::npos) << item.path();
+        }
+    }
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 // zent-shell as a whole, offscreen, with the test backend and the test bundle: the card, a
 // call and its answer, an event, a settings patch with mod.settingsChanged, a notification
-// and a tray push.
+// and a tray push; a backend killed and started again.
+#include "WaitUntil.h"
+
 #include "ShellCore/BackendProcess.h"
 
+#include "ZentModuleRuntime/AtomicWrite.h"
 #include "ZentProto/JSONValue.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace zent::shell {
@@ -85,6 +90,69 @@ TEST_F(ShellEndToEndTest, AModuleWindowCanBeRenderedAlone) {
     ASSERT_EQ(runShell({"--snapshot", (root / "window.png").string(), "--snapshot-window", "testmod:detail"}, &log), 0) << log;
     EXPECT_GT(fs::file_size(root / "window.png"), 500u);
     EXPECT_EQ(runShell({"--snapshot", (root / "none.png").string(), "--snapshot-window", "testmod:nosuch"}, &log), 1);
+}
+
+// The child of the shell running this program (its short name as /proc shows it), or -1.
+pid_t childNamed(pid_t parent, const std::string& name) {
+    for (const auto& item : fs::directory_iterator("/proc")) {
+        std::ifstream stat(item.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (comm) state ppid …: the name may hold spaces, so read from the last ')'.
+        auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && line.substr(open + 1, close - open - 1) == name.substr(0, 15))
+            return static_cast<pid_t>(std::stoi(line.substr(0, open)));
+    }
+    return -1;
+}
+
+JSONValue step(std::initializer_list<std::pair<const std::string, JSONValue>> fields) {
+    JSONObject object;
+    for (const auto& [key, value] : fields) object.set(key, value);
+    return JSONValue(std::move(object));
+}
+
+TEST_F(ShellEndToEndTest, AKilledBackendIsBackWithAWorkingCard) {
+    using namespace std::chrono_literals;
+    fs::path first = root / "first.json", again = root / "again.json", script = root / "script.json";
+    // The card shows the bundle's report: the round after the second "up" answered its call.
+    atomicWrite(JSONValue(JSONValue::Array{
+                              step({{"step", "waitText"}, {"module", "testmod"}, {"text", "\"echoAfterUp\":1"}, {"timeoutMs", 20000}}),
+                              step({{"step", "dump"}, {"file", first.string()}}),
+                              step({{"step", "waitText"}, {"module", "testmod"}, {"text", "\"echoAfterUp\":2"}, {"timeoutMs", 30000}}),
+                              step({{"step", "dump"}, {"file", again.string()}}),
+                          })
+                    .write(),
+                script);
+    BackendProcess shell({fs::path(ZENT_BIN_DIR) / "zent-shell",
+                          {"--manifest", std::string(ZENT_SOURCE_DIR) + "/Tests/TestBundle/manifest.json", "--bin-dir",
+                           ZENT_BIN_DIR, "--lib-dir", ZENT_LIB_DIR, "--hidden", "--script", script.string()},
+                          {{"QT_QPA_PLATFORM", "offscreen"},
+                           {"XDG_CONFIG_HOME", (root / "config").string()},
+                           {"XDG_DATA_HOME", (root / "data").string()},
+                           {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}}},
+                         nullptr);
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(first); }, 30s)) << shell.stderrText();
+    pid_t backend = childNamed(shell.pid(), "zent-test-backend");
+    ASSERT_GT(backend, 0) << shell.stderrText();
+    ASSERT_EQ(::kill(backend, SIGKILL), 0);
+    auto killed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(again); }, 40s)) << shell.stderrText();
+    auto back = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
+    std::cerr << "backend and card back " << back.count() << " ms after kill -9\n";
+    JSONValue state = readJSON(again);
+    EXPECT_EQ(at(state, {"modules", "testmod", "state"}), JSONValue("up"));
+    pid_t restarted = childNamed(shell.pid(), "zent-test-backend");
+    EXPECT_GT(restarted, 0);
+    EXPECT_NE(restarted, backend);
+    EXPECT_NE(shell.stderrText().find("testmod: restarting in 1000 ms"), std::string::npos) << shell.stderrText();
+    shell.signal(SIGTERM);
+    EXPECT_EQ(shell.waitExit(15s), std::optional<int>(0)) << shell.stderrText();
 }
 
 }  // namespace

@@ -38,9 +38,9 @@ protected:
         std::ofstream(root / "modules" / folder / "manifest.json") << text;
     }
 
-    void start(const std::string& capabilities = R"(["pasteboard.watch"])") {
+    void start(const std::string& capabilities = R"(["pasteboard.watch"])", const std::string& keepAlive = "true") {
         writeManifest("testmod", R"({"id":"testmod","version":"1.0.1",
-            "process":{"exec":"zent-test-backend"},
+            "process":{"exec":"zent-test-backend","keepAlive":)" + keepAlive + R"(},
             "capabilities":)" + capabilities + R"(,
             "settings":{"secretKeys":["token"]},
             "services":{"provides":[{"method":"test.echo"}]}})");
@@ -53,12 +53,16 @@ protected:
     }
 
     Answer call(const std::string& method, JSONValue params, const std::string& module = "testmod") {
-        std::promise<Answer> done;
-        registry->call(module, method, std::move(params), [&](JSONValue result, std::optional<RPCError> error) {
-            done.set_value({std::move(result), std::move(error)});
+        // Shared: an answer that comes after the wait below has given up must not touch freed memory.
+        auto done = std::make_shared<std::promise<Answer>>();
+        auto future = done->get_future();
+        registry->call(module, method, std::move(params), [done](JSONValue result, std::optional<RPCError> error) {
+            done->set_value({std::move(result), std::move(error)});
         });
-        auto future = done.get_future();
-        EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << method << " got no answer";
+            return {JSONValue(), RPCError(RPC::timeout, "no answer")};
+        }
         return future.get();
     }
 
@@ -165,17 +169,28 @@ TEST_F(ModuleRegistryTest, CapabilityCallsNeedTheClaim) {
     EXPECT_EQ(host.capabilityCalls[0].name, "host.pasteboard.write");
 }
 
-TEST_F(ModuleRegistryTest, ADownModuleStaysDownAndItsCallsFail) {
+// A backend that ends unasked comes back by itself; calls made meanwhile fail as down.
+TEST_F(ModuleRegistryTest, AnEndedBackendComesBackAndItsCallsFailMeanwhile) {
     start();
     call("mod.shut", JSONValue());
-    ASSERT_TRUE(host.waitFor([&] { return registry->state("testmod") == ModuleState::down; }));
+    ASSERT_TRUE(host.waitFor([&] { return registry->state("testmod") == ModuleState::restarting; }));
     EXPECT_FALSE(registry->isAvailable("testmod"));
+    Answer meanwhile = call("test.echo", JSONValue(JSONObject()));
+    ASSERT_TRUE(meanwhile.error);
+    EXPECT_EQ(meanwhile.error->code, RPC::moduleDown);
+    EXPECT_TRUE(host.hasEvent("testmod", "modulesChanged"));
+    ASSERT_TRUE(host.waitFor([&] { return registry->state("testmod") == ModuleState::up; }));
+    EXPECT_FALSE(call("test.echo", JSONValue(JSONObject())).error);
+}
+
+TEST_F(ModuleRegistryTest, WithoutKeepAliveADownModuleWaitsForTheUsersRestart) {
+    start(R"(["pasteboard.watch"])", "false");
+    call("mod.shut", JSONValue());
+    ASSERT_TRUE(host.waitFor([&] { return registry->state("testmod") == ModuleState::down; }));
     Answer after = call("test.echo", JSONValue(JSONObject()));
     ASSERT_TRUE(after.error);
     EXPECT_EQ(after.error->code, RPC::moduleDown);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_EQ(registry->state("testmod"), ModuleState::down);  // not restarted behind our back
-    EXPECT_TRUE(host.hasEvent("testmod", "modulesChanged"));
+    EXPECT_FALSE(registry->pasteboardWanted());
 
     registry->restart("testmod");
     ASSERT_TRUE(host.waitFor([&] { return registry->state("testmod") == ModuleState::up; }));
@@ -185,14 +200,28 @@ TEST_F(ModuleRegistryTest, ADownModuleStaysDownAndItsCallsFail) {
 TEST_F(ModuleRegistryTest, PasteboardChangesRespectThePausedSetting) {
     start();
     JSONValue change = JSONValue::object({{"kind", "text"}, {"text", "hello"}});
-    EXPECT_EQ(registry->pasteboardChanged(change), 1);
+    EXPECT_TRUE(registry->pasteboardWanted());
+    std::promise<void> delivered;
+    EXPECT_EQ(registry->pasteboardChanged(change, [&] { delivered.set_value(); }), 1);
+    EXPECT_EQ(delivered.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+
     registry->patchSettings("testmod", JSONValue::object({{"paused", true}}));
-    EXPECT_EQ(registry->pasteboardChanged(change), 0);
+    EXPECT_FALSE(registry->pasteboardWanted());
+    bool told = false;
+    EXPECT_EQ(registry->pasteboardChanged(change, [&] { told = true; }), 0);
+    EXPECT_TRUE(told);  // nothing to wait for: a spooled file can go at once
 }
 
 TEST(ShellPathsTest, ModuleFoldersStayInsideTheDataRoot) {
     ShellPaths paths{"/tmp/zent-paths-test/config", "/tmp/zent-paths-test/data"};
     EXPECT_EQ(paths.moduleDataDir("clipboard"), fs::path("/tmp/zent-paths-test/data/modules/clipboard"));
+    // The stores hold the user's history and paths: private from the first moment, and a
+    // folder an earlier version left open is closed.
+    fs::create_directories("/tmp/zent-paths-test/data/modules/shelf");
+    fs::permissions("/tmp/zent-paths-test/data/modules/shelf", fs::perms(0755));
+    paths.moduleDataDir("shelf");
+    for (const char* folder : {"data", "data/modules", "data/modules/clipboard", "data/modules/shelf"})
+        EXPECT_EQ(fs::status(fs::path("/tmp/zent-paths-test") / folder).permissions(), fs::perms::owner_all) << folder;
     for (const char* bad : {"", "..", "a/b", "."}) EXPECT_THROW(paths.moduleDataDir(bad), std::invalid_argument) << bad;
     fs::remove_all("/tmp/zent-paths-test");
 }

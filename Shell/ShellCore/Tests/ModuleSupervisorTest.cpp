@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <future>
 
+#include <csignal>
+
 namespace zent::shell {
 namespace {
 
@@ -28,8 +30,29 @@ protected:
         entry.executable = fs::path(ZENT_BIN_DIR) / "zent-test-backend";
         ASSERT_TRUE(fs::exists(*entry.executable)) << "zent-test-backend not built";
         dataDir = fs::temp_directory_path() / ("zent-supervisor-" + std::to_string(::getpid()));
+        makeSupervisor({});
+    }
+    void makeSupervisor(RestartPolicy::Options restart) {
+        supervisor.reset();
         supervisor = std::make_unique<ModuleSupervisor>(
-            entry, [this](const Frame& frame) { onCall(frame); }, [](ModuleState) {}, clock);
+            entry, [this](const Frame& frame) { onCall(frame); },
+            [this](ModuleState state) {
+                std::lock_guard guard(mutex);
+                states.push_back(state);
+                changed.notify_all();
+            },
+            clock, restart);
+    }
+    bool waitForState(ModuleState state, std::chrono::milliseconds timeout = 10s) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, timeout, [&] { return !states.empty() && states.back() == state; });
+    }
+    void killBackend() {
+        pid_t pid = supervisor->pid();
+        ASSERT_GT(pid, 0);
+        std::lock_guard guard(mutex);
+        helloID.reset();
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
     }
     void TearDown() override {
         supervisor.reset();
@@ -74,6 +97,7 @@ protected:
     std::mutex mutex;
     std::condition_variable changed;
     std::optional<std::uint64_t> helloID;
+    std::vector<ModuleState> states;
 };
 
 TEST_F(ModuleSupervisorTest, CallsMadeBeforeTheHandshakeAreAnsweredOnceItIsDone) {
@@ -163,6 +187,71 @@ TEST_F(ModuleSupervisorTest, AModuleNeitherStartingNorUpRefusesAtOnce) {
     auto after = call("test.echo", JSONValue(1));
     ASSERT_EQ(after.wait_for(0ms), std::future_status::ready);
     EXPECT_EQ(after.get().error->code, RPC::moduleDown);
+}
+
+// A backend that ends unasked is started again and answers as before.
+TEST_F(ModuleSupervisorTest, AKilledBackendIsRestartedAndAnswersAgain) {
+    makeSupervisor({.firstDelayMs = 20});
+    supervisor->start();
+    answerHello();
+    pid_t first = supervisor->pid();
+    killBackend();
+    ASSERT_TRUE(waitForState(ModuleState::restarting));
+    answerHello();
+    ASSERT_EQ(supervisor->state(), ModuleState::up);
+    EXPECT_NE(supervisor->pid(), first);
+    auto echoed = call("test.echo", JSONValue("again"));
+    ASSERT_EQ(echoed.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(echoed.get().result, JSONValue("again"));
+}
+
+TEST_F(ModuleSupervisorTest, CallsWhileWaitingToRestartFailAsDownAndStopEndsTheWait) {
+    makeSupervisor({.firstDelayMs = 600'000});
+    supervisor->start();
+    answerHello();
+    killBackend();
+    ASSERT_TRUE(waitForState(ModuleState::restarting));
+    auto refused = call("test.echo", JSONValue(1));
+    ASSERT_EQ(refused.wait_for(0ms), std::future_status::ready);
+    EXPECT_EQ(refused.get().error->code, RPC::moduleDown);
+    supervisor->stop();  // returns without waiting out the ten minutes
+    EXPECT_EQ(supervisor->state(), ModuleState::stopped);
+    // The user's restart starts at once.
+    supervisor->start();
+    answerHello();
+    EXPECT_EQ(supervisor->state(), ModuleState::up);
+}
+
+TEST_F(ModuleSupervisorTest, FiveCrashesWithinAMinuteLeaveItDownWithAReason) {
+    makeSupervisor({.firstDelayMs = 5});
+    supervisor->start();
+    for (int crash = 1; crash <= 5; ++crash) {
+        SCOPED_TRACE("crash " + std::to_string(crash));
+        answerHello();
+        killBackend();
+        if (crash < 5) {
+            ASSERT_TRUE(waitForState(ModuleState::restarting));
+        }
+    }
+    ASSERT_TRUE(waitForState(ModuleState::down));
+    EXPECT_EQ(supervisor->downReason(), "一分钟内崩溃 5 次,已停止");
+    EXPECT_EQ(supervisor->pid(), -1);
+    auto refused = call("test.echo", JSONValue(1));
+    ASSERT_EQ(refused.wait_for(0ms), std::future_status::ready);
+    EXPECT_EQ(refused.get().error->code, RPC::moduleDown);
+}
+
+TEST_F(ModuleSupervisorTest, WithoutKeepAliveAnEndedBackendStaysDown) {
+    entry.manifest = decodeJSON<ModuleManifest>(
+        R"({"id":"testmod","version":"1.0.1","process":{"exec":"zent-test-backend","keepAlive":false}})");
+    makeSupervisor({.firstDelayMs = 5});
+    supervisor->start();
+    answerHello();
+    killBackend();
+    ASSERT_TRUE(waitForState(ModuleState::down));
+    EXPECT_EQ(supervisor->downReason(), "");
+    std::this_thread::sleep_for(100ms);  // twenty restart delays: none came
+    EXPECT_EQ(supervisor->state(), ModuleState::down);
 }
 
 }  // namespace

@@ -1,0 +1,11 @@
+#pragma once
+// Folders that hold the user's data and secrets: readable by the user alone.
+#include <filesystem>
+
+namespace zent::shell {
+
+// Creates the folder and any missing parent 0700, and sets the folder itself to 0700 when it
+// already existed more open (folders of earlier versions). Throws filesystem_error.
+void makePrivateFolder(const std::filesystem::path& folder);
+
+}  // namespace zent::shell
