@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <chrono>
 
 namespace note {
@@ -85,21 +87,26 @@ TEST(MarkdownInline, LongPathologicalLinesStayFast) {
         return out;
     };
     const std::size_t size = 100 * 1024;
-    // The quadratic cost this guards against is seconds, not milliseconds; the room above the
-    // linear time is for a busy machine (tests run beside builds), not for slower code.
+    // The quadratic cost this guards against is seconds of work, not milliseconds. The budget
+    // counts this thread's own CPU time, so builds and tests running beside it do not count.
 #if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
     const double budgetMs = 500.0;
 #else
     const double budgetMs = 2000.0;
 #endif
+    auto cpuMs = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+    };
     for (const std::u16string& line : {repeat(u"*a ", size), repeat(u"**a ", size), repeat(u"_a ", size),
                                        repeat(u"~~a ", size), repeat(u"***a ", size), repeat(u"[", size) + u"]",
                                        repeat(u"[a](", size), repeat(u"`", 1) + repeat(u"a`` ", size),
                                        u"# " + repeat(u" ", size) + u"x", repeat(u"- ", size) + u"x",
                                        repeat(u"http://a ", size), u"*" + repeat(u"a", size)}) {
-        auto start = std::chrono::steady_clock::now();
+        const double start = cpuMs();
         auto result = MarkdownParser::parse(U(line), std::nullopt);
-        auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms = cpuMs() - start;
         EXPECT_LT(ms, budgetMs) << utf8(line.substr(0, 12)) << "...";
     }
 }
