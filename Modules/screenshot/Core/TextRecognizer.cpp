@@ -7,7 +7,9 @@
 #include <unicode/utf8.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace screenshot {
@@ -57,52 +59,91 @@ std::string takeText(char* raw) {
     return owned ? std::string(owned.get()) : std::string();
 }
 
+// A gap wider than this many line heights between two words parts a line: the engine reads
+// columns side by side, a label and its value, as one line.
+constexpr double columnGap = 3.0;
+
+struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct Symbol {
+    std::string text;
+    std::optional<Box> box;
+    bool startsWord = false;
+};
+
+bool blank(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// One engine line as observations: split at wide gaps, blank parts dropped.
+void addLine(const std::vector<Symbol>& symbols, const Box& lineBox, double width, double height,
+             std::vector<TextObservation>& found) {
+    auto normalised = [&](const Box& b) {
+        return NormRect{b.left / width, b.top / height, (b.right - b.left) / width, (b.bottom - b.top) / height};
+    };
+    const double limit = columnGap * std::max(1, lineBox.bottom - lineBox.top);
+    TextObservation::Candidate candidate;
+    std::optional<Box> bounds;
+    std::optional<int> lastRight;
+    auto flush = [&] {
+        if (!blank(candidate.text)) {
+            TextObservation observation;
+            observation.bounds = normalised(bounds.value_or(lineBox));
+            observation.best = std::move(candidate);
+            found.push_back(std::move(observation));
+        }
+        candidate = {};
+        bounds.reset();
+    };
+    for (const Symbol& symbol : symbols) {
+        if (symbol.startsWord && symbol.box && lastRight && symbol.box->left - *lastRight > limit) flush();
+        if (symbol.startsWord && !candidate.text.empty() &&
+            spaceBetween(lastCodePoint(candidate.text), firstCodePoint(symbol.text)))
+            candidate.text += ' ';
+        TextObservation::Piece piece;
+        piece.begin = candidate.text.size();
+        candidate.text += symbol.text;
+        piece.end = candidate.text.size();
+        if (symbol.box) {
+            piece.rect = normalised(*symbol.box);
+            candidate.pieces.push_back(piece);
+            const Box& b = *symbol.box;
+            bounds = bounds ? Box{std::min(bounds->left, b.left), std::min(bounds->top, b.top), std::max(bounds->right, b.right),
+                                  std::max(bounds->bottom, b.bottom)}
+                            : b;
+            lastRight = b.right;
+        }
+    }
+    flush();
+}
+
 std::vector<TextObservation> observations(tesseract::ResultIterator& it, Pix* image) {
     const double width = pixGetWidth(image);
     const double height = pixGetHeight(image);
-    auto normalised = [&](int left, int top, int right, int bottom) {
-        return NormRect{left / width, top / height, (right - left) / width, (bottom - top) / height};
-    };
     std::vector<TextObservation> found;
     if (it.Empty(tesseract::RIL_TEXTLINE)) return found;
     do {
-        TextObservation observation;
-        int left = 0, top = 0, right = 0, bottom = 0;
-        it.BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
-        observation.bounds = normalised(left, top, right, bottom);
-
-        TextObservation::Candidate candidate;
+        Box line;
+        it.BoundingBox(tesseract::RIL_TEXTLINE, &line.left, &line.top, &line.right, &line.bottom);
+        std::vector<Symbol> symbols;
         do {
-            std::string symbol = takeText(it.GetUTF8Text(tesseract::RIL_SYMBOL));
-            if (symbol.empty()) continue;
-            if (it.IsAtBeginningOf(tesseract::RIL_WORD) && !candidate.text.empty() &&
-                spaceBetween(lastCodePoint(candidate.text), firstCodePoint(symbol)))
-                candidate.text += ' ';
-            TextObservation::Piece piece;
-            piece.begin = candidate.text.size();
-            candidate.text += symbol;
-            piece.end = candidate.text.size();
-            if (it.BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom)) {
-                piece.rect = normalised(left, top, right, bottom);
-                candidate.pieces.push_back(piece);
-            }
+            Symbol symbol{takeText(it.GetUTF8Text(tesseract::RIL_SYMBOL)), std::nullopt, it.IsAtBeginningOf(tesseract::RIL_WORD)};
+            if (symbol.text.empty()) continue;
+            Box b;
+            if (it.BoundingBox(tesseract::RIL_SYMBOL, &b.left, &b.top, &b.right, &b.bottom)) symbol.box = b;
+            symbols.push_back(std::move(symbol));
         } while (!it.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_SYMBOL) && it.Next(tesseract::RIL_SYMBOL));
-        // A line the engine found but could not read has no candidate, like a recogniser's
-        // observation without one.
-        if (!candidate.text.empty()) observation.best = std::move(candidate);
-        found.push_back(std::move(observation));
+        // A line the engine found but could not read adds nothing.
+        addLine(symbols, line, width, height, found);
     } while (it.Next(tesseract::RIL_TEXTLINE));
     return found;
 }
 
-zent::ocr::EnginePool::Options onPages(zent::ocr::EnginePool::Options options) {
-    options.engine.layout = zent::ocr::EngineOptions::Layout::page;
-    return options;
-}
-
 }  // namespace
 
-TextRecognizer::TextRecognizer(Options options) : engines_(onPages(std::move(options))) {}
+TextRecognizer::TextRecognizer(Options options) : engines_(std::move(options)) {}
 
 std::optional<std::vector<TextObservation>> TextRecognizer::observe(Pix* image) {
     std::vector<TextObservation> found;

@@ -1,6 +1,8 @@
 #pragma once
 // The text lines of an image, with a box around each character, read by the shared engines.
-// A screenshot is a page of blocks and columns, so the engines look for the layout themselves.
+// The engines read the picture as one block: their page analysis drops short indented lines
+// (the closing brace of code). Columns side by side come back as one engine line and are
+// parted again at their wide gap.
 #include "screenshot/Core/TextObservation.h"
 #include "ZentOCR/EnginePool.h"
 

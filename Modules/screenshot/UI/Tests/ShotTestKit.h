@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 
 #include <unistd.h>
 
@@ -29,6 +30,9 @@ public:
     bool refusePatches = false;
     // Files the backend saw at the moment of each call (the temporary PNGs).
     std::vector<bool> fileExisted;
+    // Methods whose replies wait in `held` until the test answers them.
+    std::set<std::string> hold;
+    std::vector<std::pair<std::string, DataReply>> held;
 
     void call(const std::string& module, const std::string& method, std::optional<std::string> params,
               DataReply reply) override {
@@ -37,6 +41,10 @@ public:
             auto json = zent::JSONValue::parse(*params);
             if (const zent::JSONValue* path = json.get("path"); path && path->stringValue())
                 fileExisted.push_back(std::filesystem::exists(*path->stringValue()));
+        }
+        if (hold.count(method)) {
+            held.emplace_back(method, std::move(reply));
+            return;
         }
         auto next = queued.find(method);
         if (next != queued.end() && !next->second.empty()) {

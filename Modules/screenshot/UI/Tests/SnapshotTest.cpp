@@ -8,6 +8,7 @@
 #include "Pin/PinManager.h"
 #include "Pin/PinPanel.h"
 #include "Pin/PinView.h"
+#include "Toolbar/ShotToolbar.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,10 @@ TEST(Snapshots, OverlayEditorAndPinDraw) {
     zent::test::spin();
     QImage pinned = pin->grab().toImage();
     keep(pinned, "pin.png");
-    EXPECT_EQ(pinned.height(), 150 + 44);
+    // The option row of the chosen tool shows whole below the image: the strip grew for it.
+    EXPECT_GT(pin->view()->strip(), 44);
+    EXPECT_EQ(pinned.height(), 150 + static_cast<int>(pin->view()->strip()));
+    EXPECT_LE(pin->view()->toolbar()->geometry().bottom(), pinned.height());
     rig.model->pins().closeAll();
 }
 
