@@ -6,7 +6,10 @@
 // spaces, which is how the command line prints columns it read as one line) that is closest in
 // edit distance; every output line left unmatched counts whole as inserted characters.
 // Spaces are ignored on both sides, so that the figure is about characters, not spacing.
-#include "screenshot/Core/ImageRecognizer.h"
+#include "screenshot/Core/TextObservation.h"
+#include "screenshot/Core/TextRecognizer.h"
+
+#include "ZentOCR/PixImage.h"
 
 #include "ZentModuleRuntime/ChildProcess.h"
 
@@ -191,29 +194,34 @@ int main(int argc, char** argv) {
                 truth.size(), runs);
     std::fflush(stdout);
 
-    // What the recogniser does (the picture read as one block, lines parted at wide gaps), and
-    // the engine's own page analysis for comparison, which drops short indented lines.
-    struct Setup {
-        const char* name;
-        zent::ocr::EngineOptions::Layout layout;
-    } setups[] = {{"ours (one block)", zent::ocr::EngineOptions::Layout::singleBlock},
-                  {"ours (page)", zent::ocr::EngineOptions::Layout::page}};
+    // What the recogniser does (page analysis, then a second look at text-like ink it left
+    // out), and the page analysis alone, which shows what the second look costs.
     double ourTime = 0;
-    for (const Setup& setup : setups) {
-        screenshot::ImageRecognizer recognizer(screenshot::TextRecognizer::Options{.engine = {.layout = setup.layout}});
+    for (bool secondLook : {true, false}) {
+        const char* name = secondLook ? "ours" : "ours, 1 pass";
+        screenshot::TextRecognizer recognizer({}, secondLook);
+        zent::ocr::PixPtr picture = zent::ocr::readImage(image);
+        auto read = [&] {
+            std::string text;
+            for (const std::string& line : screenshot::layoutObservations(recognizer.observe(picture.get()).value_or(
+                                                                             std::vector<screenshot::TextObservation>{}))
+                                               .lines)
+                text += line + "\n";
+            return text;
+        };
         Clock::time_point start = Clock::now();
-        screenshot::RecognizeResult ours = recognizer.recognize(image.string(), "ocr");
-        std::printf("%s, first call (loads the engine): %.2f s\n", setup.name, secondsSince(start));
+        std::string text = read();
+        std::printf("%s, first call (loads the engine): %.2f s\n", name, secondsSince(start));
         std::vector<double> times;
         for (int i = 0; i < runs; ++i) {
             start = Clock::now();
-            ours = recognizer.recognize(image.string(), "ocr");
+            text = read();
             times.push_back(secondsSince(start));
         }
         if (ourTime == 0) ourTime = median(times);
-        std::printf("%-17s %7.2f s   CER %5.1f %%\n", setup.name, median(times), 100 * errorRate(truth, ours.text));
+        std::printf("%-17s %7.2f s   CER %5.1f %%\n", name, median(times), 100 * errorRate(truth, text));
         std::fflush(stdout);
-        if (std::getenv("BENCH_SHOW_TEXT")) std::printf("%s\n", ours.text.c_str());
+        if (std::getenv("BENCH_SHOW_TEXT")) std::printf("%s\n", text.c_str());
     }
 
     const std::vector<std::string> command{"tesseract", image.string(), "-", "-l", "chi_sim+chi_tra+eng"};

@@ -123,7 +123,7 @@ TEST_P(ScreenTextTest, LinesComeOutInReadingOrderWithColumnsApartAndCodeKept) {
     const auto ret = lineWhere([](const std::string& l) { return l == "return 0;"; });
     ASSERT_LT(ret, static_cast<long>(result.lines.size())) << ::testing::PrintToString(result.lines);
     ASSERT_LT(ret + 1, static_cast<long>(result.lines.size()));
-    EXPECT_EQ(result.lines[ret + 1], "}");
+    EXPECT_EQ(result.lines[ret + 1], "}") << ::testing::PrintToString(result.lines);
     for (const std::string& line : result.lines) EXPECT_NE(line.find_first_not_of(' '), std::string::npos);
 }
 

@@ -138,6 +138,7 @@ TEST(LiveText, ADragSelectsAcrossLinesInReadingOrderAndTheBubbleShowsOnRelease) 
     ASSERT_NE(rig.live->bubble(), nullptr);
     EXPECT_EQ(rig.live->bubbleText(), "三行 mixed\nne");
     // The card sits above the pointer.
+    keep(rig.panel->grab().toImage(), "live-text.png");
     QWidget* card = rig.live->bubble()->parentWidget();
     EXPECT_LT(card->geometry().bottom(), rig.live->mapTo(rig.panel->view(), rig.at(0.19, 0.66)).y());
 

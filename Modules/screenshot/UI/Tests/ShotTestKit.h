@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -82,6 +83,11 @@ public:
         return std::nullopt;
     }
 };
+
+// Saves a picture for a person to look at when ZENT_SHOT_SNAPSHOTS names a folder.
+inline void keep(const QImage& image, const char* name) {
+    if (const char* dir = std::getenv("ZENT_SHOT_SNAPSHOTS")) image.save(QString(dir) + "/" + name, "PNG");
+}
 
 inline zent::test::FakeContextBackend::Answer answer(const std::string& json) {
     return {json, {}, false};

@@ -15,9 +15,6 @@
 namespace screenshot::test {
 namespace {
 
-void keep(const QImage& image, const char* name) {
-    if (const char* dir = std::getenv("ZENT_SHOT_SNAPSHOTS")) image.save(QString(dir) + "/" + name, "PNG");
-}
 
 TEST(Snapshots, OverlayEditorAndPinDraw) {
     ModelRig rig(R"({"float":false})");
