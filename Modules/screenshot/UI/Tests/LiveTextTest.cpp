@@ -253,6 +253,7 @@ TEST(LiveText, AClickAwayClearsTheSelectionAndWhiteSpaceShowsNoBubble) {
 }
 
 TEST(LiveText, LongTranslationsScroll) {
+    zent::test::app();
     for (int length : {72, 73}) {
         SelectionBubbleView view(QString(length, QChar(u'译')), false, {});
         EXPECT_EQ(view.scrolls(), length == 73) << length;
