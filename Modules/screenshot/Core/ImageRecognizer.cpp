@@ -2,7 +2,9 @@
 
 #include "screenshot/Core/BarcodeReader.h"
 
+#include "ZentOCR/ImageFile.h"
 #include "ZentOCR/PixImage.h"
+#include "ZentProto/RPC.h"
 
 #include <leptonica/allheaders.h>
 
@@ -44,7 +46,13 @@ RecognizeResult ImageRecognizer::recognize(const std::string& path, const std::s
     const bool wantText = mode == "ocr" || mode == "all";
     const bool wantCodes = mode == "qr" || mode == "all";
     if (!wantText && !wantCodes) return {};
-    PixPtr image = zent::ocr::readImage(path);
+    PixPtr image;
+    try {
+        image = zent::ocr::readImage(path);
+    } catch (const zent::ocr::ImageFileError& e) {
+        // A FIFO, a device or a huge file: said plainly rather than waited on.
+        throw zent::RPCError(zent::RPC::invalidParams, e.what());
+    }
     if (!image) return {};
 
     // Both readings succeed or the request yields nothing, as one pass over the image would.

@@ -7,20 +7,29 @@
 namespace screenshot {
 namespace {
 
-// Narrowest box an unplaced character gets, and how far one runs on at the end of a line.
-constexpr double minimumStep = 0.0008;
+// How far an unplaced character runs on at the end of a line.
 constexpr double trailingStep = 0.006;
 
 OCRBox boxOf(std::string text, std::int64_t line, const NormRect& r) {
     return OCRBox{std::move(text), line, r.x, r.y, r.w, r.h};
 }
 
-void spreadAfter(const NormRect& previous, const std::vector<std::string>& pending, double gapEnd, std::int64_t line,
-                 std::vector<OCRBox>& boxes) {
-    const double k = static_cast<double>(pending.size());
-    const double step = std::max((gapEnd - previous.maxX()) / k, minimumStep);
+// Between two placed characters the gap ends at the next one; when their boxes overlap (the
+// engine's boxes do where Chinese meets Latin text) the unplaced ones get no width there, so
+// that no box reaches into the next and the order by position stays the reading order.
+void spreadBetween(const NormRect& previous, const std::vector<std::string>& pending, double next, std::int64_t line,
+                   std::vector<OCRBox>& boxes) {
+    const double start = std::min(previous.maxX(), next);
+    const double step = (next - start) / static_cast<double>(pending.size());
     for (std::size_t j = 0; j < pending.size(); ++j)
-        boxes.push_back(OCRBox{pending[j], line, previous.maxX() + static_cast<double>(j) * step, previous.y, step, previous.h});
+        boxes.push_back(OCRBox{pending[j], line, start + static_cast<double>(j) * step, previous.y, step, previous.h});
+}
+
+void spreadAfterEnd(const NormRect& previous, const std::vector<std::string>& pending, std::int64_t line,
+                    std::vector<OCRBox>& boxes) {
+    for (std::size_t j = 0; j < pending.size(); ++j)
+        boxes.push_back(
+            OCRBox{pending[j], line, previous.maxX() + static_cast<double>(j) * trailingStep, previous.y, trailingStep, previous.h});
 }
 
 }  // namespace
@@ -63,7 +72,7 @@ TextLayout layoutObservations(const std::vector<TextObservation>& observations) 
                 continue;
             }
             if (!pending.empty() && previous) {
-                spreadAfter(*previous, pending, r->x, line, layout.boxes);
+                spreadBetween(*previous, pending, r->x, line, layout.boxes);
                 placed += pending.size();
             }
             pending.clear();
@@ -72,8 +81,7 @@ TextLayout layoutObservations(const std::vector<TextObservation>& observations) 
             previous = r;
         }
         if (!pending.empty() && previous) {
-            spreadAfter(*previous, pending, previous->maxX() + static_cast<double>(pending.size()) * trailingStep, line,
-                        layout.boxes);
+            spreadAfterEnd(*previous, pending, line, layout.boxes);
             placed += pending.size();
         }
         if (placed == 0) layout.boxes.push_back(boxOf(s, line, observation.bounds));

@@ -1,5 +1,7 @@
 #include "screenshot/Core/YoudaoClient.h"
 
+#include "ZentOCR/ImageFile.h"
+
 #include "screenshot/Core/Sha256.h"
 
 #include "ZentHTTP/HTTPClient.h"
@@ -9,12 +11,11 @@
 
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <charconv>
-#include <filesystem>
 #include <cmath>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -23,17 +24,6 @@ namespace screenshot {
 namespace {
 
 std::atomic<std::int64_t> saltSeq{0};
-
-std::optional<std::string> readWholeFile(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return bytes.str();
-}
 
 // A plain decimal number: optional sign, digits, optional fraction and exponent; nothing else.
 std::optional<double> plainNumber(std::string_view piece) {
@@ -85,7 +75,12 @@ CustomOCRResponse YoudaoClient::recognize(const CustomOCRParams& params) const {
     const std::string appKey = zent::trimSpacesAndTabs(params.appKey);
     const std::string appSecret = zent::trimSpacesAndTabs(params.appSecret);
     if (appKey.empty() || appSecret.empty()) throw zent::RPCError(zent::RPC::internalError, "未配置有道凭据");
-    std::optional<std::string> bytes = readWholeFile(params.path);
+    std::optional<std::string> bytes;
+    try {
+        bytes = zent::ocr::readImageFile(params.path);
+    } catch (const zent::ocr::ImageFileError& e) {
+        throw zent::RPCError(zent::RPC::invalidParams, e.what());
+    }
     if (!bytes) throw zent::RPCError(zent::RPC::invalidParams, "读不到图片");
 
     const std::string img = zent::base64Encode(*bytes);
@@ -146,10 +141,11 @@ CustomOCRResponse YoudaoClient::readReply(const zent::JSONValue& reply, double w
                 for (const zent::JSONValue& word : *words->arrayValue()) {
                     std::vector<double> n = cornerNumbers(stringOr(word.get("boundingBox"), ""));
                     if (n.size() < 8) continue;
-                    // Corners top-left, top-right, bottom-right, bottom-left; absolute
-                    // differences, so corners listed the other way round still give a box.
-                    boxes.push_back(OCRBox{stringOr(word.get("word"), ""), index, n[0] / width, n[1] / height,
-                                           std::abs(n[2] - n[0]) / width, std::abs(n[7] - n[1]) / height});
+                    // Four corners in any order, and of a tilted word too: the box around them all.
+                    const double left = std::min({n[0], n[2], n[4], n[6]}), right = std::max({n[0], n[2], n[4], n[6]});
+                    const double top = std::min({n[1], n[3], n[5], n[7]}), bottom = std::max({n[1], n[3], n[5], n[7]});
+                    boxes.push_back(OCRBox{stringOr(word.get("word"), ""), index, left / width, top / height,
+                                           (right - left) / width, (bottom - top) / height});
                 }
             }
         }

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace screenshot {
 namespace {
 
@@ -147,6 +149,39 @@ TEST_F(ScreenshotBackend, SendsCloudRecognitionToTheConfiguredServiceWithAFreshS
     EXPECT_EQ(refusal(shell, "ocr.custom", params), RPCError(-32603, "有道 OCR 失败(errorCode=411)"));
     EXPECT_EQ(moved.requests().size(), 1u);
     EXPECT_EQ(youdao.requests().size(), 2u);
+}
+
+TEST_F(ScreenshotBackend, OnlyRegularFilesOfSaneSizeAreRead) {
+    FakeHTTPServer youdao([](const ReceivedRequest&) { return Response{200, {}, R"({"errorCode":"0"})"}; });
+    FakeShell& shell = start(settingsWithYoudaoAt(youdao.baseURL()));
+    const std::string fifo = (folder_ / "pipe.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = (folder_ / "huge.png").string();
+    std::filesystem::resize_file(folder_.put("huge.png", ""), (64u << 20) + 1);  // sparse: costs no disk
+    struct Case {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {fifo, "图片不是普通文件"},
+        {"/dev/zero", "图片不是普通文件"},
+        {folder_.path().string(), "图片不是普通文件"},
+        {huge, "图片太大(超过 64 MiB)"},
+    };
+    for (const Case& c : cases) {
+        for (const char* method : {"vision.recognize", "ocr.custom"}) {
+            JSONValue params = JSONValue::object({{"path", c.path}, {"mode", "all"}, {"appKey", "k"}, {"appSecret", "s"}});
+            RPCError error;
+            try {
+                // A backend stuck on the file would run into this time-out instead.
+                shell.request(method, params, 10);
+                ADD_FAILURE() << method << " answered for " << c.path;
+            } catch (const RPCError& e) {
+                error = e;
+            }
+            EXPECT_EQ(error, RPCError(-32602, c.message)) << method << " " << c.path;
+        }
+    }
+    EXPECT_TRUE(youdao.requests().empty());
 }
 
 TEST_F(ScreenshotBackend, CloudRecognitionFailuresAreErrors) {

@@ -51,11 +51,17 @@ void writePNG(cairo_surface_t* surface, const std::filesystem::path& file) {
 Drawing drawTextPNG(const std::filesystem::path& file, const std::vector<std::string>& lines, double fontSize,
                     bool transparentBackground) {
     const double lineHeight = fontSize * 1.8;
-    Drawing drawing;
-    drawing.width = static_cast<int>(fontSize * 22);
-    drawing.height = static_cast<int>(lineHeight * static_cast<double>(lines.size()) + fontSize);
-    cairo_surface_t* surface = cairo_image_surface_create(
-        transparentBackground ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, drawing.width, drawing.height);
+    std::vector<DrawnLine> placed;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        placed.push_back(DrawnLine{lines[i], fontSize * 0.75, fontSize * 1.5 + lineHeight * static_cast<double>(i)});
+    return drawPlacedTextPNG(file, placed, fontSize, static_cast<int>(fontSize * 22),
+                             static_cast<int>(lineHeight * static_cast<double>(lines.size()) + fontSize), transparentBackground);
+}
+
+Drawing drawPlacedTextPNG(const std::filesystem::path& file, const std::vector<DrawnLine>& lines, double fontSize,
+                          int width, int height, bool transparentBackground) {
+    cairo_surface_t* surface =
+        cairo_image_surface_create(transparentBackground ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height);
     cairo_t* cr = cairo_create(surface);
     if (!transparentBackground) {
         cairo_set_source_rgb(cr, 1, 1, 1);
@@ -64,15 +70,13 @@ Drawing drawTextPNG(const std::filesystem::path& file, const std::vector<std::st
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_select_font_face(cr, "Noto Sans CJK SC", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, fontSize);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        DrawnLine line{lines[i], fontSize * 0.75, fontSize * 1.5 + lineHeight * static_cast<double>(i)};
+    for (const DrawnLine& line : lines) {
         cairo_move_to(cr, line.left, line.baseline);
         cairo_show_text(cr, line.text.c_str());
-        drawing.lines.push_back(line);
     }
     cairo_destroy(cr);
     writePNG(surface, file);
-    return drawing;
+    return Drawing{width, height, lines};
 }
 
 void drawQRCodePNG(const std::filesystem::path& file, const std::string& text, int modulePixels,

@@ -39,6 +39,11 @@ struct Drawing {
 Drawing drawTextPNG(const std::filesystem::path& file, const std::vector<std::string>& lines, double fontSize = 40,
                     bool transparentBackground = false);
 
+// Text placed at given spots (left edge and baseline, in pixels) on a white (or clear) picture
+// of the given size, as user interfaces set it: small sizes, columns, indented code.
+Drawing drawPlacedTextPNG(const std::filesystem::path& file, const std::vector<DrawnLine>& lines, double fontSize,
+                          int width, int height, bool transparentBackground = false);
+
 // A QR code of the text, `modulePixels` per module, with a white margin; optionally a line of
 // text below it.
 void drawQRCodePNG(const std::filesystem::path& file, const std::string& text, int modulePixels = 8,

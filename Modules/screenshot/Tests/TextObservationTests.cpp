@@ -57,9 +57,10 @@ TEST(TextLayout, UnplacedCharactersShareTheGapAfterTheCharacterBeforeThem) {
          {{"a", 0.1, 0.2, 0.05, 0.1}, {" ", 0.15, 0.2, 0.15, 0.1}, {"b", 0.3, 0.25, 0.05, 0.08}}},
         {"two in one gap", asciiLine("a  b", {a, std::nullopt, std::nullopt, b}),
          {{"a", 0.1, 0.2, 0.05, 0.1}, {" ", 0.15, 0.2, 0.075, 0.1}, {" ", 0.225, 0.2, 0.075, 0.1}, {"b", 0.3, 0.25, 0.05, 0.08}}},
-        // Overlapping neighbours leave a negative gap: the floor width, side by side.
+        // Overlapping neighbours leave no gap: the unplaced ones sit where the next starts,
+        // without width, never inside it.
         {"negative gap", asciiLine("a  b", {a, std::nullopt, std::nullopt, NormRect{0.12, 0.25, 0.05, 0.08}}),
-         {{"a", 0.1, 0.2, 0.05, 0.1}, {" ", 0.15, 0.2, 0.0008, 0.1}, {" ", 0.1508, 0.2, 0.0008, 0.1}, {"b", 0.12, 0.25, 0.05, 0.08}}},
+         {{"a", 0.1, 0.2, 0.05, 0.1}, {" ", 0.12, 0.2, 0, 0.1}, {" ", 0.12, 0.2, 0, 0.1}, {"b", 0.12, 0.25, 0.05, 0.08}}},
         // At the end of the line they run on to the right, 0.006 each.
         {"trailing", asciiLine("a..", {a, std::nullopt, std::nullopt}),
          {{"a", 0.1, 0.2, 0.05, 0.1}, {".", 0.15, 0.2, 0.006, 0.1}, {".", 0.156, 0.2, 0.006, 0.1}}},

@@ -187,7 +187,7 @@ TEST_F(YoudaoClientTest, MissingCredentialsAndUnreadableFilesFailBeforeAnyTraffi
         {params("   ", "secret"), zent::RPC::internalError, "未配置有道凭据"},
         {params("key", "\t"), zent::RPC::internalError, "未配置有道凭据"},
         {CustomOCRParams{(folder_ / "missing.png").string(), "key", "secret"}, zent::RPC::invalidParams, "读不到图片"},
-        {CustomOCRParams{folder_.path().string(), "key", "secret"}, zent::RPC::invalidParams, "读不到图片"},
+        {CustomOCRParams{folder_.path().string(), "key", "secret"}, zent::RPC::invalidParams, "图片不是普通文件"},
     };
     for (const Case& c : cases) {
         try {
@@ -248,8 +248,9 @@ TEST(YoudaoReply, WordBoxesNeedEightPlainNumbersAndAKnownImageSize) {
     };
     const Case cases[] = {
         {"10,20,30,20,30,40,10,40", OCRBox{"词", 0, 0.1, 0.1, 0.2, 0.1}},
-        // Counter-clockwise corners still give a positive width and height.
-        {"30,40,10,40,10,20,30,20", OCRBox{"词", 0, 0.3, 0.2, 0.2, 0.1}},
+        // Corners in another order, or of a tilted word: the box around all four.
+        {"30,40,10,40,10,20,30,20", OCRBox{"词", 0, 0.1, 0.1, 0.2, 0.1}},
+        {"12,20,30,22,28,40,10,38", OCRBox{"词", 0, 0.1, 0.1, 0.2, 0.1}},
         {"10,,20,30,20,30,40,10,40,", OCRBox{"词", 0, 0.1, 0.1, 0.2, 0.1}},  // empty pieces are dropped
         {"10,20,30,20,30,40,10", std::nullopt},                               // seven numbers
         {"10,20,30,20,30,40, 10,40", std::nullopt},                           // a piece with a space is dropped

@@ -14,6 +14,8 @@ struct Request {
     std::string url{};
     std::vector<std::pair<std::string, std::string>> headers{};
     std::string body{};
+    // How long the connection may stay silent (connecting, waiting, between bytes), not the
+    // whole exchange.
     std::chrono::milliseconds timeout{15000};
     std::size_t maxResponseBytes = 32 * 1024 * 1024;
 };
@@ -30,7 +32,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Any HTTP status is a response; only transport failures throw.
+// Any HTTP status is a response; only transport failures throw. Redirects are followed only
+// within the request's origin (scheme, host, port), since its headers may hold keys; any other
+// redirect comes back as the response.
 Response perform(const Request& request);
 
 // application/x-www-form-urlencoded escaping of one value.

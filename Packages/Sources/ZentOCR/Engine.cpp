@@ -37,22 +37,33 @@ private:
     tesseract::TessBaseAPI& api_;
 };
 
+tesseract::PageSegMode modeOf(EngineOptions::Layout layout) {
+    switch (layout) {
+    case EngineOptions::Layout::page: return tesseract::PSM_AUTO;
+    case EngineOptions::Layout::singleLine: return tesseract::PSM_SINGLE_LINE;
+    case EngineOptions::Layout::singleBlock: break;
+    }
+    return tesseract::PSM_SINGLE_BLOCK;
+}
+
 }  // namespace
 
-Engine::Engine(const EngineOptions& options) : api_(std::make_unique<tesseract::TessBaseAPI>()) {
+Engine::Engine(const EngineOptions& options) : api_(std::make_unique<tesseract::TessBaseAPI>()), layout_(options.layout) {
     const std::string data = dataFolder(options.tessdata).string();
     ready_ = api_->Init(data.c_str(), options.languages.c_str(), tesseract::OEM_LSTM_ONLY) == 0;
     if (!ready_) return;
     // Tesseract's own chatter would break our one-line diagnostics.
     api_->SetVariable("debug_file", "/dev/null");
-    if (options.layout == EngineOptions::Layout::page) api_->SetPageSegMode(tesseract::PSM_AUTO);
+    api_->SetPageSegMode(modeOf(layout_));
 }
 
 Engine::~Engine() = default;
 
-bool Engine::recognize(Pix* image, const std::function<void(tesseract::ResultIterator&)>& visit) {
+bool Engine::recognize(Pix* image, const std::function<void(tesseract::ResultIterator&)>& visit,
+                       std::optional<EngineOptions::Layout> layout) {
     if (!ready_ || image == nullptr) return false;
     keepOpenMPOnThisThread();
+    api_->SetPageSegMode(modeOf(layout.value_or(layout_)));
     ClearAfter clear(*api_);
     api_->SetImage(image);
     if (api_->Recognize(nullptr) != 0) return false;

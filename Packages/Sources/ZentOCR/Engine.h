@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct Pix;
@@ -20,6 +21,7 @@ struct EngineOptions {
     enum class Layout {
         singleBlock,  // the library's own assumption: a clipping of one text block
         page,         // blocks and columns found on their own, as on a screenshot
+        singleLine,   // a clipping of one line
     };
 
     std::filesystem::path tessdata;  // empty: $TESSDATA_PREFIX, else the system's folder
@@ -39,10 +41,13 @@ public:
 
     // Recognises the image and hands `visit` the result, positioned at its start, on the
     // calling thread. False when the engine is not ready or recognition failed.
-    bool recognize(Pix* image, const std::function<void(tesseract::ResultIterator&)>& visit);
+    // `layout` overrides the engine's own for this call.
+    bool recognize(Pix* image, const std::function<void(tesseract::ResultIterator&)>& visit,
+                   std::optional<EngineOptions::Layout> layout = std::nullopt);
 
 private:
     std::unique_ptr<tesseract::TessBaseAPI> api_;
+    EngineOptions::Layout layout_;
     bool ready_ = false;
 };
 

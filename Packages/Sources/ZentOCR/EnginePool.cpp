@@ -16,12 +16,13 @@ EnginePool::~EnginePool() {
     sweeper_.join();
 }
 
-bool EnginePool::recognize(Pix* image, const std::function<void(tesseract::ResultIterator&)>& visit) {
+bool EnginePool::recognize(Pix* image, const std::function<void(tesseract::ResultIterator&)>& visit,
+                           std::optional<EngineOptions::Layout> layout) {
     std::unique_ptr<Engine> engine = acquire();
     if (!engine) return false;
     bool read = false;
     try {
-        read = engine->recognize(image, visit);
+        read = engine->recognize(image, visit, layout);
     } catch (...) {
         release(std::move(engine));
         throw;

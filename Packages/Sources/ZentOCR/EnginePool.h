@@ -30,7 +30,8 @@ public:
 
     // Engine::recognize on a free engine, waiting for one when all are busy. False also when
     // no engine can be loaded.
-    bool recognize(Pix* image, const std::function<void(tesseract::ResultIterator&)>& visit);
+    bool recognize(Pix* image, const std::function<void(tesseract::ResultIterator&)>& visit,
+                   std::optional<EngineOptions::Layout> layout = std::nullopt);
 
     // Engines in memory, busy or idle.
     std::size_t loadedEngines() const;

@@ -1,5 +1,7 @@
 #include "ZentOCR/PixImage.h"
 
+#include "ZentOCR/ImageFile.h"
+
 #include <leptonica/allheaders.h>
 
 namespace zent::ocr {
@@ -9,7 +11,9 @@ void PixDeleter::operator()(Pix* pix) const {
 }
 
 PixPtr readImage(const std::filesystem::path& path) {
-    PixPtr pix(pixRead(path.c_str()));
+    std::optional<std::string> bytes = readImageFile(path);
+    if (!bytes || bytes->empty()) return nullptr;
+    PixPtr pix(pixReadMem(reinterpret_cast<const l_uint8*>(bytes->data()), bytes->size()));
     if (!pix) return pix;
     // Screenshots of windows carry alpha; fully transparent pixels are usually black
     // underneath, which would swallow dark text.

@@ -13,7 +13,7 @@ struct PixDeleter {
 using PixPtr = std::unique_ptr<Pix, PixDeleter>;
 
 // The first image of the file, transparency flattened onto white; none when the file cannot
-// be read or is no image.
+// be read or is no image. Reads only what readImageFile allows, and throws as it does.
 PixPtr readImage(const std::filesystem::path& path);
 
 }  // namespace zent::ocr

@@ -37,6 +37,10 @@ void CaptureController::begin(bool ocr) {
         ShotHUD::show("截图能力不可用(模块未声明 capture)");
         return;
     }
+    if (ScreenSpace::onWayland()) {
+        ShotHUD::show(ScreenSpace::waylandMessage);
+        return;
+    }
     if (!service->hasPermission()) {
         service->requestPermission();
         ShotHUD::show("需要「屏幕录制」权限:在系统设置里允许Karvo后重新截图");
@@ -46,8 +50,11 @@ void CaptureController::begin(bool ocr) {
     QElapsedTimer since;
     since.start();
     QPointer<CaptureController> self(this);
-    service->captureDisplays([self, service, ocr, since](zent::Outcome<zent::ZentCaptureService::Shots> shots) {
-        if (!self) return;
+    // The service keeps the reply until it answers; a strong reference back would keep both alive.
+    std::weak_ptr<zent::ZentCaptureService> weakService = service;
+    service->captureDisplays([self, weakService, ocr, since](zent::Outcome<zent::ZentCaptureService::Shots> shots) {
+        auto service = weakService.lock();
+        if (!self || !service) return;
         self->starting_ = false;
         if (!shots) {
             ShotHUD::show(QString::fromStdString("截图失败:" + shots.errorMessage()));
@@ -99,6 +106,7 @@ void CaptureController::present(const zent::ZentCaptureService::Shots& shots, st
 }
 
 void CaptureController::cancel() {
+    ++generation_;
     if (hoverTask_) hoverTask_->stop();
     for (auto& panel : overlays_) {
         if (!panel) continue;
@@ -152,11 +160,7 @@ bool CaptureController::key(QKeyEvent* event) {
     if (k == Qt::Key_C) {
         if (phase_ != Phase::edit) return false;
         if (liveLayer_ && liveLayer_->hasActiveTextSelection()) {
-            QString text = liveLayer_->selectedText().trimmed();
-            if (model_) Pasteboard::copyText(text);
-            ShotHUD::show("已复制文字");
-            liveLayer_->resetSelection();
-            liveLayer_->hideBubble();
+            liveLayer_->copySelection();
         } else {
             toolAction(ToolItem::done);
         }
@@ -464,8 +468,8 @@ void CaptureController::toolAction(ToolItem item) {
         QImage image = render();
         if (image.isNull()) return;
         QPointer<CaptureController> self(this);
-        model->detectCodes(image, [self](std::vector<BarCode> codes) {
-            if (self) self->tb_.setCodes(std::move(codes));
+        model->detectCodes(image, [self, generation = generation_](std::vector<BarCode> codes) {
+            if (self && self->generation_ == generation) self->tb_.setCodes(std::move(codes));
         });
         return;
     }
@@ -507,13 +511,15 @@ void CaptureController::runOCR(const QImage& image) {
     if (*selIndex_ < static_cast<int>(overlays_.size()) && overlays_[*selIndex_] && overlays_[*selIndex_]->contentView())
         overlays_[*selIndex_]->contentView()->mask()->startScan();
     redraw();
-    model_->ocr().begin();
-    // Not tied to the capture: Escape during recognition still ends in the pad.
+    const std::int64_t padGeneration = model_->ocr().begin();
+    // Not tied to the capture: Escape during recognition still ends in the pad. Only the
+    // capture that asked is closed, never one started meanwhile.
     QPointer<CaptureController> self(this);
     QPointer<ShotModel> model = model_;
-    model_->recognizeText(image, [self, model](std::string text, std::vector<OCRBox> boxes) {
-        if (self) self->cancel();
-        if (!model) return;
+    model_->recognizeText(image, [self, model, generation = generation_, padGeneration](std::string text,
+                                                                                       std::vector<OCRBox> boxes) {
+        if (self && self->generation_ == generation) self->cancel();
+        if (!model || model->ocr().generation() != padGeneration) return;
         model->ocr().finish(text, boxes);
         model->ctx().showWindow("ocrpad");
     });

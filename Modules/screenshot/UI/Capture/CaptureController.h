@@ -95,6 +95,9 @@ public:
     Cursor cursor() const { return cursor_; }
     // The overlay whose panel was made key (the keyboard's target).
     int keyIndex() const { return keyIndex_; }
+    // Raised whenever a capture starts or ends; an answer that comes back for an older one is
+    // dropped, so that it cannot act on the capture that followed.
+    std::int64_t generation() const { return generation_; }
 
 private:
     void setCursor(Cursor cursor);
@@ -124,6 +127,7 @@ private:
     ToolbarState tb_;
     Cursor cursor_ = Cursor::arrow;
     int keyIndex_ = -1;
+    std::int64_t generation_ = 0;
 };
 
 }  // namespace screenshot

@@ -62,4 +62,21 @@ QScreen* ScreenSpace::screenAt(const QPointF& global) {
     return mainScreen();
 }
 
+namespace {
+std::optional<bool> pretendedWayland;
+}
+
+void ScreenSpace::pretendWayland(std::optional<bool> wayland) {
+    pretendedWayland = wayland;
+}
+
+bool ScreenSpace::onWayland() {
+    if (pretendedWayland) return *pretendedWayland;
+    const QString platform = QGuiApplication::platformName();
+    if (platform.startsWith("wayland")) return true;
+    // Under XWayland Qt runs on xcb, yet only X clients can be read, not the session's screens.
+    return platform == "xcb" &&
+           (qEnvironmentVariable("XDG_SESSION_TYPE") == "wayland" || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
+}
+
 }  // namespace screenshot

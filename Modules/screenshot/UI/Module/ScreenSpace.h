@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <optional>
 #include <vector>
 
 class QScreen;
@@ -26,6 +27,12 @@ public:
     static QScreen* mainScreen();
     // The first screen whose frame holds the point, else the main screen (null: no screen at all).
     static QScreen* screenAt(const QPointF& global);
+    // Screens are captured through X11 only; a Wayland session has no capture and no
+    // permission the user could grant.
+    static bool onWayland();
+    // Tests stand in for a session of either kind; none: the real one.
+    static void pretendWayland(std::optional<bool> wayland);
+    static constexpr const char* waylandMessage = "Wayland 会话暂不支持截图,请在 X11 会话中使用";
 };
 
 }  // namespace screenshot

@@ -14,8 +14,12 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace screenshot {
 namespace {
@@ -97,30 +101,40 @@ std::optional<ShotModel::Path> ShotModel::writeTemp(const QImage& image) {
     return file;
 }
 
-void ShotModel::detectCodes(const QImage& image, CodesReply done) {
-    auto file = writeTemp(image);
-    if (!file) return done({});
-    RecognizeParams params{file->string(), "qr"};
-    ctx_.call<std::optional<RecognizeResult>>(
-        "vision.recognize", params,
-        [file = *file, done](zent::Outcome<std::optional<RecognizeResult>> answer) {
-            removeQuietly(file);
-            if (answer && answer.value()) return done(answer.value()->codes);
-            done({});
-        },
-        this);
-}
-
-void ShotModel::recognizeOnDevice(const Path& file, TextReply done) {
-    RecognizeParams params{file.string(), "ocr"};
+void ShotModel::recognizeFile(const Path& file, const std::string& mode,
+                              std::function<void(std::optional<RecognizeResult>)> done) {
+    RecognizeParams params{file.string(), mode};
     ctx_.call<std::optional<RecognizeResult>>(
         "vision.recognize", params,
         [file, done](zent::Outcome<std::optional<RecognizeResult>> answer) {
             removeQuietly(file);
-            if (answer && answer.value()) return done(answer.value()->text, answer.value()->boxes);
-            done({}, {});
+            if (answer && answer.value()) return done(std::move(*answer.value()));
+            done(std::nullopt);
         },
         this);
+}
+
+void ShotModel::detectCodes(const QImage& image, CodesReply done) {
+    auto file = writeTemp(image);
+    if (!file) return done({});
+    recognizeFile(*file, "qr", [done](std::optional<RecognizeResult> result) {
+        done(result ? std::move(result->codes) : std::vector<BarCode>{});
+    });
+}
+
+void ShotModel::readLiveText(const QImage& image, std::function<void(std::vector<OCRBox>)> done) {
+    auto file = writeTemp(image);
+    if (!file) return done({});
+    recognizeFile(*file, "all", [done](std::optional<RecognizeResult> result) {
+        done(result ? std::move(result->boxes) : std::vector<OCRBox>{});
+    });
+}
+
+void ShotModel::recognizeOnDevice(const Path& file, TextReply done) {
+    recognizeFile(file, "ocr", [done](std::optional<RecognizeResult> result) {
+        if (result) return done(result->text, result->boxes);
+        done({}, {});
+    });
 }
 
 void ShotModel::recognizeText(const QImage& image, TextReply done) {
@@ -163,11 +177,11 @@ void ShotModel::translate(const std::string& text, TranslateReply done) {
 }
 
 void ShotModel::ocrToPad(const QImage& image) {
-    ocr_.begin();
+    const std::int64_t generation = ocr_.begin();
     ctx_.showWindow("ocrpad");
     QPointer<ShotModel> self(this);
-    recognizeText(image, [self](std::string text, std::vector<OCRBox> boxes) {
-        if (self) self->ocr_.finish(text, boxes);
+    recognizeText(image, [self, generation](std::string text, std::vector<OCRBox> boxes) {
+        if (self && self->ocr_.generation() == generation) self->ocr_.finish(text, boxes);
     });
 }
 
@@ -221,14 +235,25 @@ std::optional<ShotModel::Path> ShotModel::autoSave(const QImage& image) {
     if (!dir) return std::nullopt;
     auto data = png(image);
     if (!data) return std::nullopt;
-    Path file = *dir / fileName().toStdString();
+    // Written whole under a hidden name first, then linked under the first free dated name:
+    // the link fails rather than replace a picture saved in the same second.
+    const QString base = fileName().chopped(4);
+    const Path staging = *dir / ("." + base.toStdString() + "-" + std::to_string(::getpid()) + ".tmp");
     try {
-        zent::atomicWrite(std::string_view(data->constData(), static_cast<std::size_t>(data->size())), file);
+        zent::atomicWrite(std::string_view(data->constData(), static_cast<std::size_t>(data->size())), staging);
     } catch (const std::exception& e) {
         std::cerr << "[screenshot] 自动保存失败: " << e.what() << "\n";
         return std::nullopt;
     }
-    return file;
+    std::optional<Path> saved;
+    for (int n = 1; n < 1000 && !saved; ++n) {
+        Path file = *dir / ((n == 1 ? base : base + QString(" (%1)").arg(n)) + ".png").toStdString();
+        if (::link(staging.c_str(), file.c_str()) == 0) saved = file;
+        else if (errno != EEXIST) break;
+    }
+    if (!saved) std::cerr << "[screenshot] 自动保存失败: " << std::strerror(errno) << "\n";
+    removeQuietly(staging);
+    return saved;
 }
 
 void ShotModel::saveWithPanel(const QImage& image) {

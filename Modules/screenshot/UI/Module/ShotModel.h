@@ -63,6 +63,8 @@ public:
     // Recognition and translation: never fail; a failure ends in an empty or negative answer.
     void detectCodes(const QImage& image, CodesReply done);
     void recognizeText(const QImage& image, TextReply done);
+    // The characters of the picture with their boxes, for live text; none on any failure.
+    void readLiveText(const QImage& image, std::function<void(std::vector<OCRBox>)> done);
     void translate(const std::string& text, TranslateReply done);
     void ocrToPad(const QImage& image);
     void refreshAIStatus(std::function<void()> done = {});
@@ -84,6 +86,8 @@ private:
     // The capture's PNG in tmpDir for one request; none when it cannot be written.
     std::optional<Path> writeTemp(const QImage& image);
     void recognizeOnDevice(const Path& file, TextReply done);
+    // vision.recognize on a temporary file, which goes once the answer is in.
+    void recognizeFile(const Path& file, const std::string& mode, std::function<void(std::optional<RecognizeResult>)> done);
 
     zent::ModuleContext& ctx_;
     const zent::Clock& clock_;

@@ -81,8 +81,11 @@ void stableSortBy(std::vector<T>& items, Key key) {
     std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) { return key(a) < key(b); });
 }
 
-OcrLine lineOf(std::vector<OCRBox> boxes) {
-    stableSortBy(boxes, [](const OCRBox& b) { return b.x; });
+// Boxes that carry their recogniser's line index come in its reading order, which wins over
+// their positions: where Chinese meets Latin text the engine's boxes overlap, and sorting by x
+// would move letters across the space between them. Boxes placed by geometry alone go left to right.
+OcrLine lineOf(std::vector<OCRBox> boxes, bool inReadingOrder) {
+    if (!inReadingOrder) stableSortBy(boxes, [](const OCRBox& b) { return b.x; });
     OcrLine line;
     double minX = boxes.front().x, minY = boxes.front().y;
     double maxX = boxes.front().x + boxes.front().w, maxY = boxes.front().y + boxes.front().h;
@@ -154,7 +157,7 @@ std::vector<OcrLine> OcrLayout::buildLines(const std::vector<OCRBox>& input) {
         }
     }
     std::vector<OcrLine> lines;
-    for (auto key : order) lines.push_back(lineOf(groups[key]));
+    for (auto key : order) lines.push_back(lineOf(groups[key], indexed));
     stableSortBy(lines, [](const OcrLine& l) { return l.y; });
     return lines;
 }
@@ -237,8 +240,7 @@ std::string OcrLayout::indentText(const std::vector<OcrLine>& input) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) out += "\n";
         std::string row = spaces((lines[i].x - minX) / unit);
-        std::vector<OCRBox> boxes = lines[i].boxes;
-        stableSortBy(boxes, [](const OCRBox& b) { return b.x; });
+        const std::vector<OCRBox>& boxes = lines[i].boxes;  // already in reading order
         for (std::size_t k = 0; k < boxes.size(); ++k) {
             if (k > 0) {
                 double gap = boxes[k].x - (boxes[k - 1].x + boxes[k - 1].w);

@@ -15,7 +15,7 @@ struct OcrLine {
     double y = 0;
     double w = 0;
     double h = 0;
-    std::vector<OCRBox> boxes;  // left to right
+    std::vector<OCRBox> boxes;  // in reading order: the recogniser's when it numbered its lines, else left to right
 
     bool operator==(const OcrLine&) const = default;
 };

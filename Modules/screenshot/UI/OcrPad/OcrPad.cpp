@@ -234,9 +234,10 @@ void OcrPad::startTranslation() {
     OcrState& ocr = model_.ocr();
     ocr.setTranslating(true);
     QPointer<OcrState> state(&ocr);
-    model_.translate(ocr.text(), [state](TranslateResult result) {
+    model_.translate(ocr.text(), [state, generation = ocr.generation()](TranslateResult result) {
         if (!state) return;
-        state->setTranslation(result);
+        // A new recognition cleared the pad meanwhile: this translation is of older text.
+        if (state->generation() == generation) state->setTranslation(result);
         state->setTranslating(false);
     });
 }

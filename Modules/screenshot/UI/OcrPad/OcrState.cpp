@@ -9,7 +9,8 @@ void OcrState::assign(T& field, T value) {
     emit changed();
 }
 
-void OcrState::begin() {
+std::int64_t OcrState::begin() {
+    ++generation_;
     assign(busy_, true);
     lines_.clear();
     emit changed();
@@ -17,6 +18,7 @@ void OcrState::begin() {
     assign(text_, std::string());
     assign(edited_, false);
     assign(translation_, std::optional<TranslateResult>());
+    return generation_;
 }
 
 void OcrState::finish(const std::string& text, const std::vector<OCRBox>& boxes) {

@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +26,10 @@ public:
     bool translating() const { return translating_; }
 
     // A recognition starts: everything of the last one goes, the scheme and `translating` stay.
-    void begin();
+    // Returns the pad's new generation; answers (recognition, translation) meant for an older
+    // one are dropped by their callers.
+    std::int64_t begin();
+    std::int64_t generation() const { return generation_; }
     // Also called with nothing when the recognition failed.
     void finish(const std::string& text, const std::vector<OCRBox>& boxes);
     // Rebuilds the text from the lines (or the raw text without lines) and drops manual edits.
@@ -53,6 +57,7 @@ private:
     bool edited_ = false;
     std::optional<TranslateResult> translation_;
     bool translating_ = false;
+    std::int64_t generation_ = 0;
 };
 
 }  // namespace screenshot

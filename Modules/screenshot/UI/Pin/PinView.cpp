@@ -16,6 +16,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace screenshot {
 namespace {
@@ -34,7 +35,7 @@ void setAlpha(QWidget* widget, double alpha) {
 }  // namespace
 
 PinView::PinView(const QImage& image, double scale, ShotModel* model, QWidget* parent)
-    : QWidget(parent), model_(model), scale_(scale > 0 ? scale : 1) {
+    : QWidget(parent), model_(model), scale_(scale > 0 ? scale : 1), strip_(PinManager::strip) {
     setAttribute(Qt::WA_TranslucentBackground);
     editor_ = new EditorView(image, scale_, this);
     live_ = new LiveTextLayer(model, this);
@@ -106,7 +107,7 @@ void PinView::resizeEvent(QResizeEvent* event) {
 }
 
 void PinView::layoutParts() {
-    const double strip = PinManager::strip;
+    const double strip = strip_;
     QRectF area(0, 0, width(), height() - strip);  // the image on top, the strip below (y down)
     double w = std::min(aspect() * area.height(), area.width());
     QRectF editorFrame(area.center().x() - w / 2, 0, w, area.height());
@@ -164,8 +165,11 @@ bool PinView::key(QKeyEvent* event) {
         case Qt::Key_S: action(ToolItem::save); return true;
         case Qt::Key_Z: editor_->undo(); return true;
         case Qt::Key_C:
-            if (live_->hasActiveTextSelection()) return false;  // the selected text is copied instead
-            action(ToolItem::copy);
+            // With text selected, the text is copied rather than the picture.
+            if (live_->hasActiveTextSelection())
+                live_->copySelection();
+            else
+                action(ToolItem::copy);
             return true;
         case Qt::Key_Equal:
         case Qt::Key_Plus: zoom(1.15); return true;
@@ -186,7 +190,7 @@ void PinView::zoom(double factor) {
     double h = editor_->height() * factor;
     h = std::max(h, std::max(60.0, 0.2 * n));
     h = std::min(h, 3 * n);
-    QSizeF size(std::max(aspect() * h, toolbarMinWidth()), h + PinManager::strip);
+    QSizeF size(std::max(aspect() * h, toolbarMinWidth()), h + strip_);
     QRect old = panel_->geometry();
     QRectF frame(QPointF(0, 0), size);
     frame.moveCenter(QRectF(old).center());
@@ -226,7 +230,7 @@ void PinView::action(ToolItem item) {
         if (panel_) {
             double k = editor_->height() / std::max(1.0, n.width());
             double w = std::max(k * n.width(), toolbarMinWidth());
-            double h = k * n.height() + PinManager::strip;
+            double h = k * n.height() + strip_;
             QRect old = panel_->geometry();
             // The top edge and the horizontal centre stay (Qt's y grows downwards).
             panel_->setGeometry(QRectF(old.center().x() - w / 2, old.top(), w, h).toRect());
@@ -269,6 +273,15 @@ void PinView::sync() {
         QRect g = panel_->geometry();
         double w = toolbarMinWidth();
         panel_->setGeometry(QRectF(g.center().x() - w / 2, g.top(), w, g.height()).toRect());
+    }
+    // The option row (colours, text size) would be cut off at the pin's bottom edge: the strip,
+    // and the panel with it, grows while the row shows and shrinks back after.
+    const double wanted = toolbar_->showsOptions()
+                              ? std::max<double>(PinManager::strip, toolbar_->sizeHint().height() + 8)
+                              : PinManager::strip;
+    if (wanted != strip_) {
+        if (panel_) panel_->setGeometry(panel_->geometry().adjusted(0, 0, 0, static_cast<int>(std::lround(wanted - strip_))));
+        strip_ = wanted;
     }
     fade();
     layoutParts();

@@ -33,6 +33,8 @@ public:
     double aspect() const;
     QSizeF naturalSize() const;
     double toolbarMinWidth() const;
+    // Height of the strip below the image: taller while the toolbar shows its option row.
+    double strip() const { return strip_; }
 
     EditorView* editor() const { return editor_; }
     ToolbarState& tb() { return tb_; }
@@ -66,6 +68,7 @@ private:
     double scale_;
     bool hovering_ = false;
     int borderWidth_ = 0;
+    double strip_;
 };
 
 }  // namespace screenshot

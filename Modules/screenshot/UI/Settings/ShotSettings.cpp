@@ -1,5 +1,6 @@
 #include "Settings/ShotSettings.h"
 
+#include "Module/ScreenSpace.h"
 #include "Module/ShotModel.h"
 #include "Settings/SettingControls.h"
 #include "Toolbar/ToolItem.h"
@@ -231,8 +232,11 @@ ShotSettings::ShotSettings(ShotModel& model, QWidget* parent) : QWidget(parent),
         box->setMinimumWidth(10);
         box->setToolTip(title);
         connect(box, &QCheckBox::clicked, this, [this, raw](bool on) {
-            // Checking an item again stores true rather than removing the key.
-            write(patchOf(&ShotCfg::tools, std::map<std::string, bool>{{raw, on}}));
+            // The shell replaces the whole object, so the other choices go along. Checking an
+            // item again stores true rather than removing the key.
+            std::map<std::string, bool> tools = model_.cfg().tools.value_or(std::map<std::string, bool>{});
+            tools[raw] = on;
+            write(patchOf(&ShotCfg::tools, std::move(tools)));
         });
         toolBoxes_[raw] = box;
         grid->addWidget(box, cell / 4, cell % 4, Qt::AlignLeft);
@@ -294,9 +298,15 @@ void ShotSettings::appeared() {
 
 void ShotSettings::refresh() {
     const ShotCfg& cfg = model_.cfg();
-    setSubtitle(permissionRow_, hasPermission_ ? "已授权" : "截图需要「屏幕录制」权限,授权后重新截图即可");
-    grant_->setVisible(!hasPermission_);
-    granted_->setVisible(hasPermission_);
+    if (ScreenSpace::onWayland()) {
+        setSubtitle(permissionRow_, ScreenSpace::waylandMessage);
+        grant_->setVisible(false);
+        granted_->setVisible(false);
+    } else {
+        setSubtitle(permissionRow_, hasPermission_ ? "已授权" : "截图需要「屏幕录制」权限,授权后重新截图即可");
+        grant_->setVisible(!hasPermission_);
+        granted_->setVisible(hasPermission_);
+    }
 
     bool pin = cfg.pinMode();
     pinSwitch_->setOn(pin);

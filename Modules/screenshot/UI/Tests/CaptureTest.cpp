@@ -227,6 +227,49 @@ TEST(Capture, QuickRecognitionGoesStraightToThePadEvenAfterEscape) {
     EXPECT_TRUE(rig.model->pins().pins().empty());
 }
 
+TEST(Capture, ALateRecognitionLeavesTheNextCaptureAlone) {
+    CaptureRig rig;
+    rig.shell->hold = {"vision.recognize"};
+    rig.c().begin(true);
+    rig.dragSelect(QRectF(100, 100, 200, 100));
+    key(rig.c(), Qt::Key_Escape);
+    rig.c().begin(false);
+    ASSERT_TRUE(rig.c().active());
+    ASSERT_EQ(rig.shell->held.size(), 1u);
+    rig.shell->held[0].second(zent::Outcome<std::string>::success(R"({"text":"旧","lines":["旧"],"boxes":[],"codes":[]})"));
+    zent::test::spin();
+    EXPECT_TRUE(rig.c().active());
+    EXPECT_FALSE(rig.c().overlays().empty());
+    EXPECT_EQ(rig.model->ocr().text(), "旧");  // the pad still gets what it asked for
+    rig.c().cancel();
+}
+
+TEST(Capture, ARecognitionForAnOlderPadIsDropped) {
+    CaptureRig rig;
+    rig.shell->hold = {"vision.recognize"};
+    const QImage image = generatedImage(40, 20);
+    rig.model->ocrToPad(image);
+    rig.model->ocrToPad(image);
+    ASSERT_EQ(rig.shell->held.size(), 2u);
+    rig.shell->held[1].second(zent::Outcome<std::string>::success(R"({"text":"新","lines":["新"],"boxes":[],"codes":[]})"));
+    zent::test::spin();
+    rig.shell->held[0].second(zent::Outcome<std::string>::success(R"({"text":"旧","lines":["旧"],"boxes":[],"codes":[]})"));
+    zent::test::spin();
+    EXPECT_EQ(rig.model->ocr().text(), "新");
+    EXPECT_FALSE(rig.model->ocr().busy());
+}
+
+TEST(Capture, APendingCaptureDoesNotKeepTheServiceAlive) {
+    CaptureRig rig;
+    rig.capture->hold = true;
+    rig.c().begin(false);
+    ASSERT_TRUE(rig.c().starting());
+    std::weak_ptr<FakeCaptureService> service = rig.capture;
+    rig.shell->capabilities.erase("capture");
+    rig.capture.reset();
+    EXPECT_TRUE(service.expired());
+}
+
 TEST(Capture, MaskTurnsEventsIntoGlobalPoints) {
     CaptureRig rig;
     rig.c().begin(false);

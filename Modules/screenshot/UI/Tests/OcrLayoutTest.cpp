@@ -65,12 +65,31 @@ TEST(OcrLayout, BuildLinesGroupsByGeometryComparingWithTheBoxBefore) {
 }
 
 TEST(OcrLayout, BuildLinesUsesLineIndexesWhenAnyBoxHasOne) {
-    auto lines = OcrLayout::buildLines({box("world", 0.5, 0.1, 0.2, 0.05, 0), box("Hello", 0.1, 0.1, 0.3, 0.05, 0),
+    auto lines = OcrLayout::buildLines({box("Hello", 0.1, 0.1, 0.3, 0.05, 0), box("world", 0.5, 0.1, 0.2, 0.05, 0),
                                         box("x", 0.1, 0.05, 0.1, 0.02), box("next", 0.1, 0.3, 0.2, 0.05, 1)});
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].text, "x");  // the boxes without an index form one line, placed by its top edge
     EXPECT_EQ(lines[1].text, "Helloworld");
     EXPECT_EQ(lines[2].text, "next");
+}
+
+TEST(OcrLayout, NumberedLinesKeepTheRecognisersOrderInEveryScheme) {
+    // "第三行 mixed" as the engine boxed it at 16 px: the box of "m" starts inside the one of
+    // "行", and the space after "行" was placed where that box ends.
+    const std::vector<OCRBox> boxes{
+        box("第", 0.0292, 0.10, 0.0194, 0.03, 0), box("三", 0.0583, 0.10, 0.0292, 0.03, 0),
+        box("行", 0.0861, 0.10, 0.0208, 0.03, 0), box(" ", 0.1069, 0.10, 0.0008, 0.03, 0),
+        box("m", 0.1014, 0.105, 0.0181, 0.025, 0), box("i", 0.1222, 0.105, 0.0028, 0.025, 0),
+        box("x", 0.1264, 0.105, 0.0111, 0.025, 0), box("e", 0.1389, 0.105, 0.0097, 0.025, 0),
+        box("d", 0.1514, 0.105, 0.0111, 0.025, 0)};
+    auto lines = OcrLayout::buildLines(boxes);
+    ASSERT_EQ(lines.size(), 1u);
+    for (OcrScheme scheme : OcrSchemes::all()) {
+        std::string text = OcrLayout::apply(lines, scheme);
+        // The code scheme turns gaps between the boxes into spaces; the order still counts.
+        if (scheme == OcrScheme::singleIndent) std::erase(text, ' ');
+        EXPECT_EQ(text, scheme == OcrScheme::singleIndent ? "第三行mixed" : "第三行 mixed") << OcrSchemes::rawValue(scheme);
+    }
 }
 
 TEST(OcrLayout, ColumnsNeedMoreThan35PercentOverlap) {

@@ -6,6 +6,7 @@
 #include "Pin/PinManager.h"
 #include "Pin/PinPanel.h"
 #include "Pin/PinView.h"
+#include "Toolbar/ShotToolbar.h"
 
 #include <QKeyEvent>
 
@@ -91,6 +92,21 @@ TEST(Pin, ToolsToggleAndKeepTheToolbarVisible) {
     rig.view().action(ToolItem::rotate);
     EXPECT_EQ(rig.view().editor()->rotated(), 1);
     EXPECT_FALSE(rig.view().live()->isVisible());  // live text only while untouched
+}
+
+TEST(Pin, TheStripGrowsWhileTheOptionRowShows) {
+    PinRig rig;
+    const int height = rig.panel->geometry().height();
+    rig.view().action(ToolItem::rect);
+    zent::test::spin();
+    ASSERT_TRUE(rig.view().toolbar()->showsOptions());
+    EXPECT_LE(rig.view().toolbar()->geometry().bottom(), rig.view().height());
+    EXPECT_GT(rig.panel->geometry().height(), height);
+    EXPECT_EQ(rig.view().editor()->height(), rig.view().height() - static_cast<int>(rig.view().strip()));
+    rig.view().action(ToolItem::rect);
+    zent::test::spin();
+    EXPECT_FALSE(rig.view().toolbar()->showsOptions());
+    EXPECT_EQ(rig.panel->geometry().height(), height);
 }
 
 TEST(Pin, BorderFollowsTheSettingsWhenOpened) {

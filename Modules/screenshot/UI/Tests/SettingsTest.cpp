@@ -1,6 +1,9 @@
 // The settings page: defaults, the patches each control sends, and the derived texts.
 #include "ShotTestKit.h"
 
+#include "Capture/CaptureController.h"
+#include "Module/ScreenSpace.h"
+
 #include "Settings/SettingControls.h"
 #include "Settings/ShotSettings.h"
 
@@ -67,6 +70,34 @@ TEST(Settings, EachControlPatchesItsKeyOnly) {
                                       R"({"youdaoKey":"k"})"};
     EXPECT_EQ(rig.shell->patches, expected);
     EXPECT_EQ(page.keyField()->text(), "k");  // the field keeps its text while typing
+}
+
+TEST(Settings, ToolChoicesMadeInARowAreAllKept) {
+    // The shell replaces the whole tools object, so every change sends all of it.
+    ModelRig rig(R"({"tools":{"pin":false}})");
+    ShotSettings page(*rig.model);
+    page.toolBox("qr")->click();
+    page.toolBox("ocr")->click();
+    std::vector<std::string> expected{R"({"tools":{"pin":false,"qr":false}})",
+                                      R"({"tools":{"ocr":false,"pin":false,"qr":false}})"};
+    EXPECT_EQ(rig.shell->patches, expected);
+    EXPECT_EQ(rig.model->hiddenTools(), (std::set<std::string>{"ocr", "pin", "qr"}));
+    EXPECT_FALSE(page.toolBox("qr")->isChecked());
+    EXPECT_FALSE(page.toolBox("ocr")->isChecked());
+}
+
+TEST(Settings, AWaylandSessionSaysCaptureIsUnsupportedInsteadOfOfferingAGrant) {
+    ModelRig rig;
+    rig.capture->permission = false;
+    ScreenSpace::pretendWayland(true);
+    ShotSettings page(*rig.model);
+    page.appeared();
+    EXPECT_EQ(page.permissionRow()->subtitleLabel()->text(), ScreenSpace::waylandMessage);
+    EXPECT_TRUE(page.grantButton()->isHidden());
+    rig.model->capture().begin(false);
+    EXPECT_EQ(ShotHUD::text(), ScreenSpace::waylandMessage);
+    EXPECT_EQ(rig.capture->permissionRequests, 0);
+    ScreenSpace::pretendWayland(std::nullopt);
 }
 
 TEST(Settings, FolderChoiceAndCancel) {

@@ -231,7 +231,7 @@ TEST(ShotModel, AutoSaveFolderFollowsTheSetting) {
     EXPECT_FALSE(rig.model->autoSave(picture()));
 }
 
-TEST(ShotModel, AutoSaveWritesADatedPNGAndASecondInTheSameSecondReplacesIt) {
+TEST(ShotModel, AutoSaveWritesADatedPNGAndASecondInTheSameSecondGetsANameOfItsOwn) {
     ModelRig rig;
     auto folder = rig.dataDir / "shots";
     std::filesystem::create_directories(folder);
@@ -244,8 +244,14 @@ TEST(ShotModel, AutoSaveWritesADatedPNGAndASecondInTheSameSecondReplacesIt) {
     EXPECT_EQ(first->filename().string(), expected.toStdString());
     rig.clock.advance(400);
     auto second = rig.model->autoSave(generatedImage(8, 8));
-    EXPECT_EQ(second, first);
+    auto third = rig.model->autoSave(generatedImage(4, 4));
+    ASSERT_TRUE(second && third);
+    EXPECT_EQ(second->filename().string(), (expected.chopped(4) + " (2).png").toStdString());
+    EXPECT_EQ(third->filename().string(), (expected.chopped(4) + " (3).png").toStdString());
+    EXPECT_EQ(QImage(QString::fromStdString(first->string())).size(), picture().size());
     EXPECT_EQ(QImage(QString::fromStdString(second->string())).size(), QSize(8, 8));
+    // Nothing but the three pictures is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 3);
     EXPECT_FALSE(ShotModel::png(QImage()));
 }
 

@@ -12,10 +12,12 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 
 #include <unistd.h>
 
@@ -29,6 +31,9 @@ public:
     bool refusePatches = false;
     // Files the backend saw at the moment of each call (the temporary PNGs).
     std::vector<bool> fileExisted;
+    // Methods whose replies wait in `held` until the test answers them.
+    std::set<std::string> hold;
+    std::vector<std::pair<std::string, DataReply>> held;
 
     void call(const std::string& module, const std::string& method, std::optional<std::string> params,
               DataReply reply) override {
@@ -37,6 +42,10 @@ public:
             auto json = zent::JSONValue::parse(*params);
             if (const zent::JSONValue* path = json.get("path"); path && path->stringValue())
                 fileExisted.push_back(std::filesystem::exists(*path->stringValue()));
+        }
+        if (hold.count(method)) {
+            held.emplace_back(method, std::move(reply));
+            return;
         }
         auto next = queued.find(method);
         if (next != queued.end() && !next->second.empty()) {
@@ -74,6 +83,11 @@ public:
         return std::nullopt;
     }
 };
+
+// Saves a picture for a person to look at when ZENT_SHOT_SNAPSHOTS names a folder.
+inline void keep(const QImage& image, const char* name) {
+    if (const char* dir = std::getenv("ZENT_SHOT_SNAPSHOTS")) image.save(QString(dir) + "/" + name, "PNG");
+}
 
 inline zent::test::FakeContextBackend::Answer answer(const std::string& json) {
     return {json, {}, false};

@@ -8,15 +8,13 @@
 #include "Pin/PinManager.h"
 #include "Pin/PinPanel.h"
 #include "Pin/PinView.h"
+#include "Toolbar/ShotToolbar.h"
 
 #include <gtest/gtest.h>
 
 namespace screenshot::test {
 namespace {
 
-void keep(const QImage& image, const char* name) {
-    if (const char* dir = std::getenv("ZENT_SHOT_SNAPSHOTS")) image.save(QString(dir) + "/" + name, "PNG");
-}
 
 TEST(Snapshots, OverlayEditorAndPinDraw) {
     ModelRig rig(R"({"float":false})");
@@ -57,7 +55,10 @@ TEST(Snapshots, OverlayEditorAndPinDraw) {
     zent::test::spin();
     QImage pinned = pin->grab().toImage();
     keep(pinned, "pin.png");
-    EXPECT_EQ(pinned.height(), 150 + 44);
+    // The option row of the chosen tool shows whole below the image: the strip grew for it.
+    EXPECT_GT(pin->view()->strip(), 44);
+    EXPECT_EQ(pinned.height(), 150 + static_cast<int>(pin->view()->strip()));
+    EXPECT_LE(pin->view()->toolbar()->geometry().bottom(), pinned.height());
     rig.model->pins().closeAll();
 }
 

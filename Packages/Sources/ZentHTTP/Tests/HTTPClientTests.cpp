@@ -4,6 +4,11 @@
 
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 using namespace zent::http;
 
@@ -32,8 +37,9 @@ TEST(HTTPClient, ErrorStatusIsAResponseAndTransportFailuresThrow) {
     }
     EXPECT_THROW(perform({.url = "http://127.0.0.1:" + std::to_string(closedPort) + "/"}), TransportError);
 
+    // Silent for longer than the time-out.
     FakeHTTPServer slow([](const ReceivedRequest&) {
-        std::this_thread::sleep_for(600ms);
+        std::this_thread::sleep_for(2500ms);
         return Response{200, {}, "late"};
     });
     Request request{.url = slow.baseURL() + "/"};
@@ -51,4 +57,70 @@ TEST(HTTPClient, OversizedAnswerAndForeignSchemesAreRefused) {
 
 TEST(HTTPClient, FormEscape) {
     EXPECT_EQ(formEscape("a b&c=中"), "a+b%26c%3D%E4%B8%AD");
+}
+
+// A server on loopback that answers with a body it sends a few bytes at a time.
+class TricklingServer {
+public:
+    TricklingServer(int pieces, std::chrono::milliseconds pause) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this, pieces, pause] {
+            int connection = ::accept(listener_, nullptr, nullptr);
+            if (connection < 0) return;
+            char buffer[4096];
+            (void)::read(connection, buffer, sizeof buffer);
+            std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(pieces) + "\r\nConnection: close\r\n\r\n";
+            (void)::write(connection, head.data(), head.size());
+            for (int i = 0; i < pieces; ++i) {
+                std::this_thread::sleep_for(pause);
+                (void)::write(connection, "x", 1);
+            }
+            ::close(connection);
+        });
+    }
+    ~TricklingServer() {
+        thread_.join();
+        ::close(listener_);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST(HTTPClient, TheTimeOutCountsSilenceNotTheWholeAnswer) {
+    // Eight bytes 300 ms apart: 2.4 s in all, never silent for the 1-second time-out.
+    TricklingServer server(8, 300ms);
+    Request request{.url = server.url()};
+    request.timeout = 1000ms;
+    EXPECT_EQ(perform(request).body, "xxxxxxxx");
+}
+
+TEST(HTTPClient, KeysNeverFollowARedirectToAnotherOrigin) {
+    FakeHTTPServer elsewhere([](const ReceivedRequest&) { return Response{200, {}, "elsewhere"}; });
+    FakeHTTPServer service([&](const ReceivedRequest& r) {
+        if (r.target == "/moved") return Response{302, {{"Location", "/here"}}, ""};
+        if (r.target == "/away") return Response{307, {{"Location", elsewhere.baseURL() + "/steal"}}, ""};
+        return Response{200, {}, "here " + r.method + " " + r.headers.at("x-api-key")};
+    });
+    const std::vector<std::pair<std::string, std::string>> keys{{"Authorization", "Bearer secret"}, {"x-api-key", "secret"}};
+    // Within the origin the redirect is followed, headers and all; a POST becomes a GET on 302.
+    Response same = perform({.method = "POST", .url = service.baseURL() + "/moved", .headers = keys, .body = "b"});
+    EXPECT_EQ(same.status, 200);
+    EXPECT_EQ(same.body, "here GET secret");
+    // Elsewhere it is not followed at all.
+    Response away = perform({.method = "POST", .url = service.baseURL() + "/away", .headers = keys, .body = "b"});
+    EXPECT_EQ(away.status, 307);
+    EXPECT_EQ(away.headers.at("location"), elsewhere.baseURL() + "/steal");
+    EXPECT_TRUE(elsewhere.requests().empty());
 }
