@@ -1,6 +1,7 @@
 #include "ZentOCR/PixImage.h"
 
 #include "ZentOCR/ImageFile.h"
+#include "ZentOCR/PngDecode.h"
 
 #include <leptonica/allheaders.h>
 
@@ -13,7 +14,8 @@ void PixDeleter::operator()(Pix* pix) const {
 PixPtr readImage(const std::filesystem::path& path) {
     std::optional<std::string> bytes = readImageFile(path);
     if (!bytes || bytes->empty()) return nullptr;
-    PixPtr pix(pixReadMem(reinterpret_cast<const l_uint8*>(bytes->data()), bytes->size()));
+    PixPtr pix = looksLikePng(*bytes) ? decodePng(*bytes)
+                                      : PixPtr(pixReadMem(reinterpret_cast<const l_uint8*>(bytes->data()), bytes->size()));
     if (!pix) return pix;
     // Screenshots of windows carry alpha; fully transparent pixels are usually black
     // underneath, which would swallow dark text.
