@@ -68,7 +68,7 @@ std::vector<ClipEntry> ClipDB::list(const ClipListParams& params) {
 
     std::lock_guard guard(mutex_);
     std::vector<ClipEntry> out;
-    for (const auto& row : db_.query(listStatement(condition), {term, limit, offset})) out.push_back(entryOf(row));
+    for (const auto& row : db_->query(listStatement(condition), {term, limit, offset})) out.push_back(entryOf(row));
     return out;
 }
 
@@ -84,7 +84,7 @@ std::string ClipDB::listStatement(std::string_view extraCondition) {
 
 std::optional<ClipDB::Content> ClipDB::full(std::int64_t id) {
     std::lock_guard guard(mutex_);
-    auto rows = db_.query("SELECT kind, text, path FROM entries WHERE id=?1", {id});
+    auto rows = db_->query("SELECT kind, text, path FROM entries WHERE id=?1", {id});
     if (rows.empty()) return std::nullopt;
     return Content{textOf(rows[0][0]).value_or("text"), textOf(rows[0][1]), textOf(rows[0][2])};
 }
@@ -93,7 +93,7 @@ std::optional<ClipDetail> ClipDB::detail(std::int64_t id) {
     std::vector<zent::store::SQLRow> rows;
     {
         std::lock_guard guard(mutex_);
-        rows = db_.query("SELECT id, kind, text, path, ocr_text, source, ts FROM entries WHERE id=?1", {id});
+        rows = db_->query("SELECT id, kind, text, path, ocr_text, source, ts FROM entries WHERE id=?1", {id});
     }
     if (rows.empty()) return std::nullopt;
     const auto& row = rows[0];
@@ -114,15 +114,16 @@ std::optional<ClipDetail> ClipDB::detail(std::int64_t id) {
 ClipStats ClipDB::stats() {
     std::lock_guard guard(mutex_);
     ClipStats stats;
-    stats.total = db_.count("SELECT COUNT(*) FROM entries");
-    stats.images = db_.count("SELECT COUNT(*) FROM entries WHERE kind='image'");
+    stats.total = db_->count("SELECT COUNT(*) FROM entries");
+    stats.images = db_->count("SELECT COUNT(*) FROM entries WHERE kind='image'");
     stats.retentionDays = std::max<std::int64_t>(retentionDaysOf(settings_), 0);
+    stats.notice = healthNotice();
     return stats;
 }
 
 void ClipDB::touch(std::int64_t id) {
     std::lock_guard guard(mutex_);
-    db_.execute("UPDATE entries SET ts=?2 WHERE id=?1", {id, clock_.nowMs()});
+    db_->execute("UPDATE entries SET ts=?2 WHERE id=?1", {id, clock_.nowMs()});
 }
 
 }  // namespace clipboard
