@@ -166,20 +166,25 @@ void ClipDB::setOCR(std::int64_t id, const std::string& text) {
     std::lock_guard guard(mutex_);
     db_->execute("UPDATE entries SET ocr_text=?2, preview=?3, search=?4 WHERE id=?1",
                 {id, text, flat.preview, flat.search});
+    refreshMirrored(id);
 }
 
 void ClipDB::deleteWhere(std::string_view condition, const std::vector<SQLValue>& values) {
     std::string where(condition);
     zent::store::Transaction tx(*db_);
-    auto files = db_->query("SELECT path, thumb FROM entries WHERE " + where, values);
+    auto files = db_->query("SELECT path, thumb, id FROM entries WHERE " + where, values);
     bool deleted = db_->execute("DELETE FROM entries WHERE " + where, values);
     if (tx.active()) deleted = tx.commit() && deleted;
-    if (!deleted) return;
+    if (!deleted) {
+        mirror_.invalidate();  // what is left is unknown; read it afresh at the next search
+        return;
+    }
+    for (const auto& row : files) mirror_.erase(zent::store::integerOf(row[2]).value_or(0));
     // Files go only once their rows are gone, so that no row is left pointing at nothing.
     // Rows adopted from older versions may name files anywhere; only images/ is ours.
     for (const auto& row : files)
-        for (const SQLValue& value : row)
-            if (auto file = zent::store::textOf(value)) images_.removeOwned(*file);
+        for (std::size_t column : {0, 1})
+            if (auto file = zent::store::textOf(row[column])) images_.removeOwned(*file);
 }
 
 }  // namespace clipboard

@@ -4,6 +4,7 @@
 // by two threads at once and an operation's statements never interleave with another's.
 // Nothing here calls the shell.
 #include "clipboard/Core/ImageFolder.h"
+#include "clipboard/Core/SearchMirror.h"
 #include "clipboard/Shared/ClipTypes.h"
 #include "ZentModuleRuntime/Clock.h"
 #include "ZentProto/JSONValue.h"
@@ -124,6 +125,11 @@ private:
     // The condition is fixed text of this store; its values are bound.
     void deleteWhere(std::string_view condition, const std::vector<zent::store::SQLValue>& values = {});
     void countIngest();
+    // Brings the in-memory search mirror up to date: built on first use, rebuilt when another
+    // connection changed the file.
+    void ensureMirror();
+    // Re-reads one row into the mirror after a change of its order or search text.
+    void refreshMirrored(std::int64_t id);
 
     std::filesystem::path dataDir_;
     std::filesystem::path spoolDir_;
@@ -137,6 +143,8 @@ private:
     std::filesystem::path brokenCopy_;
     zent::JSONValue settings_;
     std::int64_t ingestSeq_ = 1;
+    SearchMirror mirror_;
+    std::int64_t mirroredVersion_ = -1;
 };
 
 }  // namespace clipboard

@@ -49,6 +49,7 @@ std::optional<ClipDB::NewImage> ClipDB::ingest(const zent::JSONValue& report) {
         if (!rows.empty()) {
             db_->execute("UPDATE entries SET ts=?2, source=?3, source_bundle=?4, icon_path=?5 WHERE id=?1",
                         {rows[0][0], ts, sqlText(source), sqlText(sourceBundle), sqlText(iconPath)});
+            refreshMirrored(zent::store::integerOf(rows[0][0]).value_or(0));
             countIngest();
             return std::nullopt;
         }
@@ -63,6 +64,7 @@ std::optional<ClipDB::NewImage> ClipDB::ingest(const zent::JSONValue& report) {
         {*kind, sqlText(text), sqlText(pathText), preview, search, sqlText(source), sqlText(sourceBundle),
          sqlText(iconPath), thash(text.value_or("")), ts});
     std::int64_t id = db_->lastInsertRowId();
+    if (inserted) refreshMirrored(id);
     countIngest();
     if (!path) return std::nullopt;
     if (!inserted) {
