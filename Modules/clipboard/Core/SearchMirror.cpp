@@ -51,17 +51,26 @@ bool SearchMirror::before(const Item& a, const Item& b) {
     return a.row.id < b.row.id;
 }
 
+bool SearchMirror::after(const Item& a, const Item& b) {
+    return before(b, a);
+}
+
 void SearchMirror::rebuild(std::vector<Row> rows) {
     items_.clear();
     items_.reserve(rows.size());
     for (Row& row : rows) items_.push_back(itemOf(std::move(row)));
-    std::sort(items_.begin(), items_.end(), before);
+    std::sort(items_.begin(), items_.end(), after);
     built_ = true;
+    textCurrent_ = false;
 }
 
 void SearchMirror::invalidate() {
     items_.clear();
     items_.shrink_to_fit();
+    text_.clear();
+    text_.shrink_to_fit();
+    starts_.clear();
+    textCurrent_ = false;
     built_ = false;
 }
 
@@ -69,12 +78,15 @@ void SearchMirror::put(Row row) {
     if (!built_) return;
     erase(row.id);
     Item item = itemOf(std::move(row));
-    items_.insert(std::upper_bound(items_.begin(), items_.end(), item, before), std::move(item));
+    textCurrent_ = false;
+    items_.insert(std::upper_bound(items_.begin(), items_.end(), item, after), std::move(item));
 }
 
 void SearchMirror::erase(std::int64_t id) {
     auto it = std::find_if(items_.begin(), items_.end(), [id](const Item& item) { return item.row.id == id; });
-    if (it != items_.end()) items_.erase(it);
+    if (it == items_.end()) return;
+    items_.erase(it);
+    textCurrent_ = false;
 }
 
 std::optional<SearchMirror::Row> SearchMirror::find(std::int64_t id) const {
@@ -85,25 +97,64 @@ std::optional<SearchMirror::Row> SearchMirror::find(std::int64_t id) const {
     return row;
 }
 
+void SearchMirror::makeText() const {
+    if (textCurrent_) return;
+    std::size_t size = 0;
+    for (const Item& item : items_) size += item.folded.size() + 1;
+    text_.clear();
+    text_.reserve(size);
+    starts_.clear();
+    starts_.reserve(items_.size() + 1);
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+        starts_.push_back(text_.size());
+        text_ += it->folded;
+        text_ += '\0';
+    }
+    starts_.push_back(text_.size());
+    textCurrent_ = true;
+}
+
+bool SearchMirror::matchesFilter(const Item& item, Filter filter) const {
+    switch (filter) {
+    case Filter::none: return true;
+    case Filter::image: return item.row.kind == "image";
+    case Filter::url:
+        // A NULL search has neither of the words.
+        return item.row.kind == "text" && item.hasSearch && (contains(item.folded, "http") || contains(item.folded, "://"));
+    }
+    return false;
+}
+
 std::vector<std::int64_t> SearchMirror::page(Filter filter, std::string_view term, std::int64_t limit,
                                              std::int64_t offset) const {
     std::string folded = foldASCII(term);
-    term = folded;
     std::vector<std::int64_t> out;
     std::int64_t skipped = 0;
-    for (const Item& item : items_) {
-        // A NULL search matches no term and neither of the /url words, but the empty term.
-        if (!term.empty() && (!item.hasSearch || !contains(item.folded, term))) continue;
-        if (filter == Filter::image && item.row.kind != "image") continue;
-        if (filter == Filter::url &&
-            (item.row.kind != "text" || !item.hasSearch || (!contains(item.folded, "http") && !contains(item.folded, "://"))))
-            continue;
+    // One match: counted against the offset or taken; false once the page is full.
+    auto take = [&](const Item& item) {
+        if (!matchesFilter(item, filter)) return true;
         if (skipped < offset) {
             ++skipped;
-            continue;
+            return true;
         }
         out.push_back(item.row.id);
-        if (static_cast<std::int64_t>(out.size()) >= limit) break;
+        return static_cast<std::int64_t>(out.size()) < limit;
+    };
+    if (folded.empty()) {
+        // The empty term matches every row, NULL search included.
+        for (auto it = items_.rbegin(); it != items_.rend(); ++it)
+            if (!take(*it)) break;
+        return out;
+    }
+    makeText();
+    std::size_t at = 0;
+    while (at < text_.size()) {
+        const void* found = ::memmem(text_.data() + at, text_.size() - at, folded.data(), folded.size());
+        if (found == nullptr) break;
+        std::size_t offsetInText = static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
+        std::size_t k = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offsetInText) - starts_.begin()) - 1;
+        if (!take(items_[items_.size() - 1 - k])) break;
+        at = starts_[k + 1];
     }
     return out;
 }

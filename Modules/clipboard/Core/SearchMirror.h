@@ -50,9 +50,21 @@ private:
         const std::string* search() const { return row.search ? &*row.search : hasSearch ? &folded : nullptr; }
     };
     static Item itemOf(Row row);
-    static bool before(const Item& a, const Item& b);
+    static bool before(const Item& a, const Item& b);  // list order
+    static bool after(const Item& a, const Item& b);
 
-    std::vector<Item> items_;  // in list order
+    // Every folded text in list order, each ended by a NUL (which no folded text holds, so no
+    // match spans two), and where each starts: one memmem pass finds the matches in order.
+    // Made again at the first search after a change.
+    void makeText() const;
+    bool matchesFilter(const Item& item, Filter filter) const;
+
+    // In reverse list order, so that a new copy (newest, unpinned) goes in near the end
+    // instead of moving every item.
+    std::vector<Item> items_;
+    mutable std::string text_;
+    mutable std::vector<std::size_t> starts_;
+    mutable bool textCurrent_ = false;
     bool built_ = false;
 };
 
