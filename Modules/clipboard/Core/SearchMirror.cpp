@@ -62,6 +62,8 @@ void SearchMirror::rebuild(std::vector<Row> rows) {
     std::sort(items_.begin(), items_.end(), after);
     built_ = true;
     textCurrent_ = false;
+    // The first text costs most (fresh memory); it is paid here, with the build.
+    makeText();
 }
 
 void SearchMirror::invalidate() {
