@@ -9,11 +9,15 @@
 // the search.
 //
 // Prints: ingest of 10,000 distinct texts (entries/s), clip.list latency p50/p99 at 5,000 and
-// 50,000 entries, and the backend's resident memory when idle with 50,000 entries.
+// 50,000 entries, and the backend's resident memory when idle with 50,000 entries. For each
+// kind of query it also sets the store's list (in memory) beside the plain list statement run
+// by SQLite on the same file, checks that both give the same rows in the same order, and
+// prints their p50/p99 side by side.
 #include "ShellCore/FakeShell.h"
 #include "clipboard/Core/ClipDB.h"
 #include "clipboard/Core/ClipText.h"
 #include "ZentStore/Database.h"
+#include "ZentProto/UnicodeText.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -132,8 +136,50 @@ Latency percentiles(std::vector<double> samples) {
 
 // The queries a person types: empty, common and rare words, misses that scan everything,
 // Chinese, and the two filters.
+const char* const queries[] = {"", "ka", "lomi", "renvo", "nothing-like-this", "zzqx", "剪贴", "记录时间", "/url", "/pic", "/url example", "#12"};
+
+// The list statement as SQLite runs it, with the filter and term the store would derive.
+std::vector<std::int64_t> statementIDs(zent::store::Database& db, std::string_view query, std::int64_t limit) {
+    std::string_view condition;
+    std::string term(query);
+    if (query.rfind("/pic", 0) == 0) condition = " AND kind='image'", term = std::string(query.substr(4));
+    if (query.rfind("/url", 0) == 0)
+        condition = " AND kind='text' AND (search LIKE '%http%' OR search LIKE '%://%')", term = std::string(query.substr(4));
+    term = zent::lowerCased(zent::trimSpacesAndTabs(term));
+    std::vector<std::int64_t> ids;
+    for (const auto& row : db.query(clipboard::ClipDB::listStatement(condition), {term, limit, std::int64_t{0}}))
+        ids.push_back(zent::store::integerOf(row[0]).value_or(0));
+    return ids;
+}
+
+// Old (the list statement) against new (the store's list) on the same database, per query.
+void compareWithStatement(const fs::path& dataDir, int rounds) {
+    zent::ManualClock clock(1'800'000'000'000);
+    clipboard::ClipDB store(dataDir, JSONValue(), clock, [](std::string_view) {});
+    zent::store::Database db(dataDir / "clipboard.sqlite", nullptr);
+    store.list({});  // the mirror is read once at the first search
+    std::printf("  %-20s %10s %10s %10s %10s  %s\n", "query", "old p50", "old p99", "new p50", "new p99", "same rows");
+    for (const char* query : queries) {
+        std::vector<double> old, now;
+        bool same = true;
+        for (int r = 0; r < rounds; ++r) {
+            auto start = Clock::now();
+            std::vector<std::int64_t> expected = statementIDs(db, query, 200);
+            old.push_back(msSince(start));
+            start = Clock::now();
+            auto entries = store.list(clipboard::ClipListParams{query, 200, 0});
+            now.push_back(msSince(start));
+            std::vector<std::int64_t> got;
+            for (const auto& entry : entries) got.push_back(entry.id);
+            same = same && got == expected;
+        }
+        Latency o = percentiles(old), n = percentiles(now);
+        std::printf("  %-20s %7.2f ms %7.2f ms %7.2f ms %7.2f ms  %s\n", (std::string("[") + query + "]").c_str(), o.p50, o.p99,
+                    n.p50, n.p99, same ? "yes" : "NO");
+    }
+}
+
 Latency searchLatency(zent::shell::FakeShell& shell, int rounds) {
-    const char* queries[] = {"", "ka", "lomi", "renvo", "nothing-like-this", "zzqx", "剪贴", "记录时间", "/url", "/pic", "/url example", "#12"};
     std::vector<double> samples;
     std::vector<std::vector<double>> perQuery(std::size(queries));
     for (int r = 0; r < rounds; ++r)
@@ -232,6 +278,8 @@ int main(int argc, char** argv) {
         std::uintmax_t bytes = fs::file_size(dataDir / "clipboard.sqlite");
         std::printf("database at %d entries: %.1f MiB\n", size, static_cast<double>(bytes) / (1024 * 1024));
         stopBackend(shell);
+        std::printf("old (list statement in SQLite) against new (store's list), in-process, limit 200, %d rounds:\n", 100);
+        compareWithStatement(dataDir, 100);
     }
     if (!std::getenv("KEEP_BENCH")) fs::remove_all(work);
     return 0;

@@ -61,34 +61,84 @@ constexpr AddedColumn addedColumns[] = {
 
 }  // namespace
 
+fs::path ClipDB::dataRootOf(const fs::path& dataDir) {
+    fs::path dir = dataDir.lexically_normal();
+    if (dir.filename().empty()) dir = dir.parent_path();  // a trailing separator
+    return dir.parent_path().parent_path();
+}
+
 ClipDB::ClipDB(fs::path dataDir, zent::JSONValue settings, const zent::Clock& clock, Log log)
     : dataDir_(privateFolder(std::move(dataDir))),
+      spoolDir_(dataRootOf(dataDir_) / "spool"),
       images_(dataDir_ / "images"),
       clock_(clock),
       log_(std::move(log)),
-      db_(dataDir_ / databaseName, log_, privateDatabase()),
       settings_(std::move(settings)) {
-    openSchema();
+    openDatabase();
+    if (openSchema()) return;
+    // Carrying on with a damaged file would show an empty history and drop every new copy.
+    database_.reset();
+    db_ = nullptr;
+    moveBrokenAside();
+    openDatabase();
+    health_ = openSchema() ? Health::replaced : Health::failed;
 }
 
-void ClipDB::openSchema() {
-    db_.executeScript(createSchema);
+void ClipDB::openDatabase() {
+    database_.emplace(dataDir_ / databaseName, log_, privateDatabase());
+    db_ = &*database_;
+}
+
+void ClipDB::moveBrokenAside() {
+    fs::path file = dataDir_ / databaseName;
+    brokenCopy_ = file;
+    brokenCopy_ += ".broken-" + std::to_string(clock_.nowMs());
+    std::error_code error;
+    fs::rename(file, brokenCopy_, error);
+    if (error && fs::exists(fs::symlink_status(file, error))) {
+        if (log_) log_("历史库无法移开:" + file.string());
+        return;
+    }
+    // The log and shared-memory files belong to the damaged database; a fresh one must not
+    // replay them. They go aside with it.
+    for (const char* side : {"-wal", "-shm", "-journal"}) {
+        fs::path from = file;
+        from += side;
+        fs::path to = brokenCopy_;
+        to += side;
+        if (fs::exists(fs::symlink_status(from, error))) fs::rename(from, to, error);
+    }
+    if (log_) log_("历史库已损坏,已移到 " + brokenCopy_.string() + ",新建空库");
+}
+
+std::optional<std::string> ClipDB::healthNotice() const {
+    if (health_ != Health::replaced) return std::nullopt;
+    return "剪贴板历史已损坏,已另存为 " + brokenCopy_.filename().string() + ",从空的历史重新开始";
+}
+
+bool ClipDB::openSchema() {
+    if (!db_->isOpen()) return false;
+    // A file that is not a database, or is damaged, fails here rather than answering every
+    // later read with nothing.
+    auto check = db_->query("PRAGMA quick_check");
+    if (check.size() != 1 || zent::store::textOf(check[0][0]) != "ok") return false;
+    if (!db_->executeScript(createSchema)) return false;
     // Only the columns that are really missing are added, so that a current database opens
     // without a string of expected "duplicate column" failures in the log.
-    std::vector<std::string> present = db_.columns("entries");
+    std::vector<std::string> present = db_->columns("entries");
     if (!present.empty()) {
         for (const AddedColumn& column : addedColumns)
             if (std::find(present.begin(), present.end(), column.name) == present.end())
-                db_.execute(std::string("ALTER TABLE entries ADD COLUMN ") + column.definition);
+                db_->execute(std::string("ALTER TABLE entries ADD COLUMN ") + column.definition);
     }
     // The list order index also carries the columns the list query tests on every row it
     // passes (kind and search), so that walk never touches the table rows, whose long texts
     // spill onto overflow pages: at 50,000 entries a search that finds nothing takes half the
     // time. Older databases have the narrow form; it is rebuilt once.
-    auto indexed = db_.query("SELECT name FROM pragma_index_info('idx_ts')");
-    if (!indexed.empty() && indexed.size() < 4) db_.execute("DROP INDEX idx_ts");
-    db_.execute("CREATE INDEX IF NOT EXISTS idx_ts ON entries(pinned DESC, ts DESC, kind, search)");
-    db_.execute("CREATE INDEX IF NOT EXISTS idx_dedup ON entries(kind, thash)");
+    auto indexed = db_->query("SELECT name FROM pragma_index_info('idx_ts')");
+    if (!indexed.empty() && indexed.size() < 4) db_->execute("DROP INDEX idx_ts");
+    db_->execute("CREATE INDEX IF NOT EXISTS idx_ts ON entries(pinned DESC, ts DESC, kind, search)");
+    return db_->execute("CREATE INDEX IF NOT EXISTS idx_dedup ON entries(kind, thash)");
 }
 
 void ClipDB::replaceSettings(zent::JSONValue settings) {
@@ -105,30 +155,36 @@ void ClipDB::setThumb(std::int64_t id, const fs::path& thumb) {
     std::lock_guard guard(mutex_);
     // A row keeps the first thumbnail it gets: start-up backfill and a new image's own drawing
     // may both make one, and the loser's file would otherwise be left without an owner.
-    bool stored = db_.execute("UPDATE entries SET thumb=?2 WHERE id=?1 AND thumb IS NULL", {id, thumb.string()}) &&
-                  db_.changes() > 0;
+    bool stored = db_->execute("UPDATE entries SET thumb=?2 WHERE id=?1 AND thumb IS NULL", {id, thumb.string()}) &&
+                  db_->changes() > 0;
     if (!stored) images_.removeOwned(thumb);
+    images_.finished(thumb);
 }
 
 void ClipDB::setOCR(std::int64_t id, const std::string& text) {
     FlatText flat = flattenRecognised(text);
     std::lock_guard guard(mutex_);
-    db_.execute("UPDATE entries SET ocr_text=?2, preview=?3, search=?4 WHERE id=?1",
+    db_->execute("UPDATE entries SET ocr_text=?2, preview=?3, search=?4 WHERE id=?1",
                 {id, text, flat.preview, flat.search});
+    refreshMirrored(id);
 }
 
 void ClipDB::deleteWhere(std::string_view condition, const std::vector<SQLValue>& values) {
     std::string where(condition);
-    zent::store::Transaction tx(db_);
-    auto files = db_.query("SELECT path, thumb FROM entries WHERE " + where, values);
-    bool deleted = db_.execute("DELETE FROM entries WHERE " + where, values);
+    zent::store::Transaction tx(*db_);
+    auto files = db_->query("SELECT path, thumb, id FROM entries WHERE " + where, values);
+    bool deleted = db_->execute("DELETE FROM entries WHERE " + where, values);
     if (tx.active()) deleted = tx.commit() && deleted;
-    if (!deleted) return;
+    if (!deleted) {
+        mirror_.invalidate();  // what is left is unknown; read it afresh at the next search
+        return;
+    }
+    for (const auto& row : files) mirror_.erase(zent::store::integerOf(row[2]).value_or(0));
     // Files go only once their rows are gone, so that no row is left pointing at nothing.
     // Rows adopted from older versions may name files anywhere; only images/ is ours.
     for (const auto& row : files)
-        for (const SQLValue& value : row)
-            if (auto file = zent::store::textOf(value)) images_.removeOwned(*file);
+        for (std::size_t column : {0, 1})
+            if (auto file = zent::store::textOf(row[column])) images_.removeOwned(*file);
 }
 
 }  // namespace clipboard

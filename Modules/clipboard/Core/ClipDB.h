@@ -4,6 +4,7 @@
 // by two threads at once and an operation's statements never interleave with another's.
 // Nothing here calls the shell.
 #include "clipboard/Core/ImageFolder.h"
+#include "clipboard/Core/SearchMirror.h"
 #include "clipboard/Shared/ClipTypes.h"
 #include "ZentModuleRuntime/Clock.h"
 #include "ZentProto/JSONValue.h"
@@ -48,10 +49,25 @@ public:
 
     static constexpr const char* databaseName = "clipboard.sqlite";
     static constexpr const char* markerName = ".legacy_adopted";
+    static constexpr const char* unavailableMessage = "剪贴板历史无法打开,新的复制不会被记录";
+
+    // How the database came up: as it was; replaced by a fresh one because it was damaged or
+    // unreadable (the old file kept aside under `brokenCopy`); or not at all.
+    enum class Health { sound, replaced, failed };
 
     // Opens (creating when missing) the database and images/ and brings the schema up to date.
+    // A database that cannot be opened or read is moved aside and a fresh one started.
     // `log` receives one line per SQLite failure and the store's own notes.
     ClipDB(std::filesystem::path dataDir, zent::JSONValue settings, const zent::Clock& clock, Log log);
+
+    // The shell's data root, two levels above a module's data folder: the older installation's
+    // history and the shell's spool folder lie there.
+    static std::filesystem::path dataRootOf(const std::filesystem::path& dataDir);
+
+    Health health() const { return health_; }
+    // What the user is told after a damaged history was replaced; none otherwise.
+    std::optional<std::string> healthNotice() const;
+    const std::filesystem::path& brokenCopy() const { return brokenCopy_; }
 
     // Imports, once per data directory, the history an older installation kept two folders up.
     void adoptLegacy();
@@ -59,6 +75,7 @@ public:
     // pb.changed and clip.putText; returns the new image entry, if one was stored.
     std::optional<NewImage> ingest(const zent::JSONValue& report);
 
+    // Stores a thumbnail drawn into images/ (or removes it when its row is gone).
     void setThumb(std::int64_t id, const std::filesystem::path& thumb);
     void setOCR(std::int64_t id, const std::string& text);
 
@@ -66,11 +83,16 @@ public:
     std::int64_t purge(std::string_view scope);  // entries left
     void deleteEntry(std::int64_t id);
     void clearUnpinned();
+    // Files in images/ that no row names, and partial copies; taken under the store's lock.
+    std::vector<std::filesystem::path> unreferencedFiles();
     void setPinned(std::int64_t id, bool pinned);
 
     std::vector<HashRow> missingHashes();
     void fillHashes(const std::vector<HashRow>& batch);  // one transaction
-    std::vector<ThumbRow> missingThumbs();
+    // Rows up to `lastID` only: newer images get theirs from their own post-processing, and
+    // drawing them twice would race it.
+    std::vector<ThumbRow> missingThumbs(std::int64_t lastID);
+    std::int64_t lastRowID();
 
     void touch(std::int64_t id);
     std::vector<ClipEntry> list(const ClipListParams& params);
@@ -85,24 +107,44 @@ public:
 
     const ImageFolder& images() const { return images_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
+    // Where the shell writes the image files it reports; the only place ingest takes them from.
+    const std::filesystem::path& spoolDir() const { return spoolDir_; }
 
 private:
-    void openSchema();
+    std::optional<std::int64_t> adoptLegacyRows();  // rows taken; none when the import failed
+    bool adoptLegacyImages();                       // false when a copy may work next time
+    void adoptLegacyIcons(const std::filesystem::path& legacyDir);
+    void openDatabase();
+    bool openSchema();
+    void moveBrokenAside();
+    std::vector<std::filesystem::path> unreferencedLocked();
+    void removeUnreferencedLocked();
     void pruneLocked();
     void keepPlannerStatsFresh();
     // Removes the rows matching the condition and then the files of theirs that lie in images/.
     // The condition is fixed text of this store; its values are bound.
     void deleteWhere(std::string_view condition, const std::vector<zent::store::SQLValue>& values = {});
     void countIngest();
+    // Brings the in-memory search mirror up to date: built on first use, rebuilt when another
+    // connection changed the file.
+    void ensureMirror();
+    // Re-reads one row into the mirror after a change of its order or search text.
+    void refreshMirrored(std::int64_t id);
 
     std::filesystem::path dataDir_;
+    std::filesystem::path spoolDir_;
     ImageFolder images_;
     const zent::Clock& clock_;
     Log log_;
     std::mutex mutex_;
-    zent::store::Database db_;
+    std::optional<zent::store::Database> database_;
+    zent::store::Database* db_ = nullptr;  // the open database_, for brevity
+    Health health_ = Health::sound;
+    std::filesystem::path brokenCopy_;
     zent::JSONValue settings_;
     std::int64_t ingestSeq_ = 1;
+    SearchMirror mirror_;
+    std::int64_t mirroredVersion_ = -1;
 };
 
 }  // namespace clipboard

@@ -34,16 +34,22 @@ std::optional<ClipDB::NewImage> ClipDB::ingest(const zent::JSONValue& report) {
     std::optional<std::filesystem::path> path;
     if (*kind == "image") {
         std::optional<std::string> imagePath = stringParam(report, "imagePath");
-        if (!imagePath) return std::nullopt;
+        // Only the shell's own spool files are taken (and so moved away); any other path would
+        // let a report carry off a file of the user's.
+        if (!imagePath || !liesDirectlyIn(*imagePath, spoolDir_)) {
+            if (imagePath && log_) log_("图片不在暂存目录,未收入");
+            return std::nullopt;
+        }
         path = images_.takeIn(*imagePath, ts);
         if (!path) return std::nullopt;
     } else {
         // A NULL text matches no row, so text-less reports always make a new entry.
-        auto rows = db_.query("SELECT id FROM entries WHERE kind=?1 AND thash=?2 AND text=?3 LIMIT 1",
+        auto rows = db_->query("SELECT id FROM entries WHERE kind=?1 AND thash=?2 AND text=?3 LIMIT 1",
                               {*kind, thash(text.value_or("")), sqlText(text)});
         if (!rows.empty()) {
-            db_.execute("UPDATE entries SET ts=?2, source=?3, source_bundle=?4, icon_path=?5 WHERE id=?1",
+            db_->execute("UPDATE entries SET ts=?2, source=?3, source_bundle=?4, icon_path=?5 WHERE id=?1",
                         {rows[0][0], ts, sqlText(source), sqlText(sourceBundle), sqlText(iconPath)});
+            refreshMirrored(zent::store::integerOf(rows[0][0]).value_or(0));
             countIngest();
             return std::nullopt;
         }
@@ -52,12 +58,13 @@ std::optional<ClipDB::NewImage> ClipDB::ingest(const zent::JSONValue& report) {
     std::optional<std::string> pathText = path ? std::optional<std::string>(path->string()) : std::nullopt;
     std::string preview = previewOf(*kind, text, pathText);
     std::string search = buildSearch(text, preview);
-    bool inserted = db_.execute(
+    bool inserted = db_->execute(
         "INSERT INTO entries(kind, text, path, thumb, preview, search, source, source_bundle, icon_path, thash, pinned, ts) "
         "VALUES(?1, ?2, ?3, NULL, ?4, ?5, ?6, ?7, ?8, ?9, 0, ?10)",
         {*kind, sqlText(text), sqlText(pathText), preview, search, sqlText(source), sqlText(sourceBundle),
          sqlText(iconPath), thash(text.value_or("")), ts});
-    std::int64_t id = db_.lastInsertRowId();
+    std::int64_t id = db_->lastInsertRowId();
+    if (inserted) refreshMirrored(id);
     countIngest();
     if (!path) return std::nullopt;
     if (!inserted) {

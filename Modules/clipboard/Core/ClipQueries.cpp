@@ -5,6 +5,7 @@
 #include "ZentProto/UnicodeText.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 using zent::store::integerOf;
 using zent::store::SQLValue;
@@ -16,11 +17,14 @@ namespace {
 struct ListFilter {
     std::string_view prefix;
     std::string_view condition;
+    SearchMirror::Filter mirrored;
 };
 constexpr ListFilter listFilters[] = {
-    {"/pic", " AND kind='image'"},
-    {"/url", " AND kind='text' AND (search LIKE '%http%' OR search LIKE '%://%')"},
+    {"/pic", " AND kind='image'", SearchMirror::Filter::image},
+    {"/url", " AND kind='text' AND (search LIKE '%http%' OR search LIKE '%://%')", SearchMirror::Filter::url},
 };
+
+constexpr const char* listColumns = "SELECT id,kind,path,thumb,preview,source,icon_path,pinned,ts FROM entries";
 
 bool startsWithIgnoringASCIICase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -51,6 +55,7 @@ ClipEntry entryOf(const zent::store::SQLRow& row) {
 std::vector<ClipEntry> ClipDB::list(const ClipListParams& params) {
     std::string q = zent::trimSpacesAndTabs(params.query.value_or(""));
     std::string_view condition;
+    SearchMirror::Filter mirrored = SearchMirror::Filter::none;
     std::string termSource = q;
     for (const ListFilter& filter : listFilters) {
         // The filter words are ASCII, and only ASCII letters lower-case to ASCII letters, so
@@ -59,6 +64,7 @@ std::vector<ClipEntry> ClipDB::list(const ClipListParams& params) {
         std::string_view rest = std::string_view(q).substr(filter.prefix.size());
         if (!rest.empty() && rest.front() != ' ') continue;
         condition = filter.condition;
+        mirrored = filter.mirrored;
         termSource = zent::trimSpacesAndTabs(rest);
         break;
     }
@@ -68,15 +74,51 @@ std::vector<ClipEntry> ClipDB::list(const ClipListParams& params) {
 
     std::lock_guard guard(mutex_);
     std::vector<ClipEntry> out;
-    for (const auto& row : db_.query(listStatement(condition), {term, limit, offset})) out.push_back(entryOf(row));
+    if (!SearchMirror::canAnswer(term)) {
+        for (const auto& row : db_->query(listStatement(condition), {term, limit, offset})) out.push_back(entryOf(row));
+        return out;
+    }
+    ensureMirror();
+    std::vector<std::int64_t> ids = mirror_.page(mirrored, term, limit, offset);
+    if (ids.empty()) return out;
+    // The ids are our own integers; the page is read in one statement and put in their order.
+    std::string sql = std::string(listColumns) + " WHERE id IN (";
+    for (std::size_t i = 0; i < ids.size(); ++i) sql += (i ? "," : "") + std::to_string(ids[i]);
+    sql += ")";
+    std::unordered_map<std::int64_t, ClipEntry> byID;
+    for (const auto& row : db_->query(sql)) {
+        ClipEntry entry = entryOf(row);
+        byID.emplace(entry.id, std::move(entry));
+    }
+    for (std::int64_t id : ids)
+        if (auto it = byID.find(id); it != byID.end()) out.push_back(std::move(it->second));
     return out;
+}
+
+void ClipDB::ensureMirror() {
+    std::int64_t version = db_->count("PRAGMA data_version");
+    if (mirror_.built() && version == mirroredVersion_) return;
+    std::vector<SearchMirror::Row> rows;
+    for (const auto& row : db_->query("SELECT id, pinned, ts, kind, search FROM entries"))
+        rows.push_back({integerOf(row[0]).value_or(0), integerOf(row[1]).value_or(0) != 0, integerOf(row[2]).value_or(0),
+                        textOf(row[3]).value_or(""), textOf(row[4])});
+    mirror_.rebuild(std::move(rows));
+    mirroredVersion_ = version;
+}
+
+void ClipDB::refreshMirrored(std::int64_t id) {
+    if (!mirror_.built()) return;
+    auto rows = db_->query("SELECT id, pinned, ts, kind, search FROM entries WHERE id=?1", {id});
+    if (rows.empty()) return mirror_.erase(id);
+    const auto& row = rows[0];
+    mirror_.put({id, integerOf(row[1]).value_or(0) != 0, integerOf(row[2]).value_or(0), textOf(row[3]).value_or(""),
+                 textOf(row[4])});
 }
 
 std::string ClipDB::listStatement(std::string_view extraCondition) {
     // % and _ in the term act as LIKE wildcards: the search box has always worked that way.
-    std::string sql =
-        "SELECT id,kind,path,thumb,preview,source,icon_path,pinned,ts FROM entries\n"
-        "WHERE (?1 = '' OR search LIKE '%' || ?1 || '%')";
+    std::string sql = std::string(listColumns) +
+        "\nWHERE (?1 = '' OR search LIKE '%' || ?1 || '%')";
     sql += extraCondition;
     sql += "\nORDER BY pinned DESC, ts DESC LIMIT ?2 OFFSET ?3";
     return sql;
@@ -84,7 +126,7 @@ std::string ClipDB::listStatement(std::string_view extraCondition) {
 
 std::optional<ClipDB::Content> ClipDB::full(std::int64_t id) {
     std::lock_guard guard(mutex_);
-    auto rows = db_.query("SELECT kind, text, path FROM entries WHERE id=?1", {id});
+    auto rows = db_->query("SELECT kind, text, path FROM entries WHERE id=?1", {id});
     if (rows.empty()) return std::nullopt;
     return Content{textOf(rows[0][0]).value_or("text"), textOf(rows[0][1]), textOf(rows[0][2])};
 }
@@ -93,7 +135,7 @@ std::optional<ClipDetail> ClipDB::detail(std::int64_t id) {
     std::vector<zent::store::SQLRow> rows;
     {
         std::lock_guard guard(mutex_);
-        rows = db_.query("SELECT id, kind, text, path, ocr_text, source, ts FROM entries WHERE id=?1", {id});
+        rows = db_->query("SELECT id, kind, text, path, ocr_text, source, ts FROM entries WHERE id=?1", {id});
     }
     if (rows.empty()) return std::nullopt;
     const auto& row = rows[0];
@@ -114,15 +156,17 @@ std::optional<ClipDetail> ClipDB::detail(std::int64_t id) {
 ClipStats ClipDB::stats() {
     std::lock_guard guard(mutex_);
     ClipStats stats;
-    stats.total = db_.count("SELECT COUNT(*) FROM entries");
-    stats.images = db_.count("SELECT COUNT(*) FROM entries WHERE kind='image'");
+    stats.total = db_->count("SELECT COUNT(*) FROM entries");
+    stats.images = db_->count("SELECT COUNT(*) FROM entries WHERE kind='image'");
     stats.retentionDays = std::max<std::int64_t>(retentionDaysOf(settings_), 0);
+    stats.notice = healthNotice();
     return stats;
 }
 
 void ClipDB::touch(std::int64_t id) {
     std::lock_guard guard(mutex_);
-    db_.execute("UPDATE entries SET ts=?2 WHERE id=?1", {id, clock_.nowMs()});
+    db_->execute("UPDATE entries SET ts=?2 WHERE id=?1", {id, clock_.nowMs()});
+    refreshMirrored(id);
 }
 
 }  // namespace clipboard

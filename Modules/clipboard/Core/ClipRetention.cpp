@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
+namespace fs = std::filesystem;
 using zent::store::integerOf;
 using zent::store::SQLValue;
 using zent::store::textOf;
@@ -29,7 +30,7 @@ void ClipDB::pruneLocked() {
     if (rule.cutoff) deleteWhere("pinned=0 AND ts < ?1", {*rule.cutoff});
     // The surplus is chosen inside the same statements that delete it, so the files removed
     // are exactly those of the rows removed.
-    if (db_.count("SELECT COUNT(*) FROM entries WHERE pinned=0") > rule.cap)
+    if (db_->count("SELECT COUNT(*) FROM entries WHERE pinned=0") > rule.cap)
         deleteWhere("id IN (SELECT id FROM entries WHERE pinned=0 ORDER BY ts DESC LIMIT -1 OFFSET ?1)", {rule.cap});
     keepPlannerStatsFresh();
 }
@@ -40,27 +41,28 @@ void ClipDB::keepPlannerStatsFresh() {
     // index and stops at the page's end. ANALYZE is redone whenever the history has doubled or
     // halved since.
     constexpr std::int64_t worthAnalyzing = 1000;
-    std::int64_t rows = db_.count("SELECT COUNT(*) FROM entries");
+    std::int64_t rows = db_->count("SELECT COUNT(*) FROM entries");
     if (rows < worthAnalyzing) return;
     std::int64_t analyzed = 0;
-    if (db_.count("SELECT COUNT(*) FROM sqlite_master WHERE name='sqlite_stat1'") > 0) {
-        auto stat = db_.query("SELECT stat FROM sqlite_stat1 WHERE tbl='entries' AND idx='idx_dedup'");
+    if (db_->count("SELECT COUNT(*) FROM sqlite_master WHERE name='sqlite_stat1'") > 0) {
+        auto stat = db_->query("SELECT stat FROM sqlite_stat1 WHERE tbl='entries' AND idx='idx_dedup'");
         if (!stat.empty()) analyzed = std::atoll(textOf(stat[0][0]).value_or("0").c_str());
     }
-    if (analyzed == 0 || rows > 2 * analyzed || 2 * rows < analyzed) db_.execute("ANALYZE entries");
+    if (analyzed == 0 || rows > 2 * analyzed || 2 * rows < analyzed) db_->execute("ANALYZE entries");
 }
 
 std::int64_t ClipDB::purge(std::string_view scope) {
     std::lock_guard guard(mutex_);
     if (scope == "all") {
         deleteWhere("1=1");
+        removeUnreferencedLocked();
     } else {
         for (const auto& [name, days] : purgeScopes) {
             if (scope != name) continue;
             if (auto cutoff = cutoffBefore(days, clock_.nowMs())) deleteWhere("pinned=0 AND ts < ?1", {*cutoff});
         }
     }
-    return db_.count("SELECT COUNT(*) FROM entries");
+    return db_->count("SELECT COUNT(*) FROM entries");
 }
 
 void ClipDB::deleteEntry(std::int64_t id) {
@@ -71,17 +73,44 @@ void ClipDB::deleteEntry(std::int64_t id) {
 void ClipDB::clearUnpinned() {
     std::lock_guard guard(mutex_);
     deleteWhere("pinned=0");
+    // Clearing means every stored copy is gone, including files an earlier crash left unowned.
+    removeUnreferencedLocked();
+}
+
+std::vector<fs::path> ClipDB::unreferencedFiles() {
+    std::lock_guard guard(mutex_);
+    return unreferencedLocked();
+}
+
+std::vector<fs::path> ClipDB::unreferencedLocked() {
+    if (health_ == Health::failed) return {};
+    // The closing row proves the whole list was read: a failed read must not make every
+    // image look unowned.
+    auto rows = db_->query(
+        "SELECT 0, path FROM entries WHERE path IS NOT NULL UNION ALL "
+        "SELECT 0, thumb FROM entries WHERE thumb IS NOT NULL UNION ALL SELECT 1, NULL");
+    if (rows.empty() || integerOf(rows.back()[0]) != 1) return {};
+    std::vector<std::string> referenced;
+    referenced.reserve(rows.size());
+    for (const auto& row : rows)
+        if (auto path = textOf(row[1])) referenced.push_back(std::move(*path));
+    return images_.unreferenced(referenced);
+}
+
+void ClipDB::removeUnreferencedLocked() {
+    for (const fs::path& file : unreferencedLocked()) images_.removeOwned(file);
 }
 
 void ClipDB::setPinned(std::int64_t id, bool pinned) {
     std::lock_guard guard(mutex_);
-    db_.execute("UPDATE entries SET pinned=?2 WHERE id=?1", {id, zent::store::sqlBool(pinned)});
+    db_->execute("UPDATE entries SET pinned=?2 WHERE id=?1", {id, zent::store::sqlBool(pinned)});
+    refreshMirrored(id);
 }
 
 std::vector<ClipDB::HashRow> ClipDB::missingHashes() {
     std::lock_guard guard(mutex_);
     std::vector<HashRow> out;
-    for (const auto& row : db_.query("SELECT id, text FROM entries WHERE thash IS NULL AND kind != 'image'"))
+    for (const auto& row : db_->query("SELECT id, text FROM entries WHERE thash IS NULL AND kind != 'image'"))
         if (auto id = integerOf(row[0])) out.push_back({*id, textOf(row[1]).value_or("")});
     return out;
 }
@@ -89,15 +118,21 @@ std::vector<ClipDB::HashRow> ClipDB::missingHashes() {
 void ClipDB::fillHashes(const std::vector<HashRow>& batch) {
     std::lock_guard guard(mutex_);
     // A failed BEGIN leaves the updates to commit one by one; they still happen.
-    zent::store::Transaction tx(db_);
-    for (const HashRow& row : batch) db_.execute("UPDATE entries SET thash=?2 WHERE id=?1", {row.id, thash(row.text)});
+    zent::store::Transaction tx(*db_);
+    for (const HashRow& row : batch) db_->execute("UPDATE entries SET thash=?2 WHERE id=?1", {row.id, thash(row.text)});
     if (tx.active()) tx.commit();
 }
 
-std::vector<ClipDB::ThumbRow> ClipDB::missingThumbs() {
+std::int64_t ClipDB::lastRowID() {
+    std::lock_guard guard(mutex_);
+    return db_->count("SELECT COALESCE(MAX(id), 0) FROM entries");
+}
+
+std::vector<ClipDB::ThumbRow> ClipDB::missingThumbs(std::int64_t lastID) {
     std::lock_guard guard(mutex_);
     std::vector<ThumbRow> out;
-    for (const auto& row : db_.query("SELECT id, path, ts FROM entries WHERE kind='image' AND thumb IS NULL AND path IS NOT NULL")) {
+    for (const auto& row : db_->query(
+             "SELECT id, path, ts FROM entries WHERE kind='image' AND thumb IS NULL AND path IS NOT NULL AND id <= ?1", {lastID})) {
         auto id = integerOf(row[0]);
         auto path = textOf(row[1]);
         if (id && path) out.push_back({*id, *path, integerOf(row[2]).value_or(0)});

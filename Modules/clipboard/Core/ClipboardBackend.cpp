@@ -15,6 +15,12 @@ JSONValue orNull(const std::optional<std::string>& text) {
     return text ? JSONValue(*text) : JSONValue();
 }
 
+// Reads of a history that could not be opened at all fail, so that the views show an error
+// instead of an empty history.
+void requireStore(const ClipDB& store) {
+    if (store.health() == ClipDB::Health::failed) throw RPCError(zent::RPC::internalError, ClipDB::unavailableMessage);
+}
+
 }  // namespace
 
 ClipboardBackend::ClipboardBackend(std::filesystem::path dataDir, JSONValue settings, std::shared_ptr<HostLink> host,
@@ -23,7 +29,7 @@ ClipboardBackend::ClipboardBackend(std::filesystem::path dataDir, JSONValue sett
       options_(std::move(options)),
       store_(std::move(dataDir), std::move(settings), clock, [link = host_.get()](std::string_view line) { link->log(line); }),
       recognizer_(options_.recognition),
-      images_(store_, recognizer_, [this] { changed(); }) {}
+      images_(store_, recognizer_, [this] { changed(); }, [this](std::string_view line) { host_->log(line); }) {}
 
 ClipboardBackend::~ClipboardBackend() {
     maintenance_.waitIdle();
@@ -31,9 +37,12 @@ ClipboardBackend::~ClipboardBackend() {
 }
 
 void ClipboardBackend::start() {
+    if (auto notice = store_.healthNotice()) host_->notify("剪贴板历史已损坏", *notice);
+    if (store_.health() == ClipDB::Health::failed) host_->notify("剪贴板历史无法打开", ClipDB::unavailableMessage);
     store_.adoptLegacy();
-    maintenance_.post([this] {
-        runMaintenance(store_, [this](std::string_view line) { host_->log(line); }, [this] { changed(); }, options_.pauses);
+    std::int64_t lastOldID = store_.lastRowID();
+    maintenance_.post([this, lastOldID] {
+        runMaintenance(store_, lastOldID, [this](std::string_view line) { host_->log(line); }, [this] { changed(); }, options_.pauses);
     });
 }
 
@@ -59,8 +68,12 @@ zent::Router ClipboardBackend::router() {
         changed();
         return JSONValue();
     });
-    r.on<ClipListParams>("clip.list", [this](const ClipListParams& params, HostLink&) { return store_.list(params); });
+    r.on<ClipListParams>("clip.list", [this](const ClipListParams& params, HostLink&) {
+        requireStore(store_);
+        return store_.list(params);
+    });
     r.on<ClipID>("clip.get", [this](const ClipID& params, HostLink&) {
+        requireStore(store_);
         auto detail = store_.detail(params.id);
         if (!detail) throw RPCError(zent::RPC::invalidParams, "条目不存在");
         return *detail;
@@ -90,7 +103,10 @@ zent::Router ClipboardBackend::router() {
         changed();
         return left;
     });
-    r.on("clip.stats", [this](const JSONValue&, HostLink&) { return zent::encode(store_.stats()); });
+    r.on("clip.stats", [this](const JSONValue&, HostLink&) {
+        requireStore(store_);
+        return zent::encode(store_.stats());
+    });
     r.on("clip.putText", [this](const JSONValue& params, HostLink&) {
         const JSONValue* value = params.get("text");
         std::string text = value && value->stringValue() ? *value->stringValue() : std::string();

@@ -57,14 +57,20 @@ int openRegular(const fs::path& source, struct stat& info) {
 }
 
 // Copies the open file to a new file at target; false (and nothing left behind) on failure,
-// errno EEXIST when the name is taken.
+// errno EEXIST when the name is taken. The bytes go to a partial name first and are flushed
+// before the rename, so that a kill or a crash never leaves a truncated file under the name.
 bool copyTo(int from, const fs::path& target) {
-    int to = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ImageFolder::fileMode);
+    fs::path partial = target.parent_path() / (std::string(ImageFolder::partialPrefix) + target.filename().string());
+    ::unlink(partial.c_str());  // a leftover of a copy that was killed
+    int to = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ImageFolder::fileMode);
     if (to < 0) return false;
-    bool ok = ::lseek(from, 0, SEEK_SET) == 0 && copyContents(from, to);
+    bool ok = ::lseek(from, 0, SEEK_SET) == 0 && copyContents(from, to) && ::fsync(to) == 0;
     ok = (::close(to) == 0) && ok;
-    if (!ok) ::unlink(target.c_str());
-    return ok;
+    if (ok && ::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    int error = errno;
+    ::unlink(partial.c_str());
+    errno = error;
+    return false;
 }
 
 }  // namespace
@@ -79,6 +85,11 @@ std::optional<fs::path> ImageFolder::takeIn(const fs::path& source, std::int64_t
     struct stat info {};
     int fd = openRegular(source, info);
     if (fd < 0) return std::nullopt;
+    if (info.st_uid != ::geteuid()) {
+        // Not a file the shell wrote for us: never move or remove it.
+        ::close(fd);
+        return std::nullopt;
+    }
     std::optional<fs::path> taken;
     bool moveImpossible = false;
     for (int n = 0; n <= maxSuffix && !taken; ++n) {
@@ -123,23 +134,56 @@ bool ImageFolder::copyIn(const fs::path& source, const std::string& name) const 
 std::optional<ImageFolder::NewFile> ImageFolder::createThumbnail(std::int64_t ts) const {
     for (int n = 0; n <= maxSuffix; ++n) {
         fs::path target = dir_ / numberedName("thumb_", ts, n);
+        // The name is marked before the file exists, so that a sweep never sees it unmarked.
+        {
+            std::lock_guard guard(writingMutex_);
+            writing_.insert(target.filename().string());
+        }
         int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fileMode);
         if (fd >= 0) return NewFile{target, fd};
-        if (errno != EEXIST) return std::nullopt;
+        int error = errno;
+        finished(target);
+        if (error != EEXIST) return std::nullopt;
     }
     return std::nullopt;
 }
 
-bool ImageFolder::owns(const fs::path& file) const {
+bool liesDirectlyIn(const fs::path& file, const fs::path& folder) {
     if (!file.is_absolute()) return false;
     fs::path name = file.filename();
     if (name.empty() || name == "." || name == "..") return false;
     std::error_code error;
     fs::path parent = fs::weakly_canonical(file.parent_path(), error);
     if (error) return false;
-    fs::path own = fs::weakly_canonical(dir_, error);
+    fs::path own = fs::weakly_canonical(folder, error);
     if (error) return false;
     return parent == own;
+}
+
+bool ImageFolder::owns(const fs::path& file) const {
+    return liesDirectlyIn(file, dir_);
+}
+
+void ImageFolder::finished(const fs::path& file) const {
+    std::lock_guard guard(writingMutex_);
+    writing_.erase(file.filename().string());
+}
+
+std::vector<fs::path> ImageFolder::unreferenced(const std::vector<std::string>& referenced) const {
+    std::set<std::string> kept;
+    for (const std::string& path : referenced)
+        if (owns(path)) kept.insert(fs::path(path).filename().string());
+    {
+        std::lock_guard guard(writingMutex_);
+        kept.insert(writing_.begin(), writing_.end());
+    }
+    std::vector<fs::path> out;
+    std::error_code error;
+    for (fs::directory_iterator it(dir_, error), end; !error && it != end; it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (kept.count(name) == 0 && !it->is_directory(error)) out.push_back(it->path());
+    }
+    return out;
 }
 
 void ImageFolder::removeOwned(const fs::path& file) const {

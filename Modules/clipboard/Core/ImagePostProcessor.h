@@ -9,13 +9,16 @@
 #include "ZentModuleRuntime/SerialQueue.h"
 
 #include <functional>
+#include <string_view>
 
 namespace clipboard {
 
 class ImagePostProcessor {
 public:
-    // `changed` announces each stored result (the backend emits the changed event).
-    ImagePostProcessor(ClipDB& store, TextRecognizer& recognizer, std::function<void()> changed);
+    // `changed` announces each stored result (the backend emits the changed event); `log`
+    // takes the line about an image too large to work on.
+    ImagePostProcessor(ClipDB& store, TextRecognizer& recognizer, std::function<void()> changed,
+                       std::function<void(std::string_view)> log);
 
     void process(ClipDB::NewImage image, bool recognise);
     void waitIdle();
@@ -24,6 +27,7 @@ private:
     ClipDB& store_;
     TextRecognizer& recognizer_;
     std::function<void()> changed_;
+    std::function<void(std::string_view)> log_;
     zent::SerialQueue thumbnails_{zent::SerialQueue::Options{.niceness = 10}};
 };
 

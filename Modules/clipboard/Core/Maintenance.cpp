@@ -1,5 +1,6 @@
 #include "clipboard/Core/Maintenance.h"
 
+#include "clipboard/Core/ImageBounds.h"
 #include "clipboard/Core/Thumbnailer.h"
 
 #include <algorithm>
@@ -8,9 +9,16 @@
 
 namespace clipboard {
 
-void runMaintenance(ClipDB& store, const std::function<void(std::string_view)>& log,
+void runMaintenance(ClipDB& store, std::int64_t lastOldID, const std::function<void(std::string_view)>& log,
                     const std::function<void()>& changed, MaintenancePauses pauses) {
     store.prune();
+
+    std::vector<std::filesystem::path> unowned = store.unreferencedFiles();
+    for (std::size_t i = 0; i < unowned.size(); ++i) {
+        store.images().removeOwned(unowned[i]);
+        if ((i + 1) % sweepBatchSize == 0) std::this_thread::sleep_for(pauses.afterSweepBatch);
+    }
+    if (!unowned.empty()) log("清理无主文件 " + std::to_string(unowned.size()) + " 个");
 
     std::vector<ClipDB::HashRow> rows = store.missingHashes();
     if (!rows.empty()) {
@@ -24,7 +32,8 @@ void runMaintenance(ClipDB& store, const std::function<void(std::string_view)>& 
     }
 
     std::size_t made = 0;
-    for (const ClipDB::ThumbRow& row : store.missingThumbs()) {
+    for (const ClipDB::ThumbRow& row : store.missingThumbs(lastOldID)) {
+        if (!withinImageBounds(row.path, log)) continue;  // refused for good: no pause needed
         if (auto thumb = drawThumbnail(store.images(), row.path, row.ts)) {
             store.setThumb(row.id, *thumb);
             ++made;

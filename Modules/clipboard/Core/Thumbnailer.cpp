@@ -1,6 +1,7 @@
 #include "clipboard/Core/Thumbnailer.h"
 
 #include "clipboard/Core/ExifOrientation.h"
+#include "clipboard/Core/ImageBounds.h"
 
 #include "ZentOCR/PixImage.h"
 
@@ -89,7 +90,9 @@ bool makeThumb(const std::filesystem::path& source, int fd) {
         return false;
     }
     bool written = false;
-    if (auto bytes = readAll(source)) {
+    auto bytes = readAll(source);
+    std::optional<std::int64_t> pixels = bytes ? headerPixels(std::string_view(*bytes)) : std::nullopt;
+    if (bytes && pixels && *pixels <= maxImagePixels) {
         PixPtr pix = decode(*bytes);
         if (pix && pixGetDepth(pix.get()) != 32) pix.reset(pixConvertTo32(pix.get()));
         PixPtr small = pix ? scaledDown(pix.get()) : nullptr;
@@ -106,6 +109,7 @@ std::optional<std::filesystem::path> drawThumbnail(const ImageFolder& images, co
     if (!file) return std::nullopt;
     if (makeThumb(source, file->fd)) return file->path;
     images.removeOwned(file->path);
+    images.finished(file->path);
     return std::nullopt;
 }
 

@@ -11,7 +11,8 @@ namespace clipboard {
 inline constexpr int thumbnailSide = 320;
 
 // Draws the thumbnail of the image file into the open file descriptor, which it closes.
-// False when the image cannot be read or the PNG cannot be written.
+// False when the image cannot be read, is larger than the image bounds allow, or the PNG
+// cannot be written.
 bool makeThumb(const std::filesystem::path& source, int fd);
 
 // Creates thumb_<ts>.png (or a free variant) in the folder and draws into it; the file is

@@ -1,15 +1,29 @@
 // zent-mod-clipboard: the clipboard history backend.
 #include "clipboard/Core/ClipboardBackend.h"
+#include "clipboard/Core/DataFolderLock.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
 
 #include <leptonica/allheaders.h>
+
+#include <filesystem>
+#include <system_error>
 
 int main() {
     // The image library's own messages would break our one-line diagnostics; a failed
     // thumbnail shows as a missing thumbnail.
     setMsgSeverity(L_SEVERITY_NONE);
     zent::ModuleRuntime::run("clipboard", "1.0.1", [](zent::Context& context) {
-        // Lives as long as the process, which ends with _exit.
+        std::error_code ignored;  // a folder that cannot be made fails the lock just below
+        std::filesystem::create_directories(context.dataDirectory(), ignored);
+        // Held, like the backend, as long as the process lives.
+        clipboard::DataFolderLock* lock = nullptr;
+        try {
+            lock = new clipboard::DataFolderLock(context.dataDirectory());
+        } catch (const std::exception& error) {
+            context.host->log(error.what());
+            zent::ModuleRuntime::endProcess(1);
+        }
+        (void)lock;
         auto* backend = new clipboard::ClipboardBackend(context.dataDirectory(), context.hello.settings, context.host,
                                                         zent::SystemClock::shared());
         backend->start();

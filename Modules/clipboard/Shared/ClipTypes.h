@@ -111,6 +111,8 @@ struct ClipStats {
     std::int64_t total = 0;
     std::int64_t images = 0;
     std::int64_t retentionDays = 0;  // 0: no age limit
+    // Set when this start found the history damaged and began a fresh one: what the card says.
+    std::optional<std::string> notice;
 
     bool operator==(const ClipStats&) const = default;
     template <class V>
@@ -118,6 +120,7 @@ struct ClipStats {
         v.required("total", total);
         v.required("images", images);
         v.required("retentionDays", retentionDays);
+        v.optional("notice", notice);
     }
 };
 

@@ -7,13 +7,18 @@ using zent::JSONValue;
 
 namespace clipboard::test {
 
-void BackendFixture::start(JSONValue own) {
-    fs::create_directories(dataDir());
+zent::shell::FakeShell::Options BackendFixture::shellOptions(JSONValue own) const {
     zent::shell::FakeShell::Options options;
     options.executable = fs::path(ZENT_BIN_DIR) / "zent-mod-clipboard";
     options.dataDir = dataDir();
     options.settings = JSONValue::object({{"moduleSettings", JSONValue::object({{"clipboard", std::move(own)}})}});
-    shell_ = std::make_unique<zent::shell::FakeShell>(std::move(options));
+    return options;
+}
+
+void BackendFixture::start(JSONValue own) {
+    fs::create_directories(dataDir());
+    fs::create_directories(spoolDir());
+    shell_ = std::make_unique<zent::shell::FakeShell>(shellOptions(std::move(own)));
     // Requests wait until the setup is done, so an answer means the store is open.
     EXPECT_TRUE(request("mod.wake").isNull());
 }

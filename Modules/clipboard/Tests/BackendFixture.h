@@ -19,9 +19,13 @@ protected:
     std::filesystem::path legacyDir() const { return root.path() / "legacy"; }
     std::filesystem::path dataDir() const { return legacyDir() / "modules" / "clipboard"; }
     std::filesystem::path databaseFile() const { return dataDir() / "clipboard.sqlite"; }
+    // The shell's spool folder for pasteboard images beside the modules' folders; made by start().
+    std::filesystem::path spoolDir() const { return legacyDir() / "spool"; }
 
     // Starts the backend with these own settings (moduleSettings.clipboard).
     void start(zent::JSONValue own = zent::JSONValue(zent::JSONObject()));
+    // What start() hands the test shell: the real backend on this fixture's data folder.
+    zent::shell::FakeShell::Options shellOptions(zent::JSONValue own = zent::JSONValue(zent::JSONObject())) const;
     // Ends the backend as the shell does and waits for it.
     void stop();
 

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 using namespace clipboard;
@@ -43,9 +46,25 @@ JSONValue textReport(const std::string& text, std::optional<std::string> source 
     return report;
 }
 
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ClipDetail detail(ClipDB& store, std::int64_t id) {
+    auto found = store.detail(id);
+    EXPECT_TRUE(found);
+    return found.value_or(ClipDetail{});
+}
+
 class ClipDBTest : public ::testing::Test {
 protected:
     fs::path dataDir() const { return root / "a" / "clipboard"; }
+    // Where the shell spools pasteboard images for this data folder.
+    fs::path spool() const {
+        fs::create_directories(root / "spool");
+        return root / "spool";
+    }
 
     std::unique_ptr<ClipDB> open(JSONValue settings = JSONValue(zent::JSONObject())) {
         return std::make_unique<ClipDB>(dataDir(), std::move(settings), clock,
@@ -212,7 +231,7 @@ TEST_F(ClipDBTest, PurgeScopes) {
 
 TEST_F(ClipDBTest, ImagesOfOneMillisecondKeepTheirOwnFiles) {
     auto store = open();
-    fs::path first = root / "shot1.png", second = root / "shot2.png";
+    fs::path first = spool() / "shot1.png", second = spool() / "shot2.png";
     writeHalvesPNG(first, 40, 20);
     writeHalvesPNG(second, 20, 40);
     auto a = store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", first.string()}}));
@@ -256,19 +275,126 @@ TEST_F(ClipDBTest, ImagesOfOneMillisecondKeepTheirOwnFiles) {
 
 TEST_F(ClipDBTest, OnlyRegularFilesAreTakenIn) {
     auto store = open();
-    fs::path real = root / "real.png";
+    fs::path real = spool() / "real.png";
     writeHalvesPNG(real, 8, 8);
-    fs::create_symlink(real, root / "link.png");
-    fs::create_directory(root / "folder.png");
-    ASSERT_EQ(::mkfifo((root / "fifo.png").c_str(), 0600), 0);
+    fs::create_symlink(real, spool() / "link.png");
+    fs::create_directory(spool() / "folder.png");
+    ASSERT_EQ(::mkfifo((spool() / "fifo.png").c_str(), 0600), 0);
     for (const char* name : {"link.png", "folder.png", "fifo.png", "missing.png"}) {
-        EXPECT_FALSE(store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", (root / name).string()}}))) << name;
-        EXPECT_TRUE(fs::exists(fs::symlink_status(root / name)) || std::string(name) == "missing.png") << name;
+        EXPECT_FALSE(store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", (spool() / name).string()}}))) << name;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(spool() / name)) || std::string(name) == "missing.png") << name;
     }
     EXPECT_FALSE(store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", 7}})));
     EXPECT_EQ(store->stats().total, 0);
     EXPECT_TRUE(fs::exists(real));
     EXPECT_TRUE(fs::is_empty(dataDir() / "images"));
+}
+
+TEST_F(ClipDBTest, OnlyOurOwnSpoolFilesAreTakenIn) {
+    auto store = open();
+    fs::create_directories(root / "Pictures");
+    fs::create_directories(spool() / "sub");
+    fs::create_directory_symlink(root / "Pictures", spool() / "escape");
+    fs::path others = spool() / "others.png";
+    writeHalvesPNG(others, 4, 4);
+    ASSERT_EQ(::chown(others.c_str(), 4321, 4321), 0);
+    const fs::path refused[] = {
+        root / "Pictures" / "holiday.png",  // the user's own picture
+        spool() / "sub" / "deeper.png",
+        spool() / "escape" / "through-link.png",
+        spool() / ".." / "Pictures" / "dotdot.png",
+        others,  // in the spool folder, but not written by us
+    };
+    for (const fs::path& file : refused) {
+        if (!fs::exists(file)) writeHalvesPNG(file, 4, 4);
+        EXPECT_FALSE(store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", file.string()}}))) << file;
+        EXPECT_TRUE(fs::exists(file)) << file;
+    }
+    EXPECT_FALSE(store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", "relative.png"}})));
+    EXPECT_EQ(store->stats().total, 0);
+    EXPECT_TRUE(fs::is_empty(dataDir() / "images"));
+
+    fs::path ours = spool() / "pb-1-1.png";
+    writeHalvesPNG(ours, 4, 4);
+    EXPECT_TRUE(store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", ours.string()}})));
+    EXPECT_FALSE(fs::exists(ours));
+}
+
+TEST_F(ClipDBTest, FilesNoRowOwnsGoOnClearAndPurgeAll) {
+    fs::path images = dataDir() / "images";
+    for (const char* action : {"clear", "purge all"}) {
+        SCOPED_TRACE(action);
+        fs::remove_all(dataDir());
+        auto store = open();
+        fs::path pinnedShot = spool() / "pinned.png";
+        writeHalvesPNG(pinnedShot, 4, 4);
+        auto pinned = store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", pinnedShot.string()}}));
+        ASSERT_TRUE(pinned);
+        store->setPinned(pinned->id, true);
+        // What a crash leaves: an image whose row never got written, a thumbnail whose row was
+        // deleted meanwhile, and a copy cut off half-way.
+        for (const char* name : {"clip_5.png", "thumb_5.png", ".partial-clip_6.png"}) std::ofstream(images / name) << "x";
+        auto writing = store->images().createThumbnail(7);  // being drawn right now
+        ASSERT_TRUE(writing);
+        ::close(writing->fd);
+        if (std::string(action) == "clear") {
+            store->clearUnpinned();
+            EXPECT_TRUE(fs::exists(pinned->path));  // still a pinned entry's
+        } else {
+            EXPECT_EQ(store->purge("all"), 0);
+            EXPECT_FALSE(fs::exists(pinned->path));
+        }
+        for (const char* name : {"clip_5.png", "thumb_5.png", ".partial-clip_6.png"})
+            EXPECT_FALSE(fs::exists(images / name)) << name;
+        EXPECT_TRUE(fs::exists(writing->path));
+        store->setThumb(pinned->id, writing->path);
+    }
+}
+
+TEST_F(ClipDBTest, InterruptedLegacyImportResumesAtTheNextStart) {
+    fs::create_directories(root / "clip_images");
+    fs::path image = root / "clip_images" / "clip_500.png";
+    // The image cannot be read this time (as when the backend is stopped half-way through).
+    ASSERT_EQ(::mkfifo(image.c_str(), 0600), 0);
+    {
+        auto legacy = openDatabase(root / "clipboard.sqlite");
+        createLegacyLayout(legacy);
+        legacy.execute("INSERT INTO entries(kind, path, preview, search, ts) VALUES('image', ?1, 'clip_500.png', 'clip_500.png', 9)",
+                       {image.string()});
+        legacy.execute("INSERT INTO entries(kind, text, preview, search, ts) VALUES('text', 'old', 'old', 'old', 8)");
+    }
+    open()->adoptLegacy();
+    EXPECT_FALSE(fs::exists(dataDir() / ".legacy_adopted"));
+    EXPECT_EQ(log.back(), "旧库收编未完成,下次启动继续");
+
+    fs::remove(image);
+    writeHalvesPNG(image, 6, 3);
+    auto store = open();
+    store->adoptLegacy();
+    EXPECT_EQ(readAll(dataDir() / ".legacy_adopted"), "imported:0");
+    EXPECT_EQ(store->stats().total, 2);  // taken once, not twice
+    auto shots = store->list(byQuery("/pic"));
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].path, (dataDir() / "images" / "clip_500.png").string());
+    EXPECT_EQ(imageSize(*shots[0].path), (PixelSize{6, 3}));
+    EXPECT_EQ(modeOf(*shots[0].path), 0600u);
+}
+
+TEST_F(ClipDBTest, LegacyDatabaseOfTheOldestLayoutIsImportedWithDefaults) {
+    {
+        auto legacy = openDatabase(root / "clipboard.sqlite");
+        createOldLayout(legacy);  // no search, recognised text or later columns
+        legacy.execute("INSERT INTO entries(kind, text, preview, source, pinned, ts) VALUES('text', 'oldest', 'oldest', 'Mail', 1, 4)");
+    }
+    auto store = open();
+    store->adoptLegacy();
+    EXPECT_EQ(readAll(dataDir() / ".legacy_adopted"), "imported:1");
+    auto rows = store->list({});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].preview, "oldest");
+    EXPECT_EQ(rows[0].source, "Mail");
+    EXPECT_TRUE(rows[0].pinned);
+    EXPECT_EQ(detail(*store, rows[0].id).text, "oldest");
 }
 
 TEST_F(ClipDBTest, DeletingNeverReachesOutsideImages) {
@@ -296,13 +422,13 @@ TEST_F(ClipDBTest, ListFiltersTermsAndPaging) {
         store->ingest(textReport(text));
         clock.advance(1);
     }
-    fs::path shot = root / "cat.png";
+    fs::path shot = spool() / "cat.png";
     writeHalvesPNG(shot, 4, 4);
     auto image = store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", shot.string()}}));
     ASSERT_TRUE(image);
     store->setOCR(image->id, "A CAT\nsitting");
     clock.advance(1);
-    fs::path other = root / "dog.png";
+    fs::path other = spool() / "dog.png";
     writeHalvesPNG(other, 4, 4);
     store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", other.string()}}));
 
@@ -378,7 +504,7 @@ TEST_F(ClipDBTest, DetailCutsLongTextsByCharacter) {
     EXPECT_EQ(detail->chars, 25000);
     EXPECT_FALSE(store->detail(9999));
 
-    fs::path shot = root / "s.png";
+    fs::path shot = spool() / "s.png";
     writeHalvesPNG(shot, 4, 4);
     auto image = store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", shot.string()}, {"source", "Preview"}}));
     auto imageDetail = store->detail(image->id);
@@ -391,26 +517,74 @@ TEST_F(ClipDBTest, DetailCutsLongTextsByCharacter) {
 TEST_F(ClipDBTest, StatsReportTheRetentionInForce) {
     auto store = open(settingsWith(JSONValue::object({{"retentionDays", -3}})));
     store->ingest(textReport("a"));
-    EXPECT_EQ(store->stats(), (ClipStats{1, 0, 0}));
+    EXPECT_EQ(store->stats(), (ClipStats{1, 0, 0, {}}));
     store->replaceSettings(settingsWith(JSONValue::object({{"retentionDays", 2.5}})));
     EXPECT_EQ(store->stats().retentionDays, 7);
     store->replaceSettings(settingsWith(JSONValue::object({{"retentionDays", 2.0}})));
     EXPECT_EQ(store->stats().retentionDays, 2);
 }
 
-TEST_F(ClipDBTest, BrokenDatabaseLogsAndAnswersEmpty) {
+TEST_F(ClipDBTest, DamagedDatabaseIsMovedAsideAndAFreshOneStarted) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+    };
+    const Case cases[] = {
+        {"not a database", [](const fs::path& file) { std::ofstream(file) << std::string(4096, 'x'); }},
+        {"a damaged page",
+         [](const fs::path& file) {
+             {
+                 auto db = openDatabase(file);
+                 createOldLayout(db);
+                 for (int i = 0; i < 400; ++i)
+                     db.execute("INSERT INTO entries(kind, text, preview, ts) VALUES('text', ?1, 'p', ?2)",
+                                {std::string(300, 'a' + i % 26), std::int64_t{i}});
+                 db.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+             }
+             std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+             out.seekp(3 * 4096 + 100);
+             out << std::string(2000, '\xff');
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dataDir());
+        log.clear();
+        fs::create_directories(dataDir());
+        c.damage(dataDir() / "clipboard.sqlite");
+        std::string damaged = readAll(dataDir() / "clipboard.sqlite");
+        auto store = open();
+        EXPECT_EQ(store->health(), ClipDB::Health::replaced);
+        fs::path aside = dataDir() / ("clipboard.sqlite.broken-" + std::to_string(start));
+        EXPECT_EQ(store->brokenCopy(), aside);
+        EXPECT_EQ(readAll(aside), damaged);  // nothing of the old history is thrown away
+        // The fresh history takes copies again, and the user is told what happened.
+        store->ingest(textReport("kept now"));
+        ASSERT_EQ(store->list({}).size(), 1u);
+        ASSERT_TRUE(store->stats().notice);
+        EXPECT_NE(store->stats().notice->find(aside.filename().string()), std::string::npos);
+        EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("历史库已损坏", 0) == 0; }),
+                  log.end());
+        for (const std::string& line : log) EXPECT_EQ(line.find('\n'), std::string::npos);
+        store.reset();
+        // The next start finds a sound history and has nothing more to say.
+        EXPECT_EQ(open()->health(), ClipDB::Health::sound);
+    }
+}
+
+TEST_F(ClipDBTest, DatabaseThatCannotBeReplacedIsAnErrorNotAnEmptyHistory) {
     fs::create_directories(dataDir());
     std::ofstream(dataDir() / "clipboard.sqlite") << std::string(4096, 'x');
+    // The name it would go aside to is taken by a folder with something in it.
+    fs::create_directories(dataDir() / ("clipboard.sqlite.broken-" + std::to_string(start)) / "x");
     auto store = open();
-    EXPECT_FALSE(store->ingest(textReport("lost")));
-    EXPECT_TRUE(store->list({}).empty());
-    EXPECT_EQ(store->stats(), (ClipStats{0, 0, 7}));
-    EXPECT_FALSE(store->detail(1));
-    ASSERT_FALSE(log.empty());
-    for (const std::string& line : log) {
-        EXPECT_EQ(line.rfind("SQLite", 0), 0u) << line;
-        EXPECT_EQ(line.find('\n'), std::string::npos);
-    }
+    EXPECT_EQ(store->health(), ClipDB::Health::failed);
+    EXPECT_EQ(readAll(dataDir() / "clipboard.sqlite"), std::string(4096, 'x'));
+    // Nothing is taken from the damaged file's images either.
+    std::ofstream(dataDir() / "images" / "clip_1.png") << "png";
+    EXPECT_TRUE(store->unreferencedFiles().empty());
+    store->clearUnpinned();
+    EXPECT_TRUE(fs::exists(dataDir() / "images" / "clip_1.png"));
 }
 
 TEST_F(ClipDBTest, FailedImageInsertLeavesNoFileBehind) {
@@ -420,7 +594,7 @@ TEST_F(ClipDBTest, FailedImageInsertLeavesNoFileBehind) {
         auto db = openDatabase(dataDir() / "clipboard.sqlite");
         db.execute("CREATE TRIGGER refuse BEFORE INSERT ON entries BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }
-    fs::path shot = root / "s.png";
+    fs::path shot = spool() / "s.png";
     writeHalvesPNG(shot, 4, 4);
     EXPECT_FALSE(store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", shot.string()}})));
     EXPECT_TRUE(fs::is_empty(dataDir() / "images"));

@@ -78,7 +78,7 @@ TEST_F(ClipboardBackendTest, PutTextKeepsSpacesAndRefusesBlankText) {
 
 TEST_F(ClipboardBackendTest, ImagesAreTakenInAndGetUprightThumbnails) {
     start();
-    fs::path wide = root / "wide.png";
+    fs::path wide = spoolDir() / "wide.png";
     writeHalvesPNG(wide, 4000, 1000);
     EXPECT_TRUE(request("pb.changed", imageReport(wide)).isNull());
     ASSERT_TRUE(eventually([&] { return changedCount() >= 2; }));
@@ -95,7 +95,7 @@ TEST_F(ClipboardBackendTest, ImagesAreTakenInAndGetUprightThumbnails) {
     EXPECT_EQ(list(image.preview).size(), 1u);  // found by its file name
 
     // A photo stored sideways with an orientation tag gets an upright thumbnail.
-    fs::path photo = root / "photo.jpg";
+    fs::path photo = spoolDir() / "photo.jpg";
     writeHalvesJPEG(photo, 800, 400);
     addExifOrientation(photo, 6);
     request("pb.changed", imageReport(photo));
@@ -117,23 +117,23 @@ TEST_F(ClipboardBackendTest, ImagesAreTakenInAndGetUprightThumbnails) {
 
 TEST_F(ClipboardBackendTest, OnlyRegularImageFilesAreAccepted) {
     start();
-    fs::path real = root / "real.png";
+    fs::path real = spoolDir() / "real.png";
     writeHalvesPNG(real, 10, 10);
-    fs::create_symlink(real, root / "link.png");
-    fs::create_directory(root / "folder.png");
+    fs::create_symlink(real, spoolDir() / "link.png");
+    fs::create_directory(spoolDir() / "folder.png");
     for (const char* name : {"link.png", "folder.png", "missing.png"})
-        EXPECT_TRUE(request("pb.changed", imageReport(root / name)).isNull()) << name;
+        EXPECT_TRUE(request("pb.changed", imageReport(spoolDir() / name)).isNull()) << name;
     EXPECT_TRUE(request("pb.changed", JSONValue::object({{"kind", "image"}})).isNull());
     EXPECT_TRUE(list().empty());
     EXPECT_TRUE(fs::exists(real));
-    EXPECT_TRUE(fs::is_symlink(root / "link.png"));
+    EXPECT_TRUE(fs::is_symlink(spoolDir() / "link.png"));
     EXPECT_EQ(changedCount(), 4u);
 }
 
 TEST_F(ClipboardBackendTest, ListSearchesFiltersAndPages) {
     start();
     for (const char* text : {"see http://example.com", "50% off", "5000 items", "Cat food", "dog food"}) copyText(text);
-    fs::path shot = root / "shot.png";
+    fs::path shot = spoolDir() / "shot.png";
     writeHalvesPNG(shot, 20, 20);
     request("pb.changed", imageReport(shot));
 
@@ -190,7 +190,7 @@ TEST_F(ClipboardBackendTest, PinDeleteClearPurgeAndStats) {
     start(JSONValue::object({{"retentionDays", 30}}));
     copyText("keep me");
     copyText("plain");
-    fs::path shot = root / "shot.png";
+    fs::path shot = spoolDir() / "shot.png";
     writeHalvesPNG(shot, 400, 400);
     request("pb.changed", imageReport(shot));
     ASSERT_TRUE(eventually([&] { return list("/pic").size() == 1 && list("/pic")[0].thumbPath.has_value(); }));
@@ -207,7 +207,7 @@ TEST_F(ClipboardBackendTest, PinDeleteClearPurgeAndStats) {
     EXPECT_EQ(request("clip.delete", JSONValue::object({{"id", image.id}})), JSONValue(true));
     EXPECT_FALSE(fs::exists(*image.path));
     EXPECT_FALSE(fs::exists(*image.thumbPath));
-    EXPECT_EQ(zent::decode<ClipStats>(request("clip.stats")), (ClipStats{2, 0, 30}));
+    EXPECT_EQ(zent::decode<ClipStats>(request("clip.stats")), (ClipStats{2, 0, 30, {}}));
 
     EXPECT_TRUE(request("clip.clear").isNull());
     EXPECT_EQ(list().size(), 1u);
@@ -260,7 +260,7 @@ TEST_F(ClipboardBackendTest, CopyAndPasteGoThroughTheShell) {
     EXPECT_EQ(shell().calls("host.pasteboard.pasteInto").size(), 1u);
 
     // An image goes to the pasteboard as its file.
-    fs::path shot = root / "shot.png";
+    fs::path shot = spoolDir() / "shot.png";
     writeHalvesPNG(shot, 10, 10);
     request("pb.changed", imageReport(shot));
     ClipEntry image = list("/pic")[0];
@@ -433,6 +433,63 @@ TEST_F(ClipboardBackendTest, SQLiteFailuresAreLoggedEvenWhenAnsweredQuietly) {
         EXPECT_EQ(diagnostics.compare(start, 12, "[clipboard] "), 0) << diagnostics.substr(start, end - start);
         start = end + 1;
     }
+}
+
+TEST_F(ClipboardBackendTest, ASecondBackendOnTheSameFolderStopsAtOnce) {
+    start();
+    copyText("one");
+    zent::shell::FakeShell second(shellOptions());
+    EXPECT_EQ(second.backend().waitExit(std::chrono::seconds(10)), 1);
+    std::string said = second.backend().stderrText();
+    EXPECT_EQ(said, "[clipboard] 另一个剪贴板后端正在使用数据目录 " + dataDir().string() + ",退出\n");
+    copyText("one");
+    EXPECT_EQ(list().size(), 1u);
+    // Once the first is gone, the folder is free again.
+    stop();
+    start();
+    EXPECT_EQ(list().size(), 1u);
+}
+
+TEST_F(ClipboardBackendTest, DamagedHistoryIsReplacedAndTheUserToldOnce) {
+    fs::create_directories(dataDir());
+    std::ofstream(databaseFile()) << std::string(4096, 'x');
+    start();
+    ASSERT_TRUE(shell().waitForCalls("host.notify", 1, std::chrono::seconds(5)));
+    auto notices = shell().calls("host.notify");
+    ASSERT_EQ(notices.size(), 1u);
+    ASSERT_TRUE(notices[0].params);
+    const JSONValue* body = notices[0].params->get("body");
+    ASSERT_TRUE(body && body->stringValue());
+    EXPECT_NE(body->stringValue()->find("clipboard.sqlite.broken-"), std::string::npos);
+    auto stats = zent::decode<ClipStats>(request("clip.stats"));
+    EXPECT_EQ(stats.notice, *body->stringValue());
+    copyText("after the damage");
+    EXPECT_EQ(list().size(), 1u);
+    stop();
+    start();
+    EXPECT_EQ(zent::decode<ClipStats>(request("clip.stats")).notice, std::nullopt);
+    EXPECT_TRUE(shell().calls("host.notify").empty());
+    EXPECT_EQ(list().size(), 1u);
+}
+
+TEST_F(ClipboardBackendTest, UnownedFilesAreSweptAtStartAndHugeImagesNeverDecoded) {
+    fs::create_directories(dataDir() / "images");
+    for (const char* name : {"clip_1.png", "thumb_1.png", ".partial-clip_2.png"})
+        std::ofstream(dataDir() / "images" / name) << "left by a crash";
+    start();
+    ASSERT_TRUE(shell().backend().waitForStderr("[clipboard] 清理无主文件 3 个\n", std::chrono::seconds(10)));
+    EXPECT_TRUE(fs::is_empty(dataDir() / "images"));
+
+    // 16000 × 16000 pixels: a gigabyte once decoded. Stored, but never thumbnailed.
+    fs::path huge = spoolDir() / "huge.png";
+    writeBlankPNG(huge, 16000, 16000);
+    request("pb.changed", imageReport(huge));
+    auto entries = list("/pic");
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_TRUE(shell().backend().waitForStderr("[clipboard] 图片过大(256000000 像素),不做缩略图与识别:" +
+                                                    fs::path(*entries[0].path).filename().string() + "\n",
+                                                std::chrono::seconds(10)));
+    EXPECT_FALSE(list("/pic")[0].thumbPath);
 }
 
 }  // namespace

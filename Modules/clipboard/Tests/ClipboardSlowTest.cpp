@@ -46,7 +46,7 @@ TEST_F(ClipboardSlowTest, RecognisesChineseAndEnglishOnceSwitchedOn) {
     const std::vector<std::string> lines{"复制的文字会保存在这里", "Clipboard history 2024", "搜索和识别图片中的文字"};
 
     // Recognition off: the report's own event and the thumbnail's, nothing more.
-    fs::path first = root / "first.png";
+    fs::path first = spoolDir() / "first.png";
     writeTextPNG(first, lines);
     request("pb.changed", JSONValue::object({{"kind", "image"}, {"imagePath", first.string()}}));
     ASSERT_TRUE(eventually([&] { return changedCount() >= 2; }));
@@ -55,7 +55,7 @@ TEST_F(ClipboardSlowTest, RecognisesChineseAndEnglishOnceSwitchedOn) {
 
     request("mod.settingsChanged",
             JSONValue::object({{"moduleSettings", JSONValue::object({{"clipboard", JSONValue::object({{"ocr", true}})}})}}));
-    fs::path second = root / "second.png";
+    fs::path second = spoolDir() / "second.png";
     writeTextPNG(second, lines);
     request("pb.changed", JSONValue::object({{"kind", "image"}, {"imagePath", second.string()}}));
     ASSERT_TRUE(eventually([&] { return changedCount() >= 5; }, std::chrono::seconds(120)));

@@ -54,6 +54,12 @@ void writeHalvesPNG(const fs::path& file, int width, int height) {
     pixDestroy(&pix);
 }
 
+void writeBlankPNG(const fs::path& file, int width, int height) {
+    PIX* pix = pixCreate(width, height, 1);
+    ASSERT_EQ(pixWrite(file.c_str(), pix, IFF_PNG), 0);
+    pixDestroy(&pix);
+}
+
 void writeHalvesJPEG(const fs::path& file, int width, int height) {
     PIX* pix = halves(width, height);
     ASSERT_EQ(pixWriteJpeg(file.c_str(), pix, 90, 0), 0);

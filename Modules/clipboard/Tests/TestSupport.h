@@ -28,6 +28,8 @@ unsigned modeOf(const std::filesystem::path& file);
 // An image whose left half is red and right half blue, as PNG or JPEG.
 void writeHalvesPNG(const std::filesystem::path& file, int width, int height);
 void writeHalvesJPEG(const std::filesystem::path& file, int width, int height);
+// A white one-bit PNG: small on disk however many pixels it has.
+void writeBlankPNG(const std::filesystem::path& file, int width, int height);
 // Inserts an EXIF block carrying the orientation tag right after the JPEG's start marker.
 void addExifOrientation(const std::filesystem::path& jpeg, int orientation);
 // Black text lines on white, drawn with a CJK font, written as PNG.

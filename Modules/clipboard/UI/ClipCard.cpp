@@ -82,6 +82,11 @@ ClipCard::ClipCard(ClipModel& model, QWidget* parent) : QWidget(parent), model_(
     paused_ = badge;
     column->addWidget(paused_, 0, Qt::AlignLeft);
 
+    notice_ = ClipStyle::plainLabel(QString(), 11);
+    notice_->setWordWrap(true);
+    ClipStyle::setTextColor(notice_, ClipStyle::orange());
+    column->addWidget(notice_);
+
     scroll_ = new QScrollArea;
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
@@ -118,6 +123,9 @@ ClipCard::ClipCard(ClipModel& model, QWidget* parent) : QWidget(parent), model_(
     connect(&model_.card(), &ClipList::entriesChanged, this, [this] { syncRows(); });
     connect(&model_, &ClipModel::cfgChanged, this, [this] { paused_->setVisible(model_.cfg().paused.value_or(false)); });
     paused_->setVisible(model_.cfg().paused.value_or(false));
+    connect(&model_.card(), &ClipList::errorChanged, this, [this] { syncEmpty(); });
+    connect(&model_, &ClipModel::statsChanged, this, [this] { syncNotice(); });
+    syncNotice();
     setArmed(false);
     syncRows();
 }
@@ -179,7 +187,19 @@ void ClipCard::syncRows() {
 
 void ClipCard::syncEmpty() {
     empty_->setVisible(model_.card().entries().empty());
-    emptyText_->setText(model_.card().query().empty() ? QStringLiteral("复制内容后将出现在这里") : QStringLiteral("无匹配记录"));
+    const std::string& error = model_.card().error();
+    if (!error.empty())
+        emptyText_->setText(QString::fromStdString(error));
+    else
+        emptyText_->setText(model_.card().query().empty() ? QStringLiteral("复制内容后将出现在这里") : QStringLiteral("无匹配记录"));
+    ClipStyle::setTextColor(emptyText_, error.empty() ? ZentTheme::text2().current() : ClipStyle::red());
+}
+
+void ClipCard::syncNotice() {
+    const auto& stats = model_.stats();
+    bool shown = stats && stats->notice;
+    notice_->setText(shown ? QString::fromStdString(*stats->notice) : QString());
+    notice_->setVisible(shown);
 }
 
 }  // namespace clipboard

@@ -32,6 +32,8 @@ public:
     QScrollArea* list() const { return scroll_; }
     QLabel* emptyText() const { return emptyText_; }
     QWidget* emptyState() const { return empty_; }
+    // The line telling that a damaged history was replaced; hidden otherwise.
+    QLabel* noticeLine() const { return notice_; }
     // The rows in list order.
     std::vector<CardRow*> rows() const;
 
@@ -40,6 +42,7 @@ private:
     void setArmed(bool armed);
     void syncRows();
     void syncEmpty();
+    void syncNotice();
 
     ClipModel& model_;
     bool armClear_ = false;
@@ -51,6 +54,7 @@ private:
     QVBoxLayout* rowsLayout_;
     QWidget* empty_;
     QLabel* emptyText_;
+    QLabel* notice_;
     std::map<std::int64_t, CardRow*> rowsByID_;
 };
 

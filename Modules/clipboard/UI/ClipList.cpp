@@ -28,8 +28,11 @@ void ClipList::load() {
     ctx_.call<std::optional<std::vector<ClipEntry>>>(
         "clip.list", params,
         [this, mine](zent::Outcome<std::optional<std::vector<ClipEntry>>> answer) {
-            if (!answer || !answer.value()) return;
             if (mine != token_) return;  // a later load is under way; its answer counts
+            // A history the backend cannot open is an error to show, not an empty list.
+            if (!answer) return setError(answer.errorMessage());
+            if (!answer.value()) return;
+            setError({});
             if (*answer.value() != entries_) {
                 entries_ = *answer.value();
                 emit entriesChanged();
@@ -41,6 +44,12 @@ void ClipList::load() {
             if (onLoaded) onLoaded();
         },
         this);
+}
+
+void ClipList::setError(std::string error) {
+    if (error == error_) return;
+    error_ = std::move(error);
+    emit errorChanged();
 }
 
 }  // namespace clipboard

@@ -29,6 +29,8 @@ public:
     void setQuery(const std::string& query);
     const std::vector<ClipEntry>& entries() const { return entries_; }
     bool loaded() const { return loaded_; }
+    // The message of the latest load's failure; empty once a load succeeds.
+    const std::string& error() const { return error_; }
     std::int64_t limit() const { return limit_; }
 
     // Reloads at once; a waiting debounced reload is dropped.
@@ -40,9 +42,11 @@ signals:
     void queryChanged();
     void entriesChanged();
     void loadedChanged();
+    void errorChanged();
 
 private:
     void schedule();
+    void setError(std::string error);
 
     zent::ModuleContext& ctx_;
     std::int64_t limit_;
@@ -50,6 +54,7 @@ private:
     std::string query_;
     std::vector<ClipEntry> entries_;
     bool loaded_ = false;
+    std::string error_;
     std::uint64_t token_ = 0;
     // A pending debounced reload runs only while this still holds its number.
     std::uint64_t waiting_ = 0;

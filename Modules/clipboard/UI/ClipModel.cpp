@@ -27,6 +27,10 @@ ClipModel::ClipModel(zent::ModuleContext& ctx, zent::ZentDelay delay, const zent
         ctx_.on(event, [weak](const std::string&) {
             if (weak) weak->reloadLists();
         });
+    // A backend that had to replace a damaged history says so in its stats, once per start.
+    ctx_.on("up", [weak](const std::string&) {
+        if (weak) weak->loadStats();
+    });
     // The history window is the bundle's only window, so the name is not looked at.
     ctx_.on("windowShown", [weak](const std::string&) {
         if (weak) weak->historyShown();
@@ -35,6 +39,7 @@ ClipModel::ClipModel(zent::ModuleContext& ctx, zent::ZentDelay delay, const zent
         if (weak) weak->historyHidden();
     });
     card_.load();
+    loadStats();
 }
 
 ClipModel::~ClipModel() = default;

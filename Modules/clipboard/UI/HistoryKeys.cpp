@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 namespace clipboard {
@@ -62,10 +63,14 @@ bool HistoryKeys::handle(const QKeyEvent& event) {
         if (!command) return false;
         if (auto entry = model.selected()) model.togglePin(*entry);
         return true;
-    case Qt::Key_Backspace:
-        if (!command) return false;
+    case Qt::Key_Delete: {
+        // Delete removes the selected entry unless it has text to delete in the search field;
+        // Ctrl+Backspace stays the field's "delete previous word".
+        auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (field && !field->text().isEmpty()) return false;
         if (auto entry = model.selected()) model.remove(*entry);
         return true;
+    }
     case Qt::Key_Tab:
     case Qt::Key_Backtab:  // Shift-Tab arrives under its own key
         model.setZoom(!model.zoom());

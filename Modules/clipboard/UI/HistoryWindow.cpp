@@ -33,7 +33,7 @@ QString HistoryWindow::filterChip(const std::string& query) {
 const std::vector<QString>& HistoryWindow::keyHints() {
     static const std::vector<QString> hints{
         QStringLiteral("↑↓ 选择"),   QStringLiteral("⏎ 粘贴"),   QStringLiteral("Ctrl+⏎ 仅复制"), QStringLiteral("Tab 放大"),
-        QStringLiteral("Ctrl+P 置顶"), QStringLiteral("Ctrl+⌫ 删除"), QStringLiteral("Esc 关闭")};
+        QStringLiteral("Ctrl+P 置顶"), QStringLiteral("Delete 删除"), QStringLiteral("Esc 关闭")};
     return hints;
 }
 

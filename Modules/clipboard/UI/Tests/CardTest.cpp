@@ -33,6 +33,29 @@ TEST(ClipCard, EmptyStatesAndListHeight) {
     }
 }
 
+TEST(ClipCard, AHistoryThatCannotBeOpenedIsShownAsAnErrorAndAReplacedOneIsTold) {
+    ModelRig rig(std::vector<ClipEntry>{});
+    ClipCard card(*rig.model);
+    card.show();
+    EXPECT_FALSE(card.noticeLine()->isVisible());
+    rig.shell->answers["clip.list"] = {std::nullopt, zent::RPCError(-32603, "剪贴板历史无法打开,新的复制不会被记录"), false};
+    rig.model->card().load();
+    zent::test::spin(5);
+    EXPECT_TRUE(card.emptyState()->isVisible());
+    EXPECT_EQ(card.emptyText()->text(), QStringLiteral("剪贴板历史无法打开,新的复制不会被记录"));
+    // The next good answer brings the ordinary empty state back.
+    rig.shell->answers["clip.list"] = listAnswer({});
+    rig.model->card().load();
+    zent::test::spin(5);
+    EXPECT_EQ(card.emptyText()->text(), QStringLiteral("复制内容后将出现在这里"));
+
+    rig.shell->answers["clip.stats"] =
+        value(R"({"total":0,"images":0,"retentionDays":7,"notice":"剪贴板历史已损坏,已另存为 clipboard.sqlite.broken-5"})");
+    rig.event("up");
+    EXPECT_TRUE(card.noticeLine()->isVisible());
+    EXPECT_EQ(card.noticeLine()->text(), QStringLiteral("剪贴板历史已损坏,已另存为 clipboard.sqlite.broken-5"));
+}
+
 TEST(ClipCard, ClearNeedsASecondPressWithinThreeSeconds) {
     ModelRig rig;
     ClipCard card(*rig.model);

@@ -56,7 +56,7 @@ TEST(HistoryKeys, CommandKeysActOnTheSelectedEntry) {
     QTest::keyClick(rig.field(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     zent::test::spin(5);
     EXPECT_EQ(*rig.shell->lastParams("clip.pin"), zent::JSONValue::parse(R"({"id":2,"pinned":true})"));
-    QTest::keyClick(rig.field(), Qt::Key_Backspace, Qt::ControlModifier);
+    QTest::keyClick(rig.field(), Qt::Key_Delete);
     zent::test::spin(5);
     EXPECT_EQ(*rig.shell->lastParams("clip.delete"), zent::JSONValue::parse(R"({"id":2})"));
     rig.shell->answers["clip.copy"] = value("true");
@@ -64,6 +64,28 @@ TEST(HistoryKeys, CommandKeysActOnTheSelectedEntry) {
     zent::test::spin(5);
     EXPECT_EQ(*rig.shell->lastParams("clip.copy"), zent::JSONValue::parse(R"({"id":2})"));
     EXPECT_EQ(rig.hides(), std::vector<zent::WindowOp>{zent::WindowOp::hide});
+}
+
+TEST(HistoryKeys, EditingKeysInAFilledFieldStayTheField) {
+    KeysRig rig;
+    rig.model->select(1);
+    QTest::keyClicks(rig.field(), "red apple");
+    zent::test::spin(5);
+    // Ctrl+Backspace deletes the previous word, never an entry.
+    QTest::keyClick(rig.field(), Qt::Key_Backspace, Qt::ControlModifier);
+    zent::test::spin(5);
+    EXPECT_EQ(rig.field()->text(), "red ");
+    // Delete with text in the field deletes text, not the entry.
+    rig.field()->setCursorPosition(0);
+    QTest::keyClick(rig.field(), Qt::Key_Delete);
+    zent::test::spin(5);
+    EXPECT_EQ(rig.field()->text(), "ed ");
+    EXPECT_EQ(rig.shell->count("clip.delete"), 0);
+    // Unfocused, Delete reaches the selected entry whatever the field holds.
+    rig.field()->clearFocus();
+    QTest::keyClick(&rig.window, Qt::Key_Delete);
+    zent::test::spin(5);
+    EXPECT_EQ(rig.shell->count("clip.delete"), 1);
 }
 
 TEST(HistoryKeys, ReturnPastesOnceAndLeavesTheWindow) {

@@ -1,0 +1,112 @@
+// The list answered from the in-memory mirror against the list statement run by SQLite, on
+// random histories, random changes and random searches: the same rows in the same order.
+#include "TestSupport.h"
+
+#include "clipboard/Core/ClipDB.h"
+#include "ZentProto/UnicodeText.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace fs = std::filesystem;
+using namespace clipboard;
+using namespace clipboard::test;
+using zent::JSONValue;
+using zent::store::SQLValue;
+
+namespace {
+
+const char* const pieces[] = {"ka", "Lo", "mi", "HTTP", "http", "://", "剪", "贴", "板", "é", "É", " ", "  ", "\n", "%", "_",
+                              "x", "Z", "q", "50", "ß", "ǅ", "#1", "tas", "a"};
+
+std::string randomText(std::mt19937& random, int maxPieces) {
+    std::string text;
+    int n = static_cast<int>(random() % static_cast<unsigned>(maxPieces + 1));
+    for (int i = 0; i < n; ++i) text += pieces[random() % std::size(pieces)];
+    return text;
+}
+
+struct Filter {
+    const char* prefix;
+    const char* condition;
+};
+// The list statement's filters, as the search box has always had them.
+const Filter filters[] = {
+    {"", ""},
+    {"/pic", " AND kind='image'"},
+    {"/url", " AND kind='text' AND (search LIKE '%http%' OR search LIKE '%://%')"},
+};
+
+std::vector<std::int64_t> idsOf(const std::vector<ClipEntry>& entries) {
+    std::vector<std::int64_t> ids;
+    for (const ClipEntry& entry : entries) ids.push_back(entry.id);
+    return ids;
+}
+
+TEST(ListEquivalence, MirrorAnswersExactlyAsTheListStatement) {
+    TempDir root;
+    fs::path dataDir = root / "a" / "clipboard";
+    zent::ManualClock clock(1'700'000'000'000);
+    std::vector<std::string> log;
+    ClipDB store(dataDir, JSONValue(), clock, [&](std::string_view line) { log.emplace_back(line); });
+    auto db = openDatabase(dataDir / "clipboard.sqlite");
+    std::mt19937 random(20261217);
+
+    // Rows of every kind, written behind the store's back (as an older version or the import
+    // would), with search texts that are sometimes NULL or carry capitals. Time stamps are
+    // distinct: among equal ones the statement's order is the plan's, which the planner picks.
+    std::int64_t olderTs = 1'600'000'000'000;
+    auto insertDirectly = [&](int count) {
+        const char* kinds[] = {"text", "files", "image"};
+        for (int i = 0; i < count; ++i) {
+            std::string search = randomText(random, 6);
+            SQLValue searchValue = random() % 10 == 0 ? SQLValue() : SQLValue(search);
+            db.execute("INSERT INTO entries(kind, text, preview, search, pinned, ts) VALUES(?1, ?2, 'p', ?3, ?4, ?5)",
+                       {std::string(kinds[random() % 3]), search, searchValue, std::int64_t(random() % 8 == 0),
+                        olderTs += 1 + static_cast<std::int64_t>(random() % 5)});
+        }
+    };
+    insertDirectly(600);
+
+    std::size_t compared = 0;
+    for (int round = 0; round < 30; ++round) {
+        // Changes through the store, which keeps the mirror in step.
+        for (int i = 0; i < 20; ++i) {
+            clock.advance(1 + static_cast<std::int64_t>(random() % 3));
+            std::int64_t id = 1 + static_cast<std::int64_t>(random() % 700);
+            switch (random() % 6) {
+            case 0: store.ingest(JSONValue::object({{"kind", random() % 2 ? "text" : "files"}, {"text", randomText(random, 8)}})); break;
+            case 1: store.touch(id); break;
+            case 2: store.setPinned(id, random() % 2 == 0); break;
+            case 3: store.deleteEntry(id); break;
+            case 4: store.setOCR(id, randomText(random, 5)); break;
+            case 5: store.ingest(JSONValue::object({{"kind", "text"}, {"text", "ka Lo"}})); break;  // a repeated copy
+            }
+        }
+        if (round % 10 == 9) insertDirectly(50);  // another writer: the mirror must notice
+
+        for (int q = 0; q < 40; ++q) {
+            const Filter& filter = filters[random() % std::size(filters)];
+            std::string term = random() % 5 == 0 ? std::string() : randomText(random, 2);
+            std::string query = std::string(filter.prefix) + (filter.prefix[0] && !term.empty() ? " " : "") + term;
+            if (random() % 4 == 0) query = "  " + query + "\t";
+            ClipListParams params;
+            params.query = query;
+            params.limit = 1 + static_cast<std::int64_t>(random() % 60);
+            params.offset = static_cast<std::int64_t>(random() % 30);
+            std::vector<std::int64_t> mirrored = idsOf(store.list(params));
+
+            std::string lowered = zent::lowerCased(zent::trimSpacesAndTabs(term));
+            std::vector<std::int64_t> expected;
+            for (const auto& row : db.query(ClipDB::listStatement(filter.condition), {lowered, *params.limit, *params.offset}))
+                expected.push_back(zent::store::integerOf(row[0]).value_or(0));
+            ASSERT_EQ(mirrored, expected) << "query [" << query << "] limit " << *params.limit << " offset " << *params.offset;
+            compared += expected.size();
+        }
+    }
+    EXPECT_GT(compared, 1000u);  // the searches found rows, not only empty pages
+    EXPECT_TRUE(log.empty()) << log.front();
+}
+
+}  // namespace
