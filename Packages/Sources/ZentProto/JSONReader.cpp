@@ -2,6 +2,7 @@
 // beyond 64 bits is met by a second, on-demand pass that reads every number it can as a double.
 #include "ZentProto/JSONValue.h"
 
+#include <malloc.h>
 #include <simdjson.h>
 
 #include <limits>
@@ -70,26 +71,34 @@ T take(simdjson::simdjson_result<T> result) {
     return out;
 }
 
+// The on-demand parser leaves depth to its caller: without this check a deep line recurses
+// until the stack runs out. Counted as the DOM parser counts, so both paths take the same texts.
+void checkDepth(std::size_t depth) {
+    if (depth >= JSONValue::maxDepth) throw JSONDecodeError(describe(simdjson::DEPTH_ERROR));
+}
+
 // Shared by the document and its values, which offer the same reading calls.
 template <class Node>
-JSONValue fromOnDemand(Node& node) {
+JSONValue fromOnDemand(Node& node, std::size_t depth) {
     using simdjson::ondemand::json_type;
     switch (take(node.type())) {
         case json_type::array: {
+            checkDepth(depth);
             JSONValue::Array items;
             for (auto child : take(node.get_array())) {
                 simdjson::ondemand::value item = take(std::move(child));
-                items.push_back(fromOnDemand(item));
+                items.push_back(fromOnDemand(item, depth + 1));
             }
             return JSONValue(std::move(items));
         }
         case json_type::object: {
+            checkDepth(depth);
             std::vector<JSONObject::Member> members;
             for (auto entry : take(node.get_object())) {
                 simdjson::ondemand::field field = take(std::move(entry));
                 std::string key(take(field.unescaped_key()));
                 simdjson::ondemand::value item = field.value();
-                members.emplace_back(std::move(key), fromOnDemand(item));
+                members.emplace_back(std::move(key), fromOnDemand(item, depth + 1));
             }
             return JSONValue(JSONObject(std::move(members)));
         }
@@ -115,27 +124,30 @@ JSONValue readWithBigIntegers(const simdjson::padded_string& text) {
     simdjson::ondemand::parser parser;
     if (auto error = parser.allocate(text.size(), JSONValue::maxDepth)) throw JSONDecodeError(describe(error));
     simdjson::ondemand::document document = take(parser.iterate(text));
-    JSONValue value = fromOnDemand(document);
+    JSONValue value = fromOnDemand(document, 1);
     // Past the last token the location is out of bounds; anything else is trailing content.
     const char* location = nullptr;
     if (document.current_location().get(location) == simdjson::SUCCESS) throw JSONDecodeError(describe(simdjson::TRAILING_CONTENT));
     return value;
 }
 
+simdjson::dom::parser smallParser() {
+    simdjson::dom::parser p;
+    // A failed allocation here shows again, as an error, at the first parse.
+    if (p.allocate(64 * 1024, JSONValue::maxDepth)) return simdjson::dom::parser();
+    return p;
+}
+
 simdjson::dom::parser& threadParser() {
     // One parser per thread keeps its buffers between calls; parsers are not thread-safe.
-    thread_local simdjson::dom::parser parser = [] {
-        simdjson::dom::parser p;
-        // A failed allocation here shows again, as an error, at the first parse.
-        if (p.allocate(64 * 1024, JSONValue::maxDepth)) return simdjson::dom::parser();
-        return p;
-    }();
+    thread_local simdjson::dom::parser parser = smallParser();
     return parser;
 }
 
 }  // namespace
 
 JSONValue JSONValue::parse(std::string_view text) {
+    constexpr std::size_t largeText = 1u << 20;
     // simdjson reads a little past the end; the text goes into a per-thread buffer with that
     // padding, which keeps its pages between calls instead of mapping fresh ones each time.
     thread_local std::string scratch;
@@ -147,14 +159,23 @@ JSONValue JSONValue::parse(std::string_view text) {
     if (text.size() > parser.capacity()) {
         if (auto error = parser.allocate(text.size(), maxDepth)) throw JSONDecodeError(describe(error));
     }
+    // A large text must not pin its copy and the parser's buffers (several times its size)
+    // for the thread's lifetime, whether it reads or not.
+    struct ReleaseAfterLargeText {
+        std::size_t size;
+        ~ReleaseAfterLargeText() {
+            if (size < largeText) return;
+            std::string().swap(scratch);
+            threadParser() = smallParser();
+            ::malloc_trim(0);
+        }
+    } release{text.size()};
     element root;
     auto error = parser.parse(scratch.data(), text.size(), false).get(root);
     if (error == simdjson::NUMBER_ERROR) return readWithBigIntegers(simdjson::padded_string(text));
     if (error) throw JSONDecodeError(describe(error));
     JSONValue value;
     JSONReaderAccess::fromDOM(root, value);
-    // A frame near the 8 MiB limit must not pin its copy for the thread's lifetime.
-    if (scratch.capacity() > (4u << 20)) std::string().swap(scratch);
     return value;
 }
 

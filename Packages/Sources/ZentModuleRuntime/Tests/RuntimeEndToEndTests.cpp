@@ -1,8 +1,10 @@
 // The runtime driven as the shell drives it: the real test backend behind pipes.
 #include "BackendTestOptions.h"
+#include "ZentTesting/HostileLines.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 
 using namespace std::chrono_literals;
@@ -10,6 +12,17 @@ using zent::Frame;
 using zent::JSONValue;
 using zent::RPCError;
 using zent::shell::FakeShell;
+
+namespace {
+
+long residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+}  // namespace
 
 TEST(RuntimeEndToEnd, HelloIsTheFirstFrame) {
     FakeShell::Options o = testBackendOptions();
@@ -103,11 +116,21 @@ TEST(RuntimeEndToEnd, GarbageLineCostsOnlyThatLine) {
     EXPECT_EQ(count, 2u);
 }
 
+TEST(RuntimeEndToEnd, NoLineEndsTheBackend) {
+    FakeShell shell(testBackendOptions());
+    for (const std::string& line : zent::testing::hostileLines()) shell.backend().sendLine(line);
+    shell.backend().sendLine(std::string(zent::testing::oversizedLineBytes, 'x'));
+    EXPECT_EQ(shell.request("test.echo", JSONValue("still here"), 20.0), JSONValue("still here"));
+    EXPECT_TRUE(shell.backend().running());
+}
+
 TEST(RuntimeEndToEnd, DeepNestingOfEightMebibytesIsAnUnreadableFrame) {
     FakeShell shell(testBackendOptions());
     shell.backend().sendLine(std::string(8 * 1024 * 1024, '['));
     EXPECT_EQ(shell.request("test.echo", JSONValue(2), 20.0), JSONValue(2));
     EXPECT_TRUE(shell.backend().running());
+    // Memory goes back once the frame is gone: no buffer stays at its peak.
+    EXPECT_LT(residentKiB(shell.backend().pid()), 24 * 1024);
 }
 
 TEST(RuntimeEndToEnd, WaysToEnd) {
