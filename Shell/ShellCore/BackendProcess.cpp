@@ -312,6 +312,9 @@ void BackendProcess::readStderr() {
         if (count <= 0) break;
         std::lock_guard guard(mutex_);
         stderr_.append(buffer, static_cast<std::size_t>(count));
+        // A backend that never stops writing must not grow the shell without end: the
+        // latest lines are the ones that explain a failure.
+        if (stderr_.size() > 2 * keptStderrBytes) stderr_.erase(0, stderr_.size() - keptStderrBytes);
         changed_.notify_all();
     }
     std::lock_guard guard(mutex_);

@@ -67,6 +67,8 @@ public:
     std::optional<int> waitExit(std::chrono::milliseconds timeout);
     bool running() const;
 
+    // The latest stderr output, at most about 2 × keptStderrBytes.
+    static constexpr std::size_t keptStderrBytes = 512 * 1024;
     std::string stderrText() const;
     // Waits until stderr holds the text; true when it does.
     bool waitForStderr(const std::string& text, std::chrono::milliseconds timeout) const;

@@ -124,6 +124,15 @@ TEST(RuntimeEndToEnd, NoLineEndsTheBackend) {
     EXPECT_TRUE(shell.backend().running());
 }
 
+TEST(RuntimeEndToEnd, EndlessStderrKeepsOnlyItsLatestPart) {
+    FakeShell shell(testBackendOptions());
+    const std::string chunk(600 * 1024, 'a');
+    for (int i = 0; i < 4; ++i) shell.request("test.log", JSONValue::object({{"message", chunk}}));
+    shell.request("test.log", JSONValue::object({{"message", "last"}}));
+    EXPECT_TRUE(shell.backend().waitForStderr("[testmod] last\n", 5s));
+    EXPECT_LE(shell.backend().stderrText().size(), 2 * zent::shell::BackendProcess::keptStderrBytes);
+}
+
 TEST(RuntimeEndToEnd, DeepNestingOfEightMebibytesIsAnUnreadableFrame) {
     FakeShell shell(testBackendOptions());
     shell.backend().sendLine(std::string(8 * 1024 * 1024, '['));
