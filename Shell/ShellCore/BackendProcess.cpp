@@ -2,6 +2,7 @@
 
 #include "ZentModuleRuntime/WorkerPool.h"
 #include "ZentProto/LineFramer.h"
+#include "ZentProto/MemoryRelease.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -268,7 +270,10 @@ void BackendProcess::readStdout() {
         ssize_t count = ::read(stdoutFD_, chunk.data(), chunk.size());
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) break;
+        std::int64_t droppedBefore = framer.dropped();
+        std::size_t largest = 0;
         for (std::string& line : framer.push(std::string_view(chunk.data(), static_cast<std::size_t>(count)))) {
+            largest = std::max(largest, line.size());
             Frame frame;
             try {
                 frame = Frame::decode(line);
@@ -289,6 +294,8 @@ void BackendProcess::readStdout() {
             else
                 settle(it, frame.result ? std::move(*frame.result) : JSONValue(), std::nullopt);
         }
+        // Once the large line and its copies are freed, not before.
+        if (largest > largeFrameBytes || framer.dropped() != droppedBefore) giveBackFreeMemory();
     }
     finishAll(RPCError(RPC::disconnected, "后端已断开"));
 }

@@ -2,8 +2,8 @@
 // the tokens go by, with no intermediate tree, and integers beyond 64 bits become doubles on
 // the same path as everything else.
 #include "ZentProto/JSONValue.h"
+#include "ZentProto/MemoryRelease.h"
 
-#include <malloc.h>
 #include <simdjson.h>
 
 #include <limits>
@@ -106,8 +106,6 @@ public:
 };
 
 JSONValue JSONValue::parse(std::string_view text) {
-    // Messages up to this size (a long list, say) keep the buffers for the next one.
-    constexpr std::size_t largeText = 4u << 20;
     // simdjson reads a little past the end; the text goes into a per-thread buffer with that
     // padding, which keeps its pages between calls instead of mapping fresh ones each time.
     thread_local std::string scratch;
@@ -116,10 +114,9 @@ JSONValue JSONValue::parse(std::string_view text) {
     struct ReleaseAfterLargeText {
         std::size_t size;
         ~ReleaseAfterLargeText() {
-            if (size <= largeText) return;
+            if (size <= largeFrameBytes) return;
             std::string().swap(scratch);
             threadParser() = ondemand::parser();
-            ::malloc_trim(0);
         }
     } release{text.size()};
 

@@ -110,6 +110,8 @@ TEST(RuntimeEndToEnd, GarbageLineCostsOnlyThatLine) {
     shell.backend().sendLine("this is not json");
     shell.backend().sendLine(std::string(100000, '['));
     EXPECT_EQ(shell.request("test.echo", JSONValue(1)), JSONValue(1));
+    // Stderr is a pipe of its own: its lines may reach us after the answer.
+    EXPECT_TRUE(shell.backend().waitForStderr("丢弃无法解析的帧\n丢弃无法解析的帧\n", 5s));
     std::string err = shell.backend().stderrText();
     std::size_t count = 0;
     for (std::size_t at = err.find("丢弃无法解析的帧\n"); at != std::string::npos; at = err.find("丢弃无法解析的帧\n", at + 1)) ++count;
@@ -138,8 +140,10 @@ TEST(RuntimeEndToEnd, DeepNestingOfEightMebibytesIsAnUnreadableFrame) {
     shell.backend().sendLine(std::string(8 * 1024 * 1024, '['));
     EXPECT_EQ(shell.request("test.echo", JSONValue(2), 20.0), JSONValue(2));
     EXPECT_TRUE(shell.backend().running());
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer keeps freed memory on purpose
     // Memory goes back once the frame is gone: no buffer stays at its peak.
-    EXPECT_LT(residentKiB(shell.backend().pid()), 24 * 1024);
+    EXPECT_LT(residentKiB(shell.backend().pid()), 10 * 1024);
+#endif
 }
 
 TEST(RuntimeEndToEnd, WaysToEnd) {

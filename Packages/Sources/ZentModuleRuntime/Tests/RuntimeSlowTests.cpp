@@ -77,10 +77,12 @@ TEST(RuntimeEndToEndSlow, AHundredThousandRequestsLeaveAFlatFootprint) {
     Footprint backendAfter = footprintOf(backend.pid()), shellAfter = footprintOf(::getpid());
     EXPECT_EQ(answered, 100000);
     EXPECT_EQ(failed, 0);
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer keeps freed memory on purpose
     EXPECT_LE(backendAfter.residentKiB, backendBefore.residentKiB + 2048);
+    EXPECT_LE(shellAfter.residentKiB, shellBefore.residentKiB + 4096);
+#endif
     EXPECT_LE(backendAfter.descriptors, backendBefore.descriptors);
     EXPECT_LE(backendAfter.threads, 64 + 64 + 4) << "the pool's cap, its extra threads and the runtime's own";
-    EXPECT_LE(shellAfter.residentKiB, shellBefore.residentKiB + 4096);
     EXPECT_LE(shellAfter.descriptors, shellBefore.descriptors);
     EXPECT_LE(shellAfter.threads, shellBefore.threads + 16);
     EXPECT_TRUE(backend.running());
