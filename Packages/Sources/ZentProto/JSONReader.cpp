@@ -6,7 +6,10 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 namespace zent {
 namespace {
@@ -40,6 +43,26 @@ ondemand::parser& threadParser() {
     return parser;
 }
 
+// One list per depth, kept between texts; a throw leaves them to be cleared on next use.
+std::vector<std::vector<JSONValue>>& itemScratch() {
+    thread_local std::vector<std::vector<JSONValue>> lists;
+    return lists;
+}
+
+std::vector<std::vector<JSONObject::Member>>& memberScratch() {
+    thread_local std::vector<std::vector<JSONObject::Member>> lists;
+    return lists;
+}
+
+template <class T>
+std::vector<T>& scratchAt(std::vector<std::vector<T>>& lists, std::size_t depth) {
+    // Sized once for every depth: growing it later would move the lists of the outer levels
+    // while they are being filled.
+    if (lists.size() <= JSONValue::maxDepth) lists.resize(JSONValue::maxDepth + 1);
+    lists[depth].clear();
+    return lists[depth];
+}
+
 }  // namespace
 
 // Builds values in place: a reader that returned values would move every node once more.
@@ -52,24 +75,33 @@ public:
         switch (take(node.type())) {
             case ondemand::json_type::array: {
                 checkDepth(depth);
-                auto& items = storage.emplace<JSONValue::Array>();
+                // Gathered in this depth's scratch list, then moved into one exact allocation:
+                // growing the value's own list would allocate and move it again and again.
+                auto& gathered = scratchAt(itemScratch(), depth);
                 for (auto child : take(node.get_array())) {
                     ondemand::value item = take(std::move(child));
-                    read(item, items.emplace_back(), depth + 1);
+                    read(item, gathered.emplace_back(), depth + 1);
                 }
+                auto& items = storage.emplace<JSONValue::Array>();
+                items.reserve(gathered.size());
+                std::move(gathered.begin(), gathered.end(), std::back_inserter(items));
+                gathered.clear();
                 return;
             }
             case ondemand::json_type::object: {
                 checkDepth(depth);
-                auto& target = storage.emplace<JSONObject>();
-                auto& members = target.members_;
+                auto& gathered = scratchAt(memberScratch(), depth);
                 for (auto entry : take(node.get_object())) {
                     ondemand::field field = take(std::move(entry));
-                    JSONObject::Member& member = members.emplace_back();
+                    JSONObject::Member& member = gathered.emplace_back();
                     member.first.assign(take(field.unescaped_key()));
                     ondemand::value item = field.value();
                     read(item, member.second, depth + 1);
                 }
+                auto& target = storage.emplace<JSONObject>();
+                target.members_.reserve(gathered.size());
+                std::move(gathered.begin(), gathered.end(), std::back_inserter(target.members_));
+                gathered.clear();
                 target.normalise();
                 return;
             }
@@ -117,6 +149,8 @@ JSONValue JSONValue::parse(std::string_view text) {
             if (size <= largeFrameBytes) return;
             std::string().swap(scratch);
             threadParser() = ondemand::parser();
+            std::vector<std::vector<JSONValue>>().swap(itemScratch());
+            std::vector<std::vector<JSONObject::Member>>().swap(memberScratch());
         }
     } release{text.size()};
 
