@@ -1,6 +1,8 @@
 #include "ShellCore/BackendProcess.h"
 
+#include "ZentModuleRuntime/WorkerPool.h"
 #include "ZentProto/LineFramer.h"
+#include "ZentProto/MemoryRelease.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -37,6 +40,19 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     for (std::string& s : strings) out.push_back(s.data());
     out.push_back(nullptr);
     return out;
+}
+
+// Completions of every backend's requests. Its queue is not bounded: it holds no more than
+// the requests the shell itself has in flight, and the stdout readers that feed it must never
+// wait on a reply that may itself be writing to a backend.
+WorkerPool& completions() {
+    // Never destroyed: a completion may still run while the program's statics go away.
+    static WorkerPool* pool = new WorkerPool(WorkerPool::Limits{.maxThreads = 16,
+                                                                .extraThreads = 64,
+                                                                .maxInFlight = SIZE_MAX,
+                                                                .stallAfter = std::chrono::milliseconds(100),
+                                                                .idleTimeout = std::chrono::seconds(10)});
+    return *pool;
 }
 
 }  // namespace
@@ -77,12 +93,19 @@ BackendProcess::BackendProcess(Options options, CallHandler onCall) : onCall_(st
     stdoutThread_ = std::thread([this] { readStdout(); });
     stderrThread_ = std::thread([this] { readStderr(); });
     reaperThread_ = std::thread([this] { reap(); });
+    deadlineThread_ = std::thread([this] { expireDeadlines(); });
 }
 
 BackendProcess::~BackendProcess() {
     if (running()) ::kill(pid_, SIGKILL);
     closeInput();
     if (reaperThread_.joinable()) reaperThread_.join();
+    {
+        std::lock_guard guard(mutex_);
+        closing_ = true;
+        changed_.notify_all();
+    }
+    if (deadlineThread_.joinable()) deadlineThread_.join();
     if (stdoutThread_.joinable()) stdoutThread_.join();
     if (stderrThread_.joinable()) stderrThread_.join();
     ::close(stdoutFD_);
@@ -140,6 +163,67 @@ JSONValue BackendProcess::awaitAnswer(std::uint64_t id, const std::string& metho
     return entry->result ? std::move(*entry->result) : JSONValue();
 }
 
+void BackendProcess::request(const std::string& method, JSONValue params, double timeoutSeconds, Completion done) {
+    std::uint64_t id;
+    {
+        std::lock_guard guard(mutex_);
+        if (stdoutClosed_) {
+            completions().submit([done = std::move(done)] { done(JSONValue(), RPCError(RPC::disconnected, "后端已断开")); });
+            return;
+        }
+        id = nextID_++;
+        auto entry = std::make_shared<Waiting>();
+        entry->completion = std::move(done);
+        entry->method = method;
+        entry->deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(timeoutSeconds));
+        bool earliest = deadlines_.empty() || entry->deadline < deadlines_.begin()->first;
+        deadlines_.emplace(entry->deadline, id);
+        waiting_[id] = std::move(entry);
+        if (earliest) changed_.notify_all();
+    }
+    send(Frame::request(id, method, std::move(params)));
+}
+
+void BackendProcess::settle(std::map<std::uint64_t, std::shared_ptr<Waiting>>::iterator entry,
+                            std::optional<JSONValue> result, std::optional<RPCError> error) {
+    std::shared_ptr<Waiting> waiting = entry->second;
+    if (!waiting->completion) {
+        waiting->result = std::move(result);
+        waiting->error = std::move(error);
+        waiting->done = true;
+        changed_.notify_all();
+        return;
+    }
+    deadlines_.erase({waiting->deadline, entry->first});
+    waiting_.erase(entry);
+    completions().submit([waiting, result = std::move(result), error = std::move(error)]() mutable {
+        waiting->completion(result ? std::move(*result) : JSONValue(), std::move(error));
+    });
+}
+
+void BackendProcess::expireDeadlines() {
+    std::unique_lock lock(mutex_);
+    while (!closing_) {
+        if (deadlines_.empty()) {
+            changed_.wait(lock);
+            continue;
+        }
+        Deadline next = deadlines_.begin()->first;
+        if (std::chrono::steady_clock::now() < next) {
+            changed_.wait_until(lock, next);
+            continue;
+        }
+        std::uint64_t id = deadlines_.begin()->second;
+        deadlines_.erase(deadlines_.begin());
+        auto it = waiting_.find(id);
+        if (it == waiting_.end()) continue;
+        std::string method = it->second->method;
+        settle(it, std::nullopt, RPCError(RPC::timeout, method + " 调用超时"));
+    }
+}
+
 JSONValue BackendProcess::request(const std::string& method, JSONValue params, double timeoutSeconds) {
     return awaitAnswer(startRequest(method, std::move(params)), method, timeoutSeconds);
 }
@@ -186,7 +270,10 @@ void BackendProcess::readStdout() {
         ssize_t count = ::read(stdoutFD_, chunk.data(), chunk.size());
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) break;
+        std::int64_t droppedBefore = framer.dropped();
+        std::size_t largest = 0;
         for (std::string& line : framer.push(std::string_view(chunk.data(), static_cast<std::size_t>(count)))) {
+            largest = std::max(largest, line.size());
             Frame frame;
             try {
                 frame = Frame::decode(line);
@@ -201,14 +288,14 @@ void BackendProcess::readStdout() {
             if (!frame.id) continue;
             std::lock_guard guard(mutex_);
             auto it = waiting_.find(*frame.id);
-            if (it == waiting_.end()) continue;  // late or unknown: its caller has given up
+            if (it == waiting_.end() || it->second->done) continue;  // late or unknown: its caller has given up
             if (frame.error)
-                it->second->error = std::move(frame.error);
+                settle(it, std::nullopt, std::move(frame.error));
             else
-                it->second->result = frame.result ? std::move(*frame.result) : JSONValue();
-            it->second->done = true;
-            changed_.notify_all();
+                settle(it, frame.result ? std::move(*frame.result) : JSONValue(), std::nullopt);
         }
+        // Once the large line and its copies are freed, not before.
+        if (largest > largeFrameBytes || framer.dropped() != droppedBefore) giveBackFreeMemory();
     }
     finishAll(RPCError(RPC::disconnected, "后端已断开"));
 }
@@ -216,10 +303,10 @@ void BackendProcess::readStdout() {
 void BackendProcess::finishAll(const RPCError& error) {
     std::lock_guard guard(mutex_);
     stdoutClosed_ = true;
-    for (auto& [id, entry] : waiting_) {
-        if (entry->done) continue;
-        entry->error = error;
-        entry->done = true;
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        auto next = std::next(it);
+        if (!it->second->done) settle(it, std::nullopt, error);
+        it = next;
     }
     changed_.notify_all();
 }
@@ -232,6 +319,9 @@ void BackendProcess::readStderr() {
         if (count <= 0) break;
         std::lock_guard guard(mutex_);
         stderr_.append(buffer, static_cast<std::size_t>(count));
+        // A backend that never stops writing must not grow the shell without end: the
+        // latest lines are the ones that explain a failure.
+        if (stderr_.size() > 2 * keptStderrBytes) stderr_.erase(0, stderr_.size() - keptStderrBytes);
         changed_.notify_all();
     }
     std::lock_guard guard(mutex_);

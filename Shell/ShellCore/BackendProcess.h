@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +52,10 @@ public:
     // The same without waiting: the id to pass to awaitAnswer().
     std::uint64_t startRequest(const std::string& method, JSONValue params);
     JSONValue awaitAnswer(std::uint64_t id, const std::string& method, double timeoutSeconds = 10.0);
+    // The same without a waiting thread: `done` runs once, on a shared worker pool, with the
+    // answer, the time-out or the disconnection.
+    using Completion = std::function<void(JSONValue result, std::optional<RPCError> error)>;
+    void request(const std::string& method, JSONValue params, double timeoutSeconds, Completion done);
     void notify(const std::string& method, JSONValue params);
 
     void closeInput();
@@ -62,22 +67,33 @@ public:
     std::optional<int> waitExit(std::chrono::milliseconds timeout);
     bool running() const;
 
+    // The latest stderr output, at most about 2 × keptStderrBytes.
+    static constexpr std::size_t keptStderrBytes = 512 * 1024;
     std::string stderrText() const;
     // Waits until stderr holds the text; true when it does.
     bool waitForStderr(const std::string& text, std::chrono::milliseconds timeout) const;
     std::size_t unreadableLines() const { return unreadableLines_; }
 
 private:
+    using Deadline = std::chrono::steady_clock::time_point;
     struct Waiting {
         std::optional<JSONValue> result;
         std::optional<RPCError> error;
         bool done = false;
+        // Set for requests made with a completion: no one waits, the answer is handed on.
+        Completion completion;
+        std::string method;
+        Deadline deadline;
     };
 
     void readStdout();
     void readStderr();
     void reap();
     void finishAll(const RPCError& error);
+    // Under mutex_: completes the entry, handing a completion's answer to the pool.
+    void settle(std::map<std::uint64_t, std::shared_ptr<Waiting>>::iterator entry, std::optional<JSONValue> result,
+                std::optional<RPCError> error);
+    void expireDeadlines();
 
     CallHandler onCall_;
     pid_t pid_ = -1;
@@ -95,10 +111,13 @@ private:
     bool stdoutClosed_ = false;
     bool stderrClosed_ = false;
     std::atomic<std::size_t> unreadableLines_{0};
+    std::set<std::pair<Deadline, std::uint64_t>> deadlines_;  // of the requests with a completion
+    bool closing_ = false;
 
     std::thread stdoutThread_;
     std::thread stderrThread_;
     std::thread reaperThread_;
+    std::thread deadlineThread_;
 };
 
 }  // namespace zent::shell

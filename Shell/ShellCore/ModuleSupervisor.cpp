@@ -223,15 +223,8 @@ void ModuleSupervisor::request(const std::string& method, JSONValue params, Repl
 
 void ModuleSupervisor::dispatch(const std::shared_ptr<BackendProcess>& process, const std::string& method,
                                 JSONValue params, Reply reply, double timeoutSeconds) {
-    std::uint64_t id = process->startRequest(method, std::move(params));
-    // One waiting thread per call in flight: calls may take seconds and answer in any order.
-    std::thread([process, id, method, timeoutSeconds, reply = std::move(reply)] {
-        try {
-            reply(process->awaitAnswer(id, method, timeoutSeconds), std::nullopt);
-        } catch (const RPCError& error) {
-            reply(JSONValue(), error);
-        }
-    }).detach();
+    // No thread waits for the answer: calls may take seconds and answer in any order.
+    process->request(method, std::move(params), timeoutSeconds, std::move(reply));
 }
 
 bool ModuleSupervisor::send(const Frame& frame) {

@@ -1,6 +1,9 @@
 // A backend that exists only for tests: each method exercises one path of the runtime.
 // ZENT_TEST_SETUP_DELAY_MS delays the setup, so that requests pile up in the backlog.
+#include "ZentModuleRuntime/Base64.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -137,6 +140,24 @@ int main() {
             // A 2 × 1 picture: one red and one half-transparent blue pixel.
             const char pixels[] = {'\xff', 0, 0, '\xff', 0, 0, '\xff', '\x80'};
             host.trayIcon("test", std::string_view(pixels, sizeof pixels), 2, 1, "dot", true);
+            return zent::JSONValue();
+        });
+        // Writes the given bytes (Base64), `repeat` times over, as one line straight to stdout, past the frame writer:
+        // a backend that prints what no frame can hold.
+        router.on("test.printRaw", [](const zent::JSONValue& params, zent::HostLink&) {
+            const zent::JSONValue* text = params.get("base64");
+            auto bytes = zent::base64Decode(text && text->stringValue() ? *text->stringValue() : "");
+            if (!bytes) throw zent::RPCError(zent::RPC::invalidParams, "base64");
+            const zent::JSONValue* repeat = params.get("repeat");
+            std::string line;
+            for (std::int64_t i = 0, n = repeat ? repeat->intValue().value_or(1) : 1; i < n; ++i) line += *bytes;
+            line += '\n';
+            bytes = std::move(line);
+            for (std::size_t at = 0; at < bytes->size();) {
+                ssize_t written = ::write(STDOUT_FILENO, bytes->data() + at, bytes->size() - at);
+                if (written <= 0) throw std::runtime_error("stdout closed");
+                at += static_cast<std::size_t>(written);
+            }
             return zent::JSONValue();
         });
         router.on("test.log", [](const zent::JSONValue& params, zent::HostLink& host) {

@@ -96,6 +96,12 @@ void addArc(QPainterPath& path, QPointF from, double rx, double ry, double angle
     double delta = angleBetween(u, w);
     if (!sweep && delta > 0) delta -= 2 * std::numbers::pi;
     if (sweep && delta < 0) delta += 2 * std::numbers::pi;
+    // Coordinates near the double range overflow the centre; such an arc is drawn as its chord.
+    if (!std::isfinite(delta) || !std::isfinite(theta) || !std::isfinite(centre.x()) || !std::isfinite(centre.y()) ||
+        !std::isfinite(rx) || !std::isfinite(ry)) {
+        path.lineTo(to);
+        return;
+    }
 
     QTransform toPath;
     toPath.translate(centre.x(), centre.y());

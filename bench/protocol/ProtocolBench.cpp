@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <numeric>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using Clock = std::chrono::steady_clock;
 using zent::JSONValue;
@@ -51,6 +54,31 @@ double bestOf(int runs, F&& body) {
     return best;
 }
 
+// Node's JSON.parse and JSON.stringify on the same text, best of 20 each, when node is here.
+void nodeFigures(const std::string& text) {
+    if (std::system("command -v node >/dev/null 2>&1") != 0) {
+        std::printf("json: node not found, no side-by-side line\n");
+        return;
+    }
+    std::string file = "/tmp/zent-bench-message-" + std::to_string(::getpid()) + ".json";
+    std::ofstream(file, std::ios::binary) << text;
+    const char* script =
+        "const t=require('fs').readFileSync(process.argv[2],'utf8');const mb=Buffer.byteLength(t)/1e6;"
+        "let v,r=1e9,w=1e9;for(let i=0;i<20;i++){let s=process.hrtime.bigint();v=JSON.parse(t);"
+        "r=Math.min(r,Number(process.hrtime.bigint()-s)/1e9);}"
+        "for(let i=0;i<20;i++){let s=process.hrtime.bigint();JSON.stringify(v);"
+        "w=Math.min(w,Number(process.hrtime.bigint()-s)/1e9);}"
+        "console.log(`json: node JSON.parse      ${(mb/r).toFixed(0).padStart(7)} MB/s (${(r*1e3).toFixed(2)} ms)`);"
+        "console.log(`json: node JSON.stringify  ${(mb/w).toFixed(0).padStart(7)} MB/s (${(w*1e3).toFixed(2)} ms)`);";
+    std::string scriptFile = file + ".js";
+    std::ofstream(scriptFile) << script;
+    std::string command = "node " + scriptFile + " " + file;
+    std::fflush(stdout);
+    if (std::system(command.c_str()) != 0) std::printf("json: node failed\n");
+    std::remove(scriptFile.c_str());
+    std::remove(file.c_str());
+}
+
 void jsonFigures() {
     std::string text = realisticMessage();
     double mb = text.size() / 1e6;
@@ -75,6 +103,7 @@ void jsonFigures() {
     std::printf("json: read to JSONValue   %7.0f MB/s (%.2f ms)\n", mb / read, read * 1e3);
     std::printf("json: raw simdjson parse  %7.0f MB/s (%.2f ms)\n", mb / raw, raw * 1e3);
     std::printf("json: write from JSONValue %6.0f MB/s (%.2f ms)\n", mb / write, write * 1e3);
+    nodeFigures(text);
 }
 
 zent::shell::FakeShell::Options backendOptions() {

@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
 
 namespace zent {
 
-HostLink::HostLink(std::string module, Channel channel) : module_(std::move(module)), channel_(std::move(channel)) {}
+HostLink::HostLink(std::string module, Channel channel, WorkerPool::Limits requests)
+    : module_(std::move(module)), channel_(std::move(channel)), requests_(requests) {}
 
 void HostLink::receive(Frame frame) {
     if (!frame.method) {
@@ -61,25 +61,26 @@ void HostLink::dispatch(Frame frame) {
         if (!router_) return;
         handler = router_->find(*frame.method);
     }
-    // The router is never replaced once installed, so the handler outlives every request.
-    auto self = shared_from_this();
-    std::thread([self, handler, frame = std::move(frame)]() mutable {
+    // The router is never replaced once installed, and the pool dies with the link, so both
+    // outlive every request. A full pool holds the reader here; answers to the handlers' own
+    // host calls then wait unread behind it, and those calls' time-outs end the standstill.
+    requests_.submit([this, handler, frame = std::move(frame)] {
         if (handler == nullptr) {
-            self->answer(frame, RPCError(RPC::methodNotFound, "未知方法 " + *frame.method));
+            answer(frame, RPCError(RPC::methodNotFound, "未知方法 " + *frame.method));
             return;
         }
         try {
             static const JSONValue none;
-            JSONValue result = (*handler)(frame.params ? *frame.params : none, *self);
-            self->answer(frame, std::move(result));
+            JSONValue result = (*handler)(frame.params ? *frame.params : none, *this);
+            answer(frame, std::move(result));
         } catch (const RPCError& error) {
-            self->answer(frame, error);
+            answer(frame, error);
         } catch (const std::exception& error) {
-            self->answer(frame, RPCError(RPC::internalError, error.what()));
+            answer(frame, RPCError(RPC::internalError, error.what()));
         } catch (...) {
-            self->answer(frame, RPCError(RPC::internalError, "未知错误"));
+            answer(frame, RPCError(RPC::internalError, "未知错误"));
         }
-    }).detach();
+    });
 }
 
 void HostLink::answer(const Frame& request, JSONValue result) {

@@ -3,6 +3,7 @@
 // silence into time-outs, keeps requests that arrive before the module is ready, and offers
 // the calls a backend makes on the shell.
 #include "ZentModuleRuntime/Router.h"
+#include "ZentModuleRuntime/WorkerPool.h"
 #include "ZentProto/JSONValue.h"
 #include "ZentProto/RPC.h"
 
@@ -30,11 +31,13 @@ public:
 
     static constexpr double defaultTimeout = 10.0;
 
-    HostLink(std::string module, Channel channel);
+    HostLink(std::string module, Channel channel, WorkerPool::Limits requests = {});
 
     const std::string& module() const { return module_; }
 
     // ---- incoming, from the reader thread and the skeleton ----
+    // Requests run on the link's worker pool; when it is full this waits, and so does the
+    // reader that called it.
     void receive(Frame frame);
     void install(Router router);
 
@@ -79,6 +82,8 @@ private:
     std::map<std::uint64_t, std::shared_ptr<PendingCall>> pending_;
     std::optional<Router> router_;
     std::vector<Frame> backlog_;
+    // Last: it is destroyed first, waiting for the requests that still use this link.
+    WorkerPool requests_;
 };
 
 }  // namespace zent

@@ -1,11 +1,14 @@
 #include "ZentModuleRuntime/ModuleRuntime.h"
 
 #include "ZentProto/LineFramer.h"
+#include "ZentProto/MemoryRelease.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 
@@ -60,7 +63,10 @@ void* readStdin(void* argument) {
         ssize_t count = ::read(STDIN_FILENO, chunk.data(), chunk.size());
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) ModuleRuntime::endProcess(0);
+        std::int64_t droppedBefore = framer.dropped();
+        std::size_t largest = 0;
         for (std::string& line : framer.push(std::string_view(chunk.data(), static_cast<std::size_t>(count)))) {
+            largest = std::max(largest, line.size());
             Frame frame;
             try {
                 frame = Frame::decode(line);
@@ -70,6 +76,8 @@ void* readStdin(void* argument) {
             }
             link->receive(std::move(frame));
         }
+        // Once the large line and its copies are freed, not before.
+        if (largest > largeFrameBytes || framer.dropped() != droppedBefore) giveBackFreeMemory();
     }
 }
 
@@ -103,6 +111,10 @@ void endProcess(int status) {
 void run(const std::string& id, const std::string& version, std::function<Router(Context&)> setup) {
     // A shell that goes away must not kill us with SIGPIPE in the middle of a write.
     ::signal(SIGPIPE, SIG_IGN);
+    // Large blocks (a long frame and its copies) are mapped and unmapped on their own. Left to
+    // itself the allocator raises this threshold after the first large block it frees, and a
+    // thread's heap then keeps the next ones at their peak for good.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
     auto link = std::make_shared<HostLink>(id, HostLink::Channel{writeStdoutLine, endProcess});
     startThread(readStdin, link.get(), 0);

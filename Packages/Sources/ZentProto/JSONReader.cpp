@@ -1,25 +1,66 @@
-// JSON text to JSONValue. simdjson's DOM parser does the reading; its refusal of integers
-// beyond 64 bits is met by a second, on-demand pass that reads every number it can as a double.
+// JSON text to JSONValue in one pass over simdjson's on-demand parser: values are built as
+// the tokens go by, with no intermediate tree, and integers beyond 64 bits become doubles on
+// the same path as everything else.
 #include "ZentProto/JSONValue.h"
+#include "ZentProto/MemoryRelease.h"
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 namespace zent {
 namespace {
 
-using simdjson::dom::element;
-using simdjson::dom::element_type;
+namespace ondemand = simdjson::ondemand;
 
 std::string describe(simdjson::error_code error) {
     return std::string("JSON 文本无法解析:") + simdjson::error_message(error);
 }
 
-JSONValue fromUnsigned(std::uint64_t value) {
-    if (value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return JSONValue(static_cast<std::int64_t>(value));
-    return JSONValue(static_cast<double>(value));
+[[noreturn]] void refuse(simdjson::error_code error) {
+    throw JSONDecodeError(describe(error));
+}
+
+template <class T>
+T take(simdjson::simdjson_result<T> result) {
+    T out;
+    if (auto error = std::move(result).get(out)) refuse(error);
+    return out;
+}
+
+// The on-demand parser leaves depth to its caller: without this check a deep line recurses
+// until the stack runs out. The outermost container is 1, and maxDepth itself is refused.
+void checkDepth(std::size_t depth) {
+    if (depth >= JSONValue::maxDepth) refuse(simdjson::DEPTH_ERROR);
+}
+
+ondemand::parser& threadParser() {
+    // One parser per thread keeps its buffers between calls; parsers are not thread-safe.
+    thread_local ondemand::parser parser;
+    return parser;
+}
+
+// One list per depth, kept between texts; a throw leaves them to be cleared on next use.
+std::vector<std::vector<JSONValue>>& itemScratch() {
+    thread_local std::vector<std::vector<JSONValue>> lists;
+    return lists;
+}
+
+std::vector<std::vector<JSONObject::Member>>& memberScratch() {
+    thread_local std::vector<std::vector<JSONObject::Member>> lists;
+    return lists;
+}
+
+template <class T>
+std::vector<T>& scratchAt(std::vector<std::vector<T>>& lists, std::size_t depth) {
+    // Sized once for every depth: growing it later would move the lists of the outer levels
+    // while they are being filled.
+    if (lists.size() <= JSONValue::maxDepth) lists.resize(JSONValue::maxDepth + 1);
+    lists[depth].clear();
+    return lists[depth];
 }
 
 }  // namespace
@@ -27,134 +68,106 @@ JSONValue fromUnsigned(std::uint64_t value) {
 // Builds values in place: a reader that returned values would move every node once more.
 class JSONReaderAccess {
 public:
-    static void fromDOM(element value, JSONValue& out) {
+    // Shared by the document and its values, which offer the same reading calls.
+    template <class Node>
+    static void read(Node& node, JSONValue& out, std::size_t depth) {
         JSONValue::Storage& storage = out.storage_;
-        switch (value.type()) {
-            case element_type::ARRAY: {
-                simdjson::dom::array array = value.get_array().value_unsafe();
+        switch (take(node.type())) {
+            case ondemand::json_type::array: {
+                checkDepth(depth);
+                // Gathered in this depth's scratch list, then moved into one exact allocation:
+                // growing the value's own list would allocate and move it again and again.
+                auto& gathered = scratchAt(itemScratch(), depth);
+                for (auto child : take(node.get_array())) {
+                    ondemand::value item = take(std::move(child));
+                    read(item, gathered.emplace_back(), depth + 1);
+                }
                 auto& items = storage.emplace<JSONValue::Array>();
-                items.reserve(array.size());
-                for (element child : array) fromDOM(child, items.emplace_back());
+                items.reserve(gathered.size());
+                std::move(gathered.begin(), gathered.end(), std::back_inserter(items));
+                gathered.clear();
                 return;
             }
-            case element_type::OBJECT: {
-                simdjson::dom::object object = value.get_object().value_unsafe();
-                auto& target = storage.emplace<JSONObject>();
-                auto& members = target.members_;
-                members.reserve(object.size());
-                for (auto field : object) {
-                    JSONObject::Member& member = members.emplace_back();
-                    member.first.assign(field.key);
-                    fromDOM(field.value, member.second);
+            case ondemand::json_type::object: {
+                checkDepth(depth);
+                auto& gathered = scratchAt(memberScratch(), depth);
+                for (auto entry : take(node.get_object())) {
+                    ondemand::field field = take(std::move(entry));
+                    JSONObject::Member& member = gathered.emplace_back();
+                    member.first.assign(take(field.unescaped_key()));
+                    ondemand::value item = field.value();
+                    read(item, member.second, depth + 1);
                 }
+                auto& target = storage.emplace<JSONObject>();
+                target.members_.reserve(gathered.size());
+                std::move(gathered.begin(), gathered.end(), std::back_inserter(target.members_));
+                gathered.clear();
                 target.normalise();
                 return;
             }
-            case element_type::INT64: storage.emplace<std::int64_t>(value.get_int64().value_unsafe()); return;
-            case element_type::UINT64: out = fromUnsigned(value.get_uint64().value_unsafe()); return;
-            case element_type::DOUBLE: storage.emplace<double>(value.get_double().value_unsafe()); return;
-            case element_type::STRING: storage.emplace<std::string>(value.get_string().value_unsafe()); return;
-            case element_type::BOOL: storage.emplace<bool>(value.get_bool().value_unsafe()); return;
-            case element_type::NULL_VALUE: storage.emplace<std::monostate>(); return;
+            case ondemand::json_type::number: {
+                // An integer beyond 64 bits reads as an integer kind whose getters then fail:
+                // the exact forms first, the double last.
+                std::int64_t signedValue;
+                if (node.get_int64().get(signedValue) == simdjson::SUCCESS) {
+                    storage.emplace<std::int64_t>(signedValue);
+                    return;
+                }
+                std::uint64_t unsignedValue;
+                if (node.get_uint64().get(unsignedValue) == simdjson::SUCCESS) {
+                    if (unsignedValue <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+                        storage.emplace<std::int64_t>(static_cast<std::int64_t>(unsignedValue));
+                    else
+                        storage.emplace<double>(static_cast<double>(unsignedValue));
+                    return;
+                }
+                storage.emplace<double>(take(node.get_double()));
+                return;
+            }
+            case ondemand::json_type::string: storage.emplace<std::string>(take(node.get_string())); return;
+            case ondemand::json_type::boolean: storage.emplace<bool>(take(node.get_bool())); return;
+            case ondemand::json_type::null:
+                if (take(node.is_null())) {
+                    storage.emplace<std::monostate>();
+                    return;
+                }
+                break;
         }
         throw JSONDecodeError("无法识别的 JSON 值");
     }
 };
 
-namespace {
-
-template <class T>
-T take(simdjson::simdjson_result<T> result) {
-    T out;
-    if (auto error = std::move(result).get(out)) throw JSONDecodeError(describe(error));
-    return out;
-}
-
-// Shared by the document and its values, which offer the same reading calls.
-template <class Node>
-JSONValue fromOnDemand(Node& node) {
-    using simdjson::ondemand::json_type;
-    switch (take(node.type())) {
-        case json_type::array: {
-            JSONValue::Array items;
-            for (auto child : take(node.get_array())) {
-                simdjson::ondemand::value item = take(std::move(child));
-                items.push_back(fromOnDemand(item));
-            }
-            return JSONValue(std::move(items));
-        }
-        case json_type::object: {
-            std::vector<JSONObject::Member> members;
-            for (auto entry : take(node.get_object())) {
-                simdjson::ondemand::field field = take(std::move(entry));
-                std::string key(take(field.unescaped_key()));
-                simdjson::ondemand::value item = field.value();
-                members.emplace_back(std::move(key), fromOnDemand(item));
-            }
-            return JSONValue(JSONObject(std::move(members)));
-        }
-        case json_type::number: {
-            // The number type of an integer beyond 64 bits reads as an integer kind whose
-            // getters then fail: try the exact forms first, the double last.
-            std::int64_t signedValue;
-            if (node.get_int64().get(signedValue) == simdjson::SUCCESS) return JSONValue(signedValue);
-            std::uint64_t unsignedValue;
-            if (node.get_uint64().get(unsignedValue) == simdjson::SUCCESS) return fromUnsigned(unsignedValue);
-            return JSONValue(take(node.get_double()));
-        }
-        case json_type::string: return JSONValue(std::string(take(node.get_string())));
-        case json_type::boolean: return JSONValue(take(node.get_bool()));
-        case json_type::null:
-            if (take(node.is_null())) return JSONValue();
-            break;
-    }
-    throw JSONDecodeError("无法识别的 JSON 值");
-}
-
-JSONValue readWithBigIntegers(const simdjson::padded_string& text) {
-    simdjson::ondemand::parser parser;
-    if (auto error = parser.allocate(text.size(), JSONValue::maxDepth)) throw JSONDecodeError(describe(error));
-    simdjson::ondemand::document document = take(parser.iterate(text));
-    JSONValue value = fromOnDemand(document);
-    // Past the last token the location is out of bounds; anything else is trailing content.
-    const char* location = nullptr;
-    if (document.current_location().get(location) == simdjson::SUCCESS) throw JSONDecodeError(describe(simdjson::TRAILING_CONTENT));
-    return value;
-}
-
-simdjson::dom::parser& threadParser() {
-    // One parser per thread keeps its buffers between calls; parsers are not thread-safe.
-    thread_local simdjson::dom::parser parser = [] {
-        simdjson::dom::parser p;
-        // A failed allocation here shows again, as an error, at the first parse.
-        if (p.allocate(64 * 1024, JSONValue::maxDepth)) return simdjson::dom::parser();
-        return p;
-    }();
-    return parser;
-}
-
-}  // namespace
-
 JSONValue JSONValue::parse(std::string_view text) {
     // simdjson reads a little past the end; the text goes into a per-thread buffer with that
     // padding, which keeps its pages between calls instead of mapping fresh ones each time.
     thread_local std::string scratch;
+    // A large text must not pin its copy and the parser's buffers (several times its size)
+    // for the thread's lifetime, whether it reads or not.
+    struct ReleaseAfterLargeText {
+        std::size_t size;
+        ~ReleaseAfterLargeText() {
+            if (size <= largeFrameBytes) return;
+            std::string().swap(scratch);
+            threadParser() = ondemand::parser();
+            std::vector<std::vector<JSONValue>>().swap(itemScratch());
+            std::vector<std::vector<JSONObject::Member>>().swap(memberScratch());
+        }
+    } release{text.size()};
+
     scratch.reserve(text.size() + simdjson::SIMDJSON_PADDING);
     scratch.assign(text);
     scratch.append(simdjson::SIMDJSON_PADDING, '\0');
 
-    simdjson::dom::parser& parser = threadParser();
-    if (text.size() > parser.capacity()) {
-        if (auto error = parser.allocate(text.size(), maxDepth)) throw JSONDecodeError(describe(error));
+    ondemand::parser& parser = threadParser();
+    if (text.size() > parser.capacity() || parser.max_depth() != maxDepth) {
+        if (auto error = parser.allocate(std::max<std::size_t>(text.size(), 64 * 1024), maxDepth)) refuse(error);
     }
-    element root;
-    auto error = parser.parse(scratch.data(), text.size(), false).get(root);
-    if (error == simdjson::NUMBER_ERROR) return readWithBigIntegers(simdjson::padded_string(text));
-    if (error) throw JSONDecodeError(describe(error));
+    ondemand::document document = take(parser.iterate(scratch.data(), text.size(), scratch.size()));
     JSONValue value;
-    JSONReaderAccess::fromDOM(root, value);
-    // A frame near the 8 MiB limit must not pin its copy for the thread's lifetime.
-    if (scratch.capacity() > (4u << 20)) std::string().swap(scratch);
+    JSONReaderAccess::read(document, value, 1);
+    // Past the last token the location is out of bounds; anything else is trailing content.
+    const char* location = nullptr;
+    if (document.current_location().get(location) == simdjson::SUCCESS) refuse(simdjson::TRAILING_CONTENT);
     return value;
 }
 

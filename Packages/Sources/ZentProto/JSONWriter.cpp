@@ -4,6 +4,7 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -44,9 +45,23 @@ std::size_t validSequenceLength(std::string_view text) {
     return simdjson::validate_utf8(text.data(), length) ? length : 0;
 }
 
+// Printable ASCII other than the quote and the backslash: written as it stands.
+constexpr auto plainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+    return plain;
+}();
+
 void appendString(std::string& out, std::string_view text) {
     out += '"';
-    if (simdjson::validate_utf8(text.data(), text.size())) {
+    // Most keys and many values are plain: one scan, one copy, no validation.
+    std::size_t plainRun = 0;
+    while (plainRun < text.size() && plainBytes[static_cast<unsigned char>(text[plainRun])]) ++plainRun;
+    if (plainRun == text.size()) {
+        out.append(text);
+    } else if (simdjson::validate_utf8(text.data() + plainRun, text.size() - plainRun)) {
+        out.append(text.data(), plainRun);
+        text.remove_prefix(plainRun);
         appendEscapedValid(out, text);
     } else {
         // Byte strings from the outside (file names, clipboard data) may not be UTF-8; the

@@ -23,7 +23,7 @@ std::vector<std::string> LineFramer::push(std::string_view chunk) {
             finishLine(lines);
         } else {
             ++dropped_;
-            buffer_.clear();
+            resetBuffer();
         }
         position = end + 1;
     }
@@ -34,8 +34,7 @@ std::vector<std::string> LineFramer::push(std::string_view chunk) {
     } else {
         ++dropped_;
         discarding_ = true;
-        buffer_.clear();
-        buffer_.shrink_to_fit();
+        resetBuffer();
     }
     return lines;
 }
@@ -45,7 +44,13 @@ void LineFramer::finishLine(std::vector<std::string>& lines) {
     // Only one CR goes: the limit was checked with it, and a second one is content.
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.find_first_not_of(" \t") != std::string_view::npos) lines.emplace_back(line);
+    resetBuffer();
+}
+
+void LineFramer::resetBuffer() {
     buffer_.clear();
+    // A buffer grown for one large line would otherwise stay at its peak for good.
+    if (buffer_.capacity() > keptCapacity) buffer_.shrink_to_fit();
 }
 
 }  // namespace zent

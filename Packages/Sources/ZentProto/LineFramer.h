@@ -23,6 +23,8 @@ public:
 
 private:
     void finishLine(std::vector<std::string>& lines);
+    void resetBuffer();
+    static constexpr std::size_t keptCapacity = 256 * 1024;
 
     std::int64_t maxBytes_;
     std::string buffer_;

@@ -3,6 +3,8 @@
 #include "RecordingHost.h"
 
 #include "ShellCore/ModuleRegistry.h"
+#include "ZentModuleRuntime/Base64.h"
+#include "ZentTesting/HostileLines.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,22 @@ TEST_F(ModuleRegistryTest, CallsRelayResultsAndErrors) {
     Answer unknownModule = call("test.echo", JSONValue(), "nosuchmodule");
     ASSERT_TRUE(unknownModule.error);
     EXPECT_EQ(unknownModule.error->code, RPC::moduleDown);
+}
+
+// A bad backend is a bad module: whatever it prints, the shell reads on and the module answers.
+TEST_F(ModuleRegistryTest, NoLineABackendPrintsEndsTheShell) {
+    start();
+    for (const std::string& line : testing::hostileLines()) {
+        Answer printed = call("test.printRaw", JSONValue::object({{"base64", base64Encode(line)}}));
+        EXPECT_FALSE(printed.error) << printed.error->message;
+    }
+    Answer oversized = call("test.printRaw", JSONValue::object({{"base64", base64Encode("x")},
+                                                                {"repeat", testing::oversizedLineBytes}}));
+    EXPECT_FALSE(oversized.error);
+    Answer echo = call("test.echo", JSONValue("still here"));
+    EXPECT_FALSE(echo.error);
+    EXPECT_EQ(echo.result, JSONValue("still here"));
+    EXPECT_EQ(registry->state("testmod"), ModuleState::up);
 }
 
 TEST_F(ModuleRegistryTest, EmitsNotificationsAndTrayPushesReachTheFrontEnd) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -48,18 +50,71 @@ TEST(AtomicWrite, CreatesFoldersReplacesAndLeavesNoTemporary) {
     EXPECT_FALSE(leftoverTemporaries(target.parent_path()));
 }
 
-TEST(AtomicWrite, ReadOnlyTargetBecomesOwnerWritable) {
-    TempDir dir;
-    fs::path target = dir.path / "x.json";
-    zent::atomicWrite("1", target);
-    ::chmod(target.c_str(), 0444);
-    mode_t mask = ::umask(0022);
-    zent::atomicWrite("2", target);
-    ::umask(mask);
+mode_t modeOf(const fs::path& file) {
     struct stat info {};
-    ASSERT_EQ(::stat(target.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
-    EXPECT_EQ(slurp(target), "2");
+    EXPECT_EQ(::lstat(file.c_str(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+TEST(AtomicWrite, NewFilesArePrivateAndReplacedFilesKeepTheirModeOwnerWritable) {
+    TempDir dir;
+    mode_t mask = ::umask(0);  // the mode must not depend on the creation mask
+    fs::path fresh = dir.path / "fresh.json";
+    zent::atomicWrite("1", fresh);
+    EXPECT_EQ(modeOf(fresh), 0600u);
+    fs::path shared = dir.path / "shared.json";
+    zent::atomicWrite("1", shared);
+    ::chmod(shared.c_str(), 0640);
+    zent::atomicWrite("2", shared);
+    EXPECT_EQ(modeOf(shared), 0640u);
+    ::chmod(shared.c_str(), 0444);
+    zent::atomicWrite("3", shared);
+    ::umask(mask);
+    EXPECT_EQ(modeOf(shared), 0644u);
+    EXPECT_EQ(slurp(shared), "3");
+}
+
+// Someone who can write the folder plants symbolic links where the temporary will be: under
+// the name of the process id alone, and under the exact name the next write picks.
+TEST(AtomicWrite, APlantedLinkAtTheTemporaryNameIsNeverFollowed) {
+    TempDir dir;
+    fs::path victim = dir.path / "victim";
+    { std::ofstream(victim) << "precious"; }
+    fs::path target = dir.path / "shelf.json";
+    std::string pid = std::to_string(::getpid());
+    fs::create_symlink(victim, dir.path / (".shelf.json.tmp-" + pid));
+    fs::create_symlink(victim, dir.path / (".shelf.json.tmp-" + pid + "-planted"));
+    int calls = 0;
+    zent::detail::atomicWrite("new", target, [&] { return ++calls == 1 ? std::string("planted") : std::string("fresh"); });
+    EXPECT_EQ(slurp(victim), "precious");
+    EXPECT_EQ(slurp(target), "new");
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(calls, 2) << "the taken name is passed over, not reused";
+    EXPECT_TRUE(fs::is_symlink(dir.path / (".shelf.json.tmp-" + pid + "-planted")));
+
+    // A name that stays taken ends in an error, still without writing through the link.
+    EXPECT_THROW(zent::detail::atomicWrite("x", target, [] { return std::string("planted"); }), std::system_error);
+    EXPECT_EQ(slurp(victim), "precious");
+    EXPECT_EQ(slurp(target), "new");
+}
+
+TEST(AtomicWrite, StaleTemporariesAreKnownByNameAndOnlyDeadWritersAreCleared) {
+    TempDir dir;
+    fs::path target = dir.path / "settings.json";
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    std::string stale = ".settings.json.tmp-" + std::to_string(gone) + "-0123abcd";
+    std::string live = ".settings.json.tmp-" + std::to_string(::getpid()) + "-0123abcd";
+    for (const std::string& name : {stale, live, std::string(".other.json.tmp-1-ab"), std::string("settings.json.tmp-1-ab")})
+        std::ofstream(dir.path / name) << "x";
+    EXPECT_TRUE(zent::isAtomicWriteTemporary(stale, "settings.json"));
+    for (const char* name : {".settings.json.tmp-", ".settings.json.tmp-12", ".settings.json.tmp-12-", ".settings.json.tmp-x-ab",
+                             ".settings.json.tmp-12-zz", "settings.json.tmp-1-ab", ".other.json.tmp-1-ab"})
+        EXPECT_FALSE(zent::isAtomicWriteTemporary(name, "settings.json")) << name;
+    EXPECT_EQ(zent::removeStaleTemporaries(target), 1u);
+    EXPECT_FALSE(fs::exists(dir.path / stale));
+    EXPECT_TRUE(fs::exists(dir.path / live)) << "a writer that still runs may be mid-write";
 }
 
 TEST(AtomicWrite, FailedRenameLeavesFolderUnchanged) {

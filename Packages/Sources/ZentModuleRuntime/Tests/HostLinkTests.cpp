@@ -115,3 +115,45 @@ TEST(HostLink, TrayIconIsBase64WithIntegerSize) {
     EXPECT_EQ(*frames[0].params->get("mode"), JSONValue("battery"));
     EXPECT_FALSE(frames[0].id.has_value());
 }
+
+// Every thread of the pool is held by a slow request: a fast one behind them is still answered
+// first, a notification is not answered at all, and the slow ones answer when they can.
+TEST(HostLink, AtTheThreadCapSlowRequestsDoNotHoldUpAFastOne) {
+    LinkRecorder recorder({.maxThreads = 2, .extraThreads = 2, .maxInFlight = 64, .stallAfter = std::chrono::milliseconds(10)});
+    std::mutex mutex;
+    std::condition_variable changed;
+    int slowRunning = 0;
+    bool release = false;
+    zent::Router router;
+    router.on("slow", [&](const JSONValue&, zent::HostLink&) {
+        std::unique_lock lock(mutex);
+        ++slowRunning;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        return JSONValue("slow");
+    });
+    router.on("fast", [](const JSONValue& params, zent::HostLink&) { return params; });
+    recorder.link->install(router);
+    recorder.link->receive(Frame::request(1, "slow", JSONValue()));
+    recorder.link->receive(Frame::request(2, "slow", JSONValue()));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 5s, [&] { return slowRunning == 2; }));
+    }
+    recorder.link->receive(Frame::notification("fast", JSONValue("unanswered")));
+    recorder.link->receive(Frame::request(3, "fast", JSONValue("fast")));
+    auto frames = recorder.waitForFrames(1, 10s);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].id, 3u);
+    {
+        std::lock_guard guard(mutex);
+        release = true;
+        changed.notify_all();
+    }
+    frames = recorder.waitForFrames(3, 10s);
+    std::this_thread::sleep_for(50ms);  // a notification must never be answered
+    std::lock_guard guard(recorder.mutex);
+    ASSERT_EQ(recorder.written.size(), 3u);
+    EXPECT_EQ(recorder.written[1].result, JSONValue("slow"));
+    EXPECT_EQ(recorder.written[2].result, JSONValue("slow"));
+}

@@ -16,7 +16,7 @@ struct LinkRecorder {
     std::vector<int> endings;
     std::shared_ptr<zent::HostLink> link;
 
-    LinkRecorder() {
+    explicit LinkRecorder(zent::WorkerPool::Limits requests = {}) {
         link = std::make_shared<zent::HostLink>(
             "clipboard", zent::HostLink::Channel{[this](std::string_view line) {
                                                      std::lock_guard guard(mutex);
@@ -27,7 +27,8 @@ struct LinkRecorder {
                                                      std::lock_guard guard(mutex);
                                                      endings.push_back(status);
                                                      changed.notify_all();
-                                                 }});
+                                                 }},
+            requests);
     }
 
     // Waits for at least n written frames and returns a copy.

@@ -1,8 +1,10 @@
 // The runtime driven as the shell drives it: the real test backend behind pipes.
 #include "BackendTestOptions.h"
+#include "ZentTesting/HostileLines.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 
 using namespace std::chrono_literals;
@@ -10,6 +12,17 @@ using zent::Frame;
 using zent::JSONValue;
 using zent::RPCError;
 using zent::shell::FakeShell;
+
+namespace {
+
+long residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+}  // namespace
 
 TEST(RuntimeEndToEnd, HelloIsTheFirstFrame) {
     FakeShell::Options o = testBackendOptions();
@@ -97,10 +110,29 @@ TEST(RuntimeEndToEnd, GarbageLineCostsOnlyThatLine) {
     shell.backend().sendLine("this is not json");
     shell.backend().sendLine(std::string(100000, '['));
     EXPECT_EQ(shell.request("test.echo", JSONValue(1)), JSONValue(1));
+    // Stderr is a pipe of its own: its lines may reach us after the answer.
+    EXPECT_TRUE(shell.backend().waitForStderr("丢弃无法解析的帧\n丢弃无法解析的帧\n", 5s));
     std::string err = shell.backend().stderrText();
     std::size_t count = 0;
     for (std::size_t at = err.find("丢弃无法解析的帧\n"); at != std::string::npos; at = err.find("丢弃无法解析的帧\n", at + 1)) ++count;
     EXPECT_EQ(count, 2u);
+}
+
+TEST(RuntimeEndToEnd, NoLineEndsTheBackend) {
+    FakeShell shell(testBackendOptions());
+    for (const std::string& line : zent::testing::hostileLines()) shell.backend().sendLine(line);
+    shell.backend().sendLine(std::string(zent::testing::oversizedLineBytes, 'x'));
+    EXPECT_EQ(shell.request("test.echo", JSONValue("still here"), 20.0), JSONValue("still here"));
+    EXPECT_TRUE(shell.backend().running());
+}
+
+TEST(RuntimeEndToEnd, EndlessStderrKeepsOnlyItsLatestPart) {
+    FakeShell shell(testBackendOptions());
+    const std::string chunk(600 * 1024, 'a');
+    for (int i = 0; i < 4; ++i) shell.request("test.log", JSONValue::object({{"message", chunk}}));
+    shell.request("test.log", JSONValue::object({{"message", "last"}}));
+    EXPECT_TRUE(shell.backend().waitForStderr("[testmod] last\n", 5s));
+    EXPECT_LE(shell.backend().stderrText().size(), 2 * zent::shell::BackendProcess::keptStderrBytes);
 }
 
 TEST(RuntimeEndToEnd, DeepNestingOfEightMebibytesIsAnUnreadableFrame) {
@@ -108,6 +140,10 @@ TEST(RuntimeEndToEnd, DeepNestingOfEightMebibytesIsAnUnreadableFrame) {
     shell.backend().sendLine(std::string(8 * 1024 * 1024, '['));
     EXPECT_EQ(shell.request("test.echo", JSONValue(2), 20.0), JSONValue(2));
     EXPECT_TRUE(shell.backend().running());
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer keeps freed memory on purpose
+    // Memory goes back once the frame is gone: no buffer stays at its peak.
+    EXPECT_LT(residentKiB(shell.backend().pid()), 10 * 1024);
+#endif
 }
 
 TEST(RuntimeEndToEnd, WaysToEnd) {

@@ -1,4 +1,4 @@
-// The runtime's real waits: the 30 s handshake time-out and the 2 s parent watch.
+// The runtime's real waits (the 30 s handshake time-out, the 2 s parent watch) and a long run.
 #include "BackendTestOptions.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +8,85 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <thread>
 
 using namespace std::chrono_literals;
+using zent::JSONValue;
 using zent::shell::FakeShell;
+
+namespace {
+
+// What a process holds: resident memory, open descriptors and threads.
+struct Footprint {
+    long residentKiB = 0;
+    long descriptors = 0;
+    long threads = 0;
+};
+
+Footprint footprintOf(pid_t pid) {
+    Footprint out;
+    std::string root = "/proc/" + std::to_string(pid);
+    std::ifstream status(root + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) out.residentKiB = std::stol(line.substr(6));
+        if (line.rfind("Threads:", 0) == 0) out.threads = std::stol(line.substr(8));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(root + "/fd")) {
+        (void)entry;
+        ++out.descriptors;
+    }
+    return out;
+}
+
+}  // namespace
+
+// 100,000 requests, 64 in flight at any time, through the shell's own request path: both
+// ends keep a flat footprint, because threads are reused instead of made per request.
+TEST(RuntimeEndToEndSlow, AHundredThousandRequestsLeaveAFlatFootprint) {
+    FakeShell shell(testBackendOptions());
+    auto& backend = shell.backend();
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inFlight = 0, answered = 0, failed = 0;
+    auto run = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return inFlight < 64; });
+                ++inFlight;
+            }
+            backend.request("test.echo", JSONValue::object({{"n", i}}), 30.0,
+                            [&](JSONValue, std::optional<zent::RPCError> error) {
+                                std::lock_guard guard(mutex);
+                                --inFlight;
+                                ++answered;
+                                if (error) ++failed;
+                                changed.notify_all();
+                            });
+        }
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return inFlight == 0; });
+    };
+    run(10000);
+    Footprint backendBefore = footprintOf(backend.pid()), shellBefore = footprintOf(::getpid());
+    run(90000);
+    Footprint backendAfter = footprintOf(backend.pid()), shellAfter = footprintOf(::getpid());
+    EXPECT_EQ(answered, 100000);
+    EXPECT_EQ(failed, 0);
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer keeps freed memory on purpose
+    EXPECT_LE(backendAfter.residentKiB, backendBefore.residentKiB + 2048);
+    EXPECT_LE(shellAfter.residentKiB, shellBefore.residentKiB + 4096);
+#endif
+    EXPECT_LE(backendAfter.descriptors, backendBefore.descriptors);
+    EXPECT_LE(backendAfter.threads, 64 + 64 + 4) << "the pool's cap, its extra threads and the runtime's own";
+    EXPECT_LE(shellAfter.descriptors, shellBefore.descriptors);
+    EXPECT_LE(shellAfter.threads, shellBefore.threads + 16);
+    EXPECT_TRUE(backend.running());
+}
 
 TEST(RuntimeEndToEndSlow, HandshakeTimesOutAfterThirtySeconds) {
     FakeShell::Options o = testBackendOptions();

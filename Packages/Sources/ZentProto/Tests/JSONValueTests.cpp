@@ -62,6 +62,25 @@ TEST(JSONValueReading, NestingBeyondTheDepthLimitIsRefusedWithoutOverflow) {
     EXPECT_NO_THROW(JSONValue::parse(fine));
 }
 
+// An integer beyond 64 bits sends the text down a second reading path; the limit holds there too.
+TEST(JSONValueReading, NestingLimitHoldsBesideIntegersBeyond64Bits) {
+    const std::string big = "123456789012345678901234567890";
+    const std::size_t deep = 200000;
+    for (const std::string& text : {"[" + big + "," + std::string(deep, '[') + std::string(deep, ']') + "]",
+                                    std::string(deep, '[') + big + std::string(deep, ']'),
+                                    "{\"n\":" + big + ",\"a\":" + std::string(deep, '[') + std::string(deep, ']') + "}",
+                                    std::string(JSONValue::maxDepth + 1, '[') + big + std::string(JSONValue::maxDepth + 1, ']')}) {
+        EXPECT_THROW(JSONValue::parse(text), zent::JSONDecodeError);
+    }
+    // Both reading paths draw the line at the same depth.
+    for (const std::string& number : {std::string("1"), big}) {
+        std::size_t depth = JSONValue::maxDepth - 1;
+        EXPECT_NO_THROW(JSONValue::parse(std::string(depth, '[') + number + std::string(depth, ']'))) << number;
+        ++depth;
+        EXPECT_THROW(JSONValue::parse(std::string(depth, '[') + number + std::string(depth, ']')), zent::JSONDecodeError) << number;
+    }
+}
+
 TEST(JSONValueAccessors, IntValueFollowsTheRules) {
     struct Case {
         JSONValue value;
