@@ -36,6 +36,21 @@ zent::RPCError refusal(FakeShell& shell, const std::string& method, JSONValue pa
     return {};
 }
 
+TEST(CalendarBackend, ItsStoreIsReadableByTheUserAlone) {
+    testing::TempFolder folder;
+    auto shell = testing::launchCalendar(folder.path());
+    shell->request("agenda.add", JSONValue::object({{"dates", JSONValue::array({"2026-12-17"})}, {"title", "private"}}));
+    std::size_t checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+        const auto perms = entry.symlink_status().permissions();
+        EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+                  std::filesystem::perms::none)
+            << entry.path();
+        ++checked;
+    }
+    EXPECT_GE(checked, 2u) << "the store and its journal";
+}
+
 TEST(CalendarBackend, PushesTodaysIconAtStartAndNotOnWake) {
     testing::TempFolder folder;
     auto shell = testing::launchCalendar(folder.path());

@@ -5,6 +5,7 @@
 
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -115,6 +116,9 @@ void run(const std::string& id, const std::string& version, std::function<Router
     // itself the allocator raises this threshold after the first large block it frees, and a
     // thread's heap then keeps the next ones at their peak for good.
     ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // Everything a backend keeps is the user's own (histories, agendas, paths, notes): files
+    // and folders it creates, by whatever means (SQLite's side files included), are private.
+    ::umask(077);
 
     auto link = std::make_shared<HostLink>(id, HostLink::Channel{writeStdoutLine, endProcess});
     startThread(readStdin, link.get(), 0);
