@@ -2,8 +2,10 @@
 
 #include "clipboard/Core/ExifOrientation.h"
 #include "clipboard/Core/ImageBounds.h"
+#include "clipboard/Core/ScaledPngDecode.h"
 
 #include "ZentOCR/PixImage.h"
+#include "ZentOCR/PngDecode.h"
 
 #include <leptonica/allheaders.h>
 #include <unistd.h>
@@ -46,12 +48,9 @@ PixPtr decode(const std::string& bytes) {
 }
 
 PixPtr scaledDown(PIX* pix) {
-    l_int32 w = pixGetWidth(pix), h = pixGetHeight(pix);
-    int longer = std::max(w, h);
-    if (longer <= thumbnailSide) return PixPtr(pixClone(pix));
-    double factor = static_cast<double>(thumbnailSide) / longer;
-    l_int32 wd = std::max(1, static_cast<int>(std::lround(w * factor)));
-    l_int32 hd = std::max(1, static_cast<int>(std::lround(h * factor)));
+    const ScaledSize size = fitWithin(pixGetWidth(pix), pixGetHeight(pix), thumbnailSide);
+    if (size.width == pixGetWidth(pix) && size.height == pixGetHeight(pix)) return PixPtr(pixClone(pix));
+    const l_int32 wd = size.width, hd = size.height;
     PixPtr out(pixScaleToSize(pix, wd, hd));
     if (!out || pixGetSpp(pix) != 4) return out;
     // The colour scaler drops transparency; scale the alpha channel on its own and put it back.
@@ -93,9 +92,15 @@ bool makeThumb(const std::filesystem::path& source, int fd) {
     auto bytes = readAll(source);
     std::optional<std::int64_t> pixels = bytes ? headerPixels(std::string_view(*bytes)) : std::nullopt;
     if (bytes && pixels && *pixels <= maxImagePixels) {
-        PixPtr pix = decode(*bytes);
-        if (pix && pixGetDepth(pix.get()) != 32) pix.reset(pixConvertTo32(pix.get()));
-        PixPtr small = pix ? scaledDown(pix.get()) : nullptr;
+        PixPtr small;
+        if (zent::ocr::looksLikePng(*bytes)) {
+            // Shrunk while it is read: a full-size decode of a large screenshot costs hundreds of MB.
+            small = decodePngScaled(*bytes, thumbnailSide, maxImagePixels);
+        } else {
+            PixPtr pix = decode(*bytes);
+            if (pix && pixGetDepth(pix.get()) != 32) pix.reset(pixConvertTo32(pix.get()));
+            small = pix ? scaledDown(pix.get()) : nullptr;
+        }
         PixPtr turned = small ? upright(small.get(), exifOrientation(*bytes)) : nullptr;
         written = turned && pixWriteStreamPng(out, turned.get(), 0.0) == 0;
     }

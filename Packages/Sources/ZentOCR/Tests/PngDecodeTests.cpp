@@ -3,6 +3,7 @@
 #include "ZentOCR/PixImage.h"
 #include "ZentOCR/PngDecode.h"
 
+#include "ZentTesting/StderrCapture.h"
 #include "ZentTesting/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 
 namespace zent::ocr {
 namespace {
+
+using zent::testing::stderrOf;
 
 std::string pngOf(Pix* pix) {
     l_uint8* data = nullptr;
@@ -37,24 +40,6 @@ PixPtr sample() {
             pixSetPixel(pix.get(), x, y, value);
         }
     return pix;
-}
-
-// What a call writes to stderr.
-template <typename Call>
-std::string stderrOf(Call call) {
-    std::fflush(stderr);
-    FILE* capture = std::tmpfile();
-    const int saved = ::dup(2);
-    ::dup2(::fileno(capture), 2);
-    call();
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    std::rewind(capture);
-    std::string text;
-    for (int c; (c = std::fgetc(capture)) != EOF;) text += static_cast<char>(c);
-    std::fclose(capture);
-    return text;
 }
 
 TEST(PngDecode, GivesThePixelsLeptonicaGives) {
