@@ -2,6 +2,7 @@
 
 #include "ClipModel.h"
 #include "ClipStyle.h"
+#include "ElidedLabel.h"
 #include "EntryThumb.h"
 #include "IconButton.h"
 #include "SourceLine.h"
@@ -53,9 +54,8 @@ void CardRow::rebuild() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     QString preview = entry_.preview.empty() ? QStringLiteral(" ") : QString::fromStdString(entry_.preview);
-    auto* title = ClipStyle::plainLabel(preview, 12);
+    auto* title = new ElidedLabel(preview, 12);
     title->setObjectName("preview");
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(title);
     texts->addWidget(new SourceLine(entry_, model_.clock().nowMs()));
     main->addLayout(texts, 1);
