@@ -56,8 +56,11 @@ void CardRow::rebuild() {
     QString preview = entry_.preview.empty() ? QStringLiteral(" ") : QString::fromStdString(entry_.preview);
     auto* title = new ElidedLabel(preview, 12);
     title->setObjectName("preview");
+    // The two lines sit together in the middle of the row, whatever height it has.
+    texts->addStretch(1);
     texts->addWidget(title);
     texts->addWidget(new SourceLine(entry_, model_.clock().nowMs()));
+    texts->addStretch(1);
     main->addLayout(texts, 1);
     row->addWidget(body_, 1);
     row->addSpacing(4);

@@ -29,8 +29,11 @@ HistoryRow::HistoryRow(const ClipEntry& entry, int position, ClipModel& model, Q
     QString preview = entry_.preview.empty() ? QStringLiteral(" ") : QString::fromStdString(entry_.preview);
     auto* title = new ElidedLabel(preview, 12.5);
     title->setObjectName("preview");
+    // The two lines sit together in the middle of the row, whatever height it has.
+    texts->addStretch(1);
     texts->addWidget(title);
     texts->addWidget(new SourceLine(entry_, model_.clock().nowMs()));
+    texts->addStretch(1);
     row->addLayout(texts, 1);
 }
 

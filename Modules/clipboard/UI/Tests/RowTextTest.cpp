@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace clipboard::test {
 namespace {
 
@@ -65,6 +67,10 @@ void expectRowFits(const QWidget* row, const QString& firstLine) {
         if (auto* line = dynamic_cast<SourceLine*>(w)) source = line;
     ASSERT_NE(source, nullptr);
     expectInside(source, row, "source line");
+    int above = title->mapTo(row, QPoint(0, 0)).y();
+    int below = row->height() - source->mapTo(row, QPoint(0, source->height())).y();
+    EXPECT_LE(std::abs(above - below), 2) << "the two lines sit in the middle of the row: " << above << " above, " << below
+                                          << " below";
     QWidget* pin = source->pinMark();
     ASSERT_NE(pin, nullptr);
     EXPECT_EQ(pin->size(), pin->sizeHint()) << "the pin is drawn at its own size, not cut by a smaller box";
