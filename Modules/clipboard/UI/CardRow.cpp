@@ -2,6 +2,7 @@
 
 #include "ClipModel.h"
 #include "ClipStyle.h"
+#include "ElidedLabel.h"
 #include "EntryThumb.h"
 #include "IconButton.h"
 #include "SourceLine.h"
@@ -53,11 +54,13 @@ void CardRow::rebuild() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     QString preview = entry_.preview.empty() ? QStringLiteral(" ") : QString::fromStdString(entry_.preview);
-    auto* title = ClipStyle::plainLabel(preview, 12);
+    auto* title = new ElidedLabel(preview, 12);
     title->setObjectName("preview");
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The two lines sit together in the middle of the row, whatever height it has.
+    texts->addStretch(1);
     texts->addWidget(title);
     texts->addWidget(new SourceLine(entry_, model_.clock().nowMs()));
+    texts->addStretch(1);
     main->addLayout(texts, 1);
     row->addWidget(body_, 1);
     row->addSpacing(4);

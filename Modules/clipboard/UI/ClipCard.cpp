@@ -71,7 +71,6 @@ ClipCard::ClipCard(ClipModel& model, QWidget* parent) : QWidget(parent), model_(
     clear_->setFont(ClipStyle::font(11));
     clear_->setToolTip(QStringLiteral("清空(保留置顶)"));
     clear_->setCursor(Qt::PointingHandCursor);
-    clear_->setStyleSheet("QPushButton { border: none; padding: 0 2px; background: transparent; }");
     barRow->addWidget(clear_);
     column->addWidget(bar);
 
@@ -152,7 +151,11 @@ void ClipCard::pressClear() {
 void ClipCard::setArmed(bool armed) {
     armClear_ = armed;
     clear_->setText(armed ? QStringLiteral("确认清空") : QStringLiteral("清空"));
-    ClipStyle::setTextColor(clear_, armed ? ClipStyle::red() : ZentTheme::text2().current());
+    // The colour goes in the style sheet: a styled button ignores its palette and would take the
+    // desktop's text colour, white on the light card when the desktop is dark.
+    QColor color = armed ? ClipStyle::red() : ZentTheme::text2().current();
+    clear_->setStyleSheet(QString("QPushButton { border: none; padding: 0 2px; background: transparent; color: %1; }")
+                              .arg(color.name(QColor::HexArgb)));
 }
 
 void ClipCard::syncRows() {

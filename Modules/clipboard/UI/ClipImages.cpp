@@ -1,39 +1,21 @@
 #include "ClipImages.h"
 
-#include <QImageReader>
+#include "ImageCache.h"
 
-#include <functional>
-#include <map>
-#include <mutex>
+#include <QImageReader>
 
 namespace clipboard {
 namespace ClipImages {
 namespace {
 
-struct Cache {
-    std::mutex lock;
-    std::map<std::string, QImage> images;
-
-    QImage get(const std::string& path, const std::function<QImage()>& read) {
-        {
-            std::lock_guard guard(lock);
-            if (auto it = images.find(path); it != images.end()) return it->second;
-        }
-        QImage image = read();
-        if (image.isNull()) return image;
-        std::lock_guard guard(lock);
-        images[path] = image;
-        return image;
-    }
-};
-
-Cache& thumbs() {
-    static Cache cache;
+// A thumbnail is at most 160 × 160 × 4 bytes, so some three hundred fit; icons are few and small.
+ImageCache& thumbs() {
+    static ImageCache cache(32u << 20);
     return cache;
 }
 
-Cache& icons() {
-    static Cache cache;
+ImageCache& icons() {
+    static ImageCache cache(4u << 20);
     return cache;
 }
 

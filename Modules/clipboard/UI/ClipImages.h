@@ -1,7 +1,7 @@
 #pragma once
 // Pictures of entries, read straight from the files the backend names, and the relative-time
-// text. The caches keep every image read for the life of the bundle; a failed read is not kept,
-// so the next draw tries the file again.
+// text. The caches are bounded in bytes and drop the least recently drawn first; a failed read is
+// not kept, so the next draw tries the file again.
 #include <QImage>
 
 #include <cstdint>

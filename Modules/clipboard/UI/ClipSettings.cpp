@@ -5,6 +5,7 @@
 
 #include "ZentKit/Icons/ZentIcon.h"
 #include "ZentKit/Icons/ZentLabel.h"
+#include "ZentKit/Theme/ZentSegmentedPicker.h"
 #include "ZentKit/Theme/ZentSettingRow.h"
 #include "ZentKit/Theme/ZentSettingsGroup.h"
 #include "ZentKit/Theme/ZentSmallButton.h"
@@ -46,25 +47,19 @@ ClipSettings::ClipSettings(ClipModel& model, bool autoPasteWorks, QWidget* paren
     page->setSpacing(12);
 
     auto* first = new zent::ZentSettingsGroup;
-    auto* picker = new QWidget;
-    picker->setFixedWidth(260);
-    auto* segments = new QHBoxLayout(picker);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
-    for (const Retention& choice : retentions()) {
-        auto* segment = new QPushButton(QString::fromUtf8(choice.label));
-        segment->setCheckable(true);
-        segment->setFont(ClipStyle::font(12));
-        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        std::int64_t days = choice.days;
-        connect(segment, &QPushButton::clicked, this, [this, days] {
+    std::vector<zent::ZentSegmentedPicker::Option> options;
+    for (const Retention& choice : retentions()) options.push_back({choice.days, QString::fromUtf8(choice.label)});
+    // The picker reads the stored value whenever it draws; a value that matches no choice selects none.
+    retention_ = new zent::ZentSegmentedPicker(
+        std::move(options),
+        [this]() -> std::optional<std::int64_t> { return model_.cfg().retentionDays.value_or(defaultRetention); },
+        [this](std::int64_t days) {
             ClipCfg patch;
             patch.retentionDays = days;
             write(patch);
         });
-        segments->addWidget(segment);
-        segments_[days] = segment;
-    }
+    retention_->setFixedWidth(260);
+    auto* picker = retention_;
     first->addRow(new zent::ZentSettingRow(QStringLiteral("历史记忆时长"), QStringLiteral("超期的非置顶记录会自动清除"), picker));
     first->addRow(ClipStyle::divider(Qt::Horizontal, 1));
     ocr_ = new zent::ZentSwitch([this](bool wanted) {
@@ -159,9 +154,7 @@ void ClipSettings::write(const Patch& patch) {
 
 void ClipSettings::syncCfg() {
     const ClipCfg& cfg = model_.cfg();
-    std::int64_t retention = cfg.retentionDays.value_or(defaultRetention);
-    // A stored value that matches no choice selects none.
-    for (auto& [days, segment] : segments_) segment->setChecked(days == retention);
+    retention_->update();
     ocr_->setOn(cfg.ocr.value_or(false));
     paused_->setOn(cfg.paused.value_or(false));
     syncPurges();

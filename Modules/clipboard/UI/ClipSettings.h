@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-class QAbstractButton;
 class QLabel;
 class QPushButton;
 
 namespace zent {
+class ZentSegmentedPicker;
 class ZentSwitch;
 }
 
@@ -39,7 +39,7 @@ public:
     // The auto-paste row says whether Return in the history pastes here or only copies.
     ClipSettings(ClipModel& model, bool autoPasteWorks = autoPasteAvailable(), QWidget* parent = nullptr);
 
-    QAbstractButton* retentionButton(std::int64_t days) const { return segments_.at(days); }
+    zent::ZentSegmentedPicker* retentionPicker() const { return retention_; }
     zent::ZentSwitch* ocrSwitch() const { return ocr_; }
     zent::ZentSwitch* pausedSwitch() const { return paused_; }
     QWidget* autoPasteRow() const { return autoPaste_; }
@@ -59,7 +59,7 @@ private:
     void pressPurge(const std::string& scope);
 
     ClipModel& model_;
-    std::map<std::int64_t, QAbstractButton*> segments_;
+    zent::ZentSegmentedPicker* retention_ = nullptr;
     zent::ZentSwitch* ocr_;
     zent::ZentSwitch* paused_;
     QWidget* autoPaste_ = nullptr;

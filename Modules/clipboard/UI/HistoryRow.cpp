@@ -2,6 +2,7 @@
 
 #include "ClipModel.h"
 #include "ClipStyle.h"
+#include "ElidedLabel.h"
 #include "EntryThumb.h"
 #include "SourceLine.h"
 
@@ -26,11 +27,13 @@ HistoryRow::HistoryRow(const ClipEntry& entry, int position, ClipModel& model, Q
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     QString preview = entry_.preview.empty() ? QStringLiteral(" ") : QString::fromStdString(entry_.preview);
-    auto* title = ClipStyle::plainLabel(preview, 12.5);
+    auto* title = new ElidedLabel(preview, 12.5);
     title->setObjectName("preview");
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The two lines sit together in the middle of the row, whatever height it has.
+    texts->addStretch(1);
     texts->addWidget(title);
     texts->addWidget(new SourceLine(entry_, model_.clock().nowMs()));
+    texts->addStretch(1);
     row->addLayout(texts, 1);
 }
 

@@ -20,6 +20,10 @@
 
 namespace clipboard {
 
+namespace {
+constexpr int chipHeight = 20;
+}
+
 using zent::ZentTheme;
 
 QString HistoryWindow::filterChip(const std::string& query) {
@@ -56,9 +60,11 @@ HistoryWindow::HistoryWindow(ClipModel& model, QWidget* parent) : QWidget(parent
     chip_->setTextFormat(Qt::PlainText);
     chip_->setFont(ClipStyle::font(11, QFont::Medium));
     QColor fill = ClipStyle::accent(0.2);
-    chip_->setStyleSheet(QString("QLabel { background: rgba(%1,%2,%3,%4); border-radius: 8px; padding: 2px 6px; }")
-                             .arg(fill.red()).arg(fill.green()).arg(fill.blue()).arg(fill.alphaF()));
-    across->addWidget(chip_);
+    // A capsule: its own height, ends rounded by half of it, centred on the field's line.
+    chip_->setFixedHeight(chipHeight);
+    chip_->setStyleSheet(QString("QLabel { background: rgba(%1,%2,%3,%4); border-radius: %5px; padding: 0 8px; }")
+                             .arg(fill.red()).arg(fill.green()).arg(fill.blue()).arg(fill.alphaF()).arg(chipHeight / 2));
+    across->addWidget(chip_, 0, Qt::AlignVCenter);
     search_ = new QLineEdit;
     search_->setFrame(false);
     search_->setPlaceholderText(QStringLiteral("搜索剪贴板…  (/url /pic 过滤)"));

@@ -2,6 +2,7 @@
 
 #include "ClipImages.h"
 #include "ClipStyle.h"
+#include "ElidedLabel.h"
 
 #include "ZentKit/Icons/ZentIcon.h"
 #include "ZentKit/Theme/ZentTheme.h"
@@ -32,8 +33,7 @@ SourceLine::SourceLine(const ClipEntry& entry, std::int64_t nowMs, QWidget* pare
         }
     }
     if (entry.source) {
-        source_ = ClipStyle::plainLabel(QString::fromStdString(*entry.source), 10);
-        source_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        source_ = new ElidedLabel(QString::fromStdString(*entry.source), 10);
         source_->setMinimumWidth(qMin(40, source_->sizeHint().width()));
         source_->setMaximumWidth(source_->sizeHint().width());
         row->addWidget(source_, 1);
@@ -41,10 +41,11 @@ SourceLine::SourceLine(const ClipEntry& entry, std::int64_t nowMs, QWidget* pare
     time_ = ClipStyle::plainLabel(QString::fromStdString(ago(entry.ts, nowMs)), 10);
     row->addWidget(time_);
     if (entry.pinned) {
-        auto* pin = new zent::ZentIconView("pin.fill", 16, 1.6, false);
+        // The view is as large as the icon it draws: a smaller box would cut the pin.
+        auto* pin = new zent::ZentIconView("pin.fill", 11, 1.6, false);
         pin->setColor(ClipStyle::orange());
-        pin->setFixedSize(11, 11);
         row->addWidget(pin);
+        pin_ = pin;
     }
     row->addStretch(1);
 }

@@ -16,10 +16,12 @@ public:
     QLabel* sourceLabel() const { return source_; }  // null without a source
     QLabel* timeLabel() const { return time_; }
     bool showsIcon() const { return hasIcon_; }
+    QWidget* pinMark() const { return pin_; }  // null unless pinned
 
 private:
     QLabel* source_ = nullptr;
     QLabel* time_ = nullptr;
+    QWidget* pin_ = nullptr;
     bool hasIcon_ = false;
 };
 

@@ -4,7 +4,11 @@
 #include "ClipTestKit.h"
 #include "IconButton.h"
 
+#include "ZentKit/Theme/ZentTheme.h"
+
+#include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -78,6 +82,46 @@ TEST(ClipCard, ClearNeedsASecondPressWithinThreeSeconds) {
     rig.delays.advance(1000);
     EXPECT_FALSE(card.armed());
     EXPECT_EQ(rig.shell->count("clip.clear"), 1);
+}
+
+// "清空" takes the theme's text colour, not the desktop's: a dark desktop under the light
+// appearance, or a light one under the dark appearance, must not give it the card's own shade.
+TEST(ClipCard, ClearTextFollowsTheAppearanceNotTheDesktopPalette) {
+    using zent::ZentTheme;
+    const QPalette desktop = QApplication::palette();
+    for (bool dark : {false, true}) {
+        ZentTheme::setAppearance(dark ? ZentTheme::Appearance::dark : ZentTheme::Appearance::light);
+        QPalette other = desktop;
+        other.setColor(QPalette::ButtonText, dark ? Qt::black : Qt::white);
+        other.setColor(QPalette::WindowText, dark ? Qt::black : Qt::white);
+        QApplication::setPalette(other);
+        ModelRig rig;
+        ClipCard card(*rig.model);
+        card.resize(320, 200);
+        card.show();
+        zent::test::spin(5);
+        QPushButton* clear = card.clearButton();
+        ASSERT_EQ(clear->text(), QStringLiteral("清空"));
+        // The panel under the card, opaque.
+        QColor background = ZentTheme::panelTint().resolve(dark);
+        background.setAlpha(255);
+        QImage image(clear->size(), QImage::Format_ARGB32);
+        image.fill(background);
+        clear->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The ink is the pixel farthest from the background; it must lie on the readable side.
+        int inkLightness = background.lightness();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                int l = QColor(image.pixel(x, y)).lightness();
+                if (std::abs(l - background.lightness()) > std::abs(inkLightness - background.lightness())) inkLightness = l;
+            }
+        if (dark)
+            EXPECT_GT(inkLightness, background.lightness() + 60) << "dark: light text on the dark card " << inkLightness << " vs " << background.lightness();
+        else
+            EXPECT_LT(inkLightness, background.lightness() - 60) << "light: dark text on the light card " << inkLightness << " vs " << background.lightness();
+    }
+    QApplication::setPalette(desktop);
+    ZentTheme::setAppearance(ZentTheme::Appearance::light);
 }
 
 TEST(ClipCard, RowsCopyOnClickAndShowTheirButtonsUnderThePointer) {

@@ -5,9 +5,12 @@
 #include "PreviewPane.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,27 @@ TEST(HistoryWindowChip, FilterWordsShowTheirChip) {
     const std::pair<const char*, const char*> cases[] = {
         {"/PIC", "图片"}, {"/pic cat", "图片"}, {"/url", "链接"}, {"/pictures", ""}, {" /pic", ""}, {"pic", ""}};
     for (auto [query, chip] : cases) EXPECT_EQ(HistoryWindow::filterChip(query), QString::fromUtf8(chip)) << query;
+}
+
+TEST(HistoryWindowChip, TheChipIsACapsuleOnTheFieldsLine) {
+    ModelRig rig;
+    HistoryWindow window(*rig.model);
+    window.resize(760, 480);
+    window.show();
+    rig.showHistory();
+    for (const char* query : {"/pic", "/url"}) {
+        window.searchField()->clear();
+        QTest::keyClicks(window.searchField(), query);
+        zent::test::spin(5);
+        QLabel* chip = window.chip();
+        ASSERT_TRUE(chip->isVisible()) << query;
+        QWidget* line = chip->parentWidget();
+        EXPECT_LT(chip->height(), line->height() / 2) << query << ": a capsule, not a block as high as the row";
+        EXPECT_GE(chip->height(), chip->fontMetrics().height()) << query;
+        int above = chip->y(), below = line->height() - chip->y() - chip->height();
+        EXPECT_LE(std::abs(above - below), 1) << query;
+        EXPECT_TRUE(chip->styleSheet().contains(QString("border-radius: %1px").arg(chip->height() / 2))) << query;
+    }
 }
 
 TEST(HistoryWindowList, EmptyStatesNeverGoBackToLoading) {

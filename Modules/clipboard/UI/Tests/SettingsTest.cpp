@@ -2,16 +2,30 @@
 #include "ClipSettings.h"
 #include "ClipTestKit.h"
 
+#include "ZentKit/Theme/ZentSegmentedPicker.h"
 #include "ZentKit/Theme/ZentSwitch.h"
+#include "ZentKit/Theme/ZentTheme.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace clipboard::test {
 namespace {
+
+std::size_t retentionIndex(std::int64_t days) {
+    const auto& all = ClipSettings::retentions();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].days == days) return i;
+    throw std::out_of_range("no such retention");
+}
+
+bool retentionShown(const ClipSettings& page, std::int64_t days) {
+    return page.retentionPicker()->isSelected(retentionIndex(days));
+}
 
 std::vector<std::string> visibleBuckets(const ClipSettings& page) {
     std::vector<std::string> out;
@@ -23,7 +37,7 @@ std::vector<std::string> visibleBuckets(const ClipSettings& page) {
 TEST(ClipSettings, DefaultsWithNothingStored) {
     ModelRig rig;
     ClipSettings page(*rig.model, false);
-    EXPECT_TRUE(page.retentionButton(7)->isChecked());
+    EXPECT_TRUE(retentionShown(page, 7));
     EXPECT_FALSE(page.ocrSwitch()->isOn());
     EXPECT_FALSE(page.pausedSwitch()->isOn());
     EXPECT_EQ(visibleBuckets(page), std::vector<std::string>{"1d"});
@@ -44,13 +58,14 @@ TEST(ClipSettings, BucketsFollowTheRetention) {
     }
     ModelRig odd(rows(1), R"({"retentionDays":14})");
     ClipSettings page(*odd.model, false);
-    for (const auto& choice : ClipSettings::retentions()) EXPECT_FALSE(page.retentionButton(choice.days)->isChecked());
+    for (const auto& choice : ClipSettings::retentions()) EXPECT_FALSE(retentionShown(page, choice.days));
 }
 
 TEST(ClipSettings, EachControlWritesAOneKeyPatchAndRereads) {
     ModelRig rig;
     ClipSettings page(*rig.model, false);
-    page.retentionButton(30)->click();
+    zent::ZentSegmentedPicker* picker = page.retentionPicker();
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(retentionIndex(30)).center().toPoint());
     zent::test::spin(5);
     page.ocrSwitch()->click();
     zent::test::spin(5);
@@ -61,8 +76,8 @@ TEST(ClipSettings, EachControlWritesAOneKeyPatchAndRereads) {
     EXPECT_EQ(zent::JSONValue::parse(rig.shell->patches[1]), zent::JSONValue::parse(R"({"ocr":true})"));
     EXPECT_EQ(zent::JSONValue::parse(rig.shell->patches[2]), zent::JSONValue::parse(R"({"paused":true})"));
     // The fake shell stores nothing, so the controls show the stored value again.
-    EXPECT_TRUE(page.retentionButton(7)->isChecked());
-    EXPECT_FALSE(page.retentionButton(30)->isChecked());
+    EXPECT_TRUE(retentionShown(page, 7));
+    EXPECT_FALSE(retentionShown(page, 30));
     EXPECT_FALSE(page.ocrSwitch()->isOn());
 }
 
@@ -108,6 +123,39 @@ TEST(ClipSettings, AutoPasteRowSaysWhetherReturnPastes) {
         EXPECT_EQ(texts.join("|").contains(QStringLiteral("已授权")), works);
     }
     EXPECT_FALSE(ClipSettings::autoPasteAvailable()) << "offscreen has no other application to paste into";
+}
+
+}  // namespace
+}  // namespace clipboard::test
+
+namespace clipboard::test {
+namespace {
+
+// The chosen retention must stand out from the others under either appearance, whatever
+// palette the desktop gives the widgets.
+TEST(ClipSettings, TheChosenRetentionStandsOutInBothAppearances) {
+    for (auto appearance : {zent::ZentTheme::Appearance::light, zent::ZentTheme::Appearance::dark}) {
+        zent::ZentTheme::setAppearance(appearance);
+        ModelRig rig;
+        ClipSettings page(*rig.model, false);
+        page.resize(520, 520);
+        page.show();
+        zent::test::spin(5);
+        zent::ZentSegmentedPicker* picker = page.retentionPicker();
+        QImage image = picker->grab().toImage();
+        qreal ratio = image.devicePixelRatio();
+        // A point inside each segment, left of its centred text.
+        auto fill = [&](std::size_t index) {
+            QRectF box = picker->segmentRect(index);
+            return QColor(image.pixel((QPointF(box.left() + 4, box.center().y()) * ratio).toPoint()));
+        };
+        QColor chosen = fill(retentionIndex(7)), other = fill(retentionIndex(30));
+        int difference = std::abs(chosen.red() - other.red()) + std::abs(chosen.green() - other.green()) +
+                         std::abs(chosen.blue() - other.blue());
+        EXPECT_GE(difference, 120) << (appearance == zent::ZentTheme::Appearance::dark ? "dark" : "light") << ": "
+                                   << chosen.name().toStdString() << " against " << other.name().toStdString();
+    }
+    zent::ZentTheme::setAppearance(zent::ZentTheme::Appearance::light);
 }
 
 }  // namespace
