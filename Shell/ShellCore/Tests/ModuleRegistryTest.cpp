@@ -197,7 +197,8 @@ TEST_F(ModuleRegistryTest, AnEndedBackendComesBackAndItsCallsFailMeanwhile) {
     ASSERT_TRUE(meanwhile.error);
     EXPECT_EQ(meanwhile.error->code, RPC::moduleDown);
     EXPECT_TRUE(host.hasEvent("testmod", "modulesChanged"));
-    ASSERT_TRUE(host.waitFor([&] { return registry->state("testmod") == ModuleState::up; }));
+    // The first restart waits a second, then the backend starts again: room for a busy machine.
+    ASSERT_TRUE(host.waitFor([&] { return registry->state("testmod") == ModuleState::up; }, std::chrono::seconds(20)));
     EXPECT_FALSE(call("test.echo", JSONValue(JSONObject())).error);
 }
 
@@ -211,7 +212,8 @@ TEST_F(ModuleRegistryTest, WithoutKeepAliveADownModuleWaitsForTheUsersRestart) {
     EXPECT_FALSE(registry->pasteboardWanted());
 
     registry->restart("testmod");
-    ASSERT_TRUE(host.waitFor([&] { return registry->state("testmod") == ModuleState::up; }));
+    // The first restart waits a second, then the backend starts again: room for a busy machine.
+    ASSERT_TRUE(host.waitFor([&] { return registry->state("testmod") == ModuleState::up; }, std::chrono::seconds(20)));
     EXPECT_FALSE(call("test.echo", JSONValue(JSONObject())).error);
 }
 
