@@ -32,13 +32,14 @@ JSONValue withPath(const char* key, const std::string& path, zent::JSONObject re
 }
 
 const Case cases[] = {
-    {"note", "note.write", "outside/keep.txt", ".md",
+    // The notes lie in the storage folder, where the note backend writes.
+    {"note", "note.write", "modules/note/notes/keep.txt", ".md",
      [](const std::string& p) { return withPath("path", p, {{"markdown", "overwritten"}}); }},
-    {"note", "note.delete", "outside/keep.txt", ".md", [](const std::string& p) { return withPath("path", p); }},
-    {"note", "note.renameFile", "outside/keep.txt", ".md",
+    {"note", "note.delete", "modules/note/notes/keep.txt", ".md", [](const std::string& p) { return withPath("path", p); }},
+    {"note", "note.renameFile", "modules/note/notes/keep.txt", ".md",
      [](const std::string& p) { return withPath("path", p, {{"name", "moved"}}); }},
-    {"note", "note.setFile", "outside/keep.txt", ".md", [](const std::string& p) { return withPath("path", p, {{"id", 1}}); }},
-    {"note", "note.saveImage", "outside/keep.txt", ".md",
+    {"note", "note.setFile", "modules/note/notes/keep.txt", ".md", [](const std::string& p) { return withPath("path", p, {{"id", 1}}); }},
+    {"note", "note.saveImage", "modules/note/notes/keep.txt", ".md",
      [](const std::string& p) { return withPath("notePath", p, {{"id", 1}, {"dataUrl", "data:image/png;base64,iVBORw0KGgo="}}); }},
     // The spool folder is the one place whose files the clipboard takes in (moves away).
     {"clipboard", "pb.changed", "spool/report.md", ".png",
