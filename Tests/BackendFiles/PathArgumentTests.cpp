@@ -1,7 +1,8 @@
 // A path holding a NUL byte passes a module's own checks on its tail ("keep.txt\0.md" ends in
 // .md) but the C library acts on the part before the NUL. Every backend that takes a path from
 // its caller must refuse it before touching anything.
-#include "ShellCore/FakeShell.h"
+#include "BackendOptions.h"
+
 #include "ZentProto/RPC.h"
 #include "ZentTesting/TempFolder.h"
 
@@ -58,13 +59,7 @@ TEST(PathArgumentTest, EveryPathTakingMethodRefusesAPathHoldingANul) {
         zent::testing::TempFolder root("path-nul");
         fs::path victim = root.put(c.victim, "original");
 
-        zent::shell::FakeShell::Options options;
-        options.executable = fs::path(ZENT_BIN_DIR) / ("zent-mod-" + std::string(c.module));
-        options.dataDir = root.path() / "modules" / c.module;
-        options.environment["HOME"] = (root.path() / "home").string();
-        options.environment["XDG_DATA_HOME"] = (root.path() / "xdg").string();
-        fs::create_directories(options.dataDir);
-        zent::shell::FakeShell shell(std::move(options));
+        zent::shell::FakeShell shell(zent::testing::backendOptions(root.path(), c.module));
 
         std::string path = victim.string() + std::string(1, '\0') + c.tail;
         try {

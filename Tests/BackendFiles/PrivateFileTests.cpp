@@ -1,6 +1,7 @@
 // What the backends keep in their data folders is the user's own: no file there may be
 // readable by the group or by others, whatever the creation mask.
-#include "ShellCore/FakeShell.h"
+#include "BackendOptions.h"
+
 #include "ZentTesting/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -36,13 +37,7 @@ TEST(PrivateFileTest, NoBackendLeavesAFileOthersCanRead) {
     mode_t previous = ::umask(0);
     for (const Use& use : uses) {
         SCOPED_TRACE(use.module);
-        zent::shell::FakeShell::Options options;
-        options.executable = fs::path(ZENT_BIN_DIR) / ("zent-mod-" + std::string(use.module));
-        options.dataDir = root.path() / "modules" / use.module;
-        options.environment["HOME"] = (root.path() / "home").string();
-        options.environment["XDG_DATA_HOME"] = (root.path() / "xdg").string();
-        fs::create_directories(options.dataDir);
-        zent::shell::FakeShell shell(std::move(options));
+        zent::shell::FakeShell shell(zent::testing::backendOptions(root.path(), use.module));
         shell.request(use.method, use.params);
         shell.backend().closeInput();
         EXPECT_EQ(shell.backend().waitExit(std::chrono::seconds(10)), 0) << shell.backend().stderrText();
