@@ -1,6 +1,7 @@
 #include "calendar/Core/LegacyAdoption.h"
 
-#include <fstream>
+#include "ZentModuleRuntime/AtomicWrite.h"
+
 #include <system_error>
 
 namespace calendar {
@@ -48,7 +49,11 @@ void adoptLegacy(const fs::path& dataDirectory) {
             copyIfAbsent(it->path(), dataDirectory / "holidays" / it->path().filename());
     }
 
-    std::ofstream(marker, std::ios::binary) << "ok";
+    try {
+        zent::atomicWrite("ok", marker);
+    } catch (const std::system_error&) {
+        // Without the marker the adoption is only tried again at the next start.
+    }
 }
 
 }  // namespace calendar

@@ -1,6 +1,7 @@
 #include "clipboard/Core/ClipboardBackend.h"
 
 #include "ZentModuleRuntime/Clock.h"
+#include "ZentModuleRuntime/PathArgument.h"
 #include "ZentProto/RPC.h"
 #include "ZentProto/UnicodeText.h"
 
@@ -64,6 +65,8 @@ bool ClipboardBackend::copyToPasteboard(HostLink& host, std::int64_t id) {
 zent::Router ClipboardBackend::router() {
     zent::Router r;
     r.on("pb.changed", [this](const JSONValue& params, HostLink&) {
+        if (const JSONValue* image = params.get("imagePath"); image && image->stringValue())
+            zent::checkedPath(*image->stringValue(), "imagePath");
         if (auto image = store_.ingest(params)) images_.process(*image, store_.ocrEnabled());
         changed();
         return JSONValue();

@@ -3,6 +3,7 @@
 #include "note/Core/NoteParams.h"
 
 #include "ZentModuleRuntime/HostLink.h"
+#include "ZentModuleRuntime/PathArgument.h"
 #include "ZentProto/RecordCodec.h"
 
 namespace note {
@@ -39,7 +40,8 @@ zent::Router noteMethods(std::shared_ptr<NoteStore> store, FolderShower showFold
     both("note.save", "note.write", [store](const JSONValue& p, HostLink&) {
         std::string markdown = requireString(p, "markdown");
         auto path = stringParam(p, "path");
-        if (path && !path->empty()) return JSONValue(store->write(*path, markdown, stringParam(p, "revision")));
+        if (path && !path->empty())
+            return JSONValue(store->write(zent::checkedPath(*path, "path"), markdown, stringParam(p, "revision")));
         // save() keeps quiet about a failed write: the window saves again after its next edit.
         store->save(windowId(p), markdown);
         return JSONValue(true);
@@ -48,7 +50,9 @@ zent::Router noteMethods(std::shared_ptr<NoteStore> store, FolderShower showFold
         std::string dataUrl = requireString(p, "dataUrl");
         auto image = decodeDataURL(dataUrl);
         if (!image) return JSONValue();
-        auto link = store->saveImage(windowId(p), image->bytes, image->ext, stringParam(p, "notePath"));
+        auto notePath = stringParam(p, "notePath");
+        if (notePath && !notePath->empty()) zent::checkedPath(*notePath, "notePath");
+        auto link = store->saveImage(windowId(p), image->bytes, image->ext, notePath);
         return link ? JSONValue(*link) : JSONValue();
     });
     router.on("note.rename", [store](const JSONValue& p, HostLink&) {
@@ -67,13 +71,13 @@ zent::Router noteMethods(std::shared_ptr<NoteStore> store, FolderShower showFold
     });
     router.on("note.tree", [store](const JSONValue&, HostLink&) { return zent::encode(store->tree()); });
     router.on("note.delete", [store](const JSONValue& p, HostLink&) {
-        return JSONValue(store->remove(requireString(p, "path")));
+        return JSONValue(store->remove(zent::checkedPath(requireString(p, "path"), "path")));
     });
     both("note.newInPlace", "note.create", [store](const JSONValue& p, HostLink&) {
         return zent::encode(store->newInPlace(windowId(p)));
     });
     router.on("note.renameFile", [store](const JSONValue& p, HostLink&) {
-        std::string path = requireString(p, "path");
+        std::string path = zent::checkedPath(requireString(p, "path"), "path");
         std::string name = requireString(p, "name");
         return encodeOrNull(store->renameFile(path, name));
     });
@@ -82,7 +86,7 @@ zent::Router noteMethods(std::shared_ptr<NoteStore> store, FolderShower showFold
     });
     router.on("note.storageDir", [store](const JSONValue&, HostLink&) { return JSONValue(store->storageDir()); });
     router.on("note.setFile", [store](const JSONValue& p, HostLink&) {
-        std::string path = requireString(p, "path");
+        std::string path = zent::checkedPath(requireString(p, "path"), "path");
         return encodeOrNull(store->setFile(windowId(p), path));
     });
     router.on("note.frameGet", [store](const JSONValue& p, HostLink&) {

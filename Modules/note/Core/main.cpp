@@ -3,6 +3,7 @@
 #include "note/Core/NoteMethods.h"
 #include "note/Core/NoteParams.h"
 
+#include "ZentModuleRuntime/AtomicWrite.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
 
 #include <memory>
@@ -11,6 +12,9 @@ int main() {
     zent::ModuleRuntime::run("note", "1.0.1", [](zent::Context& context) {
         auto store = std::make_shared<note::NoteStore>(context.dataDirectory().string(),
                                                        note::saveDirSetting(context.hello.settings));
+        // A save killed half-way leaves a hidden temporary beside its file.
+        for (const std::string& folder : {store->storageDir(), context.dataDirectory().string()})
+            zent::removeStaleTemporariesUnder(folder);
         context.host->log("就绪:存储目录 " + store->storageDir());
         return note::noteMethods(std::move(store), note::showFolder);
     });

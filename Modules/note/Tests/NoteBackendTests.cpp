@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <sstream>
 #include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace note::testing {
 namespace {
@@ -307,6 +311,25 @@ TEST_F(NoteBackend, TheStorageFolderFollowsTheSettings) {
         call("mod.settingsChanged", settings);
         EXPECT_EQ(call("note.storageDir"), JSONValue(notes.string())) << settings.compactString();
     }
+}
+
+TEST_F(NoteBackend, StartClearsTemporariesOfSavesThatWereKilled) {
+    const fs::path chosen = root / "chosen";
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = "-" + std::to_string(gone) + "-5e1f";
+    const std::vector<fs::path> stale = {chosen / (".a.md.tmp" + dead), chosen / ("sub/.b.md.tmp" + dead),
+                                         notes / (".note_names.json.tmp" + dead)};
+    const fs::path live = chosen / (".a.md.tmp-" + std::to_string(::getpid()) + "-5e1f");
+    for (const fs::path& file : stale) spit(file, "half");
+    spit(live, "half");
+    spit(chosen / "a.md", "kept");
+    start(settingsWithSaveDir(chosen.string()));
+    EXPECT_EQ(call("note.storageDir"), JSONValue(chosen.string()));
+    for (const fs::path& file : stale) EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_TRUE(fs::exists(live)) << "its writer still runs";
+    EXPECT_EQ(slurp(chosen / "a.md"), "kept");
 }
 
 TEST_F(NoteBackend, ANoteThatCannotBeReadFailsTheLoadInsteadOfReadingEmpty) {

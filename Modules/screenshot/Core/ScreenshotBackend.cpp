@@ -3,6 +3,7 @@
 #include "screenshot/Core/AITranslator.h"
 
 #include "ZentModuleRuntime/ModuleRuntime.h"
+#include "ZentModuleRuntime/PathArgument.h"
 
 namespace screenshot {
 namespace {
@@ -37,9 +38,10 @@ zent::Router ScreenshotBackend::router() {
     // Each request already has a thread of its own; the recogniser's engine pool bounds how
     // many images are read at once.
     r.on<RecognizeParams>("vision.recognize", [this](const RecognizeParams& params, zent::HostLink&) {
-        return recognizer_.recognize(params.path, params.mode);
+        return recognizer_.recognize(zent::checkedPath(params.path, "path"), params.mode);
     });
     r.on<CustomOCRParams>("ocr.custom", [this](const CustomOCRParams& params, zent::HostLink&) {
+        zent::checkedPath(params.path, "path");
         return youdao().recognize(params);
     });
     auto translator = [](zent::HostLink& host) {

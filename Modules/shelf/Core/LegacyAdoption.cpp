@@ -1,6 +1,8 @@
 #include "shelf/Core/LegacyAdoption.h"
 
-#include <fstream>
+#include "ZentModuleRuntime/AtomicWrite.h"
+
+#include <system_error>
 
 namespace shelf {
 
@@ -20,7 +22,11 @@ void adoptLegacy(const std::filesystem::path& dataDir) {
         if (std::filesystem::exists(legacy / name, copyError) && !std::filesystem::exists(dir / name, copyError))
             std::filesystem::copy_file(legacy / name, dir / name, copyError);
     }
-    std::ofstream(marker, std::ios::binary) << "ok";
+    try {
+        zent::atomicWrite("ok", marker);
+    } catch (const std::system_error&) {
+        // Without the marker the adoption is only tried again at the next start.
+    }
 }
 
 }  // namespace shelf

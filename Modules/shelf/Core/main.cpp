@@ -4,6 +4,7 @@
 
 #include "NoteKit/Trash.h"
 #include "ZentModuleRuntime/Clock.h"
+#include "ZentModuleRuntime/PathArgument.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
 
 #include <chrono>
@@ -22,6 +23,7 @@ std::string homeFolder() {
 zent::Router methods(const std::shared_ptr<ShelfStore>& store) {
     zent::Router router;
     router.on<shelf::ShelfPaths>("shelf.add", [store](const shelf::ShelfPaths& params, zent::HostLink&) {
+        for (const std::string& path : params.paths) zent::checkedPath(path, "paths");
         return store->add(params.paths);
     });
     router.on("shelf.list", [store](const zent::JSONValue&, zent::HostLink&) { return zent::encode(store->list()); });

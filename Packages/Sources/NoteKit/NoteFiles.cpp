@@ -1,30 +1,19 @@
 #include "NoteKit/NoteFiles.h"
 
+#include "ZentModuleRuntime/AtomicWrite.h"
+
 #include <unicode/unistr.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace note {
-namespace {
-
-std::system_error posixError(int code, const std::string& what) {
-    return std::system_error(code, std::generic_category(), what);
-}
-
-std::uint32_t randomNumber() {
-    thread_local std::mt19937 generator{std::random_device{}()};
-    return static_cast<std::uint32_t>(generator());
-}
-
-}  // namespace
 
 bool makeFolders(const std::string& path, std::error_code& error) {
     std::filesystem::create_directories(path, error);
@@ -33,43 +22,7 @@ bool makeFolders(const std::string& path, std::error_code& error) {
 }
 
 void atomicWriteNote(std::string_view data, const std::string& path) {
-    const std::filesystem::path target(path);
-    const std::string folder = target.parent_path().string();
-    std::error_code error;
-    if (!folder.empty() && !makeFolders(folder, error)) throw std::system_error(error, "create " + folder);
-
-    const std::string temp = (target.parent_path() / ("." + target.filename().string() + ".tmp-" +
-                                                      std::to_string(getpid()) + "-" + std::to_string(randomNumber()))).string();
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw posixError(errno, "open " + temp);
-
-    auto fail = [&](int code, const char* step) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw posixError(code, std::string(step) + " " + path);
-    };
-    for (std::size_t done = 0; done < data.size();) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno, "write");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    // A note whose owner narrowed (or widened) its permissions keeps them across saves.
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) fail(errno, "chmod");
-    if (::fsync(fd) != 0) fail(errno, "fsync");
-    if (::close(fd) != 0) {
-        int code = errno;
-        ::unlink(temp.c_str());
-        throw posixError(code, "close " + path);
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        int code = errno;
-        ::unlink(temp.c_str());
-        throw posixError(code, "rename " + path);
-    }
+    zent::atomicWrite(data, path);
 }
 
 std::optional<std::string> readFileBytes(const std::string& path) {

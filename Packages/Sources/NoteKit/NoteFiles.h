@@ -15,8 +15,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Writes `data` to a hidden temporary file beside `path`, flushes it and renames it over
-// `path`. An existing target keeps its permission bits. Throws std::system_error.
+// Replaces the file whole through zent::atomicWrite: a new file is private to the user, an
+// existing one keeps its permission bits (made owner-writable). Throws std::system_error.
 void atomicWriteNote(std::string_view data, const std::string& path);
 
 // The file's bytes; "" for a missing file (ENOENT or ENOTDIR); none for any other failure.

@@ -63,6 +63,12 @@ pid_t writerOf(std::string_view fileName, std::string_view targetName) {
     return pid;
 }
 
+// Removes a temporary whose writer is gone; a writer that still runs may be mid-write.
+bool removeIfStale(const std::filesystem::path& temporary, pid_t writer) {
+    if (writer == 0 || ::kill(writer, 0) == 0 || errno != ESRCH) return false;
+    return ::unlink(temporary.c_str()) == 0;
+}
+
 }  // namespace
 
 bool isAtomicWriteTemporary(std::string_view fileName, std::string_view targetName) {
@@ -75,10 +81,20 @@ std::size_t removeStaleTemporaries(const std::filesystem::path& target) {
     std::string targetName = target.filename().string();
     for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
         std::string name = entry.path().filename().string();
-        pid_t writer = writerOf(name, targetName);
-        // A writer that still runs may be in the middle of its write.
-        if (writer == 0 || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
-        if (::unlink(entry.path().c_str()) == 0) ++removed;
+        if (removeIfStale(entry.path(), writerOf(name, targetName))) ++removed;
+    }
+    return removed;
+}
+
+std::size_t removeStaleTemporariesUnder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::size_t removed = 0;
+    auto options = std::filesystem::directory_options::skip_permission_denied;
+    for (std::filesystem::recursive_directory_iterator it(folder, options, error), end; !error && it != end; it.increment(error)) {
+        std::string name = it->path().filename().string();
+        std::size_t mark = name.rfind(".tmp-");
+        if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2) continue;
+        if (removeIfStale(it->path(), writerOf(name, std::string_view(name).substr(1, mark - 1)))) ++removed;
     }
     return removed;
 }

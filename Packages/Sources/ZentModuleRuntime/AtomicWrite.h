@@ -21,6 +21,9 @@ bool isAtomicWriteTemporary(std::string_view fileName, std::string_view targetNa
 // Removes the temporaries of the target whose writing process is gone; returns how many.
 std::size_t removeStaleTemporaries(const std::filesystem::path& target);
 
+// The same for every file in the folder and the folders below it (links not followed).
+std::size_t removeStaleTemporariesUnder(const std::filesystem::path& folder);
+
 namespace detail {
 // atomicWrite() with the random part of the temporary's name given, for tests.
 void atomicWrite(std::string_view bytes, const std::filesystem::path& target, const std::function<std::string()>& randomPart);

@@ -24,8 +24,9 @@ struct OpenOptions {
     int busyTimeoutMs = 3000;
     bool writeAheadLog = true;
     // Permission bits the database file is created with and kept at; SQLite gives its
-    // write-ahead log and shared-memory files the same bits. None leaves SQLite's default.
-    std::optional<unsigned> fileMode;
+    // write-ahead log and shared-memory files the same bits. Stores hold the user's own data,
+    // so private by default; none leaves SQLite's default (the creation mask's).
+    std::optional<unsigned> fileMode = 0600u;
     // Page size of a database created by this open; an existing file keeps its own.
     std::optional<int> pageSize;
 };

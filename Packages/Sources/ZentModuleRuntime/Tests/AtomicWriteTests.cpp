@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -115,6 +116,28 @@ TEST(AtomicWrite, StaleTemporariesAreKnownByNameAndOnlyDeadWritersAreCleared) {
     EXPECT_EQ(zent::removeStaleTemporaries(target), 1u);
     EXPECT_FALSE(fs::exists(dir.path / stale));
     EXPECT_TRUE(fs::exists(dir.path / live)) << "a writer that still runs may be mid-write";
+}
+
+TEST(AtomicWrite, StaleTemporariesAreClearedThroughoutAFolderTreeButNotThroughLinks) {
+    TempDir dir;
+    TempDir elsewhere;
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    std::string dead = std::to_string(gone);
+    std::string alive = std::to_string(::getpid());
+    fs::create_directories(dir.path / "a/b");
+    std::vector<fs::path> cleared = {dir.path / (".n.md.tmp-" + dead + "-1f"), dir.path / ("a/b/.x.tmp-y.tmp-" + dead + "-00")};
+    std::vector<fs::path> kept = {dir.path / ("a/.n.md.tmp-" + alive + "-1f"), dir.path / (".tmp-" + dead + "-1f"),
+                                  dir.path / ("n.md.tmp-" + dead + "-1f"), dir.path / ("a/.n.md.tmp-" + dead + "-zz"),
+                                  elsewhere.path / (".n.md.tmp-" + dead + "-1f")};
+    for (const fs::path& file : cleared) std::ofstream(file) << "x";
+    for (const fs::path& file : kept) std::ofstream(file) << "x";
+    fs::create_directory_symlink(elsewhere.path, dir.path / "a/link");
+    EXPECT_EQ(zent::removeStaleTemporariesUnder(dir.path), cleared.size());
+    for (const fs::path& file : cleared) EXPECT_FALSE(fs::exists(file)) << file;
+    for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_EQ(zent::removeStaleTemporariesUnder(dir.path / "missing"), 0u);
 }
 
 TEST(AtomicWrite, FailedRenameLeavesFolderUnchanged) {
