@@ -3,7 +3,7 @@
 #include "vibeusage/Core/ClaudeLogs.h"
 #include "vibeusage/Core/CodexLogs.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 #include <unistd.h>
 

@@ -8,7 +8,7 @@
 #include "ZentKit/Theme/ZentFocus.h"
 #include "ZentKit/Theme/ZentPlaceholder.h"
 #include "ZentKit/Theme/ZentTheme.h"
-#include "ZentModuleRuntime/AtomicWrite.h"
+#include "ZentBase/AtomicWrite.h"
 
 #include <QApplication>
 #include <QStyle>

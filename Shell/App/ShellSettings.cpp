@@ -1,6 +1,6 @@
 #include "ShellSettings.h"
 
-#include "ZentModuleRuntime/AtomicWrite.h"
+#include "ZentBase/AtomicWrite.h"
 
 #include <fstream>
 #include <iostream>

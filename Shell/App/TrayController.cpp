@@ -1,7 +1,7 @@
 #include "TrayController.h"
 
 #include "ZentKit/Icons/ZentIcon.h"
-#include "ZentModuleRuntime/Base64.h"
+#include "ZentBase/Base64.h"
 
 #include <QFont>
 #include <QImage>

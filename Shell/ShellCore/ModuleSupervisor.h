@@ -6,7 +6,7 @@
 #include "ShellCore/HostServices.h"
 #include "ShellCore/ModuleCatalog.h"
 #include "ShellCore/RestartPolicy.h"
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -2,7 +2,7 @@
 
 #include "ShellCore/PrivateFolder.h"
 
-#include "ZentModuleRuntime/AtomicWrite.h"
+#include "ZentBase/AtomicWrite.h"
 #include "ZentProto/RPC.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // A backend that exists only for tests: each method exercises one path of the runtime.
 // ZENT_TEST_SETUP_DELAY_MS delays the setup, so that requests pile up in the backlog.
-#include "ZentModuleRuntime/Base64.h"
+#include "ZentBase/Base64.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
 
 #include <unistd.h>

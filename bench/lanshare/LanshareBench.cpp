@@ -2,7 +2,7 @@
 // throughput of large ranged downloads (one stream, then four at once), measured with wrk.
 #include "lanshare/Core/HTTPServer.h"
 
-#include "ZentModuleRuntime/ChildProcess.h"
+#include "ZentBase/ChildProcess.h"
 
 #include <unistd.h>
 

@@ -8,6 +8,6 @@ build="$root/build/bench-pomodoro"
 # Tests stays in: other bench folders depend on its test backend at configure time.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZENT_BUILD_GUI=OFF \
   -DZENT_BUILD_BENCH=ON \
-  -DZENT_ONLY="Packages/Sources/ZentProto;Packages/Sources/ZentModuleRuntime;Shell/ShellCore;Tests;Modules/pomodoro" >/dev/null
+  -DZENT_ONLY="Packages/Sources/ZentBase;Packages/Sources/ZentProto;Packages/Sources/ZentModuleRuntime;Shell/ShellCore;Tests;Modules/pomodoro" >/dev/null
 ninja -C "$build" -j4 pomodoro-idle-cost >/dev/null
 "$build/bin/pomodoro-idle-cost" "${1:-60}"

@@ -11,7 +11,7 @@
 
 #include "ZentOCR/PixImage.h"
 
-#include "ZentModuleRuntime/ChildProcess.h"
+#include "ZentBase/ChildProcess.h"
 
 #include <cairo.h>
 

@@ -4,7 +4,7 @@
 // as offline with their last charge.
 #include "battery/Shared/BatteryTypes.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 #include "ZentProto/JSONValue.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "battery/Core/BatteryTray.h"
 #include "battery/Core/PowerSupply.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
 
 #include <chrono>

@@ -4,7 +4,7 @@
 #include "SupplyTree.h"
 
 #include "ShellCore/FakeShell.h"
-#include "ZentModuleRuntime/Base64.h"
+#include "ZentBase/Base64.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // interleave with another's. Database failures give empty lists and silent writes.
 #include "calendar/Shared/CalTypes.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 #include "ZentStore/Database.h"
 
 #include <filesystem>

@@ -5,7 +5,7 @@
 #include "calendar/Core/Holidays.h"
 #include "calendar/Shared/SoundPlayer.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/Router.h"
 
 #include <memory>

@@ -8,7 +8,7 @@
 #include "calendar/Core/Sleeper.h"
 #include "calendar/Core/TrayIconTask.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 namespace calendar {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The Gregorian calendar and the local clock as the calendar module reads them.
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 #include <cstdint>
 #include <string>

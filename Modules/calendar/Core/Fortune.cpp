@@ -3,7 +3,7 @@
 #include "calendar/Core/CivilCalendar.h"
 #include "calendar/Core/FileBytes.h"
 
-#include "ZentModuleRuntime/AtomicWrite.h"
+#include "ZentBase/AtomicWrite.h"
 
 #include <charconv>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // stick never changes.
 #include "calendar/Shared/CalTypes.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 #include <cstdint>
 #include <filesystem>

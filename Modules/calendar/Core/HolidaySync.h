@@ -2,7 +2,7 @@
 #include "calendar/Core/Holidays.h"
 #include "calendar/Core/Outlet.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 namespace calendar {
 

@@ -3,7 +3,7 @@
 #include "calendar/Core/FileBytes.h"
 
 #include "ZentHTTP/HTTPClient.h"
-#include "ZentModuleRuntime/AtomicWrite.h"
+#include "ZentBase/AtomicWrite.h"
 #include "ZentProto/JSONValue.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "calendar/Core/LegacyAdoption.h"
 
-#include "ZentModuleRuntime/AtomicWrite.h"
+#include "ZentBase/AtomicWrite.h"
 
 #include <system_error>
 

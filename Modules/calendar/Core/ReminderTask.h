@@ -7,7 +7,7 @@
 #include "calendar/Core/Sleeper.h"
 #include "calendar/Shared/SoundPlayer.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 namespace calendar {
 

@@ -4,7 +4,7 @@
 #include "calendar/Core/Outlet.h"
 #include "calendar/Core/Sleeper.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "calendar/Shared/SoundPlayer.h"
 
-#include "ZentModuleRuntime/ChildProcess.h"
+#include "ZentBase/ChildProcess.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

@@ -3,8 +3,8 @@
 
 #include "BackendLauncher.h"
 
-#include "ZentModuleRuntime/Base64.h"
-#include "ZentModuleRuntime/ChildProcess.h"
+#include "ZentBase/Base64.h"
+#include "ZentBase/ChildProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

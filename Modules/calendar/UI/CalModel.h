@@ -7,7 +7,7 @@
 #include "calendar/Shared/CalTypes.h"
 
 #include "ZentKit/ModuleContext.h"
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 #include <QObject>
 

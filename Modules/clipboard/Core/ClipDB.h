@@ -6,7 +6,7 @@
 #include "clipboard/Core/ImageFolder.h"
 #include "clipboard/Core/SearchMirror.h"
 #include "clipboard/Shared/ClipTypes.h"
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 #include "ZentProto/JSONValue.h"
 #include "ZentStore/Database.h"
 

@@ -1,6 +1,6 @@
 #include "clipboard/Core/ClipboardBackend.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/PathArgument.h"
 #include "ZentProto/RPC.h"
 #include "ZentProto/UnicodeText.h"

@@ -2,7 +2,7 @@
 // directory, with its image files and its application icons.
 #include "clipboard/Core/ClipDB.h"
 
-#include "ZentModuleRuntime/AtomicWrite.h"
+#include "ZentBase/AtomicWrite.h"
 
 #include <algorithm>
 #include <system_error>

@@ -8,7 +8,7 @@
 
 #include "ZentKit/ModuleContext.h"
 #include "ZentKit/ZentDelay.h"
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 #include <QObject>
 

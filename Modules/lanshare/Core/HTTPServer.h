@@ -4,7 +4,7 @@
 // listens. Destroying the server stops everything it runs.
 #include "lanshare/Core/RequestHandler.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 #include <cstdint>
 #include <filesystem>

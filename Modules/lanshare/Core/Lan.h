@@ -5,7 +5,7 @@
 #include "lanshare/Core/LanCfg.h"
 #include "lanshare/Shared/LanTypes.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 #include <filesystem>
 #include <functional>

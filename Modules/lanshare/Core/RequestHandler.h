@@ -6,7 +6,7 @@
 #include "lanshare/Core/SharedFolder.h"
 #include "lanshare/Shared/LanTypes.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 #include <cstdint>
 #include <functional>

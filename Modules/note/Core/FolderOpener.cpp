@@ -1,6 +1,6 @@
 #include "note/Core/FolderOpener.h"
 
-#include "ZentModuleRuntime/ChildProcess.h"
+#include "ZentBase/ChildProcess.h"
 
 #include <cerrno>
 #include <string>

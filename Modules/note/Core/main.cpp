@@ -3,7 +3,7 @@
 #include "note/Core/NoteMethods.h"
 #include "note/Core/NoteParams.h"
 
-#include "ZentModuleRuntime/AtomicWrite.h"
+#include "ZentBase/AtomicWrite.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
 
 #include <memory>

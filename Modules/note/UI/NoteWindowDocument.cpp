@@ -16,7 +16,7 @@
 #include "NoteKit/NoteRevision.h"
 #include "NoteKit/NoteStore.h"
 #include "ZentKit/Theme/ZentFocus.h"
-#include "ZentModuleRuntime/Base64.h"
+#include "ZentBase/Base64.h"
 
 #include <QApplication>
 #include <QFileDialog>

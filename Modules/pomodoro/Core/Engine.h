@@ -8,7 +8,7 @@
 #include "pomodoro/Core/PomoTimer.h"
 #include "pomodoro/Shared/PomoTypes.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 #include <cstddef>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "pomodoro/Core/PomoLimits.h"
 
-#include "ZentModuleRuntime/AtomicWrite.h"
+#include "ZentBase/AtomicWrite.h"
 #include "ZentProto/RecordCodec.h"
 
 #include <fstream>

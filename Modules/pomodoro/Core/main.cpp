@@ -4,7 +4,7 @@
 #include "pomodoro/Core/PomoStore.h"
 #include "pomodoro/Core/Ticker.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
 #include "ZentModuleRuntime/SerialQueue.h"
 

@@ -6,7 +6,7 @@
 #include "pomodoro/Shared/PomoTypes.h"
 
 #include "ZentKit/ModuleContext.h"
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 #include <QObject>
 

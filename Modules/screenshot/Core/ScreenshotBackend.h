@@ -4,7 +4,7 @@
 #include "screenshot/Core/ImageRecognizer.h"
 #include "screenshot/Core/YoudaoClient.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/HostLink.h"
 #include "ZentModuleRuntime/Router.h"
 #include "ZentProto/JSONValue.h"

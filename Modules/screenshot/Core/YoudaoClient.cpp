@@ -5,7 +5,7 @@
 #include "screenshot/Core/Sha256.h"
 
 #include "ZentHTTP/HTTPClient.h"
-#include "ZentModuleRuntime/Base64.h"
+#include "ZentBase/Base64.h"
 #include "ZentProto/RPC.h"
 #include "ZentProto/UnicodeText.h"
 

@@ -3,7 +3,7 @@
 // application key and secret, which arrive with every request and are never stored or logged.
 #include "screenshot/Shared/ShotTypes.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 #include "ZentProto/JSONValue.h"
 
 #include <chrono>

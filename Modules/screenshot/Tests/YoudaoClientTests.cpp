@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 
 #include "ZentHTTP/FakeHTTPServer.h"
-#include "ZentModuleRuntime/Base64.h"
+#include "ZentBase/Base64.h"
 #include "ZentProto/RPC.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 #include "shelf/Core/LegacyAdoption.h"
 
-#include "ZentModuleRuntime/AtomicWrite.h"
+#include "ZentBase/AtomicWrite.h"
 
 #include <system_error>
 

@@ -4,7 +4,7 @@
 
 #include "NoteKit/NotePaths.h"
 #include "NoteKit/NoteText.h"
-#include "ZentModuleRuntime/AtomicWrite.h"
+#include "ZentBase/AtomicWrite.h"
 #include "ZentProto/RPC.h"
 
 #include <fstream>

@@ -5,7 +5,7 @@
 // lose each other's changes.
 #include "shelf/Shared/ShelfTypes.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 #include <filesystem>
 #include <functional>

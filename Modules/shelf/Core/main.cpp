@@ -3,7 +3,7 @@
 #include "shelf/Core/ShelfStore.h"
 
 #include "NoteKit/Trash.h"
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/PathArgument.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
 

@@ -1,6 +1,6 @@
 #include "sysmon/Core/Elevation.h"
 
-#include "ZentModuleRuntime/ChildProcess.h"
+#include "ZentBase/ChildProcess.h"
 
 #include <cstdlib>
 #include <system_error>

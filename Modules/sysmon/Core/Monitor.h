@@ -5,7 +5,7 @@
 #include "sysmon/Core/Sampler.h"
 #include "sysmon/Shared/SysTypes.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 #include "ZentProto/JSONValue.h"
 
 #include <cstdint>

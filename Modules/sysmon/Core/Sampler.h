@@ -3,7 +3,7 @@
 // are rates, so the sampler keeps the previous readings as baselines between calls.
 #include "sysmon/Shared/SysTypes.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 #include <array>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "sysmon/Core/Sampler.h"
 #include "sysmon/Core/SystemFiles.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
 
 #include <chrono>

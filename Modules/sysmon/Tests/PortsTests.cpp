@@ -4,7 +4,7 @@
 #include "LoopbackListener.h"
 #include "TestChild.h"
 
-#include "ZentModuleRuntime/ChildProcess.h"
+#include "ZentBase/ChildProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "vibeusage/Core/TailReader.h"
 #include "vibeusage/Shared/UsageTypes.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "vibeusage/Core/Engine.h"
 
-#include "ZentModuleRuntime/AtomicWrite.h"
+#include "ZentBase/AtomicWrite.h"
 
 #include <algorithm>
 #include <fstream>

@@ -10,7 +10,7 @@
 #include "vibeusage/Core/SnapshotBox.h"
 #include "vibeusage/Shared/UsageTypes.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 #include <filesystem>
 #include <mutex>

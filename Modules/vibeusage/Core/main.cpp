@@ -4,7 +4,7 @@
 #include "vibeusage/Core/ScanLoop.h"
 #include "vibeusage/Core/UsageConstants.h"
 
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
 
 #include <pwd.h>

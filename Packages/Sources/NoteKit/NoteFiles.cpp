@@ -1,6 +1,6 @@
 #include "NoteKit/NoteFiles.h"
 
-#include "ZentModuleRuntime/AtomicWrite.h"
+#include "ZentBase/AtomicWrite.h"
 
 #include <unicode/unistr.h>
 

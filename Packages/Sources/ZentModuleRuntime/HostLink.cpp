@@ -1,6 +1,6 @@
 #include "ZentModuleRuntime/HostLink.h"
 
-#include "ZentModuleRuntime/Base64.h"
+#include "ZentBase/Base64.h"
 
 #include <unistd.h>
 

@@ -6,8 +6,8 @@
 
 #include "ShellCore/BackendProcess.h"
 
-#include "ZentModuleRuntime/AtomicWrite.h"
-#include "ZentModuleRuntime/ChildProcess.h"
+#include "ZentBase/AtomicWrite.h"
+#include "ZentBase/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

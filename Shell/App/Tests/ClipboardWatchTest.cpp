@@ -5,7 +5,7 @@
 
 #include "ShellCore/BackendProcess.h"
 
-#include "ZentModuleRuntime/ChildProcess.h"
+#include "ZentBase/ChildProcess.h"
 #include "ZentStore/Database.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "ShellCore/BackendProcess.h"
 
-#include "ZentModuleRuntime/ChildProcess.h"
+#include "ZentBase/ChildProcess.h"
 #include "ZentProto/JSONValue.h"
 #include "ZentTesting/TempFolder.h"
 

@@ -5,7 +5,7 @@
 
 #include "ShellCore/BackendProcess.h"
 
-#include "ZentModuleRuntime/AtomicWrite.h"
+#include "ZentBase/AtomicWrite.h"
 #include "ZentProto/JSONValue.h"
 
 #include <gtest/gtest.h>

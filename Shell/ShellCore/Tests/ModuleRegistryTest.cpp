@@ -3,7 +3,7 @@
 #include "RecordingHost.h"
 
 #include "ShellCore/ModuleRegistry.h"
-#include "ZentModuleRuntime/Base64.h"
+#include "ZentBase/Base64.h"
 #include "ZentTesting/HostileLines.h"
 
 #include <gtest/gtest.h>

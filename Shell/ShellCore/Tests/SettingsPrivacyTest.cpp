@@ -3,7 +3,7 @@
 #include "ShellCore/SettingsStore.h"
 
 #include "ShellCore/BackendProcess.h"
-#include "ZentModuleRuntime/AtomicWrite.h"
+#include "ZentBase/AtomicWrite.h"
 #include "ZentTesting/TempFolder.h"
 
 #include <gtest/gtest.h>

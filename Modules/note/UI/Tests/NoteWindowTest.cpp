@@ -8,7 +8,7 @@
 #include "NoteTitleBar.h"
 #include "NoteWinState.h"
 
-#include "ZentModuleRuntime/Base64.h"
+#include "ZentBase/Base64.h"
 
 #include <QApplication>
 #include <QClipboard>

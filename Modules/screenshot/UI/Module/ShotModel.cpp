@@ -5,7 +5,7 @@
 #include "Pin/PinManager.h"
 #include "Translator/SystemTranslator.h"
 
-#include "ZentModuleRuntime/AtomicWrite.h"
+#include "ZentBase/AtomicWrite.h"
 
 #include <QBuffer>
 #include <QDateTime>

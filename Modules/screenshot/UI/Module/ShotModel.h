@@ -8,7 +8,7 @@
 #include "screenshot/Shared/ShotTypes.h"
 
 #include "ZentKit/ModuleContext.h"
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "ZentModuleRuntime/ChildProcess.h"
+#include "ZentBase/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

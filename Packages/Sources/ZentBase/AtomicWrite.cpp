@@ -1,4 +1,4 @@
-#include "ZentModuleRuntime/AtomicWrite.h"
+#include "ZentBase/AtomicWrite.h"
 
 #include <fcntl.h>
 #include <signal.h>

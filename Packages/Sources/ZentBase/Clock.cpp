@@ -1,4 +1,4 @@
-#include "ZentModuleRuntime/Clock.h"
+#include "ZentBase/Clock.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "ZentModuleRuntime/Base64.h"
+#include "ZentBase/Base64.h"
 
 #include <array>
 
