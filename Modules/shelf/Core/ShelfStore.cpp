@@ -2,10 +2,10 @@
 
 #include "shelf/Core/ItemIdentity.h"
 
-#include "NoteKit/NotePaths.h"
-#include "NoteKit/NoteText.h"
 #include "ZentBase/AtomicWrite.h"
+#include "ZentBase/PathNames.h"
 #include "ZentProto/RPC.h"
+#include "ZentProto/UnicodeText.h"
 
 #include <fstream>
 #include <sstream>
@@ -32,7 +32,7 @@ Existence examine(const std::string& path) {
 std::string extensionOf(const std::string& name) {
     const auto dot = name.rfind('.');
     if (dot == std::string::npos) return "";
-    return note::lowerCased(std::string_view(name).substr(dot + 1));
+    return zent::lowerCased(std::string_view(name).substr(dot + 1));
 }
 
 ShelfStore::ShelfStore(std::filesystem::path url, const zent::Clock& clock, Trash trash, Log log, std::string home)
@@ -94,7 +94,7 @@ ShelfItem ShelfStore::makeItem(const std::string& path, bool isDir) {
     ShelfItem item;
     ++seq_;
     item.id = std::to_string(clock_.nowMs()) + "_" + std::to_string(seq_);
-    item.name = note::lastComponent(path);
+    item.name = zent::lastComponent(path);
     item.path = path;
     item.isDir = isDir;
     if (isDir) {

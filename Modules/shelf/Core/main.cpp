@@ -2,7 +2,7 @@
 #include "shelf/Core/LegacyAdoption.h"
 #include "shelf/Core/ShelfStore.h"
 
-#include "NoteKit/Trash.h"
+#include "ZentBase/Trash.h"
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/PathArgument.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
@@ -49,7 +49,7 @@ int main() {
         auto host = context.host;
         auto store = std::make_shared<ShelfStore>(
             dataDir / "shelf.json", zent::SystemClock::shared(),
-            [](const std::string& path) { note::trashItem(path, std::chrono::system_clock::now()); },
+            [](const std::string& path) { zent::trashItem(path, std::chrono::system_clock::now()); },
             [host](std::string_view line) { host->log(line); }, homeFolder());
         return methods(store);
     });

@@ -1,6 +1,8 @@
 #pragma once
 // The file primitives of the note module: the one atomic write, reads that tell a missing
 // file from an unreadable one, and a move that never replaces what is already there.
+#include "ZentBase/FileMoves.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,10 +32,7 @@ std::string readText(const std::string& path);
 
 bool isValidUTF8(std::string_view bytes);
 
-// Moves a file only when nothing exists at `to`. Returns false with errno set otherwise.
-bool moveNoReplace(const std::string& from, const std::string& to);
-
-// mkdir -p; true when the folder exists afterwards.
-bool makeFolders(const std::string& path, std::error_code& error);
+using zent::makeFolders;
+using zent::moveNoReplace;
 
 }  // namespace note

@@ -4,7 +4,7 @@
 #include "NoteKit/NotePaths.h"
 #include "NoteKit/NoteRevision.h"
 #include "NoteKit/NoteStore.h"
-#include "NoteKit/Trash.h"
+#include "ZentBase/Trash.h"
 
 #include <cstring>
 
@@ -177,7 +177,7 @@ bool NoteStore::remove(const std::string& path) {
     auto rel = relativeExisting(path, root);
     if (!rel) return false;
     auto target = resolveMapped(*rel, root);
-    return target && moveToTrash(*target, clock()());
+    return target && zent::moveToTrash(*target, clock()());
 }
 
 }  // namespace note

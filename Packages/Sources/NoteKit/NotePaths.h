@@ -1,6 +1,8 @@
 #pragma once
 // Path and name rules of the note store. None of these touch store state; the `relative`
 // family decides whether a path may be read or written at all.
+#include "ZentBase/PathNames.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,17 +10,12 @@
 
 namespace note {
 
-std::vector<std::string> pathComponents(std::string_view path);
-std::string lastComponent(std::string_view path);
-std::string joinPath(const std::string& folder, std::string_view name);
-
-// Absolute, "." dropped, each ".." eating the component before it; the disk is not read.
-std::string standardizePath(std::string_view path);
-// Links replaced by their targets; a path that does not exist comes back unchanged.
-std::string resolveLinks(const std::string& path);
-// The longest existing prefix resolved, the rest appended: a link anywhere along the way is
-// seen even when the last folders are still to be created.
-std::string resolveExistingPrefix(const std::string& path);
+using zent::joinPath;
+using zent::lastComponent;
+using zent::pathComponents;
+using zent::resolveExistingPrefix;
+using zent::resolveLinks;
+using zent::standardizePath;
 
 bool hasMarkdownExtension(std::string_view path, bool anyCase);
 

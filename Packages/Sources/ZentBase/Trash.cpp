@@ -1,7 +1,7 @@
-#include "NoteKit/Trash.h"
+#include "ZentBase/Trash.h"
 
-#include "NoteKit/NoteFiles.h"
-#include "NoteKit/NotePaths.h"
+#include "ZentBase/FileMoves.h"
+#include "ZentBase/PathNames.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace note {
+namespace zent {
 namespace {
 
 // Path= holds the original path percent-encoded, "/" kept, as the trash format asks.
@@ -184,4 +184,4 @@ bool moveToTrash(const std::string& path, std::chrono::system_clock::time_point 
     }
 }
 
-}  // namespace note
+}  // namespace zent

@@ -1,5 +1,5 @@
 // The Trash of each disk: which folder an item goes to, and the folders never to be used.
-#include "NoteKit/Trash.h"
+#include "ZentBase/Trash.h"
 
 #include "ZentTesting/TempFolder.h"
 
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace note {
+namespace zent {
 namespace {
 
 using zent::testing::TempFolder;
@@ -113,4 +113,4 @@ TEST(Trash, AnItemOnAnotherDiskGoesToThatDisksTrash) {
 }
 
 }  // namespace
-}  // namespace note
+}  // namespace zent

@@ -9,7 +9,7 @@
 
 #include <sys/types.h>
 
-namespace note {
+namespace zent {
 
 // An item that could not be trashed; the message says why, in one line for the user.
 class TrashError : public std::runtime_error {
@@ -33,4 +33,4 @@ void trashItem(const std::string& path, std::chrono::system_clock::time_point no
 // trashItem that answers false instead of throwing.
 bool moveToTrash(const std::string& path, std::chrono::system_clock::time_point now);
 
-}  // namespace note
+}  // namespace zent
