@@ -1,6 +1,6 @@
 #include "ShellCore/BackendProcess.h"
 
-#include "ZentModuleRuntime/WorkerPool.h"
+#include "ZentBase/WorkerPool.h"
 #include "ZentProto/LineFramer.h"
 #include "ZentProto/MemoryRelease.h"
 

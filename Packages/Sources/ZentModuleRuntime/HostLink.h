@@ -3,7 +3,7 @@
 // silence into time-outs, keeps requests that arrive before the module is ready, and offers
 // the calls a backend makes on the shell.
 #include "ZentModuleRuntime/Router.h"
-#include "ZentModuleRuntime/WorkerPool.h"
+#include "ZentBase/WorkerPool.h"
 #include "ZentProto/JSONValue.h"
 #include "ZentProto/RPC.h"
 

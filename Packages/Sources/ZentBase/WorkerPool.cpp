@@ -1,4 +1,4 @@
-#include "ZentModuleRuntime/WorkerPool.h"
+#include "ZentBase/WorkerPool.h"
 
 #include <unistd.h>
 
