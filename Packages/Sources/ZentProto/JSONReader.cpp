@@ -1,20 +1,25 @@
-// JSON text to JSONValue in one pass over simdjson's on-demand parser: values are built as
-// the tokens go by, with no intermediate tree, and integers beyond 64 bits become doubles on
-// the same path as everything else.
+// JSON text to JSONValue. simdjson's tree parser checks the whole text first (syntax, UTF-8,
+// depth) into a flat tape that is cheap to walk, and values are built from it. A number that
+// parser cannot hold (an integer beyond 64 bits) sends the text down the on-demand parser
+// instead, which builds values as the tokens go by and reads such integers as doubles. Both
+// paths draw the depth line at the same place and share how lists and members are gathered.
 #include "ZentProto/JSONValue.h"
 #include "ZentProto/MemoryRelease.h"
+#include "ZentProto/UnicodeText.h"
 
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
-#include <limits>
+#include <tuple>
 #include <vector>
 
 namespace zent {
 namespace {
 
 namespace ondemand = simdjson::ondemand;
+namespace dom = simdjson::dom;
 
 std::string describe(simdjson::error_code error) {
     return std::string("JSON 文本无法解析:") + simdjson::error_message(error);
@@ -31,19 +36,36 @@ T take(simdjson::simdjson_result<T> result) {
     return out;
 }
 
-// The on-demand parser leaves depth to its caller: without this check a deep line recurses
-// until the stack runs out. The outermost container is 1, and maxDepth itself is refused.
+// The outermost container is 1, and maxDepth itself is refused. The on-demand parser leaves
+// depth to its caller: without this check a deep line recurses until the stack runs out. The
+// tree parser stops anything much deeper by itself, but counts an empty innermost container
+// differently, so its values are checked the same way.
 void checkDepth(std::size_t depth) {
     if (depth >= JSONValue::maxDepth) refuse(simdjson::DEPTH_ERROR);
 }
 
-ondemand::parser& threadParser() {
-    // One parser per thread keeps its buffers between calls; parsers are not thread-safe.
+// One parser of each kind per thread keeps its buffers between calls; parsers are not
+// thread-safe.
+dom::parser& treeParser() {
+    thread_local dom::parser parser;
+    return parser;
+}
+
+ondemand::parser& tokenParser() {
     thread_local ondemand::parser parser;
     return parser;
 }
 
-// One list per depth, kept between texts; a throw leaves them to be cleared on next use.
+// The buffers of both parsers fit the text; small ones are kept at a floor so that a run of
+// small lines does not reallocate.
+template <class Parser>
+void fit(Parser& parser, std::size_t size, std::size_t depth) {
+    if (size <= parser.capacity() && parser.max_depth() == depth) return;
+    if (auto error = parser.allocate(std::max<std::size_t>(size, 64 * 1024), depth)) refuse(error);
+}
+
+// One list per depth for the on-demand path, kept between texts; a throw leaves them to be
+// cleared on next use.
 std::vector<std::vector<JSONValue>>& itemScratch() {
     thread_local std::vector<std::vector<JSONValue>> lists;
     return lists;
@@ -63,66 +85,160 @@ std::vector<T>& scratchAt(std::vector<std::vector<T>>& lists, std::size_t depth)
     return lists[depth];
 }
 
+// Moves a list gathered in scratch into its value's own list: one exact allocation, made after
+// the items' own, instead of growing the value's list step by step.
+template <class T>
+void moveGathered(std::vector<T>& gathered, std::vector<T>& target) {
+    target.reserve(gathered.size());
+    std::move(gathered.begin(), gathered.end(), std::back_inserter(target));
+    gathered.clear();
+}
+
+// Code-point order of UTF-8 keys; most keys differ in their first byte, which spares a call.
+bool keyBefore(std::string_view a, std::string_view b) {
+    if (!a.empty() && !b.empty() && a[0] != b[0]) return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    return a < b;
+}
+
+// Collects an object's members as read. Senders write keys sorted and plain almost always, so
+// only objects that are not pay for normalising and sorting.
+class MemberList {
+public:
+    explicit MemberList(std::vector<JSONObject::Member>& members) : members_(members) {}
+
+    // The value is constructed from the arguments, in place.
+    template <class... Args>
+    JSONValue& add(std::string_view key, Args&&... args) {
+        if (plainAndSorted_)
+            plainAndSorted_ = isASCII(key) && (members_.empty() || keyBefore(members_.back().first, key));
+        return members_
+            .emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::forward<Args>(args)...))
+            .second;
+    }
+
+    // As a sink of the tree reader: the key comes first, then the value.
+    void nextKey(std::string_view key) { key_ = key; }
+    template <class... Args>
+    JSONValue& emplace(Args&&... args) {
+        return add(key_, std::forward<Args>(args)...);
+    }
+
+    bool needsNormalising() const { return !plainAndSorted_; }
+
+private:
+    std::vector<JSONObject::Member>& members_;
+    std::string_view key_;
+    bool plainAndSorted_ = true;
+};
+
+// The other sinks of the tree reader: an array's items and the root value.
+struct ItemList {
+    std::vector<JSONValue>& items;
+    template <class... Args>
+    JSONValue& emplace(Args&&... args) {
+        return items.emplace_back(std::forward<Args>(args)...);
+    }
+};
+
+struct RootSink {
+    JSONValue& value;
+    template <class... Args>
+    JSONValue& emplace(Args&&... args) {
+        return value = JSONValue(std::forward<Args>(args)...);
+    }
+};
+
 }  // namespace
 
 // Builds values in place: a reader that returned values would move every node once more.
 class JSONReaderAccess {
 public:
-    // Shared by the document and its values, which offer the same reading calls.
+    // From the tree parser's tape: already checked, so no access can fail. The sink constructs
+    // the value in its list from the arguments it is given: scalars are born with their case,
+    // and containers are filled once added, their items gathered first so that each list is
+    // one exact allocation.
+    template <class Sink>
+    static void place(dom::element element, std::size_t depth, Sink& sink) {
+        switch (element.type()) {
+            case dom::element_type::ARRAY: {
+                checkDepth(depth);
+                JSONValue& value = sink.emplace(JSONValue::Array());
+                auto& gathered = scratchAt(itemScratch(), depth);
+                ItemList items{gathered};
+                dom::array array = element.get_array().value_unsafe();
+                for (dom::element child : array) place(child, depth + 1, items);
+                moveGathered(gathered, std::get<JSONValue::Array>(value.storage_));
+                return;
+            }
+            case dom::element_type::OBJECT: {
+                checkDepth(depth);
+                JSONValue& value = sink.emplace(JSONObject());
+                auto& gathered = scratchAt(memberScratch(), depth);
+                MemberList members(gathered);
+                dom::object object = element.get_object().value_unsafe();
+                for (dom::key_value_pair field : object) {
+                    members.nextKey(field.key);
+                    place(field.value, depth + 1, members);
+                }
+                auto& target = std::get<JSONObject>(value.storage_);
+                moveGathered(gathered, target.members_);
+                if (members.needsNormalising()) target.normalise();
+                return;
+            }
+            case dom::element_type::INT64: sink.emplace(element.get_int64().value_unsafe()); return;
+            case dom::element_type::UINT64: sink.emplace(element.get_uint64().value_unsafe()); return;  // above the int range: a double
+            case dom::element_type::DOUBLE: sink.emplace(element.get_double().value_unsafe()); return;
+            case dom::element_type::STRING: sink.emplace(element.get_string().value_unsafe()); return;
+            case dom::element_type::BOOL: sink.emplace(element.get_bool().value_unsafe()); return;
+            case dom::element_type::NULL_VALUE: sink.emplace(nullptr); return;
+        }
+        throw JSONDecodeError("无法识别的 JSON 值");
+    }
+
+    // Shared by the on-demand document and its values, which offer the same reading calls.
     template <class Node>
     static void read(Node& node, JSONValue& out, std::size_t depth) {
         JSONValue::Storage& storage = out.storage_;
         switch (take(node.type())) {
             case ondemand::json_type::array: {
                 checkDepth(depth);
-                // Gathered in this depth's scratch list, then moved into one exact allocation:
-                // growing the value's own list would allocate and move it again and again.
                 auto& gathered = scratchAt(itemScratch(), depth);
                 for (auto child : take(node.get_array())) {
                     ondemand::value item = take(std::move(child));
                     read(item, gathered.emplace_back(), depth + 1);
                 }
-                auto& items = storage.emplace<JSONValue::Array>();
-                items.reserve(gathered.size());
-                std::move(gathered.begin(), gathered.end(), std::back_inserter(items));
-                gathered.clear();
+                moveGathered(gathered, storage.emplace<JSONValue::Array>());
                 return;
             }
             case ondemand::json_type::object: {
                 checkDepth(depth);
                 auto& gathered = scratchAt(memberScratch(), depth);
+                MemberList members(gathered);
                 for (auto entry : take(node.get_object())) {
                     ondemand::field field = take(std::move(entry));
-                    JSONObject::Member& member = gathered.emplace_back();
-                    member.first.assign(take(field.unescaped_key()));
+                    JSONValue& value = members.add(take(field.unescaped_key()));
                     ondemand::value item = field.value();
-                    read(item, member.second, depth + 1);
+                    read(item, value, depth + 1);
                 }
                 auto& target = storage.emplace<JSONObject>();
-                target.members_.reserve(gathered.size());
-                std::move(gathered.begin(), gathered.end(), std::back_inserter(target.members_));
-                gathered.clear();
-                target.normalise();
+                moveGathered(gathered, target.members_);
+                if (members.needsNormalising()) target.normalise();
                 return;
             }
             case ondemand::json_type::number: {
-                // An integer beyond 64 bits reads as an integer kind whose getters then fail:
-                // the exact forms first, the double last.
-                std::int64_t signedValue;
-                if (node.get_int64().get(signedValue) == simdjson::SUCCESS) {
-                    storage.emplace<std::int64_t>(signedValue);
+                // One parse for every number that fits 64 bits; an integer beyond them fails
+                // here and reads as the nearest double.
+                ondemand::number number;
+                if (node.get_number().get(number) != simdjson::SUCCESS) {
+                    storage.emplace<double>(take(node.get_double()));
                     return;
                 }
-                std::uint64_t unsignedValue;
-                if (node.get_uint64().get(unsignedValue) == simdjson::SUCCESS) {
-                    if (unsignedValue <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-                        storage.emplace<std::int64_t>(static_cast<std::int64_t>(unsignedValue));
-                    else
-                        storage.emplace<double>(static_cast<double>(unsignedValue));
-                    return;
+                switch (number.get_number_type()) {
+                    case ondemand::number_type::signed_integer: storage.emplace<std::int64_t>(number.get_int64()); return;
+                    case ondemand::number_type::unsigned_integer: out = JSONValue(number.get_uint64()); return;  // above the int range: a double
+                    case ondemand::number_type::floating_point_number: storage.emplace<double>(number.get_double()); return;
                 }
-                storage.emplace<double>(take(node.get_double()));
-                return;
+                break;
             }
             case ondemand::json_type::string: storage.emplace<std::string>(take(node.get_string())); return;
             case ondemand::json_type::boolean: storage.emplace<bool>(take(node.get_bool())); return;
@@ -141,14 +257,15 @@ JSONValue JSONValue::parse(std::string_view text) {
     // simdjson reads a little past the end; the text goes into a per-thread buffer with that
     // padding, which keeps its pages between calls instead of mapping fresh ones each time.
     thread_local std::string scratch;
-    // A large text must not pin its copy and the parser's buffers (several times its size)
+    // A large text must not pin its copy and the parsers' buffers (several times its size)
     // for the thread's lifetime, whether it reads or not.
     struct ReleaseAfterLargeText {
         std::size_t size;
         ~ReleaseAfterLargeText() {
             if (size <= largeFrameBytes) return;
             std::string().swap(scratch);
-            threadParser() = ondemand::parser();
+            treeParser() = dom::parser();
+            tokenParser() = ondemand::parser();
             std::vector<std::vector<JSONValue>>().swap(itemScratch());
             std::vector<std::vector<JSONObject::Member>>().swap(memberScratch());
         }
@@ -158,12 +275,21 @@ JSONValue JSONValue::parse(std::string_view text) {
     scratch.assign(text);
     scratch.append(simdjson::SIMDJSON_PADDING, '\0');
 
-    ondemand::parser& parser = threadParser();
-    if (text.size() > parser.capacity() || parser.max_depth() != maxDepth) {
-        if (auto error = parser.allocate(std::max<std::size_t>(text.size(), 64 * 1024), maxDepth)) refuse(error);
-    }
-    ondemand::document document = take(parser.iterate(scratch.data(), text.size(), scratch.size()));
+    dom::parser& parser = treeParser();
+    fit(parser, text.size(), maxDepth);
+    dom::element root;
+    auto error = parser.parse(scratch.data(), text.size(), false).get(root);
     JSONValue value;
+    if (error == simdjson::SUCCESS) {
+        RootSink sink{value};
+        JSONReaderAccess::place(root, 1, sink);
+        return value;
+    }
+    if (error != simdjson::NUMBER_ERROR) refuse(error);
+
+    ondemand::parser& tokens = tokenParser();
+    fit(tokens, text.size(), maxDepth);
+    ondemand::document document = take(tokens.iterate(scratch.data(), text.size(), scratch.size()));
     JSONReaderAccess::read(document, value, 1);
     // Past the last token the location is out of bounds; anything else is trailing content.
     const char* location = nullptr;

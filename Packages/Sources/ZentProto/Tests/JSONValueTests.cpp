@@ -72,12 +72,49 @@ TEST(JSONValueReading, NestingLimitHoldsBesideIntegersBeyond64Bits) {
                                     std::string(JSONValue::maxDepth + 1, '[') + big + std::string(JSONValue::maxDepth + 1, ']')}) {
         EXPECT_THROW(JSONValue::parse(text), zent::JSONDecodeError);
     }
-    // Both reading paths draw the line at the same depth.
-    for (const std::string& number : {std::string("1"), big}) {
-        std::size_t depth = JSONValue::maxDepth - 1;
-        EXPECT_NO_THROW(JSONValue::parse(std::string(depth, '[') + number + std::string(depth, ']'))) << number;
-        ++depth;
-        EXPECT_THROW(JSONValue::parse(std::string(depth, '[') + number + std::string(depth, ']')), zent::JSONDecodeError) << number;
+    // Both reading paths draw the line at the same depth, whatever the innermost level holds:
+    // 511 levels read, 512 are refused.
+    struct Inner {
+        std::string text;
+        std::size_t levels;
+    } inners[] = {{"1", 0}, {big, 0}, {"", 0}, {"[]", 1}, {"{\"a\":{}}", 2}, {"{\"a\":" + big + "}", 1}};
+    for (const Inner& inner : inners) {
+        std::size_t outer = JSONValue::maxDepth - 1 - inner.levels;
+        EXPECT_NO_THROW(JSONValue::parse(std::string(outer, '[') + inner.text + std::string(outer, ']'))) << inner.text;
+        ++outer;
+        EXPECT_THROW(JSONValue::parse(std::string(outer, '[') + inner.text + std::string(outer, ']')), zent::JSONDecodeError)
+            << inner.text;
+    }
+}
+
+// Members come out sorted, one per key (the later wins), keys in NFC, whatever order and
+// spelling the text used, and the same on both reading paths: the second is taken when the
+// text holds an integer beyond 64 bits.
+TEST(JSONValueReading, MembersAreSortedUniqueAndNormalisedOnBothPaths) {
+    struct Case {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {R"({"a":1,"b":2})", R"({"a":1,"b":2})"},
+        {R"({"b":1,"a":2})", R"({"a":2,"b":1})"},
+        {R"({"a":1,"a":2})", R"({"a":2})"},
+        {R"({"a":1,"b":0,"a":2})", R"({"a":2,"b":0})"},
+        {R"({"ab":1,"a":2,"b":3,"":4})", R"({"":4,"a":2,"ab":1,"b":3})"},
+        {"{\"cafe\\u0301\":1,\"caf\\u00e9\":2}", "{\"caf\xC3\xA9\":2}"},
+        {"{\"\\u00e9\":1,\"z\":2}", "{\"z\":2,\"\xC3\xA9\":1}"},
+        {R"({"k\"q":[1,2.5,-0.0,"\u0000",true,null],"k":{}})", R"({"k":{},"k\"q":[1,2.5,-0,"\u0000",true,null]})"},
+        {R"([18446744073709551615,9223372036854775807,-9223372036854775808,[],{},[{}]])",
+         R"([18446744073709551616,9223372036854775807,-9223372036854775808,[],{},[{}]])"},
+    };
+    const std::string big = "123456789012345678901234567890";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        JSONValue alone = JSONValue::parse(c.text);
+        EXPECT_EQ(alone.write(), c.written);
+        JSONValue beside = JSONValue::parse(std::string("[") + c.text + "," + big + "]");
+        ASSERT_EQ(beside.arrayValue()->size(), 2u);
+        EXPECT_EQ((*beside.arrayValue())[0].write(), c.written);
+        EXPECT_EQ((*beside.arrayValue())[1].kind(), Kind::number);
     }
 }
 
