@@ -21,6 +21,13 @@ struct Answer {
     std::optional<RPCError> error;
 };
 
+// The code of the error a test.* handler caught and returned as {"error": ...}; null when the
+// answer holds none (an error of the call itself, say), so that a check fails instead of crashing.
+JSONValue errorCodeIn(const Answer& answer) {
+    const JSONValue* code = answer.result.get({"error", "code"});
+    return code ? *code : JSONValue();
+}
+
 class ModuleRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -169,9 +176,9 @@ TEST_F(ModuleRegistryTest, ServiceCallsAreCheckedAgainstTheProvidersManifest) {
     Answer provided = call("test.service", JSONValue::object({{"target", "testmod"}, {"method", "test.echo"}, {"payload", JSONValue::object({{"a", 1}})}}));
     EXPECT_EQ(provided.result, JSONValue::object({{"result", JSONValue::object({{"a", 1}})}}));
     Answer refused = call("test.service", JSONValue::object({{"target", "testmod"}, {"method", "test.add"}}));
-    EXPECT_EQ(*refused.result.get({"error", "code"}), JSONValue(RPC::serviceDenied));
+    EXPECT_EQ(errorCodeIn(refused), JSONValue(RPC::serviceDenied));
     Answer unknown = call("test.service", JSONValue::object({{"target", "ghost"}, {"method", "test.echo"}}));
-    EXPECT_EQ(*unknown.result.get({"error", "code"}), JSONValue(RPC::serviceDenied));
+    EXPECT_EQ(errorCodeIn(unknown), JSONValue(RPC::serviceDenied));
 }
 
 TEST_F(ModuleRegistryTest, CapabilityCallsNeedTheClaim) {
@@ -179,9 +186,9 @@ TEST_F(ModuleRegistryTest, CapabilityCallsNeedTheClaim) {
     Answer allowed = call("test.callHost", JSONValue::object({{"method", "host.pasteboard.write"}, {"params", JSONValue::object({{"kind", "text"}})}}));
     EXPECT_EQ(allowed.result, JSONValue::object({{"result", true}}));
     Answer denied = call("test.callHost", JSONValue::object({{"method", "host.pasteboard.pasteInto"}}));
-    EXPECT_EQ(*denied.result.get({"error", "code"}), JSONValue(RPC::capabilityDenied));
+    EXPECT_EQ(errorCodeIn(denied), JSONValue(RPC::capabilityDenied));
     Answer unknown = call("test.callHost", JSONValue::object({{"method", "host.nothing"}}));
-    EXPECT_EQ(*unknown.result.get({"error", "code"}), JSONValue(RPC::methodNotFound));
+    EXPECT_EQ(errorCodeIn(unknown), JSONValue(RPC::methodNotFound));
     std::lock_guard guard(host.mutex);
     ASSERT_EQ(host.capabilityCalls.size(), 1u);
     EXPECT_EQ(host.capabilityCalls[0].name, "host.pasteboard.write");
