@@ -4,12 +4,22 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 namespace zent {
 
-HostLink::HostLink(std::string module, Channel channel, WorkerPool::Limits requests)
-    : module_(std::move(module)), channel_(std::move(channel)), requests_(requests) {}
+HostLink::HostLink(std::string module, Channel channel, WorkerPool::Limits requests, std::size_t maxWaiting)
+    : module_(std::move(module)),
+      channel_(std::move(channel)),
+      maxOnPool_(std::max<std::size_t>(requests.maxInFlight, 1)),
+      maxWaiting_(std::max<std::size_t>(maxWaiting, 1)),
+      // The link keeps the pool within its bound itself, so submitting never waits.
+      requests_([&] {
+          requests.maxInFlight = SIZE_MAX;
+          return requests;
+      }()) {}
 
 void HostLink::receive(Frame frame) {
     if (!frame.method) {
@@ -34,53 +44,68 @@ void HostLink::receive(Frame frame) {
         channel_.endProcess(0);
         return;
     }
-    {
-        std::lock_guard guard(lock_);
-        if (!router_) {
-            backlog_.push_back(std::move(frame));
-            return;
-        }
+    std::unique_lock lock(lock_);
+    if (router_ && backlog_.empty() && onPool_ < maxOnPool_) {
+        start(std::move(frame));
+        return;
     }
-    dispatch(std::move(frame));
+    backlog_.push_back(std::move(frame));
+    // Only a full backlog holds the reader, and with it the answers behind this line: a shell
+    // that floods us is slowed down, and until then every answer still gets through.
+    backlogRoom_.wait(lock, [&] { return backlog_.size() < maxWaiting_; });
 }
 
 void HostLink::install(Router router) {
-    std::vector<Frame> waiting;
-    {
-        std::lock_guard guard(lock_);
-        router_ = std::move(router);
-        waiting.swap(backlog_);
-    }
-    for (Frame& frame : waiting) dispatch(std::move(frame));
+    std::lock_guard guard(lock_);
+    router_ = std::move(router);
+    startWaiting();
 }
 
-void HostLink::dispatch(Frame frame) {
-    const Router::Handler* handler = nullptr;
-    {
-        std::lock_guard guard(lock_);
-        if (!router_) return;
-        handler = router_->find(*frame.method);
+void HostLink::startWaiting() {
+    if (!router_) return;
+    bool took = false;
+    while (!backlog_.empty() && onPool_ < maxOnPool_) {
+        Frame next = std::move(backlog_.front());
+        backlog_.pop_front();
+        start(std::move(next));
+        took = true;
     }
+    if (took) backlogRoom_.notify_all();
+}
+
+void HostLink::start(Frame frame) {
+    ++onPool_;
     // The router is never replaced once installed, and the pool dies with the link, so both
-    // outlive every request. A full pool holds the reader here; answers to the handlers' own
-    // host calls then wait unread behind it, and those calls' time-outs end the standstill.
+    // outlive every request.
+    const Router::Handler* handler = router_->find(*frame.method);
     requests_.submit([this, handler, frame = std::move(frame)] {
-        if (handler == nullptr) {
-            answer(frame, RPCError(RPC::methodNotFound, "未知方法 " + *frame.method));
-            return;
-        }
-        try {
-            static const JSONValue none;
-            JSONValue result = (*handler)(frame.params ? *frame.params : none, *this);
-            answer(frame, std::move(result));
-        } catch (const RPCError& error) {
-            answer(frame, error);
-        } catch (const std::exception& error) {
-            answer(frame, RPCError(RPC::internalError, error.what()));
-        } catch (...) {
-            answer(frame, RPCError(RPC::internalError, "未知错误"));
-        }
+        serve(frame, handler);
+        finished();
     });
+}
+
+void HostLink::finished() {
+    std::lock_guard guard(lock_);
+    --onPool_;
+    startWaiting();
+}
+
+void HostLink::serve(const Frame& frame, const Router::Handler* handler) {
+    if (handler == nullptr) {
+        answer(frame, RPCError(RPC::methodNotFound, "未知方法 " + *frame.method));
+        return;
+    }
+    try {
+        static const JSONValue none;
+        JSONValue result = (*handler)(frame.params ? *frame.params : none, *this);
+        answer(frame, std::move(result));
+    } catch (const RPCError& error) {
+        answer(frame, error);
+    } catch (const std::exception& error) {
+        answer(frame, RPCError(RPC::internalError, error.what()));
+    } catch (...) {
+        answer(frame, RPCError(RPC::internalError, "未知错误"));
+    }
 }
 
 void HostLink::answer(const Frame& request, JSONValue result) {

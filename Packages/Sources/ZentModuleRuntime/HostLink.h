@@ -8,7 +8,9 @@
 #include "ZentProto/RPC.h"
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,14 +32,20 @@ public:
     };
 
     static constexpr double defaultTimeout = 10.0;
+    // Requests that wait for the router or for room on the pool; past this many the reader waits.
+    static constexpr std::size_t defaultMaxWaiting = 1024;
 
-    HostLink(std::string module, Channel channel, WorkerPool::Limits requests = {});
+    // requests.maxInFlight bounds the requests on the pool; up to maxWaiting more wait here.
+    HostLink(std::string module, Channel channel, WorkerPool::Limits requests = {},
+             std::size_t maxWaiting = defaultMaxWaiting);
 
     const std::string& module() const { return module_; }
 
     // ---- incoming, from the reader thread and the skeleton ----
-    // Requests run on the link's worker pool; when it is full this waits, and so does the
-    // reader that called it.
+    // Answers to our calls are taken at once, whatever the load: a handler may be waiting for
+    // one. Requests run on the link's worker pool; while it is full, or before install, they
+    // wait in the backlog, and only when that is full too does this wait (and the reader with
+    // it: back-pressure on the shell).
     void receive(Frame frame);
     void install(Router router);
 
@@ -71,7 +79,11 @@ private:
     };
 
     void complete(const std::shared_ptr<PendingCall>& call, std::optional<JSONValue> result, std::optional<RPCError> error);
-    void dispatch(Frame frame);
+    // Under lock_: hands backlog requests to the pool while it has room.
+    void startWaiting();
+    void start(Frame frame);  // under lock_, with room on the pool
+    void serve(const Frame& frame, const Router::Handler* handler);
+    void finished();
     void answer(const Frame& request, JSONValue result);
     void answer(const Frame& request, const RPCError& error);
 
@@ -81,7 +93,12 @@ private:
     std::uint64_t nextID_ = 1;
     std::map<std::uint64_t, std::shared_ptr<PendingCall>> pending_;
     std::optional<Router> router_;
-    std::vector<Frame> backlog_;
+    // Requests not yet on the pool, in arrival order: before install, or while the pool is full.
+    std::deque<Frame> backlog_;
+    const std::size_t maxOnPool_;
+    const std::size_t maxWaiting_;
+    std::size_t onPool_ = 0;
+    std::condition_variable backlogRoom_;  // the reader waits here while the backlog is full
     // Last: it is destroyed first, waiting for the requests that still use this link.
     WorkerPool requests_;
 };

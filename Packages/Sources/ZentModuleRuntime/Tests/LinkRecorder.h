@@ -16,7 +16,8 @@ struct LinkRecorder {
     std::vector<int> endings;
     std::shared_ptr<zent::HostLink> link;
 
-    explicit LinkRecorder(zent::WorkerPool::Limits requests = {}) {
+    explicit LinkRecorder(zent::WorkerPool::Limits requests = {},
+                          std::size_t maxWaiting = zent::HostLink::defaultMaxWaiting) {
         link = std::make_shared<zent::HostLink>(
             "clipboard", zent::HostLink::Channel{[this](std::string_view line) {
                                                      std::lock_guard guard(mutex);
@@ -28,7 +29,7 @@ struct LinkRecorder {
                                                      endings.push_back(status);
                                                      changed.notify_all();
                                                  }},
-            requests);
+            requests, maxWaiting);
     }
 
     // Waits for at least n written frames and returns a copy.
