@@ -55,6 +55,9 @@ WorkerPool& completions() {
     return *pool;
 }
 
+// The replies of the process whose completion runs on this thread, if any.
+thread_local const void* repliesRunningHere = nullptr;
+
 }  // namespace
 
 BackendProcess::BackendProcess(Options options, CallHandler onCall) : onCall_(std::move(onCall)) {
@@ -110,6 +113,31 @@ BackendProcess::~BackendProcess() {
     if (stderrThread_.joinable()) stderrThread_.join();
     ::close(stdoutFD_);
     ::close(stderrFD_);
+    finishReplies();
+}
+
+void BackendProcess::finishReplies() {
+    finishAll(RPCError(RPC::disconnected, "后端已断开"));
+    std::size_t own = repliesRunningHere == replies_.get() ? 1 : 0;
+    std::unique_lock lock(replies_->mutex);
+    replies_->idle.wait(lock, [&] { return replies_->running <= own; });
+}
+
+void BackendProcess::complete(Completion completion, JSONValue result, std::optional<RPCError> error) {
+    {
+        std::lock_guard guard(replies_->mutex);
+        ++replies_->running;
+    }
+    completions().submit([replies = replies_, completion = std::move(completion), result = std::move(result),
+                          error = std::move(error)]() mutable {
+        repliesRunningHere = replies.get();
+        completion(std::move(result), std::move(error));
+        completion = nullptr;  // what it holds goes before the count says it is done
+        repliesRunningHere = nullptr;
+        std::lock_guard guard(replies->mutex);
+        --replies->running;
+        replies->idle.notify_all();
+    });
 }
 
 bool BackendProcess::sendLine(std::string_view line) {
@@ -168,7 +196,7 @@ void BackendProcess::request(const std::string& method, JSONValue params, double
     {
         std::lock_guard guard(mutex_);
         if (stdoutClosed_) {
-            completions().submit([done = std::move(done)] { done(JSONValue(), RPCError(RPC::disconnected, "后端已断开")); });
+            complete(std::move(done), JSONValue(), RPCError(RPC::disconnected, "后端已断开"));
             return;
         }
         id = nextID_++;
@@ -198,9 +226,7 @@ void BackendProcess::settle(std::map<std::uint64_t, std::shared_ptr<Waiting>>::i
     }
     deadlines_.erase({waiting->deadline, entry->first});
     waiting_.erase(entry);
-    completions().submit([waiting, result = std::move(result), error = std::move(error)]() mutable {
-        waiting->completion(result ? std::move(*result) : JSONValue(), std::move(error));
-    });
+    complete(std::move(waiting->completion), result ? std::move(*result) : JSONValue(), std::move(error));
 }
 
 void BackendProcess::expireDeadlines() {

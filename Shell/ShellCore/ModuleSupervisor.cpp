@@ -205,6 +205,9 @@ void ModuleSupervisor::stop() {
         if (!process->waitExit(std::chrono::seconds(2))) process->signal(SIGKILL);
     }
     if (watcher_.joinable()) watcher_.join();
+    // Calls still in flight are answered now, not later from the pool, when whoever made
+    // them (the registry, say) may be gone.
+    if (process) process->finishReplies();
 }
 
 void ModuleSupervisor::request(const std::string& method, JSONValue params, Reply reply, double timeoutSeconds) {

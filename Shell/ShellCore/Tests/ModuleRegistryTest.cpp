@@ -239,6 +239,26 @@ TEST_F(ModuleRegistryTest, PasteboardChangesRespectThePausedSetting) {
     EXPECT_TRUE(told);  // nothing to wait for: a spooled file can go at once
 }
 
+// The registry goes while a call is still running in the backend: the call is answered as
+// disconnected before the registry is gone, never later from the reply pool, where its
+// wrapper would touch the freed registry (and a service call's answer its freed modules).
+TEST_F(ModuleRegistryTest, ACallInFlightIsAnsweredBeforeTheRegistryGoes) {
+    start();
+    auto done = std::make_shared<std::promise<Answer>>();
+    auto answered = done->get_future();
+    registry->call("testmod", "test.sleep", JSONValue::object({{"ms", 5000}}),
+                   [done](JSONValue result, std::optional<RPCError> error) {
+                       done->set_value({std::move(result), std::move(error)});
+                   });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the backend takes it in meanwhile
+    registry.reset();
+    ASSERT_EQ(answered.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+        << "the answer was still to come from the pool";
+    Answer got = answered.get();
+    ASSERT_TRUE(got.error);
+    EXPECT_EQ(got.error->code, RPC::disconnected);
+}
+
 TEST(ShellPathsTest, ModuleFoldersStayInsideTheDataRoot) {
     ShellPaths paths{"/tmp/zent-paths-test/config", "/tmp/zent-paths-test/data"};
     EXPECT_EQ(paths.moduleDataDir("clipboard"), fs::path("/tmp/zent-paths-test/data/modules/clipboard"));
@@ -270,3 +290,4 @@ TEST(ModuleCatalogTest, BrokenAndDuplicateManifestsAreSkipped) {
 
 }  // namespace
 }  // namespace zent::shell
+
