@@ -90,7 +90,7 @@ BackendProcess::BackendProcess(Options options, CallHandler onCall) : onCall_(st
         ::close(err[0]);
         throw std::system_error(spawned, std::generic_category(), "posix_spawn " + argv[0]);
     }
-    stdinFD_ = in[1];
+    stdin_ = std::make_unique<LineWriter>(in[1]);
     stdoutFD_ = out[0];
     stderrFD_ = err[0];
     stdoutThread_ = std::thread([this] { readStdout(); });
@@ -106,7 +106,7 @@ BackendProcess::~BackendProcess() {
     {
         std::lock_guard guard(mutex_);
         closing_ = true;
-        changed_.notify_all();
+        deadlinesChanged_.notify_all();
     }
     if (deadlineThread_.joinable()) deadlineThread_.join();
     if (stdoutThread_.joinable()) stdoutThread_.join();
@@ -141,22 +141,7 @@ void BackendProcess::complete(Completion completion, JSONValue result, std::opti
 }
 
 bool BackendProcess::sendLine(std::string_view line) {
-    std::string framed(line);
-    framed += '\n';
-    std::lock_guard guard(writeMutex_);
-    if (stdinFD_ < 0) return false;
-    const char* data = framed.data();
-    std::size_t left = framed.size();
-    while (left > 0) {
-        ssize_t written = ::write(stdinFD_, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
+    return stdin_->writeLine(line);
 }
 
 bool BackendProcess::send(const Frame& frame) {
@@ -209,7 +194,7 @@ void BackendProcess::request(const std::string& method, JSONValue params, double
         bool earliest = deadlines_.empty() || entry->deadline < deadlines_.begin()->first;
         deadlines_.emplace(entry->deadline, id);
         waiting_[id] = std::move(entry);
-        if (earliest) changed_.notify_all();
+        if (earliest) deadlinesChanged_.notify_all();
     }
     send(Frame::request(id, method, std::move(params)));
 }
@@ -233,12 +218,12 @@ void BackendProcess::expireDeadlines() {
     std::unique_lock lock(mutex_);
     while (!closing_) {
         if (deadlines_.empty()) {
-            changed_.wait(lock);
+            deadlinesChanged_.wait(lock);
             continue;
         }
         Deadline next = deadlines_.begin()->first;
         if (std::chrono::steady_clock::now() < next) {
-            changed_.wait_until(lock, next);
+            deadlinesChanged_.wait_until(lock, next);
             continue;
         }
         std::uint64_t id = deadlines_.begin()->second;
@@ -259,9 +244,7 @@ void BackendProcess::notify(const std::string& method, JSONValue params) {
 }
 
 void BackendProcess::closeInput() {
-    std::lock_guard guard(writeMutex_);
-    if (stdinFD_ >= 0) ::close(stdinFD_);
-    stdinFD_ = -1;
+    stdin_->close();
 }
 
 void BackendProcess::signal(int signalNumber) {

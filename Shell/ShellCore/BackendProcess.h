@@ -1,6 +1,7 @@
 #pragma once
 // One backend program running as our child: frames go to its stdin, come from its stdout,
 // and its stderr is kept. The shell and the test host both drive backends through this.
+#include "ZentModuleRuntime/LineWriter.h"
 #include "ZentProto/JSONValue.h"
 #include "ZentProto/RPC.h"
 
@@ -111,10 +112,9 @@ private:
 
     CallHandler onCall_;
     pid_t pid_ = -1;
-    int stdinFD_ = -1;
     int stdoutFD_ = -1;
     int stderrFD_ = -1;
-    std::mutex writeMutex_;
+    std::unique_ptr<LineWriter> stdin_;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
@@ -126,6 +126,8 @@ private:
     bool stderrClosed_ = false;
     std::atomic<std::size_t> unreadableLines_{0};
     std::set<std::pair<Deadline, std::uint64_t>> deadlines_;  // of the requests with a completion
+    // Apart from changed_: the deadline thread need not wake for every answer and stderr line.
+    std::condition_variable deadlinesChanged_;
     bool closing_ = false;
 
     std::thread stdoutThread_;

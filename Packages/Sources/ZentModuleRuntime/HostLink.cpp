@@ -21,14 +21,23 @@ HostLink::HostLink(std::string module, Channel channel, WorkerPool::Limits reque
           return requests;
       }()) {}
 
-void HostLink::receive(Frame frame) {
+HostLink::~HostLink() {
+    {
+        std::lock_guard guard(lock_);
+        closing_ = true;
+    }
+    hereChanged_.notify_all();
+    if (readerWatch_.joinable()) readerWatch_.join();
+}
+
+bool HostLink::receive(Frame frame) {
     if (!frame.method) {
-        if (!frame.id) return;
+        if (!frame.id) return true;
         std::shared_ptr<PendingCall> call;
         {
             std::lock_guard guard(lock_);
             auto it = pending_.find(*frame.id);
-            if (it == pending_.end()) return;  // unknown or late: the caller already saw its time-out
+            if (it == pending_.end()) return true;  // unknown or late: the caller already saw its time-out
             call = std::move(it->second);
             pending_.erase(it);
         }
@@ -36,23 +45,96 @@ void HostLink::receive(Frame frame) {
             complete(call, std::nullopt, std::move(frame.error));
         else
             complete(call, frame.result ? std::move(*frame.result) : JSONValue(), std::nullopt);
-        return;
+        return true;
     }
     // The shell's end request is honoured in every phase, before the handshake included.
     if (*frame.method == "mod.shut" || *frame.method == "mod.shutdown") {
         if (frame.id) send(Frame::ok(*frame.id, JSONValue()));
         channel_.endProcess(0);
-        return;
+        return true;
     }
     std::unique_lock lock(lock_);
     if (router_ && backlog_.empty() && onPool_ < maxOnPool_) {
+        // Nothing else runs: the reader serves it at once, saving the hand-off to a pool thread.
+        if (channel_.continueReading && onPool_ == 0 && !closing_) {
+            lock.release();
+            return runHere(frame, router_->find(*frame.method));
+        }
         start(std::move(frame));
-        return;
+        return true;
     }
     backlog_.push_back(std::move(frame));
     // Only a full backlog holds the reader, and with it the answers behind this line: a shell
     // that floods us is slowed down, and until then every answer still gets through.
     backlogRoom_.wait(lock, [&] { return backlog_.size() < maxWaiting_; });
+    return true;
+}
+
+bool HostLink::runHere(const Frame& frame, const Router::Handler* handler) {
+    std::unique_lock lock(lock_, std::adopt_lock);
+    runningHere_ = true;
+    ++runsHere_;
+    if (!readerWatch_.joinable()) readerWatch_ = std::thread([this] { watchReader(); });
+    if (watchIdle_) hereChanged_.notify_one();
+    lock.unlock();
+
+    serve(frame, handler);
+
+    lock.lock();
+    hereChanged_.wait(lock, [&] { return handOver_ != HandOver::starting; });
+    runningHere_ = false;
+    if (handOver_ == HandOver::none) return true;
+    // It was slow: another thread reads now, and this request counted as one on the pool.
+    handOver_ = HandOver::none;
+    hereChanged_.notify_all();
+    --onPool_;
+    startWaiting();
+    return false;
+}
+
+// While the reader runs a request, a slow one must not hold up the requests and answers
+// behind it (a handler may even wait for one of those answers): past handOverAfter, another
+// thread takes over the reading. The watch wakes on a timer only while requests come; after
+// a quiet spell it sleeps until the next one.
+void HostLink::watchReader() {
+    constexpr int quietRounds = 100;
+    std::unique_lock lock(lock_);
+    int quiet = 0;
+    std::uint64_t seen = runsHere_;
+    while (!closing_) {
+        if (handOver_ == HandOver::done) {  // the slow request goes on; nothing to watch till it ends
+            hereChanged_.wait(lock, [&] { return closing_ || handOver_ != HandOver::done; });
+            continue;
+        }
+        if (!runningHere_) {
+            quiet = runsHere_ != seen ? 0 : quiet + 1;
+            seen = runsHere_;
+            if (quiet < quietRounds) {
+                hereChanged_.wait_for(lock, handOverAfter, [&] { return closing_ || runsHere_ != seen; });
+            } else {
+                watchIdle_ = true;
+                hereChanged_.wait(lock, [&] { return closing_ || runningHere_; });
+                watchIdle_ = false;
+            }
+            continue;
+        }
+        std::uint64_t run = runsHere_;
+        hereChanged_.wait_for(lock, handOverAfter, [&] { return closing_ || !runningHere_ || runsHere_ != run; });
+        if (closing_ || !runningHere_ || runsHere_ != run) continue;
+        // Counted as on the pool until it ends, so that the new reader runs nothing itself meanwhile.
+        handOver_ = HandOver::starting;
+        ++onPool_;
+        lock.unlock();
+        bool continued = channel_.continueReading();
+        lock.lock();
+        if (continued) {
+            handOver_ = HandOver::done;
+        } else {
+            handOver_ = HandOver::none;  // nobody took over: the reader goes on once this request ends
+            --onPool_;
+        }
+        hereChanged_.notify_all();
+    }
 }
 
 void HostLink::install(Router router) {

@@ -284,3 +284,64 @@ TEST(HostLink, TheBacklogBeforeInstallIsBounded) {
     for (const Frame& frame : frames) answered.insert(*frame.id);
     EXPECT_EQ(answered, (std::set<std::uint64_t>{1, 2, 3}));
 }
+
+// With nothing else running, the reader serves a request itself. One that takes long hands the
+// reading on to another thread: the requests behind it are read and answered meanwhile, and
+// the first reader, once done, learns that it no longer reads.
+TEST(HostLink, AReaderThatRunsASlowRequestHandsTheReadingOn) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int handOvers = 0;
+    LinkRecorder recorder({}, zent::HostLink::defaultMaxWaiting, [&] {
+        std::lock_guard guard(mutex);
+        ++handOvers;
+        changed.notify_all();
+        return true;
+    });
+    Gate gate;
+    std::thread::id firstReader;
+    std::set<std::thread::id> servedOn;
+    zent::Router router;
+    router.on("slow", [&](const JSONValue&, zent::HostLink&) {
+        gate.pass();
+        return JSONValue("slow");
+    });
+    router.on("fast", [&](const JSONValue& params, zent::HostLink&) {
+        std::lock_guard guard(mutex);
+        servedOn.insert(std::this_thread::get_id());
+        return params;
+    });
+    recorder.link->install(router);
+
+    // The first reader serves a fast request itself and reads on.
+    std::promise<bool> readsOn;
+    std::thread first([&] {
+        firstReader = std::this_thread::get_id();
+        bool fast = recorder.link->receive(Frame::request(1, "fast", JSONValue("one")));
+        bool slow = recorder.link->receive(Frame::request(2, "slow", JSONValue()));
+        readsOn.set_value(fast && slow);
+    });
+    ASSERT_TRUE(gate.waitForWaiting(1));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return handOvers == 1; })) << "the slow request kept the reading";
+    }
+    // The new reader: with the slow request still running, the next one goes to the pool.
+    EXPECT_TRUE(recorder.link->receive(Frame::request(3, "fast", JSONValue("three"))));
+    auto frames = recorder.waitForFrames(2);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].id, 1u);
+    EXPECT_EQ(frames[1].id, 3u) << "the fast request waited for the slow one";
+
+    gate.release();
+    auto future = readsOn.get_future();
+    EXPECT_FALSE(future.get()) << "the first reader must stop reading: another thread reads now";
+    first.join();
+    frames = recorder.waitForFrames(3);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[2].result, JSONValue("slow"));
+    std::lock_guard guard(mutex);
+    EXPECT_EQ(handOvers, 1);
+    EXPECT_TRUE(servedOn.count(firstReader)) << "the idle reader served the first request itself";
+    EXPECT_EQ(servedOn.size(), 2u) << "the third ran on the pool";
+}

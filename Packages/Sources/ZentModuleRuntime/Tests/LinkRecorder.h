@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,8 +17,10 @@ struct LinkRecorder {
     std::vector<int> endings;
     std::shared_ptr<zent::HostLink> link;
 
+    // continueReading, when given, lets the reader run requests itself (see HostLink::Channel).
     explicit LinkRecorder(zent::WorkerPool::Limits requests = {},
-                          std::size_t maxWaiting = zent::HostLink::defaultMaxWaiting) {
+                          std::size_t maxWaiting = zent::HostLink::defaultMaxWaiting,
+                          std::function<bool()> continueReading = {}) {
         link = std::make_shared<zent::HostLink>(
             "clipboard", zent::HostLink::Channel{[this](std::string_view line) {
                                                      std::lock_guard guard(mutex);
@@ -28,7 +31,8 @@ struct LinkRecorder {
                                                      std::lock_guard guard(mutex);
                                                      endings.push_back(status);
                                                      changed.notify_all();
-                                                 }},
+                                                 },
+                                                 std::move(continueReading)},
             requests, maxWaiting);
     }
 
