@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <system_error>
 
 namespace zent {
 
@@ -57,8 +58,17 @@ bool HostLink::receive(Frame frame) {
     if (router_ && backlog_.empty() && onPool_ < maxOnPool_) {
         // Nothing else runs: the reader serves it at once, saving the hand-off to a pool thread.
         if (channel_.continueReading && onPool_ == 0 && !closing_) {
-            lock.release();
-            return runHere(frame, router_->find(*frame.method));
+            if (!readerWatch_.joinable()) {
+                try {
+                    readerWatch_ = std::thread([this] { watchReader(); });
+                } catch (const std::system_error&) {
+                    // Without the watch nothing may run on the reader: the pool takes this one.
+                }
+            }
+            if (readerWatch_.joinable()) {
+                lock.release();
+                return runHere(frame, router_->find(*frame.method));
+            }
         }
         start(std::move(frame));
         return true;
@@ -74,7 +84,6 @@ bool HostLink::runHere(const Frame& frame, const Router::Handler* handler) {
     std::unique_lock lock(lock_, std::adopt_lock);
     runningHere_ = true;
     ++runsHere_;
-    if (!readerWatch_.joinable()) readerWatch_ = std::thread([this] { watchReader(); });
     if (watchIdle_) hereChanged_.notify_one();
     lock.unlock();
 
