@@ -55,6 +55,9 @@ WorkerPool& completions() {
     return *pool;
 }
 
+// The replies of the process whose completion runs on this thread, if any.
+thread_local const void* repliesRunningHere = nullptr;
+
 }  // namespace
 
 BackendProcess::BackendProcess(Options options, CallHandler onCall) : onCall_(std::move(onCall)) {
@@ -87,7 +90,7 @@ BackendProcess::BackendProcess(Options options, CallHandler onCall) : onCall_(st
         ::close(err[0]);
         throw std::system_error(spawned, std::generic_category(), "posix_spawn " + argv[0]);
     }
-    stdinFD_ = in[1];
+    stdin_ = std::make_unique<LineWriter>(in[1]);
     stdoutFD_ = out[0];
     stderrFD_ = err[0];
     stdoutThread_ = std::thread([this] { readStdout(); });
@@ -103,32 +106,42 @@ BackendProcess::~BackendProcess() {
     {
         std::lock_guard guard(mutex_);
         closing_ = true;
-        changed_.notify_all();
+        deadlinesChanged_.notify_all();
     }
     if (deadlineThread_.joinable()) deadlineThread_.join();
     if (stdoutThread_.joinable()) stdoutThread_.join();
     if (stderrThread_.joinable()) stderrThread_.join();
     ::close(stdoutFD_);
     ::close(stderrFD_);
+    finishReplies();
+}
+
+void BackendProcess::finishReplies() {
+    finishAll(RPCError(RPC::disconnected, "后端已断开"));
+    std::size_t own = repliesRunningHere == replies_.get() ? 1 : 0;
+    std::unique_lock lock(replies_->mutex);
+    replies_->idle.wait(lock, [&] { return replies_->running <= own; });
+}
+
+void BackendProcess::complete(Completion completion, JSONValue result, std::optional<RPCError> error) {
+    {
+        std::lock_guard guard(replies_->mutex);
+        ++replies_->running;
+    }
+    completions().submit([replies = replies_, completion = std::move(completion), result = std::move(result),
+                          error = std::move(error)]() mutable {
+        repliesRunningHere = replies.get();
+        completion(std::move(result), std::move(error));
+        completion = nullptr;  // what it holds goes before the count says it is done
+        repliesRunningHere = nullptr;
+        std::lock_guard guard(replies->mutex);
+        --replies->running;
+        replies->idle.notify_all();
+    });
 }
 
 bool BackendProcess::sendLine(std::string_view line) {
-    std::string framed(line);
-    framed += '\n';
-    std::lock_guard guard(writeMutex_);
-    if (stdinFD_ < 0) return false;
-    const char* data = framed.data();
-    std::size_t left = framed.size();
-    while (left > 0) {
-        ssize_t written = ::write(stdinFD_, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
+    return stdin_->writeLine(line);
 }
 
 bool BackendProcess::send(const Frame& frame) {
@@ -168,7 +181,7 @@ void BackendProcess::request(const std::string& method, JSONValue params, double
     {
         std::lock_guard guard(mutex_);
         if (stdoutClosed_) {
-            completions().submit([done = std::move(done)] { done(JSONValue(), RPCError(RPC::disconnected, "后端已断开")); });
+            complete(std::move(done), JSONValue(), RPCError(RPC::disconnected, "后端已断开"));
             return;
         }
         id = nextID_++;
@@ -181,7 +194,7 @@ void BackendProcess::request(const std::string& method, JSONValue params, double
         bool earliest = deadlines_.empty() || entry->deadline < deadlines_.begin()->first;
         deadlines_.emplace(entry->deadline, id);
         waiting_[id] = std::move(entry);
-        if (earliest) changed_.notify_all();
+        if (earliest) deadlinesChanged_.notify_all();
     }
     send(Frame::request(id, method, std::move(params)));
 }
@@ -198,21 +211,19 @@ void BackendProcess::settle(std::map<std::uint64_t, std::shared_ptr<Waiting>>::i
     }
     deadlines_.erase({waiting->deadline, entry->first});
     waiting_.erase(entry);
-    completions().submit([waiting, result = std::move(result), error = std::move(error)]() mutable {
-        waiting->completion(result ? std::move(*result) : JSONValue(), std::move(error));
-    });
+    complete(std::move(waiting->completion), result ? std::move(*result) : JSONValue(), std::move(error));
 }
 
 void BackendProcess::expireDeadlines() {
     std::unique_lock lock(mutex_);
     while (!closing_) {
         if (deadlines_.empty()) {
-            changed_.wait(lock);
+            deadlinesChanged_.wait(lock);
             continue;
         }
         Deadline next = deadlines_.begin()->first;
         if (std::chrono::steady_clock::now() < next) {
-            changed_.wait_until(lock, next);
+            deadlinesChanged_.wait_until(lock, next);
             continue;
         }
         std::uint64_t id = deadlines_.begin()->second;
@@ -233,9 +244,7 @@ void BackendProcess::notify(const std::string& method, JSONValue params) {
 }
 
 void BackendProcess::closeInput() {
-    std::lock_guard guard(writeMutex_);
-    if (stdinFD_ >= 0) ::close(stdinFD_);
-    stdinFD_ = -1;
+    stdin_->close();
 }
 
 void BackendProcess::signal(int signalNumber) {

@@ -1,6 +1,7 @@
 #pragma once
 // One backend program running as our child: frames go to its stdin, come from its stdout,
 // and its stderr is kept. The shell and the test host both drive backends through this.
+#include "ZentBase/LineWriter.h"
 #include "ZentProto/JSONValue.h"
 #include "ZentProto/RPC.h"
 
@@ -60,6 +61,10 @@ public:
 
     void closeInput();
     void signal(int signalNumber);
+    // Fails every request still waiting with -32005, then waits until every completion handed
+    // to the pool has run (a completion calling this from its own thread is not waited for).
+    // After it nothing of this process calls back: what the completions use may go.
+    void finishReplies();
 
     // The exit status (or 128 + signal) once the process has ended, none on time-out. It
     // also waits (within the same time) for stderr to be read to its end, so that the last
@@ -94,13 +99,22 @@ private:
     void settle(std::map<std::uint64_t, std::shared_ptr<Waiting>>::iterator entry, std::optional<JSONValue> result,
                 std::optional<RPCError> error);
     void expireDeadlines();
+    void complete(Completion completion, JSONValue result, std::optional<RPCError> error);
+
+    // Completions of this process on the shared pool, queued or running. Shared with them, so
+    // that one that outlives the process (it may drop the last reference) still counts down.
+    struct Replies {
+        std::mutex mutex;
+        std::condition_variable idle;
+        std::size_t running = 0;
+    };
+    std::shared_ptr<Replies> replies_ = std::make_shared<Replies>();
 
     CallHandler onCall_;
     pid_t pid_ = -1;
-    int stdinFD_ = -1;
     int stdoutFD_ = -1;
     int stderrFD_ = -1;
-    std::mutex writeMutex_;
+    std::unique_ptr<LineWriter> stdin_;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
@@ -112,6 +126,8 @@ private:
     bool stderrClosed_ = false;
     std::atomic<std::size_t> unreadableLines_{0};
     std::set<std::pair<Deadline, std::uint64_t>> deadlines_;  // of the requests with a completion
+    // Apart from changed_: the deadline thread need not wake for every answer and stderr line.
+    std::condition_variable deadlinesChanged_;
     bool closing_ = false;
 
     std::thread stdoutThread_;

@@ -1,6 +1,7 @@
 #include "ShellCore/ModuleSupervisor.h"
 
 #include <csignal>
+#include <future>
 #include <iostream>
 
 namespace zent::shell {
@@ -58,6 +59,12 @@ void ModuleSupervisor::start(const std::map<std::string, std::string>& environme
 }
 
 std::shared_ptr<BackendProcess> ModuleSupervisor::spawn() {
+    // A backend says hello as soon as it runs, often before the constructor below returns.
+    // Its frames wait until the process is ours and the module is starting: otherwise the
+    // answer to its hello would go to no process, markUp would find the module not starting,
+    // and the calls queued for the handshake would wait for good.
+    std::promise<void> adopted;
+    std::shared_future<void> ready = adopted.get_future().share();
     std::shared_ptr<BackendProcess> process;
     try {
         std::map<std::string, std::string> environment;
@@ -66,20 +73,28 @@ std::shared_ptr<BackendProcess> ModuleSupervisor::spawn() {
             environment = environment_;
         }
         process = std::make_shared<BackendProcess>(BackendProcess::Options{*entry_.executable, {}, environment},
-                                                   [this](const Frame& frame) { onCall_(frame); });
+                                                   [this, ready](const Frame& frame) {
+                                                       ready.wait();
+                                                       onCall_(frame);
+                                                   });
     } catch (const std::exception& e) {
         std::cerr << "zent-shell: " << entry_.manifest.id << ": " << e.what() << "\n";
         return nullptr;
     }
+    bool stopped;
     {
         std::lock_guard guard(mutex_);
         // stop() came while we started it: it would never be told to end.
-        if (stopping_) return nullptr;
-        process_ = process;
-        restart_.started(clock_.nowMs());
+        stopped = stopping_;
+        if (!stopped) {
+            process_ = process;
+            restart_.started(clock_.nowMs());
+        }
     }
-    setState(ModuleState::starting);
-    return process;
+    if (!stopped) setState(ModuleState::starting);
+    // Before the process can be dropped: its reader may be waiting here, and is joined then.
+    adopted.set_value();
+    return stopped ? nullptr : process;
 }
 
 void ModuleSupervisor::watch(std::shared_ptr<BackendProcess> process) {
@@ -190,6 +205,9 @@ void ModuleSupervisor::stop() {
         if (!process->waitExit(std::chrono::seconds(2))) process->signal(SIGKILL);
     }
     if (watcher_.joinable()) watcher_.join();
+    // Calls still in flight are answered now, not later from the pool, when whoever made
+    // them (the registry, say) may be gone.
+    if (process) process->finishReplies();
 }
 
 void ModuleSupervisor::request(const std::string& method, JSONValue params, Reply reply, double timeoutSeconds) {

@@ -118,7 +118,16 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
 }
 
+// Round trips depend on how soon a woken thread runs: the machine's load goes beside them.
+void printLoad() {
+    std::ifstream loadavg("/proc/loadavg");
+    std::string one, five;
+    loadavg >> one >> five;
+    std::printf("rpc: load average %s (1 min) %s (5 min)\n", one.c_str(), five.c_str());
+}
+
 void roundTripFigures() {
+    printLoad();
     zent::shell::FakeShell shell(backendOptions());
     shell.request("test.echo", JSONValue(0));
     const int count = 5000;

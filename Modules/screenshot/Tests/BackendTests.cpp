@@ -107,7 +107,8 @@ TEST_F(ScreenshotBackend, RecognisesImageFilesAndRefusesMissingParameters) {
     watcher.join();
     EXPECT_EQ(text.text, "截图识别 OCR test");
     EXPECT_FALSE(text.boxes.empty());
-    EXPECT_LE(mostThreads.load(), idleThreads + 1);  // the request's thread
+    // The request's thread, and the one that reads on while a long request holds the reader.
+    EXPECT_LE(mostThreads.load(), idleThreads + 2);
 
     // A mode in the wrong case or a file that is no image answers the empty result.
     EXPECT_EQ(zent::decode<RecognizeResult>(shell.request(

@@ -1,4 +1,5 @@
 #include "ZentBase/AtomicWrite.h"
+#include "ZentBase/LineWriter.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -124,18 +125,10 @@ void detail::atomicWrite(std::string_view bytes, const std::filesystem::path& ta
             throw std::system_error(errno, std::generic_category(), "open " + temporary.string());
     }
 
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            fail(error, temporary, "write");
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
+    if (!writeFully(fd, bytes)) {
+        int error = errno;
+        ::close(fd);
+        fail(error, temporary, "write");
     }
     // fchmod, not the open mode: the creation mask must not narrow a kept mode.
     if (mode != 0600 && ::fchmod(fd, mode) != 0) {

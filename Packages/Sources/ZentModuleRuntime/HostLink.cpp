@@ -4,21 +4,41 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <system_error>
 
 namespace zent {
 
-HostLink::HostLink(std::string module, Channel channel, WorkerPool::Limits requests)
-    : module_(std::move(module)), channel_(std::move(channel)), requests_(requests) {}
+HostLink::HostLink(std::string module, Channel channel, WorkerPool::Limits requests, std::size_t maxWaiting)
+    : module_(std::move(module)),
+      channel_(std::move(channel)),
+      maxOnPool_(std::max<std::size_t>(requests.maxInFlight, 1)),
+      maxWaiting_(std::max<std::size_t>(maxWaiting, 1)),
+      // The link keeps the pool within its bound itself, so submitting never waits.
+      requests_([&] {
+          requests.maxInFlight = SIZE_MAX;
+          return requests;
+      }()) {}
 
-void HostLink::receive(Frame frame) {
+HostLink::~HostLink() {
+    {
+        std::lock_guard guard(lock_);
+        closing_ = true;
+    }
+    hereChanged_.notify_all();
+    if (readerWatch_.joinable()) readerWatch_.join();
+}
+
+bool HostLink::receive(Frame frame) {
     if (!frame.method) {
-        if (!frame.id) return;
+        if (!frame.id) return true;
         std::shared_ptr<PendingCall> call;
         {
             std::lock_guard guard(lock_);
             auto it = pending_.find(*frame.id);
-            if (it == pending_.end()) return;  // unknown or late: the caller already saw its time-out
+            if (it == pending_.end()) return true;  // unknown or late: the caller already saw its time-out
             call = std::move(it->second);
             pending_.erase(it);
         }
@@ -26,61 +46,157 @@ void HostLink::receive(Frame frame) {
             complete(call, std::nullopt, std::move(frame.error));
         else
             complete(call, frame.result ? std::move(*frame.result) : JSONValue(), std::nullopt);
-        return;
+        return true;
     }
     // The shell's end request is honoured in every phase, before the handshake included.
     if (*frame.method == "mod.shut" || *frame.method == "mod.shutdown") {
         if (frame.id) send(Frame::ok(*frame.id, JSONValue()));
         channel_.endProcess(0);
-        return;
+        return true;
     }
-    {
-        std::lock_guard guard(lock_);
-        if (!router_) {
-            backlog_.push_back(std::move(frame));
-            return;
+    std::unique_lock lock(lock_);
+    if (router_ && backlog_.empty() && onPool_ < maxOnPool_) {
+        // Nothing else runs: the reader serves it at once, saving the hand-off to a pool thread.
+        if (channel_.continueReading && onPool_ == 0 && !closing_) {
+            if (!readerWatch_.joinable()) {
+                try {
+                    readerWatch_ = std::thread([this] { watchReader(); });
+                } catch (const std::system_error&) {
+                    // Without the watch nothing may run on the reader: the pool takes this one.
+                }
+            }
+            if (readerWatch_.joinable()) {
+                lock.release();
+                return runHere(frame, router_->find(*frame.method));
+            }
         }
+        start(std::move(frame));
+        return true;
     }
-    dispatch(std::move(frame));
+    backlog_.push_back(std::move(frame));
+    // Only a full backlog holds the reader, and with it the answers behind this line: a shell
+    // that floods us is slowed down, and until then every answer still gets through.
+    backlogRoom_.wait(lock, [&] { return backlog_.size() < maxWaiting_; });
+    return true;
+}
+
+bool HostLink::runHere(const Frame& frame, const Router::Handler* handler) {
+    std::unique_lock lock(lock_, std::adopt_lock);
+    runningHere_ = true;
+    ++runsHere_;
+    if (watchIdle_) hereChanged_.notify_one();
+    lock.unlock();
+
+    serve(frame, handler);
+
+    lock.lock();
+    hereChanged_.wait(lock, [&] { return handOver_ != HandOver::starting; });
+    runningHere_ = false;
+    if (handOver_ == HandOver::none) return true;
+    // It was slow: another thread reads now, and this request counted as one on the pool.
+    handOver_ = HandOver::none;
+    hereChanged_.notify_all();
+    --onPool_;
+    startWaiting();
+    return false;
+}
+
+// While the reader runs a request, a slow one must not hold up the requests and answers
+// behind it (a handler may even wait for one of those answers): past handOverAfter, another
+// thread takes over the reading. The watch wakes on a timer only while requests come; after
+// a quiet spell it sleeps until the next one.
+void HostLink::watchReader() {
+    constexpr int quietRounds = 100;
+    std::unique_lock lock(lock_);
+    int quiet = 0;
+    std::uint64_t seen = runsHere_;
+    while (!closing_) {
+        if (handOver_ == HandOver::done) {  // the slow request goes on; nothing to watch till it ends
+            hereChanged_.wait(lock, [&] { return closing_ || handOver_ != HandOver::done; });
+            continue;
+        }
+        if (!runningHere_) {
+            quiet = runsHere_ != seen ? 0 : quiet + 1;
+            seen = runsHere_;
+            if (quiet < quietRounds) {
+                hereChanged_.wait_for(lock, handOverAfter, [&] { return closing_ || runsHere_ != seen; });
+            } else {
+                watchIdle_ = true;
+                hereChanged_.wait(lock, [&] { return closing_ || runningHere_; });
+                watchIdle_ = false;
+            }
+            continue;
+        }
+        std::uint64_t run = runsHere_;
+        hereChanged_.wait_for(lock, handOverAfter, [&] { return closing_ || !runningHere_ || runsHere_ != run; });
+        if (closing_ || !runningHere_ || runsHere_ != run) continue;
+        // Counted as on the pool until it ends, so that the new reader runs nothing itself meanwhile.
+        handOver_ = HandOver::starting;
+        ++onPool_;
+        lock.unlock();
+        bool continued = channel_.continueReading();
+        lock.lock();
+        if (continued) {
+            handOver_ = HandOver::done;
+        } else {
+            handOver_ = HandOver::none;  // nobody took over: the reader goes on once this request ends
+            --onPool_;
+        }
+        hereChanged_.notify_all();
+    }
 }
 
 void HostLink::install(Router router) {
-    std::vector<Frame> waiting;
-    {
-        std::lock_guard guard(lock_);
-        router_ = std::move(router);
-        waiting.swap(backlog_);
-    }
-    for (Frame& frame : waiting) dispatch(std::move(frame));
+    std::lock_guard guard(lock_);
+    router_ = std::move(router);
+    startWaiting();
 }
 
-void HostLink::dispatch(Frame frame) {
-    const Router::Handler* handler = nullptr;
-    {
-        std::lock_guard guard(lock_);
-        if (!router_) return;
-        handler = router_->find(*frame.method);
+void HostLink::startWaiting() {
+    if (!router_) return;
+    bool took = false;
+    while (!backlog_.empty() && onPool_ < maxOnPool_) {
+        Frame next = std::move(backlog_.front());
+        backlog_.pop_front();
+        start(std::move(next));
+        took = true;
     }
+    if (took) backlogRoom_.notify_all();
+}
+
+void HostLink::start(Frame frame) {
+    ++onPool_;
     // The router is never replaced once installed, and the pool dies with the link, so both
-    // outlive every request. A full pool holds the reader here; answers to the handlers' own
-    // host calls then wait unread behind it, and those calls' time-outs end the standstill.
+    // outlive every request.
+    const Router::Handler* handler = router_->find(*frame.method);
     requests_.submit([this, handler, frame = std::move(frame)] {
-        if (handler == nullptr) {
-            answer(frame, RPCError(RPC::methodNotFound, "未知方法 " + *frame.method));
-            return;
-        }
-        try {
-            static const JSONValue none;
-            JSONValue result = (*handler)(frame.params ? *frame.params : none, *this);
-            answer(frame, std::move(result));
-        } catch (const RPCError& error) {
-            answer(frame, error);
-        } catch (const std::exception& error) {
-            answer(frame, RPCError(RPC::internalError, error.what()));
-        } catch (...) {
-            answer(frame, RPCError(RPC::internalError, "未知错误"));
-        }
+        serve(frame, handler);
+        finished();
     });
+}
+
+void HostLink::finished() {
+    std::lock_guard guard(lock_);
+    --onPool_;
+    startWaiting();
+}
+
+void HostLink::serve(const Frame& frame, const Router::Handler* handler) {
+    if (handler == nullptr) {
+        answer(frame, RPCError(RPC::methodNotFound, "未知方法 " + *frame.method));
+        return;
+    }
+    try {
+        static const JSONValue none;
+        JSONValue result = (*handler)(frame.params ? *frame.params : none, *this);
+        answer(frame, std::move(result));
+    } catch (const RPCError& error) {
+        answer(frame, error);
+    } catch (const std::exception& error) {
+        answer(frame, RPCError(RPC::internalError, error.what()));
+    } catch (...) {
+        answer(frame, RPCError(RPC::internalError, "未知错误"));
+    }
 }
 
 void HostLink::answer(const Frame& request, JSONValue result) {

@@ -7,8 +7,11 @@
 #include "ZentProto/JSONValue.h"
 #include "ZentProto/RPC.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace zent {
@@ -27,18 +31,36 @@ public:
     struct Channel {
         std::function<void(std::string_view line)> writeLine;
         std::function<void(int status)> endProcess;
+        // Starts another thread reading the input where this one stopped; false when it cannot.
+        // When set, the reader runs a request itself while nothing else runs (no hand-off to
+        // a pool thread), and hands the reading on if that request takes longer than
+        // `handOverAfter`. Unset, every request goes to the pool.
+        std::function<bool()> continueReading = {};
     };
 
     static constexpr double defaultTimeout = 10.0;
+    // How long a request run by the reader may hold the input before another thread reads on.
+    static constexpr std::chrono::microseconds handOverAfter{1000};
+    // Requests that wait for the router or for room on the pool; past this many the reader waits.
+    static constexpr std::size_t defaultMaxWaiting = 1024;
 
-    HostLink(std::string module, Channel channel, WorkerPool::Limits requests = {});
+    // requests.maxInFlight bounds the requests on the pool; up to maxWaiting more wait here.
+    HostLink(std::string module, Channel channel, WorkerPool::Limits requests = {},
+             std::size_t maxWaiting = defaultMaxWaiting);
+    ~HostLink();
+    HostLink(const HostLink&) = delete;
+    HostLink& operator=(const HostLink&) = delete;
 
     const std::string& module() const { return module_; }
 
     // ---- incoming, from the reader thread and the skeleton ----
-    // Requests run on the link's worker pool; when it is full this waits, and so does the
-    // reader that called it.
-    void receive(Frame frame);
+    // Answers to our calls are taken at once, whatever the load: a handler may be waiting for
+    // one. Requests run on the link's worker pool; while it is full, or before install, they
+    // wait in the backlog, and only when that is full too does this wait (and the reader with
+    // it: back-pressure on the shell).
+    // False when the calling thread ran a request that took long, and reading went on in
+    // another thread meanwhile (Channel::continueReading): the caller must stop reading.
+    bool receive(Frame frame);
     void install(Router router);
 
     // ---- calls on the shell; block the calling thread; throw RPCError ----
@@ -71,7 +93,13 @@ private:
     };
 
     void complete(const std::shared_ptr<PendingCall>& call, std::optional<JSONValue> result, std::optional<RPCError> error);
-    void dispatch(Frame frame);
+    // Under lock_: hands backlog requests to the pool while it has room.
+    void startWaiting();
+    void start(Frame frame);  // under lock_, with room on the pool
+    void serve(const Frame& frame, const Router::Handler* handler);
+    void finished();
+    bool runHere(const Frame& frame, const Router::Handler* handler);  // lock_ held on entry, released
+    void watchReader();
     void answer(const Frame& request, JSONValue result);
     void answer(const Frame& request, const RPCError& error);
 
@@ -81,7 +109,21 @@ private:
     std::uint64_t nextID_ = 1;
     std::map<std::uint64_t, std::shared_ptr<PendingCall>> pending_;
     std::optional<Router> router_;
-    std::vector<Frame> backlog_;
+    // Requests not yet on the pool, in arrival order: before install, or while the pool is full.
+    std::deque<Frame> backlog_;
+    const std::size_t maxOnPool_;
+    const std::size_t maxWaiting_;
+    std::size_t onPool_ = 0;
+    std::condition_variable backlogRoom_;  // the reader waits here while the backlog is full
+    // A request the reader runs itself, and the watch that hands the reading on when it is slow.
+    enum class HandOver { none, starting, done };
+    bool runningHere_ = false;
+    HandOver handOver_ = HandOver::none;
+    std::uint64_t runsHere_ = 0;
+    bool watchIdle_ = false;
+    bool closing_ = false;
+    std::condition_variable hereChanged_;
+    std::thread readerWatch_;
     // Last: it is destroyed first, waiting for the requests that still use this link.
     WorkerPool requests_;
 };

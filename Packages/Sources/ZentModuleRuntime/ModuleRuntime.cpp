@@ -1,5 +1,6 @@
 #include "ZentModuleRuntime/ModuleRuntime.h"
 
+#include "ZentBase/LineWriter.h"
 #include "ZentProto/LineFramer.h"
 #include "ZentProto/MemoryRelease.h"
 
@@ -9,76 +10,83 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <mutex>
+#include <deque>
 
 namespace zent {
 namespace {
 
-std::mutex writeLock;
-
-void writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;  // the shell closed the channel; end of input or the parent watch ends us
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
+// Never destroyed: threads may still write while the process ends.
+LineWriter& standardOutput() {
+    static LineWriter* writer = new LineWriter(STDOUT_FILENO);
+    return *writer;
 }
 
 void writeStdoutLine(std::string_view line) {
-    std::string framed;
-    framed.reserve(line.size() + 1);
-    framed.append(line);
-    framed += '\n';
-    std::lock_guard guard(writeLock);
-    writeAll(STDOUT_FILENO, framed.data(), framed.size());
+    // A failed write means the shell closed the channel; end of input or the parent watch ends us.
+    standardOutput().writeLine(line);
+}
+
+// The link ends the process on mod.shut, after its answer: that answer must be out first.
+void endAfterOutput(int status) {
+    standardOutput().flush();
+    ModuleRuntime::endProcess(status);
 }
 
 void writeStderr(const std::string& text) {
-    writeAll(STDERR_FILENO, text.data(), text.size());
+    writeFully(STDERR_FILENO, text);  // on failure there is nowhere left to report it
 }
 
-void startThread(void* (*body)(void*), void* argument, std::size_t stackSize) {
+bool startThread(void* (*body)(void*), void* argument, std::size_t stackSize) {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     if (stackSize > 0) pthread_attr_setstacksize(&attributes, stackSize);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     pthread_t thread;
-    if (pthread_create(&thread, &attributes, body, argument) != 0) {
-        writeStderr("无法启动线程\n");
-        ModuleRuntime::endProcess(1);
-    }
+    bool started = pthread_create(&thread, &attributes, body, argument) == 0;
     pthread_attr_destroy(&attributes);
+    return started;
 }
 
+// What the reader knows of standard input. Only one thread reads at a time, but not always the
+// same one: a reader that runs a slow request hands this on to a new thread (HostLink).
+struct StdinReader {
+    HostLink* link = nullptr;
+    LineFramer framer{RPC::maxFrameBytes};
+    std::deque<std::string> lines;  // framed, not yet handled
+    bool largeSeen = false;
+};
+
 void* readStdin(void* argument) {
-    auto* link = static_cast<HostLink*>(argument);
-    LineFramer framer(RPC::maxFrameBytes);
+    auto* reader = static_cast<StdinReader*>(argument);
     std::string chunk(64 * 1024, '\0');
     for (;;) {
-        ssize_t count = ::read(STDIN_FILENO, chunk.data(), chunk.size());
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) ModuleRuntime::endProcess(0);
-        std::int64_t droppedBefore = framer.dropped();
-        std::size_t largest = 0;
-        for (std::string& line : framer.push(std::string_view(chunk.data(), static_cast<std::size_t>(count)))) {
-            largest = std::max(largest, line.size());
-            Frame frame;
-            try {
-                frame = Frame::decode(line);
-            } catch (const std::exception&) {
-                writeStderr("丢弃无法解析的帧\n");
-                continue;
+        if (reader->lines.empty()) {
+            // Once the large lines of the last chunk and their copies are freed, not before.
+            if (reader->largeSeen) giveBackFreeMemory();
+            reader->largeSeen = false;
+            ssize_t count = ::read(STDIN_FILENO, chunk.data(), chunk.size());
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) ModuleRuntime::endProcess(0);
+            std::int64_t droppedBefore = reader->framer.dropped();
+            for (std::string& line : reader->framer.push(std::string_view(chunk.data(), static_cast<std::size_t>(count)))) {
+                if (line.size() > largeFrameBytes) reader->largeSeen = true;
+                reader->lines.push_back(std::move(line));
             }
-            link->receive(std::move(frame));
+            if (reader->framer.dropped() != droppedBefore) reader->largeSeen = true;
+            continue;
         }
-        // Once the large line and its copies are freed, not before.
-        if (largest > largeFrameBytes || framer.dropped() != droppedBefore) giveBackFreeMemory();
+        std::string line = std::move(reader->lines.front());
+        reader->lines.pop_front();
+        Frame frame;
+        try {
+            frame = Frame::decode(line);
+        } catch (const std::exception&) {
+            writeStderr("丢弃无法解析的帧\n");
+            continue;
+        }
+        // False: this thread ran a slow request meanwhile, and another one reads on.
+        if (!reader->link->receive(std::move(frame))) return nullptr;
     }
 }
 
@@ -120,9 +128,19 @@ void run(const std::string& id, const std::string& version, std::function<Router
     // and folders it creates, by whatever means (SQLite's side files included), are private.
     ::umask(077);
 
-    auto link = std::make_shared<HostLink>(id, HostLink::Channel{writeStdoutLine, endProcess});
-    startThread(readStdin, link.get(), 0);
-    startThread(watchParent, reinterpret_cast<void*>(static_cast<intptr_t>(::getppid())), 64 * 1024);
+    // Never destroyed: reading threads use it until the process ends.
+    auto* reader = new StdinReader;
+    auto link = std::make_shared<HostLink>(
+        id, HostLink::Channel{writeStdoutLine, endAfterOutput, [reader] { return startThread(readStdin, reader, 0); }});
+    reader->link = link.get();
+    if (!startThread(readStdin, reader, 0)) {
+        writeStderr("无法启动线程\n");
+        endProcess(1);
+    }
+    if (!startThread(watchParent, reinterpret_cast<void*>(static_cast<intptr_t>(::getppid())), 64 * 1024)) {
+        writeStderr("无法启动线程\n");
+        endProcess(1);
+    }
 
     Context context;
     context.host = link;

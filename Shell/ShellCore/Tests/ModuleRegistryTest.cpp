@@ -21,6 +21,13 @@ struct Answer {
     std::optional<RPCError> error;
 };
 
+// The code of the error a test.* handler caught and returned as {"error": ...}; null when the
+// answer holds none (an error of the call itself, say), so that a check fails instead of crashing.
+JSONValue errorCodeIn(const Answer& answer) {
+    const JSONValue* code = answer.result.get({"error", "code"});
+    return code ? *code : JSONValue();
+}
+
 class ModuleRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -169,9 +176,9 @@ TEST_F(ModuleRegistryTest, ServiceCallsAreCheckedAgainstTheProvidersManifest) {
     Answer provided = call("test.service", JSONValue::object({{"target", "testmod"}, {"method", "test.echo"}, {"payload", JSONValue::object({{"a", 1}})}}));
     EXPECT_EQ(provided.result, JSONValue::object({{"result", JSONValue::object({{"a", 1}})}}));
     Answer refused = call("test.service", JSONValue::object({{"target", "testmod"}, {"method", "test.add"}}));
-    EXPECT_EQ(*refused.result.get({"error", "code"}), JSONValue(RPC::serviceDenied));
+    EXPECT_EQ(errorCodeIn(refused), JSONValue(RPC::serviceDenied));
     Answer unknown = call("test.service", JSONValue::object({{"target", "ghost"}, {"method", "test.echo"}}));
-    EXPECT_EQ(*unknown.result.get({"error", "code"}), JSONValue(RPC::serviceDenied));
+    EXPECT_EQ(errorCodeIn(unknown), JSONValue(RPC::serviceDenied));
 }
 
 TEST_F(ModuleRegistryTest, CapabilityCallsNeedTheClaim) {
@@ -179,9 +186,9 @@ TEST_F(ModuleRegistryTest, CapabilityCallsNeedTheClaim) {
     Answer allowed = call("test.callHost", JSONValue::object({{"method", "host.pasteboard.write"}, {"params", JSONValue::object({{"kind", "text"}})}}));
     EXPECT_EQ(allowed.result, JSONValue::object({{"result", true}}));
     Answer denied = call("test.callHost", JSONValue::object({{"method", "host.pasteboard.pasteInto"}}));
-    EXPECT_EQ(*denied.result.get({"error", "code"}), JSONValue(RPC::capabilityDenied));
+    EXPECT_EQ(errorCodeIn(denied), JSONValue(RPC::capabilityDenied));
     Answer unknown = call("test.callHost", JSONValue::object({{"method", "host.nothing"}}));
-    EXPECT_EQ(*unknown.result.get({"error", "code"}), JSONValue(RPC::methodNotFound));
+    EXPECT_EQ(errorCodeIn(unknown), JSONValue(RPC::methodNotFound));
     std::lock_guard guard(host.mutex);
     ASSERT_EQ(host.capabilityCalls.size(), 1u);
     EXPECT_EQ(host.capabilityCalls[0].name, "host.pasteboard.write");
@@ -232,6 +239,26 @@ TEST_F(ModuleRegistryTest, PasteboardChangesRespectThePausedSetting) {
     EXPECT_TRUE(told);  // nothing to wait for: a spooled file can go at once
 }
 
+// The registry goes while a call is still running in the backend: the call is answered as
+// disconnected before the registry is gone, never later from the reply pool, where its
+// wrapper would touch the freed registry (and a service call's answer its freed modules).
+TEST_F(ModuleRegistryTest, ACallInFlightIsAnsweredBeforeTheRegistryGoes) {
+    start();
+    auto done = std::make_shared<std::promise<Answer>>();
+    auto answered = done->get_future();
+    registry->call("testmod", "test.sleep", JSONValue::object({{"ms", 5000}}),
+                   [done](JSONValue result, std::optional<RPCError> error) {
+                       done->set_value({std::move(result), std::move(error)});
+                   });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the backend takes it in meanwhile
+    registry.reset();
+    ASSERT_EQ(answered.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+        << "the answer was still to come from the pool";
+    Answer got = answered.get();
+    ASSERT_TRUE(got.error);
+    EXPECT_EQ(got.error->code, RPC::disconnected);
+}
+
 TEST(ShellPathsTest, ModuleFoldersStayInsideTheDataRoot) {
     ShellPaths paths{"/tmp/zent-paths-test/config", "/tmp/zent-paths-test/data"};
     EXPECT_EQ(paths.moduleDataDir("clipboard"), fs::path("/tmp/zent-paths-test/data/modules/clipboard"));
@@ -263,3 +290,4 @@ TEST(ModuleCatalogTest, BrokenAndDuplicateManifestsAreSkipped) {
 
 }  // namespace
 }  // namespace zent::shell
+

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include <csignal>
 
@@ -152,6 +154,56 @@ TEST_F(ModuleSupervisorTest, AQueuedCallTimesOutByItsOwnTimeOut) {
     answerHello();
     ASSERT_EQ(patient.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(patient.get().result, JSONValue(2));
+}
+
+// A backend says hello the moment it runs; here it does so while the supervisor is still
+// taking the new process in (its clock answers late, on purpose). The hello, answered at once
+// as the registry does, must still bring the module up, and the calls queued meanwhile with it.
+TEST_F(ModuleSupervisorTest, AHelloThatComesBeforeTheProcessIsTakenInIsNotLost) {
+    class SlowFirstReading final : public Clock {
+    public:
+        std::int64_t nowMs() const override {
+            if (first_.exchange(false)) std::this_thread::sleep_for(300ms);  // time for the hello to arrive
+            return 1'000'000;
+        }
+
+    private:
+        mutable std::atomic<bool> first_{true};
+    } slowClock;
+    std::optional<bool> startingAtHello;
+    supervisor = std::make_unique<ModuleSupervisor>(
+        entry,
+        [&](const Frame& frame) {
+            if (frame.method != "host.hello") return;
+            {
+                std::lock_guard guard(mutex);
+                startingAtHello = !states.empty() && states.back() == ModuleState::starting;
+            }
+            HelloResult hello;
+            hello.shellVersion = "1.0.0";
+            hello.dataDir = dataDir.string();
+            hello.settings = JSONValue(JSONObject());
+            supervisor->send(Frame::ok(*frame.id, encode(hello)));
+            supervisor->markUp();
+        },
+        [this](ModuleState state) {
+            std::lock_guard guard(mutex);
+            states.push_back(state);
+            changed.notify_all();
+        },
+        slowClock);
+    supervisor->start();
+    auto queued = call("test.echo", JSONValue("queued"));
+    EXPECT_TRUE(waitForState(ModuleState::up));
+    {
+        std::lock_guard guard(mutex);
+        EXPECT_EQ(startingAtHello, true) << "the hello was handled before the module was starting";
+    }
+    if (queued.wait_for(10s) == std::future_status::ready)
+        EXPECT_EQ(queued.get().result, JSONValue("queued"));
+    else
+        ADD_FAILURE() << "the queued call got no answer";
+    supervisor.reset();  // before the clock goes
 }
 
 // The ways out of "starting" other than the handshake: the program ends, or the shell stops it.

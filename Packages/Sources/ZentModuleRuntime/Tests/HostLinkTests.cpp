@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <set>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -156,4 +158,190 @@ TEST(HostLink, AtTheThreadCapSlowRequestsDoNotHoldUpAFastOne) {
     ASSERT_EQ(recorder.written.size(), 3u);
     EXPECT_EQ(recorder.written[1].result, JSONValue("slow"));
     EXPECT_EQ(recorder.written[2].result, JSONValue("slow"));
+}
+
+namespace {
+
+// Holds handlers until opened, and counts those waiting.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int waiting = 0;
+    bool open = false;
+
+    void pass() {
+        std::unique_lock lock(mutex);
+        ++waiting;
+        changed.notify_all();
+        changed.wait(lock, [&] { return open; });
+    }
+    bool waitForWaiting(int n) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 10s, [&] { return waiting >= n; });
+    }
+    void release() {
+        std::lock_guard guard(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+// Plays the reader thread: hands the link one line after another, and counts those it got past.
+struct Reader {
+    std::atomic<int> past{0};
+    std::thread thread;
+
+    template <class F>
+    void run(F lines) {
+        thread = std::thread([this, lines] { lines(past); });
+    }
+    ~Reader() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+}  // namespace
+
+// The pool is full of slow requests, one of which waits for the shell's answer to its own call.
+// That answer comes after more requests: they wait in the backlog, and the answer still gets
+// through at once. Only once the backlog is full too does the reader stop.
+TEST(HostLink, WhileThePoolIsFullAnswersToOurCallsStillGetThrough) {
+    LinkRecorder recorder({.maxThreads = 2, .extraThreads = 0, .maxInFlight = 2, .stallAfter = 10ms}, 2);
+    Gate gate;
+    zent::Router router;
+    router.on("ask", [](const JSONValue&, zent::HostLink& host) { return host.call("host.q", JSONValue(), 60.0); });
+    router.on("slow", [&](const JSONValue&, zent::HostLink&) {
+        gate.pass();
+        return JSONValue("slow");
+    });
+    recorder.link->install(router);
+
+    Reader reader;
+    reader.run([&](std::atomic<int>& past) {
+        recorder.link->receive(Frame::request(1, "ask", JSONValue()));
+        ++past;
+        recorder.waitForFrames(1);  // the handler's call on the shell
+        for (std::uint64_t id : {2, 3}) {
+            recorder.link->receive(Frame::request(id, "slow", JSONValue()));
+            ++past;
+        }
+        recorder.link->receive(Frame::ok(1, JSONValue("answer")));
+        ++past;
+        recorder.link->receive(Frame::request(4, "slow", JSONValue()));
+        ++past;
+        recorder.link->receive(Frame::request(5, "slow", JSONValue()));
+        ++past;
+    });
+
+    auto frames = recorder.waitForFrames(2, 20s);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].method, "host.q");
+    EXPECT_EQ(frames[1].id, 1u);
+    EXPECT_EQ(frames[1].result, JSONValue("answer")) << "the answer waited behind the full pool";
+    std::this_thread::sleep_for(50ms);  // the reader must be held at the full backlog
+    // 2 and 3 took the pool once "ask" was done; 4 and 5 fill the backlog, and 5 holds the reader.
+    ASSERT_TRUE(gate.waitForWaiting(2));
+    EXPECT_EQ(reader.past, 5);
+    {
+        std::lock_guard guard(gate.mutex);
+        EXPECT_EQ(gate.waiting, 2) << "never more on the pool than its bound";
+    }
+
+    gate.release();
+    frames = recorder.waitForFrames(6, 20s);
+    ASSERT_EQ(frames.size(), 6u);
+    std::set<std::uint64_t> answered;
+    for (std::size_t i = 2; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].result, JSONValue("slow"));
+        answered.insert(*frames[i].id);
+    }
+    EXPECT_EQ(answered, (std::set<std::uint64_t>{2, 3, 4, 5}));
+    reader.thread.join();
+    EXPECT_EQ(reader.past, 6);
+}
+
+// Requests that come before the module is set up wait for it, but not without bound.
+TEST(HostLink, TheBacklogBeforeInstallIsBounded) {
+    LinkRecorder recorder({}, 2);
+    Reader reader;
+    reader.run([&](std::atomic<int>& past) {
+        for (std::uint64_t id : {1, 2, 3}) {
+            recorder.link->receive(Frame::request(id, "echo", JSONValue(static_cast<std::int64_t>(id))));
+            ++past;
+        }
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(reader.past, 1) << "the second request fills the backlog and holds the reader";
+    EXPECT_TRUE(recorder.written.empty());
+
+    zent::Router router;
+    router.on("echo", [](const JSONValue& params, zent::HostLink&) { return params; });
+    recorder.link->install(router);
+    reader.thread.join();
+    auto frames = recorder.waitForFrames(3);
+    ASSERT_EQ(frames.size(), 3u);
+    std::set<std::uint64_t> answered;
+    for (const Frame& frame : frames) answered.insert(*frame.id);
+    EXPECT_EQ(answered, (std::set<std::uint64_t>{1, 2, 3}));
+}
+
+// With nothing else running, the reader serves a request itself. One that takes long hands the
+// reading on to another thread: the requests behind it are read and answered meanwhile, and
+// the first reader, once done, learns that it no longer reads.
+TEST(HostLink, AReaderThatRunsASlowRequestHandsTheReadingOn) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int handOvers = 0;
+    LinkRecorder recorder({}, zent::HostLink::defaultMaxWaiting, [&] {
+        std::lock_guard guard(mutex);
+        ++handOvers;
+        changed.notify_all();
+        return true;
+    });
+    Gate gate;
+    std::thread::id firstReader;
+    std::set<std::thread::id> servedOn;
+    zent::Router router;
+    router.on("slow", [&](const JSONValue&, zent::HostLink&) {
+        gate.pass();
+        return JSONValue("slow");
+    });
+    router.on("fast", [&](const JSONValue& params, zent::HostLink&) {
+        std::lock_guard guard(mutex);
+        servedOn.insert(std::this_thread::get_id());
+        return params;
+    });
+    recorder.link->install(router);
+
+    // The first reader serves a fast request itself and reads on.
+    std::promise<bool> readsOn;
+    std::thread first([&] {
+        firstReader = std::this_thread::get_id();
+        bool fast = recorder.link->receive(Frame::request(1, "fast", JSONValue("one")));
+        bool slow = recorder.link->receive(Frame::request(2, "slow", JSONValue()));
+        readsOn.set_value(fast && slow);
+    });
+    ASSERT_TRUE(gate.waitForWaiting(1));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return handOvers == 1; })) << "the slow request kept the reading";
+    }
+    // The new reader: with the slow request still running, the next one goes to the pool.
+    EXPECT_TRUE(recorder.link->receive(Frame::request(3, "fast", JSONValue("three"))));
+    auto frames = recorder.waitForFrames(2);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].id, 1u);
+    EXPECT_EQ(frames[1].id, 3u) << "the fast request waited for the slow one";
+
+    gate.release();
+    auto future = readsOn.get_future();
+    EXPECT_FALSE(future.get()) << "the first reader must stop reading: another thread reads now";
+    first.join();
+    frames = recorder.waitForFrames(3);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[2].result, JSONValue("slow"));
+    std::lock_guard guard(mutex);
+    EXPECT_EQ(handOvers, 1);
+    EXPECT_TRUE(servedOn.count(firstReader)) << "the idle reader served the first request itself";
+    EXPECT_EQ(servedOn.size(), 2u) << "the third ran on the pool";
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,7 +17,10 @@ struct LinkRecorder {
     std::vector<int> endings;
     std::shared_ptr<zent::HostLink> link;
 
-    explicit LinkRecorder(zent::WorkerPool::Limits requests = {}) {
+    // continueReading, when given, lets the reader run requests itself (see HostLink::Channel).
+    explicit LinkRecorder(zent::WorkerPool::Limits requests = {},
+                          std::size_t maxWaiting = zent::HostLink::defaultMaxWaiting,
+                          std::function<bool()> continueReading = {}) {
         link = std::make_shared<zent::HostLink>(
             "clipboard", zent::HostLink::Channel{[this](std::string_view line) {
                                                      std::lock_guard guard(mutex);
@@ -27,8 +31,9 @@ struct LinkRecorder {
                                                      std::lock_guard guard(mutex);
                                                      endings.push_back(status);
                                                      changed.notify_all();
-                                                 }},
-            requests);
+                                                 },
+                                                 std::move(continueReading)},
+            requests, maxWaiting);
     }
 
     // Waits for at least n written frames and returns a copy.

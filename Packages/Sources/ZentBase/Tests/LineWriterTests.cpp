@@ -1,0 +1,64 @@
+#include "ZentBase/LineWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Many threads write at once, far more than the pipe holds: every line
+// arrives whole, none is lost, and each thread's lines keep their order.
+TEST(LineWriter, LinesFromManyThreadsArriveWholeAndInOrder) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    zent::LineWriter writer(fds[1]);
+    std::string received;
+    std::thread reader([&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+    });
+    constexpr int threads = 8, lines = 2000;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < lines; ++i)
+                EXPECT_TRUE(writer.writeLine(std::to_string(t) + ":" + std::to_string(i) + ":" + std::string(i % 300, 'x')));
+        });
+    for (std::thread& w : writers) w.join();
+    writer.close();
+    reader.join();
+    ::close(fds[0]);
+
+    std::map<int, int> next;
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < received.size();) {
+        std::size_t end = received.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "a line without its line feed";
+        std::string line = received.substr(at, end - at);
+        at = end + 1;
+        int t = 0, i = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d:%d:", &t, &i), 2) << line.substr(0, 40);
+        EXPECT_EQ(line.size(), line.find(':', line.find(':') + 1) + 1 + static_cast<std::size_t>(i % 300)) << "torn line";
+        EXPECT_EQ(i, next[t]++) << "thread " << t << " out of order";
+        ++count;
+    }
+    EXPECT_EQ(count, static_cast<std::size_t>(threads * lines));
+    EXPECT_FALSE(writer.writeLine("after close"));
+}
+
+TEST(LineWriter, AClosedReaderFailsTheWriteInsteadOfKillingUs) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    ::close(fds[0]);
+    ::signal(SIGPIPE, SIG_IGN);
+    zent::LineWriter writer(fds[1]);
+    EXPECT_FALSE(writer.writeLine("nobody reads this"));
+    writer.flush();  // returns: nothing is left to write
+    writer.close();
+}
