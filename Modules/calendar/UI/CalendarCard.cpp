@@ -95,7 +95,7 @@ QString CalendarCard::todoItem(const Todo& todo) {
     return text + zent::literalLabel(QString::fromStdString(todo.title));
 }
 
-CalendarCard::CalendarCard(CalModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+CalendarCard::CalendarCard(CalModel& model, QWidget* parent) : QWidget(parent), model_(model), hoverTimer_(model.timers()()) {
     setObjectName("cal-card");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -309,7 +309,7 @@ void CalendarCard::hover(int day, bool inside) {
     almanac_.reset();
     refreshPopovers();
     // A pointer that rests less than the delay causes no backend call.
-    model_.timers().after(hoverDelay, this, [this, day] {
+    hoverTimer_->start(hoverDelay, [this, day] {
         if (hoverDay_ != day) return;
         model_.almanac(day, [this, day](std::optional<AlmanacFull> answer) {
             // An answer for a day the pointer has left would show under the wrong day.
