@@ -85,7 +85,7 @@ TEST(ShotModel, DetectCodesAsksForQRAndRemovesItsFile) {
     zent::test::waitUntil([&] { return !codes.empty(); });
     ASSERT_EQ(codes.size(), 1u);
     EXPECT_EQ(codes[0].value, "https://a.cn");
-    EXPECT_EQ(*rig.shell->paramsOf("vision.recognize")->get("mode")->stringValue(), "qr");
+    EXPECT_EQ(*rig.shell->lastParams("vision.recognize")->get("mode")->stringValue(), "qr");
     EXPECT_EQ(rig.shell->fileExisted, std::vector<bool>{true});
     EXPECT_TRUE(rig.tmpFiles().empty());
 
@@ -145,7 +145,7 @@ TEST(ShotModel, CloudCredentialsTravelWithTheRequest) {
     rig.model->recognizeText(picture(), [&](std::string, std::vector<OCRBox> b) { boxes = b; });
     zent::test::waitUntil([&] { return !boxes.empty(); });
     EXPECT_EQ(boxes.size(), 1u);
-    auto params = *rig.shell->paramsOf("ocr.custom");
+    auto params = *rig.shell->lastParams("ocr.custom");
     EXPECT_EQ(*params.get("appKey")->stringValue(), "k1");
     EXPECT_EQ(*params.get("appSecret")->stringValue(), "s1");
 }
@@ -175,9 +175,9 @@ TEST(ShotModel, TranslatePicksTargetAndEngine) {
         zent::test::waitUntil([&] { return result.has_value(); });
         ASSERT_TRUE(result) << c.text;
         EXPECT_EQ(*result, c.expected) << c.text;
-        EXPECT_EQ(rig.shell->paramsOf("translate.text").has_value(), c.asksBackend) << c.text;
+        EXPECT_EQ(rig.shell->lastParams("translate.text").has_value(), c.asksBackend) << c.text;
         if (c.asksBackend) {
-            EXPECT_EQ(*rig.shell->paramsOf("translate.text")->get("target")->stringValue(), c.expected.target);
+            EXPECT_EQ(*rig.shell->lastParams("translate.text")->get("target")->stringValue(), c.expected.target);
         }
     }
 }
