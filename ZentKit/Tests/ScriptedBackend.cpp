@@ -23,6 +23,7 @@ void ScriptedBackend::service(const std::string& caller, const std::string& targ
 void ScriptedBackend::patchOwnSettings(const std::string&, const std::string& patch) {
     patches.push_back(patch);
     if (refusePatches) throw refusal;
+    if (!storesPatches) return;
     // The shell replaces the stored top-level keys that the patch names.
     JSONValue stored = JSONValue::parse(settings);
     JSONObject merged = stored.objectValue() ? *stored.objectValue() : JSONObject();

@@ -23,6 +23,7 @@ public:
     std::vector<std::pair<std::string, DataReply>> held;
     bool refusePatches = false;       // patches are recorded, then refused with `refusal`
     RPCError refusal{-32603, "设置无法保存"};
+    bool storesPatches = true;        // off: accepted patches leave the stored object as it was
     bool noteModule = true;           // whether the note module answers service calls
     std::optional<QUrl> picked;       // the folder picker's answer
     std::vector<QString> prompts;     // the folder picker's prompts

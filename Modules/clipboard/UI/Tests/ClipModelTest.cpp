@@ -335,7 +335,7 @@ TEST(ClipModule, HotkeyTogglesTheHistoryAndOtherNamesGiveNothing) {
     auto shell = std::make_shared<ScriptedBackend>();
     zent::ModuleContext context{"clipboard", "/tmp", shell};
     zent::test::app();
-    FakeDelays delays;
+    zent::test::FakeDelays delays{5};
     Module module(context, delays.delay());
     module.handle(zent::ModuleAction::hotkey("toggleHistory"));
     module.handle(zent::ModuleAction::hotkey("other"));
