@@ -165,11 +165,11 @@ TEST(LanModelTest, APatchCarriesOneKeyAndRestartsSharingOnlyWhileItRuns) {
             EXPECT_EQ(cfg.count(), 1);  // read back at once
             EXPECT_EQ(static_cast<int>(rig.shell->calls.size()), calls);  // nothing before the wait
             if (!running) {
-                EXPECT_TRUE(rig.delays.pending.empty());
+                EXPECT_TRUE(rig.delays.waits().empty());
                 continue;
             }
-            ASSERT_EQ(rig.delays.pending.size(), 1u);
-            EXPECT_EQ(rig.delays.pending[0].wait, std::chrono::milliseconds(200));
+            ASSERT_EQ(rig.delays.waits().size(), 1u);
+            EXPECT_EQ(rig.delays.waits()[0], std::chrono::milliseconds(200));
             rig.shell->answers["lan.start"] = infoAnswer(runningInfo());
             rig.delays.fireFirst();
             rig.settle();
@@ -196,7 +196,7 @@ TEST(LanModelTest, PickDirPatchesTheChosenFolderAndNothingWhenCancelled) {
         rig.settle();
         EXPECT_EQ(rig.shell->prompts, std::vector<QString>{QStringLiteral("设为共享目录")});
         EXPECT_TRUE(rig.shell->patches.empty());
-        EXPECT_TRUE(rig.delays.pending.empty());
+        EXPECT_TRUE(rig.delays.waits().empty());
     }
     {
         ModelRig rig(runningInfo());
@@ -206,7 +206,7 @@ TEST(LanModelTest, PickDirPatchesTheChosenFolderAndNothingWhenCancelled) {
         ASSERT_EQ(rig.shell->patches.size(), 1u);
         EXPECT_EQ(json(rig.shell->patches[0]), json(R"({"dir":"/home/u/照片 2024"})"));
         EXPECT_EQ(rig.model->cfg().dir, "/home/u/照片 2024");
-        EXPECT_EQ(rig.delays.pending.size(), 1u);
+        EXPECT_EQ(rig.delays.waits().size(), 1u);
     }
 }
 

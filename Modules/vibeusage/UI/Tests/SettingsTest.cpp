@@ -91,7 +91,7 @@ TEST(UsageSettingsTest, ThresholdStepsSendTheNewValueAndShowOnlyWhatTheBackendAn
             continue;
         }
         ASSERT_EQ(rig.shell->count("usage.setConfig"), 1) << c.held;
-        EXPECT_EQ(rig.shell->lastParams("usage.setConfig"), zent::JSONValue::parse("{\"threshold\":" + std::to_string(*c.sent) + "}"));
+        EXPECT_EQ(rig.shell->params("usage.setConfig"), zent::JSONValue::parse("{\"threshold\":" + std::to_string(*c.sent) + "}"));
         // Nothing moves before the answer.
         EXPECT_EQ(page.threshold()->valueLabel()->text(), QString::number(c.held) + "%");
         UsageConfig answered = rig.model->snap()->config;
@@ -121,7 +121,7 @@ TEST(UsageSettingsTest, TheSwitchSendsTheFlippedFlagAndFollowsTheAnswer) {
     page.show();
     rig.shell->hold = true;
     QTest::mouseClick(page.notifySwitch(), Qt::LeftButton);
-    EXPECT_EQ(rig.shell->lastParams("usage.setConfig"), zent::JSONValue::parse(R"({"notify":false})"));
+    EXPECT_EQ(rig.shell->params("usage.setConfig"), zent::JSONValue::parse(R"({"notify":false})"));
     EXPECT_TRUE(page.notifySwitch()->isOn());
     rig.shell->release(0, answerWith(withConfig(85, false, 0).config));
     rig.settle();
@@ -131,7 +131,7 @@ TEST(UsageSettingsTest, TheSwitchSendsTheFlippedFlagAndFollowsTheAnswer) {
     rig.answerNext("usage.setConfig", answerWith(withConfig(85, true, 0).config));
     QTest::mouseClick(page.notifySwitch(), Qt::LeftButton);
     rig.settle();
-    EXPECT_EQ(rig.shell->lastParams("usage.setConfig"), zent::JSONValue::parse(R"({"notify":true})"));
+    EXPECT_EQ(rig.shell->params("usage.setConfig"), zent::JSONValue::parse(R"({"notify":true})"));
     EXPECT_TRUE(page.notifySwitch()->isOn());
 }
 
@@ -151,7 +151,7 @@ TEST(UsageSettingsTest, TheLimitFieldFillsWhenItAppearsAndSubmitsTheNumericChara
     for (const auto& [text, sent] : typed) {
         submit(page.limitField(), text);
         rig.settle();
-        EXPECT_EQ(rig.shell->lastParams("usage.setConfig"), zent::JSONValue::parse("{\"claudeLimit\":" + std::to_string(sent) + "}"))
+        EXPECT_EQ(rig.shell->params("usage.setConfig"), zent::JSONValue::parse("{\"claudeLimit\":" + std::to_string(sent) + "}"))
             << text.toStdString();
     }
     EXPECT_EQ(rig.shell->count("usage.setConfig"), 4);

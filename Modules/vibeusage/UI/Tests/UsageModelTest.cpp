@@ -140,7 +140,7 @@ TEST(UsageModelTest, SetConfigSendsOnlyTheGivenFieldsAndReplacesOnlyTheConfig) {
     rig.model->setConfig(patch);
     EXPECT_TRUE(rig.model->snap()->config.notify);  // nothing before the answer
     rig.settle();
-    EXPECT_EQ(rig.shell->lastParams("usage.setConfig"), zent::JSONValue::parse(R"({"notify":false})"));
+    EXPECT_EQ(rig.shell->params("usage.setConfig"), zent::JSONValue::parse(R"({"notify":false})"));
 
     UsageSnapshot expected = snapshot();
     expected.config = config(85, false, 0);

@@ -4,64 +4,14 @@
 #include "Repeater.h"
 #include "UsageModel.h"
 
-#include "ZentKit/Tests/FakeContextBackend.h"
+#include "ZentKit/Tests/ScriptedBackend.h"
 #include "ZentKit/Tests/TestApp.h"
 
-#include <deque>
 #include <memory>
 
 namespace vibeusage::test {
 
-// The kit's fake shell, plus answers queued per method (taken before its fixed answers) and
-// calls held back until the test releases them, in any order.
-class ScriptedBackend : public zent::test::FakeContextBackend {
-public:
-    std::map<std::string, std::deque<Answer>> queued;
-    bool hold = false;
-    std::vector<std::pair<std::string, DataReply>> held;
-
-    void call(const std::string& module, const std::string& method, std::optional<std::string> params,
-              DataReply reply) override {
-        calls.push_back({module, method, params, {}});
-        if (hold) {
-            held.emplace_back(method, std::move(reply));
-            return;
-        }
-        auto next = queued.find(method);
-        if (next != queued.end() && !next->second.empty()) {
-            Answer a = next->second.front();
-            next->second.pop_front();
-            deliverAnswer(a, reply);
-            return;
-        }
-        answer(method, std::move(reply));
-    }
-
-    static void deliverAnswer(const Answer& a, const DataReply& reply) {
-        if (a.result)
-            reply(zent::Outcome<std::string>::success(*a.result));
-        else
-            reply(zent::Outcome<std::string>::failure(std::make_exception_ptr(a.error)));
-    }
-    // Answers the held call at `index` (in the order they were made).
-    void release(std::size_t index, const Answer& a) { deliverAnswer(a, held.at(index).second); }
-    int count(const std::string& method) const {
-        int n = 0;
-        for (const auto& c : calls) n += c.method == method;
-        return n;
-    }
-    std::vector<std::string> methods() const {
-        std::vector<std::string> names;
-        for (const auto& c : calls) names.push_back(c.method);
-        return names;
-    }
-    // The params of the latest call of `method`, as a value.
-    zent::JSONValue lastParams(const std::string& method) const {
-        for (auto it = calls.rbegin(); it != calls.rend(); ++it)
-            if (it->method == method) return zent::JSONValue::parse(it->params.value_or("null"));
-        return zent::JSONValue::parse("\"no such call\"");
-    }
-};
+using zent::test::ScriptedBackend;
 
 // A poll that ticks only when the test says so.
 class FakeRepeaters {
