@@ -1,6 +1,6 @@
 #include "ShelfWindow.h"
 
-#include "IconButton.h"
+#include "ZentKit/Icons/ZentIconButton.h"
 #include "ShelfModel.h"
 #include "ShelfStyle.h"
 #include "ShelfTile.h"
@@ -59,6 +59,14 @@ protected:
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);  // inside the edge
     }
 };
+
+// The header's buttons: a 16-point icon in one colour, in a 20 by 22 frame.
+zent::ZentIconButton* headerButton(std::string icon, const QString& help, QColor color, std::function<void()> action) {
+    auto* button = new zent::ZentIconButton(std::move(icon), 16, help, std::move(action));
+    button->setColor(color);
+    button->setFixedSize(20, 22);
+    return button;
+}
 
 }  // namespace
 
@@ -139,13 +147,13 @@ QWidget* ShelfWindow::buildHeader() {
     row->addStretch(1);
 
     QColor muted = ZentTheme::text2().current();
-    noteButton_ = new IconButton("note", QStringLiteral("记到笔记"), muted, [this] { model_.sendToNote(model_.items()); });
+    noteButton_ = headerButton("note", QStringLiteral("记到笔记"), muted, [this] { model_.sendToNote(model_.items()); });
     noteButton_->setObjectName("shelf-note");
     row->addWidget(noteButton_, 0, Qt::AlignVCenter);
-    clearButton_ = new IconButton("trash", QStringLiteral("清空"), muted, [this] { model_.clearTapped(); });
+    clearButton_ = headerButton("trash", QStringLiteral("清空"), muted, [this] { model_.clearTapped(); });
     clearButton_->setObjectName("shelf-clear");
     row->addWidget(clearButton_, 0, Qt::AlignVCenter);
-    collapseButton_ = new IconButton("chevron.up", QStringLiteral("收起成一条"), muted, [this] { model_.toggleCollapse(height()); });
+    collapseButton_ = headerButton("chevron.up", QStringLiteral("收起成一条"), muted, [this] { model_.toggleCollapse(height()); });
     collapseButton_->setObjectName("shelf-collapse");
     row->addWidget(collapseButton_, 0, Qt::AlignVCenter);
     return header;
@@ -166,7 +174,7 @@ QWidget* ShelfWindow::buildConfirmBar() {
     trash->setObjectName("shelf-clear-delete");
     row->addWidget(trash);
     row->addStretch(1);
-    auto* dismiss = new IconButton("xmark", QString(), ZentTheme::text2().current(), [this] { model_.setConfirmClear(false); });
+    auto* dismiss = headerButton("xmark", QString(), ZentTheme::text2().current(), [this] { model_.setConfirmClear(false); });
     dismiss->setObjectName("shelf-confirm-close");
     row->addWidget(dismiss);
     return confirmBar_;

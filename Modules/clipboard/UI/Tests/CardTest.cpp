@@ -2,7 +2,7 @@
 #include "CardRow.h"
 #include "ClipCard.h"
 #include "ClipTestKit.h"
-#include "IconButton.h"
+#include "ZentKit/Icons/ZentIconButton.h"
 
 #include "ZentKit/Theme/ZentTheme.h"
 

@@ -1,4 +1,4 @@
-#include "IconButton.h"
+#include "ZentKit/Icons/ZentIconButton.h"
 #include "ShelfTestKit.h"
 #include "ShelfTile.h"
 #include "ShelfWindow.h"
@@ -94,7 +94,7 @@ TEST(ShelfWindowTest, TheHeaderCountsTheItemsAndOffersNotesOnlyWithTheNoteModule
 TEST(ShelfWindowTest, CollapsedOnlyTheHeaderStaysAndTheButtonOffersToExpand) {
     WindowRig rig(threeItems());
     rig.window.resize(240, 420);
-    auto* collapse = part<IconButton>(rig.window, "shelf-collapse");
+    auto* collapse = part<zent::ZentIconButton>(rig.window, "shelf-collapse");
     EXPECT_EQ(collapse->toolTip(), QStringLiteral("收起成一条"));
     QTest::mouseClick(collapse, Qt::LeftButton);
     EXPECT_EQ(rig.shell->shelfSizes(), std::vector<QSizeF>{QSizeF(240, 38)});
@@ -118,7 +118,7 @@ TEST(ShelfWindowTest, CollapsedTheWindowBecomesTheHeaderStrip) {
     frame.resize(240, 340);
     frame.show();
     rig.settle();
-    auto* collapse = part<IconButton>(*window, "shelf-collapse");
+    auto* collapse = part<zent::ZentIconButton>(*window, "shelf-collapse");
     const QPoint before = collapse->mapTo(&frame, QPoint(0, 0));
     QTest::mouseClick(collapse, Qt::LeftButton);
     frame.resize(rig.shell->shelfSizes().back().toSize());
@@ -214,10 +214,10 @@ TEST(ShelfWindowTest, ALongNameTakesTwoLinesShortenedInTheMiddle) {
 
 TEST(ShelfWindowTest, TheConfirmationBarClearsOrGoesAwayWithoutACall) {
     WindowRig rig(threeItems());
-    auto* clear = part<IconButton>(rig.window, "shelf-clear");
+    auto* clear = part<zent::ZentIconButton>(rig.window, "shelf-clear");
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_TRUE(shown(rig.window, "shelf-confirm"));
-    QTest::mouseClick(part<IconButton>(rig.window, "shelf-confirm-close"), Qt::LeftButton);
+    QTest::mouseClick(part<zent::ZentIconButton>(rig.window, "shelf-confirm-close"), Qt::LeftButton);
     EXPECT_FALSE(shown(rig.window, "shelf-confirm"));
     QTest::mouseClick(clear, Qt::LeftButton);
     QTest::mouseClick(clear, Qt::LeftButton);
