@@ -22,7 +22,7 @@ CardRow::CardRow(const ClipEntry& entry, ClipModel& model, QWidget* parent)
     : QWidget(parent), entry_(entry), model_(model) {
     setFixedHeight(40);
     setToolTip(QStringLiteral("点击复制"));
-    setFont(ClipStyle::font(11));
+    setFont(zent::ZentText::font(11));
     setAttribute(Qt::WA_Hover);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 0, 6, 0);
