@@ -15,6 +15,20 @@
 
 namespace zent::test {
 
+using Answer = FakeContextBackend::Answer;
+
+// Answers to script: a JSON text, a record, or a failure.
+inline Answer reply(std::string json) {
+    return {std::move(json), {}, false};
+}
+template <class T>
+Answer replyWith(const T& value) {
+    return reply(encodeJSON(value));
+}
+inline Answer failure(std::string message = "后端出错", std::int64_t code = -32603) {
+    return {std::nullopt, RPCError(code, std::move(message)), false};
+}
+
 class ScriptedBackend : public FakeContextBackend {
 public:
     std::map<std::string, std::deque<Answer>> queued;

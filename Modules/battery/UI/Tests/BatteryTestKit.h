@@ -11,7 +11,10 @@
 
 namespace battery::test {
 
-using Answer = zent::test::FakeContextBackend::Answer;
+using zent::test::Answer;
+using zent::test::failure;
+using zent::test::reply;
+using zent::test::replyWith;
 
 using zent::test::ScriptedBackend;
 
@@ -24,14 +27,6 @@ inline BatterySnapshot snapshot(std::optional<InternalBattery> mac, std::vector<
     return {std::move(mac), std::move(peripherals)};
 }
 
-inline Answer answerWith(const BatterySnapshot& snap) {
-    return {zent::encodeJSON(snap), {}, false};
-}
-
-inline Answer failure() {
-    return {std::nullopt, zent::RPCError(-32603, "后端出错"), false};
-}
-
 // The bundle over a scripted shell whose battery.snapshot answers `first` (none: null).
 struct Rig {
     std::shared_ptr<ScriptedBackend> shell = std::make_shared<ScriptedBackend>();
@@ -42,7 +37,7 @@ struct Rig {
     explicit Rig(std::string settings = "{}", std::optional<BatterySnapshot> first = snapshot(internal(80, "discharging"))) {
         zent::test::app();
         shell->settings = std::move(settings);
-        if (first) shell->answers["battery.snapshot"] = answerWith(*first);
+        if (first) shell->answers["battery.snapshot"] = replyWith(*first);
         module = std::make_unique<Module>(context, delays.delay());
         settle();
     }
@@ -53,7 +48,7 @@ struct Rig {
         settle();
     }
     void take(const BatterySnapshot& snap) {
-        shell->queued["battery.snapshot"].push_back(answerWith(snap));
+        shell->queued["battery.snapshot"].push_back(replyWith(snap));
         model().load();
         settle();
     }

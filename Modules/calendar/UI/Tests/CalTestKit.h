@@ -13,18 +13,10 @@
 
 namespace calendar::test {
 
-using Answer = zent::test::FakeContextBackend::Answer;
-
-inline Answer reply(const std::string& json) {
-    return {json, {}, false};
-}
-template <class T>
-Answer replyWith(const T& value) {
-    return {zent::encodeJSON(value), {}, false};
-}
-inline Answer failure(const std::string& message = "后端出错") {
-    return {std::nullopt, zent::RPCError(-32603, message), false};
-}
+using zent::test::Answer;
+using zent::test::failure;
+using zent::test::reply;
+using zent::test::replyWith;
 
 using zent::test::ScriptedBackend;
 

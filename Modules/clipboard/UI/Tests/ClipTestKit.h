@@ -11,6 +11,11 @@
 
 namespace clipboard::test {
 
+using zent::test::Answer;
+using zent::test::failure;
+using zent::test::reply;
+using zent::test::replyWith;
+
 // The kit's scripted shell; a released answer is let through the event loop at once.
 class ScriptedBackend : public zent::test::ScriptedBackend {
 public:
@@ -37,26 +42,18 @@ inline std::vector<ClipEntry> rows(int n, std::int64_t firstID = 1) {
     return out;
 }
 
-inline zent::test::FakeContextBackend::Answer listAnswer(const std::vector<ClipEntry>& entries) {
-    return {zent::encodeJSON(entries), {}, false};
+inline Answer listAnswer(const std::vector<ClipEntry>& entries) {
+    return replyWith(entries);
 }
 
-inline zent::test::FakeContextBackend::Answer detailAnswer(std::int64_t id, std::string text = "内容") {
+inline Answer detailAnswer(std::int64_t id, std::string text = "内容") {
     ClipDetail d;
     d.id = id;
     d.kind = "text";
     d.text = text;
     d.ts = 1'700'000'000'000;
     d.chars = static_cast<std::int64_t>(text.size());
-    return {zent::encodeJSON(d), {}, false};
-}
-
-inline zent::test::FakeContextBackend::Answer failure() {
-    return {std::nullopt, zent::RPCError(-32603, "后端出错"), false};
-}
-
-inline zent::test::FakeContextBackend::Answer value(std::string json) {
-    return {std::move(json), {}, false};
+    return replyWith(d);
 }
 
 // A model over a scripted shell; clip.list answers `listed` unless the test queues otherwise.

@@ -84,7 +84,7 @@ TEST(ClipSettings, EachControlWritesAOneKeyPatchAndRereads) {
 
 TEST(ClipSettings, PurgeButtonsArmAndConfirm) {
     ModelRig rig(rows(1), R"({"retentionDays":0})");
-    rig.shell->answers["clip.stats"] = value(R"({"total":12,"images":3,"retentionDays":0})");
+    rig.shell->answers["clip.stats"] = reply(R"({"total":12,"images":3,"retentionDays":0})");
     ClipSettings page(*rig.model, false);
     page.show();
     rig.settle();

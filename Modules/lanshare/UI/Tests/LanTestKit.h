@@ -11,19 +11,18 @@
 
 namespace lanshare::test {
 
-using Answer = zent::test::FakeContextBackend::Answer;
+using zent::test::Answer;
+using zent::test::reply;
+using zent::test::replyWith;
 
 using ScriptedShell = zent::test::ScriptedBackend;
 using FakeDelay = zent::test::FakeDelays;
 
-inline Answer ok(const std::string& json) {
-    return {json, {}, false};
-}
 inline Answer failure() {
-    return {std::nullopt, zent::RPCError(-32000, "后端未运行"), false};
+    return zent::test::failure("后端未运行", -32000);
 }
 inline Answer infoAnswer(const LanInfo& info) {
-    return ok(zent::encodeJSON(info));
+    return replyWith(info);
 }
 
 inline LanInfo runningInfo(std::string url = "http://192.168.1.20:8787", std::int64_t port = 8787) {

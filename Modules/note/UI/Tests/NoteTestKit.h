@@ -13,18 +13,10 @@
 
 namespace note::test {
 
-using Answer = zent::test::FakeContextBackend::Answer;
-
-inline Answer ok(const std::string& json) {
-    return {json, {}, false};
-}
-template <class T>
-Answer okValue(const T& value) {
-    return {zent::encodeJSON(value), {}, false};
-}
-inline Answer failure() {
-    return {std::nullopt, zent::RPCError(-32603, "后端出错"), false};
-}
+using zent::test::Answer;
+using zent::test::failure;
+using zent::test::reply;
+using zent::test::replyWith;
 
 using NoteBackend = zent::test::ScriptedBackend;
 using zent::test::FakeTimers;
@@ -82,8 +74,8 @@ struct NoteRig {
     void settle() { zent::test::spin(20); }
     // Opens window `id` on a note, with no stored frame unless one is given.
     std::shared_ptr<NoteWindowController> open(std::int64_t id, const NoteDoc& d, std::optional<NoteFrame> frame = {}) {
-        shell->queued["note.frameGet"].push_back(frame ? okValue(*frame) : ok("null"));
-        shell->queued["note.load"].push_back(okValue(d));
+        shell->queued["note.frameGet"].push_back(frame ? replyWith(*frame) : reply("null"));
+        shell->queued["note.load"].push_back(replyWith(d));
         manager->show(id, false);
         settle();
         auto it = manager->windows().find(id);

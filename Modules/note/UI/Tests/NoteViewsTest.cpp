@@ -220,7 +220,7 @@ TEST(NoteSettingsView, ShowsTheStoredSettingsAndWritesSingleKeys) {
 TEST(NoteSettingsView, OpenShowsTheFolderTheBackendUses) {
     NoteRig rig;
     NoteSettingsView page(*rig.manager);
-    rig.answerNext("note.storageDir", ok(R"("/data/notes")"));
+    rig.answerNext("note.storageDir", reply(R"("/data/notes")"));
     page.openButton()->click();
     rig.settle();
     ASSERT_EQ(rig.shell->opened.size(), 1u);

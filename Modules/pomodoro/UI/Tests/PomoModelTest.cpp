@@ -139,8 +139,8 @@ TEST(PomoModelTest, OverlappingAnswersLetTheLastOneWin) {
     ASSERT_EQ(rig.shell->held.size(), 2u);
     PomoSnapshot later = test::runningSnap(rig.clock.nowMs(), 10'000);
     PomoSnapshot earlier = test::runningSnap(rig.clock.nowMs(), 20'000);
-    test::ScriptedBackend::deliverAnswer(test::answerWith(later), rig.shell->held[1].second);
-    test::ScriptedBackend::deliverAnswer(test::answerWith(earlier), rig.shell->held[0].second);
+    test::ScriptedBackend::deliverAnswer(test::replyWith(later), rig.shell->held[1].second);
+    test::ScriptedBackend::deliverAnswer(test::replyWith(earlier), rig.shell->held[0].second);
     rig.settle();
     EXPECT_EQ(*rig.model->snap(), earlier);
 }
@@ -167,7 +167,7 @@ TEST(PomoModelTest, AnswersAndEventsAfterTheModelIsGoneAreDropped) {
     rig.model->load();
     auto pending = rig.shell->held.back().second;
     rig.model.reset();
-    test::ScriptedBackend::deliverAnswer(test::answerWith(test::idleSnap()), pending);
+    test::ScriptedBackend::deliverAnswer(test::replyWith(test::idleSnap()), pending);
     rig.shell->deliver("pomodoro/changed", "null");
     rig.shell->deliver("pomodoro/flash", "{}");
     rig.settle();

@@ -14,6 +14,11 @@
 
 namespace pomodoro::test {
 
+using zent::test::Answer;
+using zent::test::failure;
+using zent::test::reply;
+using zent::test::replyWith;
+
 // The kit's scripted shell, plus what the shell does with a window size, when the test says.
 class ScriptedBackend : public zent::test::ScriptedBackend {
 public:
@@ -46,14 +51,6 @@ inline PomoSnapshot runningSnap(std::int64_t nowMs, std::int64_t leftMs, std::st
     return snap;
 }
 
-inline zent::test::FakeContextBackend::Answer answerWith(const PomoSnapshot& snap) {
-    return {zent::encodeJSON(snap), {}, false};
-}
-
-inline zent::test::FakeContextBackend::Answer failure() {
-    return {std::nullopt, zent::RPCError(-32603, "后端出错"), false};
-}
-
 // A model over a scripted shell whose first pomo.snapshot answers `first` (none: null).
 struct ModelRig {
     std::shared_ptr<ScriptedBackend> shell = std::make_shared<ScriptedBackend>();
@@ -64,13 +61,13 @@ struct ModelRig {
 
     explicit ModelRig(std::optional<PomoSnapshot> first = idleSnap()) {
         zent::test::app();
-        if (first) shell->answers["pomo.snapshot"] = answerWith(*first);
+        if (first) shell->answers["pomo.snapshot"] = replyWith(*first);
         model = std::make_unique<PomoModel>(context, clock, timers.factory());
         settle();
     }
     // Lets the queued answers arrive.
     void settle() { zent::test::spin(10); }
-    void answerNext(const std::string& method, const PomoSnapshot& snap) { shell->queued[method].push_back(answerWith(snap)); }
+    void answerNext(const std::string& method, const PomoSnapshot& snap) { shell->queued[method].push_back(replyWith(snap)); }
     std::optional<PomoStart> lastStart() const {
         for (auto it = shell->calls.rbegin(); it != shell->calls.rend(); ++it)
             if (it->method == "pomo.start") return zent::decodeJSON<PomoStart>(*it->params);

@@ -213,7 +213,7 @@ TEST(Capture, PinActionOpensWhereTheSelectionWas) {
 
 TEST(Capture, QuickRecognitionGoesStraightToThePadEvenAfterEscape) {
     CaptureRig rig;
-    rig.shell->answers["vision.recognize"] = answer(R"({"text":"识别","lines":["识别"],"boxes":[],"codes":[]})");
+    rig.shell->answers["vision.recognize"] = reply(R"({"text":"识别","lines":["识别"],"boxes":[],"codes":[]})");
     rig.c().begin(true);
     EXPECT_TRUE(rig.c().ocrQuick());
     rig.dragSelect(QRectF(100, 100, 200, 100));

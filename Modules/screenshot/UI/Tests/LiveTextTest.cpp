@@ -70,7 +70,7 @@ struct LivePin : ModelRig {
     PinPanel* panel = nullptr;
     LiveTextLayer* live = nullptr;
     explicit LivePin(std::string settings = R"({"translateEngine":"ai"})") : ModelRig(std::move(settings)) {
-        shell->answers["vision.recognize"] = answer(twoLines);
+        shell->answers["vision.recognize"] = reply(twoLines);
         model->pins().open(generatedImage(800, 400), 2, QRectF(100, 100, 400, 200));
         panel = model->pins().pins().front();
         zent::test::spin();
@@ -211,7 +211,7 @@ TEST(LiveText, AFailedTranslationSaysSo) {
     for (const Case& c : cases) {
         LivePin rig;
         rig.readPicture();
-        rig.shell->answers["translate.text"] = answer(c.answer);
+        rig.shell->answers["translate.text"] = reply(c.answer);
         rig.selectAcrossLines();
         rig.live->bubble()->translateButton()->click();
         zent::test::spin();
@@ -262,7 +262,7 @@ TEST(LiveText, LongTranslationsScroll) {
 
 TEST(LiveText, TheCaptureOverlayReadsTheSelectionAndCopiesWithCtrlC) {
     ModelRig rig(R"({"float":false})");  // editing in place, not pinning
-    rig.shell->answers["vision.recognize"] = answer(twoLines);
+    rig.shell->answers["vision.recognize"] = reply(twoLines);
     CaptureController& c = rig.model->capture();
     c.begin(false);
     QRectF r(100, 100, 400, 200);

@@ -117,7 +117,7 @@ TEST(Settings, AIEngineNeedsAConfiguredProvider) {
     ModelRig rig;
     ShotSettings page(*rig.model);
     EXPECT_FALSE(page.enginePicker()->segment("ai")->isEnabled());
-    rig.shell->queued["translate.aiStatus"].push_back(answer(R"({"configured":true,"provider":"","model":"m1"})"));
+    rig.shell->queued["translate.aiStatus"].push_back(reply(R"({"configured":true,"provider":"","model":"m1"})"));
     page.appeared();
     zent::test::waitUntil([&] { return rig.model->aiStatus().has_value(); });
     EXPECT_TRUE(page.enginePicker()->segment("ai")->isEnabled());

@@ -22,6 +22,11 @@
 
 namespace screenshot::test {
 
+using zent::test::Answer;
+using zent::test::failure;
+using zent::test::reply;
+using zent::test::replyWith;
+
 // The kit's scripted shell, plus whether the file a call names existed when it was made (the
 // temporary PNGs).
 class ScriptedBackend : public zent::test::ScriptedBackend {
@@ -42,13 +47,6 @@ public:
 // Saves a picture for a person to look at when ZENT_SHOT_SNAPSHOTS names a folder.
 inline void keep(const QImage& image, const char* name) {
     if (const char* dir = std::getenv("ZENT_SHOT_SNAPSHOTS")) image.save(QString(dir) + "/" + name, "PNG");
-}
-
-inline zent::test::FakeContextBackend::Answer answer(const std::string& json) {
-    return {json, {}, false};
-}
-inline zent::test::FakeContextBackend::Answer failure() {
-    return {std::nullopt, zent::RPCError(-32603, "后端出错"), false};
 }
 
 // A picture with a colour gradient and a few marks, so that crops can be told apart.

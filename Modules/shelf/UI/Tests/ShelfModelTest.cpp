@@ -73,7 +73,7 @@ TEST(ShelfModelTest, SettingsOfTheWrongTypeReadAsNone) {
 TEST(ShelfModelTest, AFailedOrNullListKeepsTheTilesAndAnEqualListNotifiesNobody) {
     ModelRig rig(threeItems());
     QSignalSpy changed(rig.model.get(), &ShelfModel::itemsChanged);
-    for (Answer answer : {failure(), ok("null"), ok(R"([{"id":"x"}])"), listAnswer(threeItems())}) {
+    for (Answer answer : {failure(), reply("null"), reply(R"([{"id":"x"}])"), listAnswer(threeItems())}) {
         rig.shell->answers["shelf.list"] = answer;
         rig.model->refresh();
         rig.settle();
@@ -193,7 +193,7 @@ TEST(ShelfModelTest, SendToNoteCallsTheNoteServiceOnlyWhenItCanAndToastsAFailure
         EXPECT_TRUE(available.shell->services.empty());
     }
     ModelRig rig(threeItems());
-    rig.shell->answers["note.createFromText"] = ok(R"({"ok":true})");
+    rig.shell->answers["note.createFromText"] = reply(R"({"ok":true})");
     rig.model->sendToNote({item("1", "/a"), item("2", "/b")});
     rig.settle();
     ASSERT_EQ(rig.shell->services.size(), 1u);

@@ -13,7 +13,9 @@
 
 namespace shelf::test {
 
-using Answer = zent::test::FakeContextBackend::Answer;
+using zent::test::Answer;
+using zent::test::reply;
+using zent::test::replyWith;
 
 // The kit's scripted shell, with the sizes asked for the shelf window.
 class ScriptedShell : public zent::test::ScriptedBackend {
@@ -34,14 +36,11 @@ inline ShelfItem item(std::string id, std::string path, std::int64_t size = 1536
     return {std::move(id), std::move(name), std::move(path), isDir ? 0 : size, ext, isDir, 1'700'000'000'000};
 }
 
-inline Answer ok(const std::string& json) {
-    return {json, {}, false};
-}
 inline Answer listAnswer(const std::vector<ShelfItem>& items) {
-    return ok(zent::encodeJSON(items));
+    return replyWith(items);
 }
 inline Answer failure(std::string message = "后端未运行") {
-    return {std::nullopt, zent::RPCError(-32000, std::move(message)), false};
+    return zent::test::failure(std::move(message), -32000);
 }
 
 inline std::vector<ShelfItem> threeItems() {

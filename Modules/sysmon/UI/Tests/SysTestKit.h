@@ -11,7 +11,10 @@
 
 namespace sysmon::test {
 
-using Answer = zent::test::FakeContextBackend::Answer;
+using zent::test::Answer;
+using zent::test::failure;
+using zent::test::reply;
+using zent::test::replyWith;
 
 // The kit's scripted shell, plus the port calls in order.
 class ScriptedBackend : public zent::test::ScriptedBackend {
@@ -46,19 +49,6 @@ inline PortEntry port(std::int64_t number, std::int32_t pid, std::string process
     return {number, std::move(addr), pid, process, cmd.empty() ? process : std::move(cmd), std::move(family)};
 }
 
-template <class T>
-Answer answerWith(const T& value) {
-    return {zent::encodeJSON(value), {}, false};
-}
-
-inline Answer failure() {
-    return {std::nullopt, zent::RPCError(-32603, "后端出错"), false};
-}
-
-inline Answer null() {
-    return {"null", {}, false};
-}
-
 // The bundle over a scripted shell. Nothing is answered with a sample unless the test says so.
 struct Rig {
     std::shared_ptr<ScriptedBackend> shell = std::make_shared<ScriptedBackend>();
@@ -69,7 +59,7 @@ struct Rig {
     explicit Rig(std::string settings = "{}", std::optional<SysSnapshot> first = sample()) {
         zent::test::app();
         shell->settings = std::move(settings);
-        if (first) shell->answers["sys.snapshot"] = answerWith(*first);
+        if (first) shell->answers["sys.snapshot"] = replyWith(*first);
         module = std::make_unique<Module>(context, delays.delay());
         settle();
     }

@@ -11,6 +11,11 @@
 
 namespace vibeusage::test {
 
+using zent::test::Answer;
+using zent::test::failure;
+using zent::test::reply;
+using zent::test::replyWith;
+
 using zent::test::ScriptedBackend;
 
 // A poll that ticks only when the test says so.
@@ -79,22 +84,6 @@ inline UsageSnapshot snapshot(std::optional<double> claudePct = 40, std::optiona
     return snap;
 }
 
-inline zent::test::FakeContextBackend::Answer answerWith(const UsageSnapshot& snap) {
-    return {zent::encodeJSON(snap), {}, false};
-}
-
-inline zent::test::FakeContextBackend::Answer answerWith(const UsageConfig& config) {
-    return {zent::encodeJSON(config), {}, false};
-}
-
-inline zent::test::FakeContextBackend::Answer nullAnswer() {
-    return {"null", {}, false};
-}
-
-inline zent::test::FakeContextBackend::Answer failure() {
-    return {std::nullopt, zent::RPCError(-32603, "后端出错"), false};
-}
-
 // A model over a scripted shell whose usage.snapshot answers `first` (none: null).
 struct ModelRig {
     std::shared_ptr<ScriptedBackend> shell = std::make_shared<ScriptedBackend>();
@@ -104,13 +93,13 @@ struct ModelRig {
 
     explicit ModelRig(std::optional<UsageSnapshot> first = snapshot()) {
         zent::test::app();
-        if (first) shell->answers["usage.snapshot"] = answerWith(*first);
+        if (first) shell->answers["usage.snapshot"] = replyWith(*first);
         model = std::make_unique<UsageModel>(context, poll.factory());
         settle();
     }
     // Lets the queued answers arrive.
     void settle() { zent::test::spin(10); }
-    void answerNext(const std::string& method, const zent::test::FakeContextBackend::Answer& a) {
+    void answerNext(const std::string& method, const Answer& a) {
         shell->queued[method].push_back(a);
     }
     int event(const std::string& name) {
