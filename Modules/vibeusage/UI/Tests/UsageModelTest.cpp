@@ -32,10 +32,9 @@ TEST(UsageModelTest, LoadsAtOnceSubscribesAndPollsEveryTwentySeconds) {
     std::sort(events.begin(), events.end());
     EXPECT_EQ(events, (std::vector<std::string>{"vibeusage/changed", "vibeusage/up", "vibeusage/wake"}));
 
-    EXPECT_EQ(rig.poll.starts, 1);
-    EXPECT_EQ(rig.poll.every, std::chrono::milliseconds(20000));
-    rig.poll.tick();
-    rig.poll.tick();
+    EXPECT_EQ(rig.poll.delays(), std::vector<std::int64_t>{20000});  // one poll, every 20 s
+    rig.poll.advance(20000);
+    rig.poll.advance(20000);
     rig.settle();
     EXPECT_EQ(rig.shell->count("usage.snapshot"), 3);
     EXPECT_EQ(rig.shell->count("usage.refresh"), 0);  // polling never asks for a scan
@@ -109,7 +108,7 @@ TEST(UsageModelTest, WithoutAnyGoodAnswerTheSnapshotStaysAbsent) {
     ModelRig rig(std::nullopt);  // usage.snapshot answers null
     EXPECT_FALSE(rig.model->snap());
     rig.shell->answers["usage.snapshot"] = test::failure();
-    rig.poll.tick();
+    rig.poll.advance(20000);
     rig.settle();
     EXPECT_FALSE(rig.model->snap());
     EXPECT_FALSE(rig.model->maxPct());
@@ -238,7 +237,7 @@ TEST(UsageModelTest, NothingReachesAModelThatIsGone) {
     rig.settle();
     rig.shell->hold = false;
     EXPECT_EQ(rig.shell->deliver("vibeusage/changed", "null"), 1);  // still subscribed, but idle
-    rig.poll.tick();
+    rig.poll.advance(20000);
     rig.settle();
     EXPECT_EQ(rig.shell->calls.size(), 2u);
 }

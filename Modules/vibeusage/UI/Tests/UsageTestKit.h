@@ -1,9 +1,9 @@
 #pragma once
-// What the bundle's tests share: a scripted shell side, a poll the test fires itself, and
+// What the bundle's tests share: a scripted shell side, a poll the test moves on itself, and
 // snapshots to answer with.
-#include "Repeater.h"
 #include "UsageModel.h"
 
+#include "ZentKit/Tests/FakeTimers.h"
 #include "ZentKit/Tests/ScriptedBackend.h"
 #include "ZentKit/Tests/TestApp.h"
 
@@ -17,37 +17,6 @@ using zent::test::reply;
 using zent::test::replyWith;
 
 using zent::test::ScriptedBackend;
-
-// A poll that ticks only when the test says so.
-class FakeRepeaters {
-public:
-    std::chrono::milliseconds every{0};
-    int starts = 0;
-
-    RepeaterFactory factory() {
-        return [this] { return std::make_unique<Handle>(*this); };
-    }
-    void tick() {
-        if (tick_) tick_();
-    }
-
-private:
-    class Handle : public Repeater {
-    public:
-        explicit Handle(FakeRepeaters& owner) : owner_(owner) {}
-        ~Handle() override { owner_.tick_ = nullptr; }
-        void start(std::chrono::milliseconds every, std::function<void()> tick) override {
-            owner_.every = every;
-            ++owner_.starts;
-            owner_.tick_ = std::move(tick);
-        }
-
-    private:
-        FakeRepeaters& owner_;
-    };
-
-    std::function<void()> tick_;
-};
 
 inline ClaudeUsage claude(std::optional<double> pct, bool detected = true) {
     ClaudeUsage usage;
@@ -88,7 +57,7 @@ inline UsageSnapshot snapshot(std::optional<double> claudePct = 40, std::optiona
 struct ModelRig {
     std::shared_ptr<ScriptedBackend> shell = std::make_shared<ScriptedBackend>();
     zent::ModuleContext context{"vibeusage", "/tmp/vibeusage-ui-tests", shell};
-    FakeRepeaters poll;
+    zent::test::FakeTimers poll;
     std::unique_ptr<UsageModel> model;
 
     explicit ModelRig(std::optional<UsageSnapshot> first = snapshot()) {
