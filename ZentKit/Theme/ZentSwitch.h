@@ -14,14 +14,19 @@ public:
     void setFlip(std::function<void(bool wanted)> flip) { flip_ = std::move(flip); }
     void setOn(bool on);
     bool isOn() const { return on_; }
-    QSize sizeHint() const override { return QSize(32, 18); }
+    // The track and the room around it where the focus ring is drawn.
+    QSize sizeHint() const override;
+    bool showsFocusRing() const { return ringShown_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     std::function<void(bool)> flip_;
     bool on_ = false;
+    bool ringShown_ = false;
 };
 
 }  // namespace zent

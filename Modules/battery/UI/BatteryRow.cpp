@@ -2,7 +2,7 @@
 
 #include "BatteryGlyph.h"
 #include "BatteryLabels.h"
-#include "BatteryStyle.h"
+#include "ZentKit/Theme/ZentText.h"
 
 #include "ZentKit/Icons/ZentIcon.h"
 #include "ZentKit/Theme/ZentMeter.h"
@@ -44,8 +44,8 @@ PercentText::PercentText(const QString& levelWord, QWidget* parent) : QWidget(pa
 
 void PercentText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    QFont big = BatteryStyle::font(14, QFont::Bold);
-    QFont small = BatteryStyle::font(10, QFont::DemiBold);
+    QFont big = zent::ZentText::font(14, QFont::Bold);
+    QFont small = zent::ZentText::font(10, QFont::DemiBold);
     QFontMetricsF bigMetrics(big), smallMetrics(small);
     double signWidth = sign_ ? smallMetrics.horizontalAdvance(u'%') : 0;
     double numberWidth = bigMetrics.horizontalAdvance(number_);
@@ -94,11 +94,11 @@ BatteryRow::BatteryRow(const Content& content, QWidget* parent) : QWidget(parent
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    name_ = line(content.name, BatteryStyle::font(12.5));
+    name_ = line(content.name, zent::ZentText::font(12.5));
     texts->addWidget(name_);
     if (content.sub) {
-        sub_ = line(*content.sub, BatteryStyle::font(10.5));
-        BatteryStyle::setTextColor(sub_, ZentTheme::text3().current());
+        sub_ = line(*content.sub, zent::ZentText::font(10.5));
+        zent::ZentText::setColor(sub_, ZentTheme::text3().current());
         texts->addWidget(sub_);
     }
     row->addLayout(texts);

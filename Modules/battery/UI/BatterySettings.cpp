@@ -1,7 +1,7 @@
 #include "BatterySettings.h"
 
 #include "BatteryModel.h"
-#include "BatteryStyle.h"
+#include "ZentKit/Theme/ZentText.h"
 
 #include "ZentKit/Theme/ZentSettingRow.h"
 #include "ZentKit/Theme/ZentSettingsGroup.h"
@@ -17,9 +17,9 @@ namespace {
 QLabel* text(const QString& content, double size, bool secondary) {
     auto* label = new QLabel(content);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(BatteryStyle::font(size));
+    label->setFont(zent::ZentText::font(size));
     label->setWordWrap(true);
-    if (secondary) BatteryStyle::setTextColor(label, zent::ZentTheme::text2().current());
+    if (secondary) zent::ZentText::setColor(label, zent::ZentTheme::text2().current());
     return label;
 }
 

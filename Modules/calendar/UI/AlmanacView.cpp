@@ -36,7 +36,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(color_);
         painter.drawEllipse(QRectF(rect()));
-        painter.setFont(CalStyle::font(11, QFont::Bold));
+        painter.setFont(zent::ZentText::font(11, QFont::Bold));
         painter.setPen(Qt::white);
         painter.drawText(rect(), Qt::AlignCenter, text_);
     }
@@ -88,9 +88,9 @@ AlmanacView::AlmanacView(const AlmanacFull& a, QWidget* parent) : QWidget(parent
         label->setWordWrap(true);
         column->addWidget(label);
     };
-    add(CalStyle::label(headline(a), CalStyle::font(12.5, QFont::DemiBold), CalStyle::primaryText()), "almanac-head");
-    add(CalStyle::label(spiritLine(a), CalStyle::font(11), ZentTheme::text2().current()), "almanac-spirit");
-    add(CalStyle::label(mansionLine(a), CalStyle::font(11), ZentTheme::text2().current()), "almanac-mansion");
+    add(zent::ZentText::plainLabel(headline(a), zent::ZentText::font(12.5, QFont::DemiBold), CalStyle::primaryText()), "almanac-head");
+    add(zent::ZentText::plainLabel(spiritLine(a), zent::ZentText::font(11), ZentTheme::text2().current()), "almanac-spirit");
+    add(zent::ZentText::plainLabel(mansionLine(a), zent::ZentText::font(11), ZentTheme::text2().current()), "almanac-mansion");
     QWidget* yi = row(QStringLiteral("宜"), suitedText(a), ZentTheme::good().current());
     yi->setObjectName("almanac-yi");
     column->addWidget(yi);
@@ -98,7 +98,7 @@ AlmanacView::AlmanacView(const AlmanacFull& a, QWidget* parent) : QWidget(parent
     ji->setObjectName("almanac-ji");
     column->addWidget(ji);
     if (QString taboo = tabooLine(a); !taboo.isEmpty())
-        add(CalStyle::label(taboo, CalStyle::font(10), ZentTheme::text3().current()), "almanac-taboo");
+        add(zent::ZentText::plainLabel(taboo, zent::ZentText::font(10), ZentTheme::text3().current()), "almanac-taboo");
 }
 
 QWidget* AlmanacView::row(const QString& label, const QString& text, const QColor& badge) {
@@ -107,7 +107,7 @@ QWidget* AlmanacView::row(const QString& label, const QString& text, const QColo
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(new Badge(label, badge), 0, Qt::AlignTop);
-    auto* body = CalStyle::label(text, CalStyle::font(11), CalStyle::primaryText());
+    auto* body = zent::ZentText::plainLabel(text, zent::ZentText::font(11), CalStyle::primaryText());
     body->setObjectName("almanac-row-text");
     body->setWordWrap(true);
     // Wrapping needs a known width: the frame less the insets, the badge and the gap.

@@ -37,8 +37,8 @@ struct CalModel::MonthAnswers {
     int pending = 3;
 };
 
-CalModel::CalModel(zent::ModuleContext& ctx, const zent::Clock& clock, Timers& timers)
-    : ctx_(ctx), clock_(clock), timers_(timers) {
+CalModel::CalModel(zent::ModuleContext& ctx, const zent::Clock& clock, zent::ZentTimerFactory timers)
+    : ctx_(ctx), clock_(clock), timers_(std::move(timers)), retry_(timers_()), midnight_(timers_()) {
     std::tie(viewYear_, viewMonth_) = currentYearMonth();
     readSettings();
     // The context keeps its subscriptions for the bundle's life, so a handler must not reach a
@@ -143,7 +143,7 @@ void CalModel::applyMonth(int year, int month, const MonthAnswers& answers) {
 void CalModel::finishLoad() {
     // Until the first month arrives the card has no grid at all, so keep asking.
     if (month_) return;
-    timers_.after(retryDelay, this, [this] { loadMonth(); });
+    retry_->start(retryDelay, [this] { loadMonth(); });
 }
 
 void CalModel::refreshTodayIfTurned() {
@@ -182,17 +182,14 @@ std::int64_t CalModel::nextMidnight() const {
 void CalModel::scheduleMidnight() {
     // On the wall clock, so that a machine asleep at midnight turns the day as it wakes; a
     // wall clock set by hand (or by a time-zone change) re-reads today and aims again.
-    QPointer<CalModel> self(this);
-    timers_.atWallTime(nextMidnight(), this,
-        [self] {
-            if (!self) return;
-            self->refreshToday(true);
-            self->scheduleMidnight();
+    midnight_->startAtWallTime(nextMidnight(),
+        [this] {
+            refreshToday(true);
+            scheduleMidnight();
         },
-        [self] {
-            if (!self) return;
-            self->refreshTodayIfTurned();
-            self->scheduleMidnight();
+        [this] {
+            refreshTodayIfTurned();
+            scheduleMidnight();
         });
 }
 

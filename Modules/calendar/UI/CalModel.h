@@ -2,7 +2,7 @@
 // The one model behind the card and the settings page: the viewed month and all that is shown
 // for it. It alone talks to the backend, the settings store and the note module; views read its
 // fields and call its operations. A field announces itself only when its value really changes.
-#include "Timers.h"
+#include "ZentKit/ZentTimer.h"
 
 #include "calendar/Shared/CalTypes.h"
 
@@ -30,7 +30,7 @@ public:
     // Subscribes to the events, reads settings and today, loads the viewed month and starts the
     // midnight turn.
     explicit CalModel(zent::ModuleContext& ctx, const zent::Clock& clock = zent::SystemClock::shared(),
-                      Timers& timers = qtTimers());
+                      zent::ZentTimerFactory timers = zent::qtTimers());
 
     int viewYear() const { return viewYear_; }
     int viewMonth() const { return viewMonth_; }
@@ -53,7 +53,7 @@ public:
 
     zent::ModuleContext& ctx() const { return ctx_; }
     const zent::Clock& clock() const { return clock_; }
-    Timers& timers() const { return timers_; }
+    const zent::ZentTimerFactory& timers() const { return timers_; }
 
     void readSettings();
     void loadMonth();
@@ -116,7 +116,9 @@ private:
 
     zent::ModuleContext& ctx_;
     const zent::Clock& clock_;
-    Timers& timers_;
+    zent::ZentTimerFactory timers_;
+    std::unique_ptr<zent::ZentTimer> retry_;
+    std::unique_ptr<zent::ZentTimer> midnight_;
     int viewYear_ = 0;
     int viewMonth_ = 0;
     std::optional<MonthInfo> month_;

@@ -39,8 +39,8 @@ public:
     Chip(const QString& text, QColor color) : color_(color) {
         setTextFormat(Qt::PlainText);
         setText(text);
-        setFont(CalStyle::font(10, QFont::DemiBold));
-        CalStyle::setTextColor(this, color);
+        setFont(zent::ZentText::font(10, QFont::DemiBold));
+        zent::ZentText::setColor(this, color);
         setContentsMargins(6, 1, 6, 1);
     }
 
@@ -68,7 +68,7 @@ PlainButton* navButton(const std::string& icon, std::function<void()> action) {
 }
 
 QFont titleFont() {
-    return CalStyle::font(13, QFont::DemiBold);
+    return zent::ZentText::font(13, QFont::DemiBold);
 }
 
 // Text of the number of days acted on, for two or more.
@@ -95,7 +95,7 @@ QString CalendarCard::todoItem(const Todo& todo) {
     return text + zent::literalLabel(QString::fromStdString(todo.title));
 }
 
-CalendarCard::CalendarCard(CalModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+CalendarCard::CalendarCard(CalModel& model, QWidget* parent) : QWidget(parent), model_(model), hoverTimer_(model.timers()()) {
     setObjectName("cal-card");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -135,7 +135,7 @@ CalendarCard::CalendarCard(CalModel& model, QWidget* parent) : QWidget(parent), 
                              QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六")};
     for (int i = 0; i < 7; ++i) {
         const bool weekend = i == 0 || i == 6;
-        auto* label = CalStyle::label(names[i], CalStyle::font(10.5),
+        auto* label = zent::ZentText::plainLabel(names[i], zent::ZentText::font(10.5),
                                       weekend ? ZentTheme::text2().current() : ZentTheme::text3().current());
         label->setAlignment(Qt::AlignCenter);
         weekdays->addWidget(label, 1);
@@ -153,7 +153,7 @@ CalendarCard::CalendarCard(CalModel& model, QWidget* parent) : QWidget(parent), 
     column->addWidget(grid_);
 
     column->addSpacing(2);
-    auto* hint = CalStyle::label(QStringLiteral("右键日期:加待办 · 设休 · 心情(可拖动多选)"), CalStyle::font(10),
+    auto* hint = zent::ZentText::plainLabel(QStringLiteral("右键日期:加待办 · 设休 · 心情(可拖动多选)"), zent::ZentText::font(10),
                                  ZentTheme::text3().current());
     hint->setObjectName("cal-hint");
     hint->setAlignment(Qt::AlignCenter);
@@ -215,8 +215,8 @@ void CalendarCard::refreshHeader() {
     const auto& today = model_.today();
     if (!today) return;
     headerLayout_->addStretch(1);
-    auto* facts = CalStyle::label(QString::fromStdString(today->ganzhi + " " + today->zodiac + " · " + today->lunar),
-                                  CalStyle::font(11.5, QFont::Medium), ZentTheme::text2().current());
+    auto* facts = zent::ZentText::plainLabel(QString::fromStdString(today->ganzhi + " " + today->zodiac + " · " + today->lunar),
+                                  zent::ZentText::font(11.5, QFont::Medium), ZentTheme::text2().current());
     facts->setObjectName("cal-today");
     headerLayout_->addWidget(facts);
     if (today->festival) {
@@ -309,7 +309,7 @@ void CalendarCard::hover(int day, bool inside) {
     almanac_.reset();
     refreshPopovers();
     // A pointer that rests less than the delay causes no backend call.
-    model_.timers().after(hoverDelay, this, [this, day] {
+    hoverTimer_->start(hoverDelay, [this, day] {
         if (hoverDay_ != day) return;
         model_.almanac(day, [this, day](std::optional<AlmanacFull> answer) {
             // An answer for a day the pointer has left would show under the wrong day.

@@ -4,6 +4,8 @@
 // Everything shown is read from the model; what the card holds itself is view state.
 #include "calendar/Shared/CalTypes.h"
 
+#include "ZentKit/ZentTimer.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -79,6 +81,7 @@ private:
     bool pickerOpen_ = false;
     std::set<int> selected_;
     std::optional<int> hoverDay_;
+    std::unique_ptr<zent::ZentTimer> hoverTimer_;
     std::optional<AlmanacFull> almanac_;
     std::optional<std::vector<int>> todoDays_;
 

@@ -87,8 +87,8 @@ CalendarSettings::CalendarSettings(CalModel& model, QWidget* parent) : QWidget(p
 
     auto* group = new TodoGroup([this] { model_.loadAllTodos(); });
     group_ = group;
-    group->addRow(CalStyle::label(QStringLiteral("待办"), CalStyle::font(13, QFont::Medium), CalStyle::primaryText()));
-    empty_ = CalStyle::label(QStringLiteral("还没有待办。在卡片里右键日期即可添加。"), CalStyle::font(11), ZentTheme::text2().current());
+    group->addRow(zent::ZentText::plainLabel(QStringLiteral("待办"), zent::ZentText::font(13, QFont::Medium), CalStyle::primaryText()));
+    empty_ = zent::ZentText::plainLabel(QStringLiteral("还没有待办。在卡片里右键日期即可添加。"), zent::ZentText::font(11), ZentTheme::text2().current());
     empty_->setObjectName("cal-todos-empty");
     group->addRow(empty_);
     list_ = new QWidget;
@@ -98,7 +98,7 @@ CalendarSettings::CalendarSettings(CalModel& model, QWidget* parent) : QWidget(p
     group->addRow(list_);
     column->addWidget(group);
 
-    auto* footnote = CalStyle::label(QStringLiteral("黄历宜忌依传统历法推算,仅供娱乐参考。"), CalStyle::font(10.5),
+    auto* footnote = zent::ZentText::plainLabel(QStringLiteral("黄历宜忌依传统历法推算,仅供娱乐参考。"), zent::ZentText::font(10.5),
                                      ZentTheme::text3().current());
     footnote->setObjectName("cal-footnote");
     column->addWidget(footnote);
@@ -150,15 +150,15 @@ QWidget* CalendarSettings::row(const Todo& todo) {
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    QFont titleFont = CalStyle::font(12);
+    QFont titleFont = zent::ZentText::font(12);
     titleFont.setStrikeOut(todo.done);
     auto* title = new StruckLabel(QString::fromStdString(todo.title));
     title->setTextFormat(Qt::PlainText);
     title->setFont(titleFont);
-    CalStyle::setTextColor(title, todo.done ? ZentTheme::text2().current() : CalStyle::primaryText());
+    zent::ZentText::setColor(title, todo.done ? ZentTheme::text2().current() : CalStyle::primaryText());
     title->setObjectName("todo-title");
     texts->addWidget(title);
-    auto* info = CalStyle::label(detail(todo), CalStyle::font(10.5), ZentTheme::text2().current());
+    auto* info = zent::ZentText::plainLabel(detail(todo), zent::ZentText::font(10.5), ZentTheme::text2().current());
     info->setObjectName("todo-detail");
     texts->addWidget(info);
     line->addLayout(texts);

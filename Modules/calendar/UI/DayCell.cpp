@@ -88,8 +88,8 @@ void DayCell::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(box, 7, 7);
     }
 
-    QFont number = CalStyle::font(13.5, isToday_ ? QFont::Bold : QFont::Normal);
-    QFont label = CalStyle::font(9);
+    QFont number = zent::ZentText::font(13.5, isToday_ ? QFont::Bold : QFont::Normal);
+    QFont label = zent::ZentText::font(9);
     const double numberHeight = QFontMetricsF(number).height();
     const double labelHeight = QFontMetricsF(label).height();
     const double top = (box.height() - numberHeight - 2 - labelHeight) / 2;
@@ -115,7 +115,7 @@ void DayCell::paintEvent(QPaintEvent*) {
 
     if (auto kind = badge()) {
         const bool rest = *kind == "rest";
-        QFont font = CalStyle::font(8, QFont::Bold);
+        QFont font = zent::ZentText::font(8, QFont::Bold);
         painter.setFont(font);
         painter.setPen(isToday_ ? QColor(Qt::white) : rest ? ZentTheme::good().current() : ZentTheme::warn().current());
         const QString text = rest ? QStringLiteral("休") : QStringLiteral("班");
@@ -123,7 +123,7 @@ void DayCell::paintEvent(QPaintEvent*) {
         painter.drawText(QRectF(box.width() - 3 - w, 2, w, QFontMetricsF(font).height()), Qt::AlignCenter, text);
     }
     if (mark_ && !mark_->mood.empty()) {
-        QFont font = CalStyle::font(9);
+        QFont font = zent::ZentText::font(9);
         painter.setFont(font);
         painter.setPen(CalStyle::primaryText());
         const QString mood = QString::fromStdString(mark_->mood);
@@ -137,7 +137,7 @@ void DayCell::paintEvent(QPaintEvent*) {
     }
     if (fortune_) {
         const FortuneMark mark = fortuneMark(*fortune_);
-        QFont font = CalStyle::font(6.5, QFont::Black);
+        QFont font = zent::ZentText::font(6.5, QFont::Black);
         painter.setFont(font);
         painter.setPen(mark.color);
         const QFontMetricsF metrics(font);

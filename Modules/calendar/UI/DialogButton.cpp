@@ -11,7 +11,7 @@ namespace calendar {
 namespace {
 
 QFont labelFont(bool primary) {
-    return CalStyle::font(12.5, primary ? QFont::DemiBold : QFont::Normal);
+    return zent::ZentText::font(12.5, primary ? QFont::DemiBold : QFont::Normal);
 }
 
 QSize sizeFor(const QString& label, bool primary) {

@@ -60,7 +60,7 @@ private:
 namespace {
 
 QFont kaiFont() {
-    QFont font = CalStyle::font(14.5);
+    QFont font = zent::ZentText::font(14.5);
     // The brush script of the original look where a system has it, a serif otherwise.
     font.setFamilies({QStringLiteral("STKaiti"), QStringLiteral("Kaiti SC"), QStringLiteral("AR PL UKai CN"),
                       QStringLiteral("KaiTi"), QStringLiteral("Noto Serif CJK SC")});
@@ -105,11 +105,11 @@ FortuneView::FortuneView(FortuneResult result, std::function<void()> onClose, QW
     auto* levelRow = new QHBoxLayout;
     levelRow->setSpacing(8);
     const FortuneMark mark = fortuneMark(result_.level);
-    QFont markFont = CalStyle::font(15, QFont::Black);
+    QFont markFont = zent::ZentText::font(15, QFont::Black);
     markFont.setLetterSpacing(QFont::AbsoluteSpacing, -2);
-    auto* markLabel = CalStyle::label(mark.text, markFont, mark.color);
+    auto* markLabel = zent::ZentText::plainLabel(mark.text, markFont, mark.color);
     markLabel->setObjectName("fortune-mark");
-    auto* levelLabel = CalStyle::label(levelName(result_.level), CalStyle::font(20, QFont::ExtraBold), levelColor(result_.level));
+    auto* levelLabel = zent::ZentText::plainLabel(levelName(result_.level), zent::ZentText::font(20, QFont::ExtraBold), levelColor(result_.level));
     levelLabel->setObjectName("fortune-level");
     levelRow->addStretch(1);
     levelRow->addWidget(markLabel, 0, Qt::AlignVCenter);
@@ -118,7 +118,7 @@ FortuneView::FortuneView(FortuneResult result, std::function<void()> onClose, QW
     column->addLayout(levelRow);
 
     column->addSpacing(8);
-    auto* heading = centred(CalStyle::label(QString::fromStdString(result_.jiXiong), CalStyle::font(12), ZentTheme::text2().current()));
+    auto* heading = centred(zent::ZentText::plainLabel(QString::fromStdString(result_.jiXiong), zent::ZentText::font(12), ZentTheme::text2().current()));
     heading->setObjectName("fortune-heading");
     column->addWidget(heading);
     column->addSpacing(12);
@@ -134,7 +134,7 @@ FortuneView::FortuneView(FortuneResult result, std::function<void()> onClose, QW
     poem->setAlignment(Qt::AlignHCenter);
     QString lines = QString::fromStdString(result_.qianWen).toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
     poem->setText(QStringLiteral("<div align=\"center\" style=\"line-height:%1px\">%2</div>").arg(lineHeight).arg(lines));
-    CalStyle::setTextColor(poem, CalStyle::primaryText());
+    zent::ZentText::setColor(poem, CalStyle::primaryText());
     auto* card = new PoemCard(*this, poem);
     card->setObjectName("fortune-poem-card");
     poemCard_ = card;
@@ -153,13 +153,13 @@ FortuneView::FortuneView(FortuneResult result, std::function<void()> onClose, QW
     column->addWidget(card);
 
     column->addSpacing(12);
-    auto* footer = centred(CalStyle::label(QString::fromStdString(result_.date) + QStringLiteral(" · 每日一签,抽定不改"),
-                                           CalStyle::font(10.5), ZentTheme::text3().current()));
+    auto* footer = centred(zent::ZentText::plainLabel(QString::fromStdString(result_.date) + QStringLiteral(" · 每日一签,抽定不改"),
+                                           zent::ZentText::font(10.5), ZentTheme::text3().current()));
     footer->setObjectName("fortune-footer");
     column->addWidget(footer);
     column->addSpacing(14);
 
-    QFont closeFont = CalStyle::font(14, QFont::DemiBold);
+    QFont closeFont = zent::ZentText::font(14, QFont::DemiBold);
     close_ = new PlainButton(QSize(250, QFontMetrics(closeFont).height() + 20), [closeFont](QPainter& painter, const PlainButton& b) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(ZentTheme::accent().current());

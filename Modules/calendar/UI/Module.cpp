@@ -5,8 +5,8 @@
 
 namespace calendar {
 
-Module::Module(zent::ModuleContext& context, const zent::Clock& clock, Timers& timers)
-    : model_(context, clock, timers) {}
+Module::Module(zent::ModuleContext& context, const zent::Clock& clock, zent::ZentTimerFactory timers)
+    : model_(context, clock, std::move(timers)) {}
 
 QWidget* Module::makeCard() {
     return new CalendarCard(model_);

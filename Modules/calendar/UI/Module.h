@@ -9,7 +9,7 @@ namespace calendar {
 class Module : public zent::ZentModuleUI {
 public:
     explicit Module(zent::ModuleContext& context, const zent::Clock& clock = zent::SystemClock::shared(),
-                    Timers& timers = qtTimers());
+                    zent::ZentTimerFactory timers = zent::qtTimers());
 
     QWidget* makeCard() override;
     QWidget* makeSettings() override;

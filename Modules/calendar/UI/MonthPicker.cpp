@@ -32,7 +32,7 @@ void paintSmallButton(QPainter& painter, const PlainButton& b, bool tinted) {
     QColor fill = tinted ? ZentTheme::accent().current() : b.isHovered() ? ZentTheme::hover().current() : ZentTheme::chip().current();
     painter.setBrush(fill);
     painter.drawRoundedRect(box, 5, 5);
-    painter.setFont(CalStyle::font(11));
+    painter.setFont(zent::ZentText::font(11));
     painter.setPen(tinted ? QColor(Qt::white) : CalStyle::primaryText());
     painter.drawText(b.rect(), Qt::AlignCenter, b.text());
 }
@@ -51,7 +51,7 @@ MonthPicker::MonthPicker(CalModel& model, std::function<void()> close, QWidget* 
     // The chevrons move the year only: the load comes when the picker closes.
     previous_ = chevron("chevron.left", [this] { model_.setViewYear(model_.viewYear() - 1); });
     next_ = chevron("chevron.right", [this] { model_.setViewYear(model_.viewYear() + 1); });
-    year_ = CalStyle::label({}, CalStyle::font(13, QFont::DemiBold), CalStyle::primaryText());
+    year_ = zent::ZentText::plainLabel({}, zent::ZentText::font(13, QFont::DemiBold), CalStyle::primaryText());
     year_->setFixedWidth(80);
     year_->setAlignment(Qt::AlignCenter);
     yearRow->addStretch(1);

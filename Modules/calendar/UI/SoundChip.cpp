@@ -21,7 +21,7 @@ QColor mix(const QColor& from, const QColor& to, double t) {
 
 QSize sizeFor(const QString& label) {
     // Measured in the wider, semibold face so that selecting a chip does not move its row.
-    QFontMetrics metrics(CalStyle::font(11.5, QFont::DemiBold));
+    QFontMetrics metrics(zent::ZentText::font(11.5, QFont::DemiBold));
     return QSize(metrics.horizontalAdvance(label) + 18, metrics.height() + 8);
 }
 
@@ -55,7 +55,7 @@ void SoundChip::draw(QPainter& painter) const {
     painter.setBrush(mix(idle, tinted, shown_));
     painter.setPen(QPen(mix(clear, accent, shown_), 1));
     painter.drawRoundedRect(box, 7, 7);
-    painter.setFont(CalStyle::font(11.5, on_ ? QFont::DemiBold : QFont::Normal));
+    painter.setFont(zent::ZentText::font(11.5, on_ ? QFont::DemiBold : QFont::Normal));
     painter.setPen(mix(ZentTheme::text2().current(), accent, shown_));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

@@ -92,7 +92,7 @@ TodoForm::TodoForm(CalModel& model, std::vector<int> days, std::function<void()>
     column->setContentsMargins(15, 15, 15, 15);
     column->setSpacing(0);
 
-    auto* heading = CalStyle::label(this->heading(), CalStyle::font(12, QFont::Bold), ZentTheme::text2().current());
+    auto* heading = zent::ZentText::plainLabel(this->heading(), zent::ZentText::font(12, QFont::Bold), ZentTheme::text2().current());
     heading->setObjectName("todo-heading");
     column->addWidget(heading);
     column->addSpacing(10);
@@ -102,7 +102,7 @@ TodoForm::TodoForm(CalModel& model, std::vector<int> days, std::function<void()>
     column->addSpacing(8);
 
     remindSwitch_ = new AccentCheckBox(QStringLiteral("提醒"));
-    remindSwitch_->setFont(CalStyle::font(12.5));
+    remindSwitch_->setFont(zent::ZentText::font(12.5));
     remindSwitch_->setFocusPolicy(Qt::NoFocus);
     QPalette tint = remindSwitch_->palette();
     tint.setColor(QPalette::WindowText, CalStyle::primaryText());
@@ -141,7 +141,7 @@ QWidget* TodoForm::field(const QString& placeholder, QString& text, QLineEdit** 
     auto* line = new QLineEdit;
     line->setPlaceholderText(placeholder);
     line->setFrame(false);
-    line->setFont(CalStyle::font(13));
+    line->setFont(zent::ZentText::font(13));
     line->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;padding:0;}"));
     connect(line, &QLineEdit::textChanged, this, [this, &text](const QString& now) {
         text = now;
@@ -167,7 +167,7 @@ void TodoForm::setRemind(bool on) {
         auto* column = static_cast<QVBoxLayout*>(layout);
         wheel_ = new TimeWheel(Binding<int>::to(hour_), Binding<int>::to(minute_));
         column->addWidget(wheel_);
-        column->addWidget(CalStyle::label(QStringLiteral("提醒声音"), CalStyle::font(12.5), CalStyle::primaryText()));
+        column->addWidget(zent::ZentText::plainLabel(QStringLiteral("提醒声音"), zent::ZentText::font(12.5), CalStyle::primaryText()));
         column->addSpacing(6);
         auto* chipRow = new QWidget;
         auto* chips = new QHBoxLayout(chipRow);
@@ -185,8 +185,8 @@ void TodoForm::setRemind(bool on) {
         // The backend plays on this same machine; without a theme or a player it stays silent.
         if (auto why = sounds_.cannotPlay("Ping")) {
             column->addSpacing(6);
-            auto* note = CalStyle::label(QStringLiteral("本机无法播放提醒声音:") + QString::fromStdString(*why),
-                                         CalStyle::font(11), ZentTheme::text3().current());
+            auto* note = zent::ZentText::plainLabel(QStringLiteral("本机无法播放提醒声音:") + QString::fromStdString(*why),
+                                         zent::ZentText::font(11), ZentTheme::text3().current());
             note->setObjectName("todo-sound-unavailable");
             note->setWordWrap(true);
             column->addWidget(note);

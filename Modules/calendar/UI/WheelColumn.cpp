@@ -47,7 +47,7 @@ WheelColumn::WheelColumn(int count, Binding<int> value, QWidget* parent)
         auto* row = new PlainButton(QSize(columnWidth, rowHeight), [this, i](QPainter& painter, const PlainButton& b) {
             const bool chosen = value_.get() == i;
             painter.setOpacity(fade(b.mapTo(viewport(), QPointF(0, rowHeight / 2.0)).y()));
-            QFont font = CalStyle::font(16, chosen ? QFont::Bold : QFont::Normal);
+            QFont font = zent::ZentText::font(16, chosen ? QFont::Bold : QFont::Normal);
             painter.setFont(font);
             painter.setPen(chosen ? CalStyle::primaryText() : zent::ZentTheme::text3().current());
             painter.drawText(b.rect(), Qt::AlignCenter, QString::asprintf("%02d", i));

@@ -4,7 +4,7 @@
 #include "ClipStyle.h"
 #include "ElidedLabel.h"
 #include "EntryThumb.h"
-#include "IconButton.h"
+#include "ZentKit/Icons/ZentIconButton.h"
 #include "SourceLine.h"
 
 #include "ZentKit/Icons/ZentIcon.h"
@@ -22,7 +22,7 @@ CardRow::CardRow(const ClipEntry& entry, ClipModel& model, QWidget* parent)
     : QWidget(parent), entry_(entry), model_(model) {
     setFixedHeight(40);
     setToolTip(QStringLiteral("点击复制"));
-    setFont(ClipStyle::font(11));
+    setFont(zent::ZentText::font(11));
     setAttribute(Qt::WA_Hover);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 0, 6, 0);
@@ -65,9 +65,9 @@ void CardRow::rebuild() {
     row->addWidget(body_, 1);
     row->addSpacing(4);
     ClipEntry entry = entry_;
-    pin_ = new IconButton(entry.pinned ? "pin.slash" : "pin", 16, entry.pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"),
+    pin_ = new zent::ZentIconButton(entry.pinned ? "pin.slash" : "pin", 16, entry.pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶"),
                           [this, entry] { model_.togglePin(entry); });
-    delete_ = new IconButton("trash", 16, QStringLiteral("删除"), [this, entry] { model_.remove(entry); });
+    delete_ = new zent::ZentIconButton("trash", 16, QStringLiteral("删除"), [this, entry] { model_.remove(entry); });
     row->addWidget(copied_);
     row->addWidget(pin_);
     row->addWidget(delete_);

@@ -5,13 +5,13 @@
 #include <QWidget>
 
 namespace zent {
+class ZentIconButton;
 class ZentIconView;
 }
 
 namespace clipboard {
 
 class ClipModel;
-class IconButton;
 
 class CardRow : public QWidget {
 public:
@@ -24,8 +24,8 @@ public:
     // What the trailing area shows now: the copied mark, the two buttons, or nothing.
     bool showsCopied() const;
     bool showsButtons() const;
-    IconButton* pinButton() const { return pin_; }
-    IconButton* deleteButton() const { return delete_; }
+    zent::ZentIconButton* pinButton() const { return pin_; }
+    zent::ZentIconButton* deleteButton() const { return delete_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,8 +42,8 @@ private:
     bool hover_ = false;
     QWidget* body_ = nullptr;
     zent::ZentIconView* copied_ = nullptr;
-    IconButton* pin_ = nullptr;
-    IconButton* delete_ = nullptr;
+    zent::ZentIconButton* pin_ = nullptr;
+    zent::ZentIconButton* delete_ = nullptr;
 };
 
 }  // namespace clipboard

@@ -40,7 +40,7 @@ QLineEdit* plainField(const QString& placeholder, double px) {
     auto* field = new QLineEdit;
     field->setFrame(false);
     field->setPlaceholderText(placeholder);
-    field->setFont(ClipStyle::font(px));
+    field->setFont(zent::ZentText::font(px));
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
@@ -68,22 +68,22 @@ ClipCard::ClipCard(ClipModel& model, QWidget* parent) : QWidget(parent), model_(
     barRow->addWidget(search_, 1);
     clear_ = new QPushButton;
     clear_->setFlat(true);
-    clear_->setFont(ClipStyle::font(11));
+    clear_->setFont(zent::ZentText::font(11));
     clear_->setToolTip(QStringLiteral("清空(保留置顶)"));
     clear_->setCursor(Qt::PointingHandCursor);
     barRow->addWidget(clear_);
     column->addWidget(bar);
 
     auto* badge = new zent::ZentLabel(QStringLiteral("记录已暂停"), "pause.circle", 14);
-    badge->titleLabel()->setFont(ClipStyle::font(11));
+    badge->titleLabel()->setFont(zent::ZentText::font(11));
     badge->iconView()->setColor(ClipStyle::orange());
-    ClipStyle::setTextColor(badge->titleLabel(), ClipStyle::orange());
+    zent::ZentText::setColor(badge->titleLabel(), ClipStyle::orange());
     paused_ = badge;
     column->addWidget(paused_, 0, Qt::AlignLeft);
 
-    notice_ = ClipStyle::plainLabel(QString(), 11);
+    notice_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(11));
     notice_->setWordWrap(true);
-    ClipStyle::setTextColor(notice_, ClipStyle::orange());
+    zent::ZentText::setColor(notice_, ClipStyle::orange());
     column->addWidget(notice_);
 
     scroll_ = new QScrollArea;
@@ -107,8 +107,8 @@ ClipCard::ClipCard(ClipModel& model, QWidget* parent) : QWidget(parent), model_(
     auto* emptyIcon = new zent::ZentIconView("doc.on.clipboard", 26, 1.6, false);
     emptyIcon->setColor(ZentTheme::text3().current());
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
-    emptyText_ = ClipStyle::plainLabel(QString(), 11);
-    ClipStyle::setTextColor(emptyText_, ZentTheme::text2().current());
+    emptyText_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(11));
+    zent::ZentText::setColor(emptyText_, ZentTheme::text2().current());
     emptyColumn->addWidget(emptyText_, 0, Qt::AlignHCenter);
     column->addWidget(empty_);
 
@@ -195,7 +195,7 @@ void ClipCard::syncEmpty() {
         emptyText_->setText(QString::fromStdString(error));
     else
         emptyText_->setText(model_.card().query().empty() ? QStringLiteral("复制内容后将出现在这里") : QStringLiteral("无匹配记录"));
-    ClipStyle::setTextColor(emptyText_, error.empty() ? ZentTheme::text2().current() : ClipStyle::red());
+    zent::ZentText::setColor(emptyText_, error.empty() ? ZentTheme::text2().current() : ClipStyle::red());
 }
 
 void ClipCard::syncNotice() {

@@ -81,15 +81,15 @@ ClipSettings::ClipSettings(ClipModel& model, bool autoPasteWorks, QWidget* paren
     if (autoPasteWorks) {
         // X11 needs no permission for the shell's simulated paste, so the row only confirms it.
         auto* granted = new zent::ZentLabel(QStringLiteral("已授权"), "checkmark.circle.fill", 14);
-        granted->titleLabel()->setFont(ClipStyle::font(11));
+        granted->titleLabel()->setFont(zent::ZentText::font(11));
         granted->iconView()->setColor(ClipStyle::green());
-        ClipStyle::setTextColor(granted->titleLabel(), ClipStyle::green());
+        zent::ZentText::setColor(granted->titleLabel(), ClipStyle::green());
         autoPaste->addRow(new zent::ZentSettingRow(QStringLiteral("自动粘贴"),
                                                    QStringLiteral("已授权「辅助功能」:历史窗回车直接粘贴到原来的 App"), granted));
     } else {
         // No X11 (Wayland, say): nothing can send the paste key to another application.
-        auto* missing = ClipStyle::plainLabel(QStringLiteral("不可用"), 11);
-        ClipStyle::setTextColor(missing, ZentTheme::text2().current());
+        auto* missing = zent::ZentText::plainLabel(QStringLiteral("不可用"), zent::ZentText::font(11));
+        zent::ZentText::setColor(missing, ZentTheme::text2().current());
         autoPaste->addRow(new zent::ZentSettingRow(QStringLiteral("自动粘贴"),
                                                    QStringLiteral("此桌面不是 X11,无法自动粘贴:历史窗回车只复制,需手动 Ctrl+V"), missing));
     }
@@ -100,11 +100,11 @@ ClipSettings::ClipSettings(ClipModel& model, bool autoPasteWorks, QWidget* paren
     auto* figures = new QWidget;
     auto* figuresRow = new QHBoxLayout(figures);
     figuresRow->setContentsMargins(0, 0, 0, 0);
-    auto* title = ClipStyle::plainLabel(QStringLiteral("存储"), 13);
-    title->setFont(ClipStyle::font(13, QFont::Medium));
+    auto* title = zent::ZentText::plainLabel(QStringLiteral("存储"), zent::ZentText::font(13));
+    title->setFont(zent::ZentText::font(13, QFont::Medium));
     figuresRow->addWidget(title);
-    storage_ = ClipStyle::plainLabel(QString(), 11);
-    ClipStyle::setTextColor(storage_, ZentTheme::text2().current());
+    storage_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(11));
+    zent::ZentText::setColor(storage_, ZentTheme::text2().current());
     figuresRow->addWidget(storage_);
     figuresRow->addStretch(1);
     third->addRow(figures);
@@ -124,8 +124,8 @@ ClipSettings::ClipSettings(ClipModel& model, bool autoPasteWorks, QWidget* paren
     buttonRow->addWidget(all);
     purges_["all"] = all;
     third->addRow(buttons);
-    auto* note = ClipStyle::plainLabel(QStringLiteral("按时间清除只删非置顶记录;「全部清除」含置顶。再点一次确认。"), 10.5);
-    ClipStyle::setTextColor(note, ZentTheme::text3().current());
+    auto* note = zent::ZentText::plainLabel(QStringLiteral("按时间清除只删非置顶记录;「全部清除」含置顶。再点一次确认。"), zent::ZentText::font(10.5));
+    zent::ZentText::setColor(note, ZentTheme::text3().current());
     note->setWordWrap(true);
     third->addRow(note);
     page->addWidget(third);
@@ -174,11 +174,11 @@ void ClipSettings::syncPurges() {
         button->setVisible(retention == 0 || bucket.days < retention);
         bool armed = armed_ == bucket.scope;
         button->setText(armed ? QStringLiteral("确认?") : QStringLiteral("清除") + QString::fromUtf8(bucket.label));
-        ClipStyle::setTextColor(button, armed ? ClipStyle::red() : palette().color(QPalette::ButtonText));
+        zent::ZentText::setColor(button, armed ? ClipStyle::red() : palette().color(QPalette::ButtonText));
     }
     QPushButton* all = purges_.at("all");
     all->setText(armed_ == "all" ? QStringLiteral("确认?") : QStringLiteral("全部清除"));
-    ClipStyle::setTextColor(all, ClipStyle::red());
+    zent::ZentText::setColor(all, ClipStyle::red());
 }
 
 void ClipSettings::pressPurge(const std::string& scope) {

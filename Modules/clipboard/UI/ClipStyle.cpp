@@ -10,13 +10,6 @@ namespace clipboard::ClipStyle {
 
 using zent::ZentTheme;
 
-QFont font(double px, QFont::Weight weight) {
-    QFont f;
-    f.setPixelSize(qMax(1, qRound(px)));
-    f.setWeight(weight);
-    return f;
-}
-
 QColor primary(double opacity) {
     QColor c = ZentTheme::primary().current();
     c.setAlphaF(static_cast<float>(opacity));
@@ -39,21 +32,6 @@ QColor green() {
 
 QColor red() {
     return ZentTheme::isDark() ? QColor(0xff, 0x45, 0x3a) : QColor(0xff, 0x3b, 0x30);
-}
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
-QLabel* plainLabel(const QString& text, double px, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font(px));
-    return label;
 }
 
 QWidget* divider(Qt::Orientation orientation, double opacity) {

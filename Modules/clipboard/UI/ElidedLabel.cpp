@@ -9,7 +9,7 @@ namespace clipboard {
 
 ElidedLabel::ElidedLabel(const QString& text, double px, QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
-    setFont(ClipStyle::font(px));
+    setFont(zent::ZentText::font(px));
     setWordWrap(false);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setFullText(text);

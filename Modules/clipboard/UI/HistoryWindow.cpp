@@ -58,7 +58,7 @@ HistoryWindow::HistoryWindow(ClipModel& model, QWidget* parent) : QWidget(parent
     across->addWidget(glass);
     chip_ = new QLabel;
     chip_->setTextFormat(Qt::PlainText);
-    chip_->setFont(ClipStyle::font(11, QFont::Medium));
+    chip_->setFont(zent::ZentText::font(11, QFont::Medium));
     QColor fill = ClipStyle::accent(0.2);
     // A capsule: its own height, ends rounded by half of it, centred on the field's line.
     chip_->setFixedHeight(chipHeight);
@@ -68,15 +68,15 @@ HistoryWindow::HistoryWindow(ClipModel& model, QWidget* parent) : QWidget(parent
     search_ = new QLineEdit;
     search_->setFrame(false);
     search_->setPlaceholderText(QStringLiteral("搜索剪贴板…  (/url /pic 过滤)"));
-    search_->setFont(ClipStyle::font(16));
+    search_->setFont(zent::ZentText::font(16));
     QPalette fieldPalette = search_->palette();
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
     search_->setPalette(fieldPalette);
     across->addWidget(search_, 1);
     auto* paused = new zent::ZentLabel(QStringLiteral("已暂停"), "pause.circle", 14);
-    paused->titleLabel()->setFont(ClipStyle::font(11));
+    paused->titleLabel()->setFont(zent::ZentText::font(11));
     paused->iconView()->setColor(ClipStyle::orange());
-    ClipStyle::setTextColor(paused->titleLabel(), ClipStyle::orange());
+    zent::ZentText::setColor(paused->titleLabel(), ClipStyle::orange());
     paused_ = paused;
     across->addWidget(paused_);
     column->addWidget(searchRow);
@@ -94,8 +94,8 @@ HistoryWindow::HistoryWindow(ClipModel& model, QWidget* parent) : QWidget(parent
     auto* emptyIcon = new zent::ZentIconView("doc.on.clipboard", 34, 1.6, false);
     emptyIcon->setColor(ZentTheme::text3().current());
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
-    emptyText_ = ClipStyle::plainLabel(QString(), 12);
-    ClipStyle::setTextColor(emptyText_, ZentTheme::text2().current());
+    emptyText_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(12));
+    zent::ZentText::setColor(emptyText_, ZentTheme::text2().current());
     emptyColumn->addWidget(emptyText_, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
     listStack_->addWidget(empty);
@@ -127,8 +127,8 @@ HistoryWindow::HistoryWindow(ClipModel& model, QWidget* parent) : QWidget(parent
     hintRow->setSpacing(14);
     hintRow->addStretch(1);
     for (const QString& hint : keyHints()) {
-        auto* label = ClipStyle::plainLabel(hint, 10.5);
-        ClipStyle::setTextColor(label, ZentTheme::text2().current());
+        auto* label = zent::ZentText::plainLabel(hint, zent::ZentText::font(10.5));
+        zent::ZentText::setColor(label, ZentTheme::text2().current());
         hintRow->addWidget(label);
     }
     hintRow->addStretch(1);

@@ -53,7 +53,7 @@ QPlainTextEdit* readOnlyText(const QString& text, double px) {
     view->setReadOnly(true);
     view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     view->setFrameShape(QFrame::NoFrame);
-    view->setFont(ClipStyle::font(px));
+    view->setFont(zent::ZentText::font(px));
     view->setFocusPolicy(Qt::NoFocus);  // the search field keeps the keyboard
     QPalette palette = view->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
@@ -111,9 +111,9 @@ QWidget* PreviewPane::textContent() {
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(readOnlyText(QString::fromStdString(detail.text.value_or("")), 13), 1);
     if (detail.chars > static_cast<std::int64_t>(ClipDetail::textCut)) {
-        auto* note = ClipStyle::plainLabel(QStringLiteral("……(预览只显示前 2 万字,粘贴为全文)"), 11);
+        auto* note = zent::ZentText::plainLabel(QStringLiteral("……(预览只显示前 2 万字,粘贴为全文)"), zent::ZentText::font(11));
         note->setObjectName("cut-note");
-        ClipStyle::setTextColor(note, ZentTheme::text2().current());
+        zent::ZentText::setColor(note, ZentTheme::text2().current());
         column->addWidget(note);
     }
     return box;
@@ -190,19 +190,19 @@ QWidget* PreviewPane::filesContent() {
         across->addWidget(icon);
         auto* names = new QVBoxLayout;
         names->setSpacing(1);
-        names->addWidget(ClipStyle::plainLabel(info.fileName(), 12.5));
-        auto* full = ClipStyle::plainLabel(line, 10);
+        names->addWidget(zent::ZentText::plainLabel(info.fileName(), zent::ZentText::font(12.5)));
+        auto* full = zent::ZentText::plainLabel(line, zent::ZentText::font(10));
         full->setObjectName("file-path");
         full->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         full->setText(full->fontMetrics().elidedText(line, Qt::ElideMiddle, 360));
         full->setToolTip(line);
-        ClipStyle::setTextColor(full, ZentTheme::text2().current());
+        zent::ZentText::setColor(full, ZentTheme::text2().current());
         names->addWidget(full);
         across->addLayout(names, 1);
         if (!info.exists()) {
-            auto* gone = ClipStyle::plainLabel(QStringLiteral("已不存在"), 10);
+            auto* gone = zent::ZentText::plainLabel(QStringLiteral("已不存在"), zent::ZentText::font(10));
             gone->setObjectName("file-gone");
-            ClipStyle::setTextColor(gone, ClipStyle::orange());
+            zent::ZentText::setColor(gone, ClipStyle::orange());
             across->addWidget(gone);
         }
         column->addWidget(row);
@@ -219,9 +219,9 @@ QWidget* PreviewPane::footer() {
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    ClipStyle::setTextColor(line, ZentTheme::text2().current());
+    zent::ZentText::setColor(line, ZentTheme::text2().current());
     auto add = [&](const QString& text, const char* name) {
-        auto* label = ClipStyle::plainLabel(text, 10.5);
+        auto* label = zent::ZentText::plainLabel(text, zent::ZentText::font(10.5));
         label->setObjectName(name);
         row->addWidget(label);
     };

@@ -17,7 +17,7 @@ SourceLine::SourceLine(const ClipEntry& entry, std::int64_t nowMs, QWidget* pare
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    ClipStyle::setTextColor(this, zent::ZentTheme::text2().current());
+    zent::ZentText::setColor(this, zent::ZentTheme::text2().current());
     if (entry.iconPath) {
         QImage image = ClipImages::icon(*entry.iconPath);
         if (!image.isNull()) {
@@ -38,7 +38,7 @@ SourceLine::SourceLine(const ClipEntry& entry, std::int64_t nowMs, QWidget* pare
         source_->setMaximumWidth(source_->sizeHint().width());
         row->addWidget(source_, 1);
     }
-    time_ = ClipStyle::plainLabel(QString::fromStdString(ago(entry.ts, nowMs)), 10);
+    time_ = zent::ZentText::plainLabel(QString::fromStdString(ago(entry.ts, nowMs)), zent::ZentText::font(10));
     row->addWidget(time_);
     if (entry.pinned) {
         // The view is as large as the icon it draws: a smaller box would cut the pin.

@@ -30,9 +30,9 @@ LanCard::LanCard(LanModel& model, QWidget* parent) : QWidget(parent), model_(mod
 
     error_ = new zent::ZentLabel(QString(), "exclamationmark.triangle", 14);
     error_->setObjectName("lan-error");
-    error_->titleLabel()->setFont(LanStyle::font(11));
+    error_->titleLabel()->setFont(zent::ZentText::font(11));
     error_->titleLabel()->setWordWrap(true);
-    LanStyle::setColor(error_, LanStyle::orange());
+    zent::ZentText::setColor(error_, LanStyle::orange());
     column->addWidget(error_);
 
     column->addWidget(buildShareRow());
@@ -48,10 +48,10 @@ QWidget* LanCard::buildHeader() {
     row->setContentsMargins(0, 0, 0, 0);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto* title = LanStyle::label(QStringLiteral("文件共享"), LanStyle::font(12.5, QFont::DemiBold), ZentTheme::primary().current());
+    auto* title = zent::ZentText::plainLabel(QStringLiteral("文件共享"), zent::ZentText::font(12.5, QFont::DemiBold), ZentTheme::primary().current());
     title->setObjectName("lan-title");
     titles->addWidget(title);
-    subtitle_ = LanStyle::label(QString(), LanStyle::font(10.5), ZentTheme::text2().current());
+    subtitle_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(10.5), ZentTheme::text2().current());
     subtitle_->setObjectName("lan-subtitle");
     titles->addWidget(subtitle_);
     row->addLayout(titles);
@@ -82,13 +82,13 @@ QWidget* LanCard::buildShareRow() {
     column->setSpacing(8);
     link_ = new LinkText;
     link_->setObjectName("lan-link");
-    link_->setFont(LanStyle::monospaced(12, QFont::Medium));
+    link_->setFont(zent::ZentText::monoFont(12, QFont::Medium));
     column->addWidget(link_);
     copyButton_ = new zent::ZentSmallButton(QString(), [this] { copy(); });
     copyButton_->setObjectName("lan-copy");
     copyButton_->setIconSize(QSize(14, 14));
     column->addWidget(copyButton_, 0, Qt::AlignLeft);
-    auto* hint = LanStyle::label(QStringLiteral("手机扫码或浏览器打开"), LanStyle::font(10.5), ZentTheme::text3().current());
+    auto* hint = zent::ZentText::plainLabel(QStringLiteral("手机扫码或浏览器打开"), zent::ZentText::font(10.5), ZentTheme::text3().current());
     hint->setObjectName("lan-hint");
     column->addWidget(hint);
     column->addStretch(1);

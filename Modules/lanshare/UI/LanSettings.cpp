@@ -60,12 +60,12 @@ QWidget* logRow(const LanLog& log) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    QFont font = LanStyle::font(11);
-    auto* time = LanStyle::label(QString::fromStdString(log.time), font, ZentTheme::text2().current());
+    QFont font = zent::ZentText::font(11);
+    auto* time = zent::ZentText::plainLabel(QString::fromStdString(log.time), font, ZentTheme::text2().current());
     time->setObjectName("log-time");
     line->addWidget(time);
     bool download = log.kind == LogKind::download;
-    auto* kind = LanStyle::label(QString::fromStdString(log.kind), font,
+    auto* kind = zent::ZentText::plainLabel(QString::fromStdString(log.kind), font,
                                  download ? ZentTheme::accent().current() : ZentTheme::text2().current());
     kind->setObjectName("log-kind");
     line->addWidget(kind);
@@ -74,7 +74,7 @@ QWidget* logRow(const LanLog& log) {
     path->setFont(font);
     path->setFullText(QString::fromStdString(log.path));
     line->addWidget(path, 1);
-    auto* ip = LanStyle::label(QString::fromStdString(log.ip), font, ZentTheme::text2().current());
+    auto* ip = zent::ZentText::plainLabel(QString::fromStdString(log.ip), font, ZentTheme::text2().current());
     ip->setObjectName("log-ip");
     line->addWidget(ip);
     return row;
@@ -140,8 +140,8 @@ QWidget* LanSettings::buildLogGroup() {
     auto* header = new QWidget;
     auto* line = new QHBoxLayout(header);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(LanStyle::label(QStringLiteral("访问日志"), LanStyle::font(13, QFont::Medium), ZentTheme::primary().current()));
-    line->addWidget(LanStyle::label(QStringLiteral("每次重新开启分享会清空"), LanStyle::font(11), ZentTheme::text2().current()));
+    line->addWidget(zent::ZentText::plainLabel(QStringLiteral("访问日志"), zent::ZentText::font(13, QFont::Medium), ZentTheme::primary().current()));
+    line->addWidget(zent::ZentText::plainLabel(QStringLiteral("每次重新开启分享会清空"), zent::ZentText::font(11), ZentTheme::text2().current()));
     line->addStretch(1);
     auto* reload = new QToolButton;
     reload->setObjectName("lan-log-reload");
@@ -156,7 +156,7 @@ QWidget* LanSettings::buildLogGroup() {
     line->addWidget(clearLogs_);
     group->addRow(header);
 
-    emptyLogs_ = LanStyle::label(QStringLiteral("暂无记录"), LanStyle::font(11), ZentTheme::text2().current());
+    emptyLogs_ = zent::ZentText::plainLabel(QStringLiteral("暂无记录"), zent::ZentText::font(11), ZentTheme::text2().current());
     emptyLogs_->setObjectName("lan-log-empty");
     group->addRow(emptyLogs_);
 

@@ -4,7 +4,7 @@
 
 namespace note {
 
-Module::Module(zent::ModuleContext& context, NoteTimerFactory timers, std::function<ScreenLayout()> screens)
+Module::Module(zent::ModuleContext& context, zent::ZentTimerFactory timers, std::function<ScreenLayout()> screens)
     : manager_(context, std::move(timers), std::move(screens)) {}
 
 QWidget* Module::makeSettings() {

@@ -8,7 +8,7 @@ namespace note {
 
 class Module : public zent::ZentModuleUI {
 public:
-    explicit Module(zent::ModuleContext& context, NoteTimerFactory timers = qtNoteTimers(),
+    explicit Module(zent::ModuleContext& context, zent::ZentTimerFactory timers = zent::qtTimers(),
                     std::function<ScreenLayout()> screens = &ScreenLayout::current);
 
     QWidget* makeSettings() override;

@@ -205,7 +205,7 @@ QTextCharFormat NoteEditor::attributes(const MDRun& run, const QFont& baseFont) 
     QFont font = baseFont;
     if (t.contains(MDTraits::code)) {
         double base = baseFont.pixelSize() > 0 ? baseFont.pixelSize() : baseFont.pointSizeF();
-        font = NoteStyle::monoFont(std::max(base * 0.92, 10.0));
+        font = zent::ZentText::monoFont(std::max(base * 0.92, 10.0));
         format.setBackground(NoteStyle::chip().current());
     }
     if (t.contains(MDTraits::bold)) font.setWeight(QFont::Bold);

@@ -17,7 +17,7 @@ NoteFindBar::NoteFindBar(QTextEdit* view, QWidget* parent) : QWidget(parent), vi
     row->setContentsMargins(10, 4, 10, 4);
     field_->setPlaceholderText(QStringLiteral("查找"));
     field_->setFrame(false);
-    field_->setFont(NoteStyle::systemFont(12));
+    field_->setFont(zent::ZentText::font(12));
     row->addWidget(field_);
     setFixedHeight(30);
     connect(field_, &QLineEdit::textEdited, this, [this] {

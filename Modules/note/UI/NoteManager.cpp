@@ -13,7 +13,7 @@
 
 namespace note {
 
-NoteManager::NoteManager(zent::ModuleContext& ctx, NoteTimerFactory timers, std::function<ScreenLayout()> screens)
+NoteManager::NoteManager(zent::ModuleContext& ctx, zent::ZentTimerFactory timers, std::function<ScreenLayout()> screens)
     : ctx_(ctx), timers_(std::move(timers)), screens_(std::move(screens)) {
     readCfg();
     QPointer<NoteManager> weak(this);

@@ -4,7 +4,7 @@
 // and the backend's events, and keeps windows on one file in step.
 #include "NoteFrameCodec.h"
 #include "NoteRequests.h"
-#include "NoteTimer.h"
+#include "ZentKit/ZentTimer.h"
 
 #include "ZentKit/ModuleContext.h"
 
@@ -29,7 +29,7 @@ public:
     using Shown = std::function<void(Controller)>;  // null when nothing was shown
 
     // Timers and screens are injectable so that tests control time and geometry.
-    explicit NoteManager(zent::ModuleContext& ctx, NoteTimerFactory timers = qtNoteTimers(),
+    explicit NoteManager(zent::ModuleContext& ctx, zent::ZentTimerFactory timers = zent::qtTimers(),
                          std::function<ScreenLayout()> screens = &ScreenLayout::current);
     ~NoteManager() override;
 
@@ -37,7 +37,7 @@ public:
     const NoteCfg& cfg() const { return cfg_; }
     const std::map<std::int64_t, Controller>& windows() const { return windows_; }
     bool isOpening(std::int64_t id) const { return opening_.count(id) > 0; }
-    std::unique_ptr<NoteTimer> makeTimer() const { return timers_(); }
+    std::unique_ptr<zent::ZentTimer> makeTimer() const { return timers_(); }
     ScreenLayout screens() const { return screens_(); }
 
     void toggleAll();
@@ -62,7 +62,7 @@ private:
     void revalidate();
 
     zent::ModuleContext& ctx_;
-    NoteTimerFactory timers_;
+    zent::ZentTimerFactory timers_;
     std::function<ScreenLayout()> screens_;
     std::map<std::int64_t, Controller> windows_;
     NoteCfg cfg_;

@@ -50,7 +50,7 @@ protected:
             path.addRoundedRect(QRectF(rect()), 8, 8);
             painter.fillPath(path, ground);
         }
-        QFont badgeFont = NoteStyle::systemFont(10.5, QFont::Bold);
+        QFont badgeFont = zent::ZentText::font(10.5, QFont::Bold);
         QString count = QString::number(hit_.count);
         double badgeW = QFontMetricsF(badgeFont).horizontalAdvance(count) + 12;
         double badgeH = QFontMetricsF(badgeFont).height() + 2;
@@ -66,7 +66,7 @@ protected:
         painter.setPen(accent);
         painter.drawText(badge, Qt::AlignCenter, count);
 
-        QFont nameFont = NoteStyle::systemFont(12.5, QFont::DemiBold);
+        QFont nameFont = zent::ZentText::font(12.5, QFont::DemiBold);
         painter.setFont(nameFont);
         bool here = samePath(qs(hit_.path), state_.path());
         painter.setPen(here ? accent : ZentTheme::primary().current());
@@ -75,7 +75,7 @@ protected:
         painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
 
         if (!hit_.snippet.empty()) {
-            QFont snippetFont = NoteStyle::systemFont(11);
+            QFont snippetFont = zent::ZentText::font(11);
             painter.setFont(snippetFont);
             painter.setPen(ZentTheme::text3().current());
             QRectF snippetRect(10, line.bottom() + 2, width() - 20, 15);
@@ -120,7 +120,7 @@ NoteSearchOverlay::NoteSearchOverlay(NoteWinState& state, QWidget* parent) : QWi
     field_ = new QLineEdit(header);
     field_->setFrame(false);
     field_->setPlaceholderText(QStringLiteral("搜索所有笔记…"));
-    field_->setFont(NoteStyle::systemFont(13));
+    field_->setFont(zent::ZentText::font(13));
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     row->addWidget(field_, 1);
     close_ = new NoteIconButton("x", 13, QStringLiteral("关闭 (Esc)"), [this] {
@@ -193,7 +193,7 @@ void NoteSearchOverlay::rebuild() {
     while (QLayoutItem* item = stack_->takeAt(0)) delete item;
     if (state_.hits().empty()) {
         auto* hint = new QLabel(hintText(), list_);
-        hint->setFont(NoteStyle::systemFont(12));
+        hint->setFont(zent::ZentText::font(12));
         hint->setAlignment(Qt::AlignCenter);
         hint->setContentsMargins(0, 24, 0, 24);
         QPalette palette = hint->palette();

@@ -54,7 +54,7 @@ protected:
 
 QPushButton* smallButton(const QString& text) {
     auto* button = new QPushButton(text);
-    button->setFont(NoteStyle::systemFont(11));
+    button->setFont(zent::ZentText::font(11));
     button->setFixedHeight(22);
     // The small control size: as wide as the label needs, not the platform's minimum.
     button->setFixedWidth(QFontMetrics(button->font()).horizontalAdvance(text) + 24);
@@ -117,7 +117,7 @@ NoteSettingsView::NoteSettingsView(NoteManager& manager, QWidget* parent) : QWid
 
     auto* footnote = new QLabel(QStringLiteral("笔记是普通的 Markdown 文件(.md),图片存在保存目录的 images/ 里;删除笔记会移到废纸篓。"));
     footnote->setWordWrap(true);
-    footnote->setFont(NoteStyle::systemFont(11));
+    footnote->setFont(zent::ZentText::font(11));
     QPalette palette = footnote->palette();
     palette.setColor(QPalette::WindowText, ZentTheme::text2().current());
     footnote->setPalette(palette);

@@ -79,7 +79,7 @@ protected:
             painter.restore();
             x += 16;
         }
-        QFont font = NoteStyle::systemFont(12, dir_ || current_ ? QFont::DemiBold : QFont::Normal);
+        QFont font = zent::ZentText::font(12, dir_ || current_ ? QFont::DemiBold : QFont::Normal);
         painter.setFont(font);
         painter.setPen(color);
         QRectF textRect(x, 0, width() - x - 8, height());
@@ -153,7 +153,7 @@ void NoteSidebar::rebuild() {
     while (QLayoutItem* item = stack_->takeAt(0)) delete item;
     if (state_.tree().empty()) {
         auto* empty = new QLabel(QStringLiteral("还没有笔记文件"), content_);
-        empty->setFont(NoteStyle::systemFont(11));
+        empty->setFont(zent::ZentText::font(11));
         empty->setAlignment(Qt::AlignCenter);
         empty->setContentsMargins(0, 14, 0, 14);
         QPalette palette = empty->palette();
@@ -201,7 +201,7 @@ QWidget* NoteSidebar::renameRow(const NoteTreeNode&, int depth) {
     auto* field = new NoteInlineField(box);
     field->setFrame(false);
     field->setPlaceholderText(QStringLiteral("笔记名称"));
-    field->setFont(NoteStyle::systemFont(12));
+    field->setFont(zent::ZentText::font(12));
     field->setTextMargins(7, 0, 7, 0);
     field->setFixedHeight(24);
     field->border = ZentTheme::accent().current();
@@ -238,7 +238,7 @@ QWidget* NoteSidebar::deleteRow(const NoteTreeNode& node, int depth) {
     auto* confirm = new PlainButton(QStringLiteral("移到废纸篓"), box);
     confirm->setObjectName("confirmDelete");
     confirm->setIcon(QIcon(QPixmap::fromImage(zent::ZentIcon::image("trash", 13, 1.6, 2.0))));
-    confirm->setFont(NoteStyle::systemFont(11.5, QFont::DemiBold));
+    confirm->setFont(zent::ZentText::font(11.5, QFont::DemiBold));
     confirm->setFixedHeight(24);
     QColor bad = ZentTheme::bad().current();
     confirm->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border-radius: 6px; padding: 0 8px; }")
@@ -255,7 +255,7 @@ QWidget* NoteSidebar::deleteRow(const NoteTreeNode& node, int depth) {
     });
     auto* cancel = new PlainButton(QStringLiteral("取消"), box);
     cancel->setObjectName("cancelDelete");
-    cancel->setFont(NoteStyle::systemFont(11.5));
+    cancel->setFont(zent::ZentText::font(11.5));
     cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
                               .arg(ZentTheme::text2().current().name(QColor::HexArgb)));
     connect(cancel, &QPushButton::clicked, this, [this] { state_.setPendingDelete(std::nullopt); });

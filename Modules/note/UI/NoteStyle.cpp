@@ -55,28 +55,13 @@ NOTE_COLOR(solidBG, bytes(250, 250, 251, 1), bytes(38, 38, 40, 1))
 
 #undef NOTE_COLOR
 
-QFont NoteStyle::systemFont(double pixels, QFont::Weight weight) {
-    QFont font = QGuiApplication::font();
-    // Qt takes whole pixels; the half sizes round to the nearer one.
-    font.setPixelSize(std::max(1, static_cast<int>(pixels + 0.5)));
-    font.setWeight(weight);
-    return font;
-}
-
-QFont NoteStyle::monoFont(double pixels) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(std::max(1, static_cast<int>(pixels + 0.5)));
-    font.setWeight(QFont::Normal);
-    return font;
-}
-
 const QFont& NoteStyle::body() {
-    static const QFont font = systemFont(13);
+    static const QFont font = zent::ZentText::font(13);
     return font;
 }
 
 const QFont& NoteStyle::mono() {
-    static const QFont font = monoFont(12);
+    static const QFont font = zent::ZentText::monoFont(12);
     return font;
 }
 
@@ -84,7 +69,7 @@ const QFont& NoteStyle::tiny() {
     // The smallest pixel font, squeezed further by negative spacing: hidden syntax keeps its
     // characters but takes next to no room.
     static const QFont font = [] {
-        QFont f = systemFont(1);
+        QFont f = zent::ZentText::font(1);
         f.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
         return f;
     }();
@@ -92,14 +77,14 @@ const QFont& NoteStyle::tiny() {
 }
 
 const QFont& NoteStyle::checkboxFont() {
-    static const QFont font = monoFont(10);
+    static const QFont font = zent::ZentText::monoFont(10);
     return font;
 }
 
 QFont NoteStyle::headingFont(int level) {
     static const double sizes[6] = {22, 18, 15, 14, 13, 13};
     int index = std::clamp(level, 1, 6) - 1;
-    return systemFont(sizes[index], QFont::Bold);
+    return zent::ZentText::font(sizes[index], QFont::Bold);
 }
 
 NotePara NoteStyle::bodyPara() {

@@ -2,6 +2,7 @@
 // The fixed palette, fonts and paragraph styles of the note windows, and the format
 // properties with which the editor marks decorated text. Colours come in light and dark
 // pairs; the editor resolves them when it styles and restyles when the appearance changes.
+#include "ZentKit/Theme/ZentText.h"
 #include "ZentKit/Theme/ZentTheme.h"
 
 #include <QFont>
@@ -57,9 +58,6 @@ public:
     static const QFont& tiny();
     static const QFont& checkboxFont();
     static QFont headingFont(int level);
-    // The system font at a pixel size and weight, for the chrome views.
-    static QFont systemFont(double pixels, QFont::Weight weight = QFont::Normal);
-    static QFont monoFont(double pixels);
 
     static NotePara bodyPara();
     static NotePara sourcePara();

@@ -20,7 +20,7 @@ namespace note {
 using zent::ZentTheme;
 
 NoteTitleLabel::NoteTitleLabel(QWidget* parent) : QWidget(parent) {
-    setFont(NoteStyle::systemFont(12, QFont::Bold));
+    setFont(zent::ZentText::font(12, QFont::Bold));
     setToolTip(QStringLiteral("双击重命名"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(18);
@@ -126,7 +126,7 @@ NoteTitleBar::NoteTitleBar(NoteWinState& state, QWidget* parent) : QWidget(paren
 
     field_ = new NoteInlineField(this);
     field_->setFrame(false);
-    field_->setFont(NoteStyle::systemFont(12, QFont::Bold));
+    field_->setFont(zent::ZentText::font(12, QFont::Bold));
     field_->setTextMargins(7, 0, 7, 0);
     field_->setFixedHeight(22);
     field_->setMinimumWidth(82);
@@ -150,7 +150,7 @@ NoteTitleBar::NoteTitleBar(NoteWinState& state, QWidget* parent) : QWidget(paren
     row->addSpacing(4);
 
     saved_ = new QLabel(this);
-    saved_->setFont(NoteStyle::systemFont(10.5));
+    saved_->setFont(zent::ZentText::font(10.5));
     // Fixed texts only; the two links after a failed save.
     saved_->setTextFormat(Qt::RichText);
     saved_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);

@@ -214,7 +214,7 @@ void NoteWindowController::toggleCollapse() {
 }
 
 double NoteWindowController::compactWidth() const {
-    double title = QFontMetricsF(NoteStyle::systemFont(12, QFont::Bold)).horizontalAdvance(state_->title());
+    double title = QFontMetricsF(zent::ZentText::font(12, QFont::Bold)).horizontalAdvance(state_->title());
     ScreenLayout layout = manager_.screens();
     const NoteScreen* screen = panelScreen(layout);
     if (!screen) screen = NoteFrameCodec::cursorScreen(layout);

@@ -4,7 +4,7 @@
 // manager through a shared pointer; tasks that must finish hold it, debounces hold it weakly.
 #include "NoteFrameCodec.h"
 #include "NoteManager.h"
-#include "NoteTimer.h"
+#include "ZentKit/ZentTimer.h"
 
 #include "NoteKit/NoteTypes.h"
 #include "ZentKit/ModuleContext.h"
@@ -139,9 +139,9 @@ private:
     std::unique_ptr<NotePanel> panel_;
     QPointer<NoteRootView> root_;
     QString lastSaved_;
-    std::unique_ptr<NoteTimer> saveTask_;
-    std::unique_ptr<NoteTimer> frameTask_;
-    std::unique_ptr<NoteTimer> searchTask_;
+    std::unique_ptr<zent::ZentTimer> saveTask_;
+    std::unique_ptr<zent::ZentTimer> frameTask_;
+    std::unique_ptr<zent::ZentTimer> searchTask_;
     bool keyMonitor_ = false;
     QSizeF expandedSize_ = defaultSize;
     bool saveFailedNotified_ = false;

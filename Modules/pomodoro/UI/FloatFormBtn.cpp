@@ -11,7 +11,7 @@ namespace pomodoro {
 FloatFormBtn::FloatFormBtn(const QString& title, bool primary, std::function<void()> action, QWidget* parent)
     : HoverButton(std::move(action), parent), primary_(primary) {
     setText(title);
-    setFont(PomoStyle::font(13, QFont::Bold));
+    setFont(zent::ZentText::font(13, QFont::Bold));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(32);
 }

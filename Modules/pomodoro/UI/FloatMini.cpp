@@ -14,7 +14,7 @@ namespace pomodoro {
 FloatMini::FloatMini(QString title, QColor clr, std::optional<std::string> symbol, bool filled, bool big,
                      std::function<void()> action, QWidget* parent)
     : HoverButton(std::move(action), parent), clr_(std::move(clr)), filled_(filled), big_(big) {
-    setFont(PomoStyle::font(big ? 13.5 : 12, QFont::Bold));
+    setFont(zent::ZentText::font(big ? 13.5 : 12, QFont::Bold));
     setFixedHeight(big ? 34 : 28);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setContent(std::move(title), std::move(symbol));

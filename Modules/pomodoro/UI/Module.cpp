@@ -7,8 +7,8 @@
 
 namespace pomodoro {
 
-Module::Module(zent::ModuleContext& context, const zent::Clock& clock, AlarmFactory alarms)
-    : model_(context, clock, std::move(alarms)) {}
+Module::Module(zent::ModuleContext& context, const zent::Clock& clock, zent::ZentTimerFactory timers)
+    : model_(context, clock, std::move(timers)) {}
 
 QWidget* Module::makeCard() {
     return new PomoCard(model_);

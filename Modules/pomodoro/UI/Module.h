@@ -9,7 +9,7 @@ namespace pomodoro {
 class Module : public zent::ZentModuleUI {
 public:
     explicit Module(zent::ModuleContext& context, const zent::Clock& clock = zent::SystemClock::shared(),
-                    AlarmFactory alarms = qtAlarms());
+                    zent::ZentTimerFactory timers = zent::qtTimers());
 
     QWidget* makeCard() override;
     QWidget* makeWidget() override;

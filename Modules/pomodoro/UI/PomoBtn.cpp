@@ -11,7 +11,7 @@ namespace pomodoro {
 
 PomoBtn::PomoBtn(bool primary, std::optional<QString> help, std::function<void()> action, Label label, QWidget* parent)
     : HoverButton(std::move(action), parent), primary_(primary) {
-    setFont(PomoStyle::font(12, QFont::DemiBold));
+    setFont(zent::ZentText::font(12, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(30);
     setLabel(std::move(label));

@@ -45,7 +45,7 @@ public:
     explicit AddButton(std::function<void()> action) : HoverButton(std::move(action)) {
         setObjectName("pomo-add");
         setText(QStringLiteral("添加番茄钟"));
-        setFont(PomoStyle::font(12.5, QFont::DemiBold));
+        setFont(zent::ZentText::font(12.5, QFont::DemiBold));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(40);
     }
@@ -82,7 +82,7 @@ public:
     PhaseChip() {
         setObjectName("pomo-chip");
         setTextFormat(Qt::PlainText);
-        setFont(PomoStyle::font(10.5, QFont::DemiBold));
+        setFont(zent::ZentText::font(10.5, QFont::DemiBold));
         setContentsMargins(7, 1, 7, 1);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -104,7 +104,7 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color) 
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    PomoStyle::setTextColor(label, color);
+    zent::ZentText::setColor(label, color);
     return label;
 }
 
@@ -122,7 +122,7 @@ PomoCard::PomoCard(PomoModel& model, QWidget* parent) : QWidget(parent), model_(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    loading_ = plainLabel(QStringLiteral("\u2026"), PomoStyle::font(12), ZentTheme::text3().current());
+    loading_ = plainLabel(QStringLiteral("\u2026"), zent::ZentText::font(12), ZentTheme::text3().current());
     loading_->setObjectName("pomo-loading");
     loading_->setContentsMargins(0, 6, 0, 6);
     column->addWidget(loading_);
@@ -202,7 +202,7 @@ QWidget* PomoCard::buildActive() {
     header->setSpacing(7);
     title_ = new ElidedLabel;
     title_->setObjectName("pomo-title");
-    title_->setFont(PomoStyle::font(12.5, QFont::DemiBold));
+    title_->setFont(zent::ZentText::font(12.5, QFont::DemiBold));
     title_->setColor(PomoStyle::primaryText());
     header->addWidget(title_, 1);
     roundText_ = plainLabel({}, PomoStyle::digits(11), ZentTheme::text3().current());
@@ -216,7 +216,7 @@ QWidget* PomoCard::buildActive() {
     auto* done = new QVBoxLayout(doneBox_);
     done->setContentsMargins(0, 0, 0, 0);
     done->setSpacing(8);
-    auto* cheer = plainLabel(QStringLiteral("🎉 全部完成,辛苦啦"), PomoStyle::font(15, QFont::Bold), ZentTheme::good().current());
+    auto* cheer = plainLabel(QStringLiteral("🎉 全部完成,辛苦啦"), zent::ZentText::font(15, QFont::Bold), ZentTheme::good().current());
     cheer->setObjectName("pomo-done-text");
     cheer->setAlignment(Qt::AlignCenter);
     cheer->setContentsMargins(0, 8, 0, 8);
@@ -302,13 +302,13 @@ void PomoCard::refreshActive() {
     bool rest = snap.phase == "rest";
     bool done = snap.phase == "done";
     chip_->setText(rest ? QStringLiteral("休息") : done ? QStringLiteral("完成") : QStringLiteral("专注"));
-    PomoStyle::setTextColor(chip_, rest   ? restBlue().current()
+    zent::ZentText::setColor(chip_, rest   ? restBlue().current()
                                    : done ? ZentTheme::good().current()
                                           : ZentTheme::accent().current());
     doneBox_->setVisible(done);
     runningBox_->setVisible(!done);
     if (done) return;
-    PomoStyle::setTextColor(countdown_, rest ? restBlue().current() : PomoStyle::primaryText());
+    zent::ZentText::setColor(countdown_, rest ? restBlue().current() : PomoStyle::primaryText());
     bar_->setFillColor(rest ? restBlue().current() : ZentTheme::accent().current());
     pause_->setLabel(PomoBtn::Label::symbol(snap.paused ? "play" : "pause"));
     pause_->setHelp(snap.paused ? QStringLiteral("继续") : QStringLiteral("暂停"));

@@ -29,7 +29,7 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color) 
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    PomoStyle::setTextColor(label, color);
+    zent::ZentText::setColor(label, color);
     return label;
 }
 
@@ -146,7 +146,7 @@ PomoFloat::StepRow PomoFloat::stepRow(const QString& title, std::int64_t& number
     auto* line = new QHBoxLayout(made.row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(9);
-    auto* name = plainLabel(title, PomoStyle::font(12), ZentTheme::text2().current());
+    auto* name = plainLabel(title, zent::ZentText::font(12), ZentTheme::text2().current());
     name->setFixedWidth(32);
     line->addWidget(name);
 
@@ -173,8 +173,8 @@ PomoFloat::StepRow PomoFloat::stepRow(const QString& title, std::int64_t& number
     edit->setFrame(false);
     edit->setFixedWidth(30);
     edit->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;padding:0;}"));
-    PomoStyle::setTextColor(edit, PomoStyle::primaryText());
-    auto* unitLabel = plainLabel(unit, PomoStyle::font(10.5), ZentTheme::text3().current());
+    zent::ZentText::setColor(edit, PomoStyle::primaryText());
+    auto* unitLabel = plainLabel(unit, zent::ZentText::font(10.5), ZentTheme::text3().current());
 
     inner->addWidget(minus);
     inner->addStretch(1);
@@ -193,7 +193,7 @@ QWidget* PomoFloat::buildRunning() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(7);
-    phaseLabel_ = plainLabel({}, PomoStyle::font(11, QFont::Bold), QColor());
+    phaseLabel_ = plainLabel({}, zent::ZentText::font(11, QFont::Bold), QColor());
     phaseLabel_->setObjectName("pomo-phase");
     roundText_ = plainLabel({}, PomoStyle::digits(11), ZentTheme::text3().current());
     roundText_->setObjectName("pomo-round");
@@ -225,10 +225,10 @@ QWidget* PomoFloat::buildDone() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(7);
-    auto* party = plainLabel(QStringLiteral("🎉"), PomoStyle::font(34), PomoStyle::primaryText());
+    auto* party = plainLabel(QStringLiteral("🎉"), zent::ZentText::font(34), PomoStyle::primaryText());
     party->setAlignment(Qt::AlignCenter);
     column->addWidget(party);
-    congrats_ = plainLabel(QStringLiteral("恭喜完成!"), PomoStyle::font(16, QFont::Black), QColor());
+    congrats_ = plainLabel(QStringLiteral("恭喜完成!"), zent::ZentText::font(16, QFont::Black), QColor());
     congrats_->setAlignment(Qt::AlignCenter);
     column->addWidget(congrats_);
     QColor tint = phaseColor("done").current();
@@ -272,9 +272,9 @@ void PomoFloat::refresh() {
     std::string phase = snap && snap->active ? snap->phase : std::string("idle");
     QColor tint = phaseColor(phase).current();
     for (FloatMini* button : {pause_, skip_, stop_, again_, newTask_, end_}) button->setColor(tint);
-    PomoStyle::setTextColor(phaseLabel_, tint);
-    PomoStyle::setTextColor(countdown_, tint);
-    PomoStyle::setTextColor(congrats_, tint);
+    zent::ZentText::setColor(phaseLabel_, tint);
+    zent::ZentText::setColor(countdown_, tint);
+    zent::ZentText::setColor(congrats_, tint);
     if (now == Look::running) {
         phaseLabel_->setText(phase == "rest" ? QStringLiteral("休息一下") : QStringLiteral("专注中"));
         bool multi = snap->mode == "multi";

@@ -10,7 +10,7 @@ namespace pomodoro {
 PomoInput::PomoInput(const QString& placeholder, Binding<std::string> text, bool center, double font, QWidget* parent)
     : QLineEdit(parent), text_(std::move(text)) {
     setPlaceholderText(placeholder);
-    setFont(PomoStyle::font(font));
+    setFont(zent::ZentText::font(font));
     setAlignment(center ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
     setFixedHeight(30);
     setStyleSheet(PomoStyle::chipFieldSheet(8, center ? 8 : 10));

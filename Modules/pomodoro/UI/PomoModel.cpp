@@ -4,8 +4,8 @@
 
 namespace pomodoro {
 
-PomoModel::PomoModel(zent::ModuleContext& ctx, const zent::Clock& clock, AlarmFactory alarms)
-    : ctx_(ctx), clock_(clock), poller_(alarms()), flashTimer_(alarms()) {
+PomoModel::PomoModel(zent::ModuleContext& ctx, const zent::Clock& clock, zent::ZentTimerFactory timers)
+    : ctx_(ctx), clock_(clock), poller_(timers()), flashTimer_(timers()) {
     // The context keeps its subscriptions for the bundle's life, so the handlers must not
     // outlive the model they call.
     QPointer<PomoModel> self(this);
@@ -17,7 +17,7 @@ PomoModel::PomoModel(zent::ModuleContext& ctx, const zent::Clock& clock, AlarmFa
         if (self) self->flash();
     });
     load();
-    poller_->arm(pollInterval, true, [this] { load(); });
+    poller_->startRepeating(pollInterval, [this] { load(); });
 }
 
 PomoModel::~PomoModel() = default;
@@ -67,7 +67,7 @@ void PomoModel::setFlashing(bool flashing) {
 void PomoModel::flash() {
     setFlashing(true);
     // Re-arming forgets the earlier end, so the flag holds until 2.2 s after the latest flash.
-    flashTimer_->arm(flashLength, false, [this] { setFlashing(false); });
+    flashTimer_->start(flashLength, [this] { setFlashing(false); });
 }
 
 }  // namespace pomodoro

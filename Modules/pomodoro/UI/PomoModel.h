@@ -1,7 +1,7 @@
 #pragma once
 // The one model behind the card, the widget, the floating window and the settings page: the
 // backend's last snapshot and a short flash flag. Views observe it and call its operations.
-#include "Alarm.h"
+#include "ZentKit/ZentTimer.h"
 
 #include "pomodoro/Shared/PomoTypes.h"
 
@@ -24,7 +24,7 @@ public:
 
     // Subscribes to the module's events and loads at once, then every 30 s.
     explicit PomoModel(zent::ModuleContext& ctx, const zent::Clock& clock = zent::SystemClock::shared(),
-                       AlarmFactory alarms = qtAlarms());
+                       zent::ZentTimerFactory timers = zent::qtTimers());
     ~PomoModel() override;
 
     // Absent until the backend first answers; afterwards only replaced, never cleared.
@@ -58,8 +58,8 @@ private:
     const zent::Clock& clock_;
     std::optional<PomoSnapshot> snap_;
     bool flashing_ = false;
-    std::unique_ptr<Alarm> poller_;
-    std::unique_ptr<Alarm> flashTimer_;
+    std::unique_ptr<zent::ZentTimer> poller_;
+    std::unique_ptr<zent::ZentTimer> flashTimer_;
 };
 
 }  // namespace pomodoro

@@ -15,8 +15,8 @@ PomoNumField::PomoNumField(const QString& title, Binding<std::int64_t> value, QW
     column->setSpacing(3);
     title_ = new QLabel(title);
     title_->setTextFormat(Qt::PlainText);
-    title_->setFont(PomoStyle::font(10.5));
-    PomoStyle::setTextColor(title_, zent::ZentTheme::text3().current());
+    title_->setFont(zent::ZentText::font(10.5));
+    zent::ZentText::setColor(title_, zent::ZentTheme::text3().current());
     column->addWidget(title_);
     edit_ = new NumberEdit(std::move(value));
     edit_->setFont(PomoStyle::digits(12));

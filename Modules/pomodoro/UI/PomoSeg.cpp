@@ -19,7 +19,7 @@ public:
             std::function<void()> pick)
         : HoverButton(std::move(pick)), owner_(owner), index_(index) {
         setText(label);
-        setFont(PomoStyle::font(font, QFont::DemiBold));
+        setFont(zent::ZentText::font(font, QFont::DemiBold));
         int h = static_cast<int>(std::lround(height));
         if (fill) {
             setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -103,7 +103,7 @@ private:
 class TextButton : public HoverButton {
 public:
     TextButton(const QString& text, QColor color, std::function<void()> action) : HoverButton(std::move(action)), color_(color) {
-        setFont(PomoStyle::font(12, QFont::DemiBold));
+        setFont(zent::ZentText::font(12, QFont::DemiBold));
         setText(text);
     }
     QSize sizeHint() const override { return QSize(fontMetrics().horizontalAdvance(text()) + 2, fontMetrics().height()); }
@@ -135,7 +135,7 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color) 
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    PomoStyle::setTextColor(label, color);
+    zent::ZentText::setColor(label, color);
     return label;
 }
 
@@ -146,14 +146,14 @@ QWidget* historyRow(const PomoHistoryItem& item) {
     line->setSpacing(8);
     auto* label = new ElidedLabel;
     label->setObjectName("history-label");
-    label->setFont(PomoStyle::font(11.5, QFont::DemiBold));
+    label->setFont(zent::ZentText::font(11.5, QFont::DemiBold));
     label->setColor(PomoStyle::primaryText());
     label->setText(QString::fromStdString(item.label));
     line->addWidget(label, 1);
     auto* rounds = plainLabel(HistoryText::rounds(item), PomoStyle::digits(11.5), ZentTheme::text3().current());
     rounds->setObjectName("history-rounds");
     line->addWidget(rounds);
-    auto* outcome = plainLabel(HistoryText::outcome(item), PomoStyle::font(11.5, QFont::DemiBold),
+    auto* outcome = plainLabel(HistoryText::outcome(item), zent::ZentText::font(11.5, QFont::DemiBold),
                                HistoryText::completed(item) ? ZentTheme::good().current() : ZentTheme::text3().current());
     outcome->setObjectName("history-outcome");
     line->addWidget(outcome);
@@ -339,7 +339,7 @@ void PomoSettings::rebuildHistory() {
     historyList_->setVisible(showHistory_);
     if (!showHistory_) return;
     if (history_.empty()) {
-        auto* empty = plainLabel(QStringLiteral("还没有记录。完成或结束一次番茄钟后会出现在这里。"), PomoStyle::font(11.5),
+        auto* empty = plainLabel(QStringLiteral("还没有记录。完成或结束一次番茄钟后会出现在这里。"), zent::ZentText::font(11.5),
                                  ZentTheme::text3().current());
         empty->setObjectName("history-empty");
         empty->setWordWrap(true);

@@ -8,26 +8,11 @@
 
 namespace pomodoro {
 
-QFont PomoStyle::font(double size, QFont::Weight weight) {
-    QFont font;
-    font.setPixelSize(static_cast<int>(std::lround(size)));
-    font.setWeight(weight);
-    return font;
-}
-
 QFont PomoStyle::digits(double size, QFont::Weight weight, double letterSpacing) {
-    QFont font = PomoStyle::font(size, weight);
+    QFont font = zent::ZentText::font(size, weight);
     // Qt 6.4 cannot ask for tabular figures; the system sans used here has them by default.
     if (letterSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     return font;
-}
-
-void PomoStyle::setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 // Fonts and label colours as every pomodoro view sets them.
+#include "ZentKit/Theme/ZentText.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -10,11 +12,8 @@ namespace pomodoro {
 
 class PomoStyle {
 public:
-    // Sizes are points, drawn as logical pixels; halves round up (Qt takes whole pixel sizes).
-    static QFont font(double size, QFont::Weight weight = QFont::Normal);
     // Digits as wide as each other where the font offers it; spacing in points between letters.
     static QFont digits(double size, QFont::Weight weight = QFont::Normal, double letterSpacing = 0);
-    static void setTextColor(QWidget* widget, const QColor& color);
     // The chip box of the text and number fields: fill, a 1-point separator line inside, no bezel.
     static QString chipFieldSheet(double radius, double horizontalPadding);
     // The primary text colour of the appearance in force (the platform palette may not follow it).

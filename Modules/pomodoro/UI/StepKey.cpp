@@ -14,7 +14,7 @@ StepKey::StepKey(const QString& title, double width, double height, double font,
                  std::function<void()> action, QWidget* parent)
     : HoverButton(std::move(action), parent), plainBG_(plainBG) {
     setText(title);
-    setFont(PomoStyle::font(font));
+    setFont(zent::ZentText::font(font));
     setFixedSize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
 }
 

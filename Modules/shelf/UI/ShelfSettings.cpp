@@ -63,8 +63,8 @@ ShelfSettings::ShelfSettings(ShelfModel& model, QWidget* parent) : QWidget(paren
     group->addRow(new zent::ZentSettingRow(QStringLiteral("清空方式"), QStringLiteral("点暂存柜的清空按钮时"), clearMode_));
     column->addWidget(group);
 
-    auto* note = ShelfStyle::label(QStringLiteral("暂存柜只记录文件位置,不会复制文件;原文件被移动或删除后记录会自动消失。"),
-                                   ShelfStyle::font(11), ZentTheme::text2().current());
+    auto* note = zent::ZentText::plainLabel(QStringLiteral("暂存柜只记录文件位置,不会复制文件;原文件被移动或删除后记录会自动消失。"),
+                                   zent::ZentText::font(11), ZentTheme::text2().current());
     note->setObjectName("shelf-settings-note");
     note->setWordWrap(true);
     column->addWidget(note);

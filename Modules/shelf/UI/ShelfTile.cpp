@@ -42,18 +42,18 @@ ShelfTile::ShelfTile(const ShelfItem& item, ShelfModel& model, QWidget* parent) 
 
     auto* name = new TileName(QString::fromStdString(item_.name));
     name->setObjectName("tile-name");
-    name->setFont(ShelfStyle::font(10.5));
+    name->setFont(zent::ZentText::font(10.5));
     column->addWidget(name);
 
     if (item_.missing.value_or(false)) {
         // Its disk is detached: the item stays on the shelf, greyed, until the disk is back.
         icon->setEnabled(false);
-        auto* missing = ShelfStyle::label(QStringLiteral("磁盘未连接"), ShelfStyle::font(9), ZentTheme::text3().current());
+        auto* missing = zent::ZentText::plainLabel(QStringLiteral("磁盘未连接"), zent::ZentText::font(9), ZentTheme::text3().current());
         missing->setObjectName("tile-missing");
         missing->setAlignment(Qt::AlignHCenter);
         column->addWidget(missing);
     } else if (!item_.isDir) {
-        auto* size = ShelfStyle::label(zent::ZentFormat::bytes(static_cast<double>(item_.size)), ShelfStyle::font(9),
+        auto* size = zent::ZentText::plainLabel(zent::ZentFormat::bytes(static_cast<double>(item_.size)), zent::ZentText::font(9),
                                        ZentTheme::text3().current());
         size->setObjectName("tile-size");
         size->setAlignment(Qt::AlignHCenter);

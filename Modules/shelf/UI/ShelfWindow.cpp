@@ -1,6 +1,6 @@
 #include "ShelfWindow.h"
 
-#include "IconButton.h"
+#include "ZentKit/Icons/ZentIconButton.h"
 #include "ShelfModel.h"
 #include "ShelfStyle.h"
 #include "ShelfTile.h"
@@ -60,6 +60,14 @@ protected:
     }
 };
 
+// The header's buttons: a 16-point icon in one colour, in a 20 by 22 frame.
+zent::ZentIconButton* headerButton(std::string icon, const QString& help, QColor color, std::function<void()> action) {
+    auto* button = new zent::ZentIconButton(std::move(icon), 16, help, std::move(action));
+    button->setColor(color);
+    button->setFixedSize(20, 22);
+    return button;
+}
+
 }  // namespace
 
 ShelfWindow::ShelfWindow(ShelfModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -73,7 +81,7 @@ ShelfWindow::ShelfWindow(ShelfModel& model, QWidget* parent) : QWidget(parent), 
     column->addWidget(divider_);
     column->addWidget(buildConfirmBar());
     // After a clear into the Trash: the items that could not go, and why.
-    stayed_ = ShelfStyle::label(QString(), ShelfStyle::font(10.5), ShelfStyle::orange());
+    stayed_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(10.5), ShelfStyle::orange());
     stayed_->setObjectName("shelf-stayed");
     stayed_->setWordWrap(true);
     stayed_->setContentsMargins(10, 6, 10, 6);
@@ -113,7 +121,7 @@ QWidget* ShelfWindow::buildHeader() {
     auto* header = new QWidget;
     header->setObjectName("shelf-header");
     header->setFixedHeight(static_cast<int>(ShelfModel::headerHeight));
-    header->setFont(ShelfStyle::font(11));
+    header->setFont(zent::ZentText::font(11));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(6);
@@ -130,22 +138,22 @@ QWidget* ShelfWindow::buildHeader() {
     auto* icon = new zent::ZentIconView("tray.full", 16, 1.6, false);
     icon->setColor(QColor(0x5A, 0xC8, 0xFA));
     row->addWidget(icon, 0, Qt::AlignVCenter);
-    auto* title = ShelfStyle::label(QStringLiteral("暂存柜"), ShelfStyle::font(12.5, QFont::DemiBold), ZentTheme::primary().current());
+    auto* title = zent::ZentText::plainLabel(QStringLiteral("暂存柜"), zent::ZentText::font(12.5, QFont::DemiBold), ZentTheme::primary().current());
     title->setObjectName("shelf-title");
     row->addWidget(title, 0, Qt::AlignVCenter);
-    count_ = ShelfStyle::label(QString(), ShelfStyle::font(11), ZentTheme::text2().current());
+    count_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(11), ZentTheme::text2().current());
     count_->setObjectName("shelf-count");
     row->addWidget(count_, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
     QColor muted = ZentTheme::text2().current();
-    noteButton_ = new IconButton("note", QStringLiteral("记到笔记"), muted, [this] { model_.sendToNote(model_.items()); });
+    noteButton_ = headerButton("note", QStringLiteral("记到笔记"), muted, [this] { model_.sendToNote(model_.items()); });
     noteButton_->setObjectName("shelf-note");
     row->addWidget(noteButton_, 0, Qt::AlignVCenter);
-    clearButton_ = new IconButton("trash", QStringLiteral("清空"), muted, [this] { model_.clearTapped(); });
+    clearButton_ = headerButton("trash", QStringLiteral("清空"), muted, [this] { model_.clearTapped(); });
     clearButton_->setObjectName("shelf-clear");
     row->addWidget(clearButton_, 0, Qt::AlignVCenter);
-    collapseButton_ = new IconButton("chevron.up", QStringLiteral("收起成一条"), muted, [this] { model_.toggleCollapse(height()); });
+    collapseButton_ = headerButton("chevron.up", QStringLiteral("收起成一条"), muted, [this] { model_.toggleCollapse(height()); });
     collapseButton_->setObjectName("shelf-collapse");
     row->addWidget(collapseButton_, 0, Qt::AlignVCenter);
     return header;
@@ -157,16 +165,16 @@ QWidget* ShelfWindow::buildConfirmBar() {
     auto* row = new QHBoxLayout(confirmBar_);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(6);
-    row->addWidget(ShelfStyle::label(QStringLiteral("清空:"), ShelfStyle::font(11), ZentTheme::primary().current()));
+    row->addWidget(zent::ZentText::plainLabel(QStringLiteral("清空:"), zent::ZentText::font(11), ZentTheme::primary().current()));
     auto* record = new zent::ZentSmallButton(QStringLiteral("只清记录"), [this] { model_.clear("record"); });
     record->setObjectName("shelf-clear-record");
     row->addWidget(record);
     auto* trash = new zent::ZentSmallButton(QStringLiteral("原文件移到废纸篓"), [this] { model_.clear("delete"); });
-    ShelfStyle::setColor(trash, ZentTheme::bad().current());  // it moves files to the Trash
+    zent::ZentText::setColor(trash, ZentTheme::bad().current());  // it moves files to the Trash
     trash->setObjectName("shelf-clear-delete");
     row->addWidget(trash);
     row->addStretch(1);
-    auto* dismiss = new IconButton("xmark", QString(), ZentTheme::text2().current(), [this] { model_.setConfirmClear(false); });
+    auto* dismiss = headerButton("xmark", QString(), ZentTheme::text2().current(), [this] { model_.setConfirmClear(false); });
     dismiss->setObjectName("shelf-confirm-close");
     row->addWidget(dismiss);
     return confirmBar_;
@@ -181,9 +189,9 @@ QWidget* ShelfWindow::buildDropHint() {
     auto* icon = new zent::ZentIconView("arrow.down.doc", 39, 1.6, false);
     icon->setColor(ZentTheme::text3().current());
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* hint = ShelfStyle::label(QStringLiteral("把文件或文件夹拖到这里"), ShelfStyle::font(12), ZentTheme::text2().current());
+    auto* hint = zent::ZentText::plainLabel(QStringLiteral("把文件或文件夹拖到这里"), zent::ZentText::font(12), ZentTheme::text2().current());
     column->addWidget(hint, 0, Qt::AlignHCenter);
-    auto* note = ShelfStyle::label(QStringLiteral("只记引用,不复制;需要时再拖出去"), ShelfStyle::font(10.5), ZentTheme::text3().current());
+    auto* note = zent::ZentText::plainLabel(QStringLiteral("只记引用,不复制;需要时再拖出去"), zent::ZentText::font(10.5), ZentTheme::text3().current());
     column->addWidget(note, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return dropHint_;

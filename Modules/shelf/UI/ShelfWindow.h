@@ -7,9 +7,12 @@ class QLabel;
 class QMimeData;
 class QScrollArea;
 
+namespace zent {
+class ZentIconButton;
+}
+
 namespace shelf {
 
-class IconButton;
 class ShelfModel;
 class TileGrid;
 
@@ -39,9 +42,9 @@ private:
     bool dropTargeted_ = false;
 
     QLabel* count_ = nullptr;
-    IconButton* noteButton_ = nullptr;
-    IconButton* clearButton_ = nullptr;
-    IconButton* collapseButton_ = nullptr;
+    zent::ZentIconButton* noteButton_ = nullptr;
+    zent::ZentIconButton* clearButton_ = nullptr;
+    zent::ZentIconButton* collapseButton_ = nullptr;
     QWidget* divider_ = nullptr;
     QWidget* confirmBar_ = nullptr;
     QLabel* stayed_ = nullptr;

@@ -35,7 +35,7 @@ PortsTable::PortsTable(std::function<void(const PortEntry&)> kill, QWidget* pare
     header->resizeSection(pidColumn, 56);
     header->resizeSection(killColumn, 52);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setFont(SysStyle::font(11, QFont::DemiBold));
+    header->setFont(zent::ZentText::font(11, QFont::DemiBold));
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(26);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -58,17 +58,17 @@ void PortsTable::setEntries(const std::vector<PortEntry>& entries) {
     clearContents();
     setRowCount(static_cast<int>(entries_.size()));
     QColor secondary = zent::ZentTheme::text2().current();
-    QFont body = SysStyle::font(12);
+    QFont body = zent::ZentText::font(12);
     for (int row = 0; row < rowCount(); ++row) {
         const PortEntry& e = entries_[static_cast<std::size_t>(row)];
-        setItem(row, portColumn, cell(QString::number(e.port), SysStyle::font(12, QFont::DemiBold)));
+        setItem(row, portColumn, cell(QString::number(e.port), zent::ZentText::font(12, QFont::DemiBold)));
         QTableWidgetItem* process = cell(QString::fromStdString(e.process), body);
         process->setToolTip(SysStyle::plainTip(QString::fromStdString(e.cmd)));
         setItem(row, processColumn, process);
         setItem(row, pidColumn, cell(QString::number(e.pid), body, secondary));
         setItem(row, addressColumn, cell(addressText(e), body, secondary));
         auto* button = new QPushButton;
-        button->setFont(SysStyle::font(11));
+        button->setFont(zent::ZentText::font(11));
         // The row's entry travels by value: the list may be replaced while the kill runs.
         connect(button, &QPushButton::clicked, this, [this, e] { kill_(e); });
         setCellWidget(row, killColumn, button);

@@ -78,10 +78,10 @@ PortsWindow::PortsWindow(PortsModel& model, QWidget* parent) : QWidget(parent), 
     titles->setSpacing(1);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    QLabel* title = label(SysStyle::font(14, QFont::DemiBold));
+    QLabel* title = label(zent::ZentText::font(14, QFont::DemiBold));
     title->setText(QStringLiteral("监听端口"));
     titleRow->addWidget(title, 0, Qt::AlignVCenter);
-    badge_ = label(SysStyle::font(10, QFont::Bold));
+    badge_ = label(zent::ZentText::font(10, QFont::Bold));
     badge_->setText(QStringLiteral("root"));
     badge_->setStyleSheet(QStringLiteral("QLabel{color:white;background:%1;border-radius:7px;padding:0 5px;}")
                               .arg(systemRed().name()));
@@ -89,8 +89,8 @@ PortsWindow::PortsWindow(PortsModel& model, QWidget* parent) : QWidget(parent), 
     titleRow->addWidget(badge_, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     titles->addLayout(titleRow);
-    count_ = label(SysStyle::font(11));
-    SysStyle::setTextColor(count_, ZentTheme::text2().current());
+    count_ = label(zent::ZentText::font(11));
+    zent::ZentText::setColor(count_, ZentTheme::text2().current());
     titles->addWidget(count_);
     header->addLayout(titles, 1);
     column->addLayout(header);
@@ -113,9 +113,9 @@ PortsWindow::PortsWindow(PortsModel& model, QWidget* parent) : QWidget(parent), 
     column->addLayout(toolbar);
 
     column->addWidget(buildConfirmBar());
-    failure_ = label(SysStyle::font(12));
+    failure_ = label(zent::ZentText::font(12));
     failure_->setContentsMargins(14, 0, 14, 8);
-    SysStyle::setTextColor(failure_, systemRed());
+    zent::ZentText::setColor(failure_, systemRed());
     column->addWidget(failure_);
 
     auto* divider = new QFrame;
@@ -132,8 +132,8 @@ PortsWindow::PortsWindow(PortsModel& model, QWidget* parent) : QWidget(parent), 
     spinner->setFixedSize(96, 6);
     progress_ = centred(spinner);
     content_->addWidget(progress_);
-    empty_ = label(SysStyle::font(13));
-    SysStyle::setTextColor(empty_, ZentTheme::text2().current());
+    empty_ = label(zent::ZentText::font(13));
+    zent::ZentText::setColor(empty_, ZentTheme::text2().current());
     content_->addWidget(centred(empty_));
     table_ = new PortsTable([this](const PortEntry& entry) { model_.askKill(entry); });
     content_->addWidget(table_);
@@ -161,7 +161,7 @@ QWidget* PortsWindow::buildConfirmBar() {
     auto* row = new QHBoxLayout(confirmBar_);
     row->setContentsMargins(14, 0, 14, 10);
     row->setSpacing(8);
-    confirmLabel_ = label(SysStyle::font(12, QFont::DemiBold));
+    confirmLabel_ = label(zent::ZentText::font(12, QFont::DemiBold));
     row->addWidget(confirmLabel_, 1);
     confirmButton_ = new QPushButton(QStringLiteral("结束"));
     cancelButton_ = new QPushButton(QStringLiteral("取消"));

@@ -32,15 +32,15 @@ StatRow::StatRow(const std::string& icon, const QString& title, QWidget* parent)
     glyph->setColor(zent::ZentTheme::text2().current());
     glyph->setFixedWidth(14);
     row->addWidget(glyph, 0, Qt::AlignVCenter);
-    title_ = plainLabel(SysStyle::font(12));
+    title_ = plainLabel(zent::ZentText::font(12));
     title_->setText(title);
     row->addWidget(title_, 0, Qt::AlignVCenter);
-    sub_ = plainLabel(SysStyle::font(10.5));
-    SysStyle::setTextColor(sub_, zent::ZentTheme::text2().current());
+    sub_ = plainLabel(zent::ZentText::font(10.5));
+    zent::ZentText::setColor(sub_, zent::ZentTheme::text2().current());
     sub_->hide();
     row->addWidget(sub_, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    value_ = plainLabel(SysStyle::font(12, QFont::DemiBold));
+    value_ = plainLabel(zent::ZentText::font(12, QFont::DemiBold));
     row->addWidget(value_, 0, Qt::AlignVCenter);
 }
 
@@ -55,7 +55,7 @@ void StatRow::setSub(std::optional<QString> sub) {
 
 void StatRow::setValue(double percent) {
     value_->setText(SysFigures::percent(percent));
-    SysStyle::setTextColor(value_, SysFigures::valueColor(percent));
+    zent::ZentText::setColor(value_, SysFigures::valueColor(percent));
 }
 
 StatBar::StatBar(const std::string& icon, const QString& title, QWidget* parent) : QWidget(parent) {

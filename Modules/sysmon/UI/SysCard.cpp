@@ -47,7 +47,7 @@ SysCard::SysCard(SysModel& model, QWidget* parent) : QWidget(parent), model_(mod
 
     auto* net = new QHBoxLayout;
     net->setSpacing(12);
-    QFont small = SysStyle::font(11);
+    QFont small = zent::ZentText::font(11);
     rx_ = new zent::ZentLabel(QString(), "arrow.down", 14);
     tx_ = new zent::ZentLabel(QString(), "arrow.up", 14);
     for (zent::ZentLabel* label : {rx_, tx_}) {
@@ -58,7 +58,7 @@ SysCard::SysCard(SysModel& model, QWidget* parent) : QWidget(parent), model_(mod
     uptime_ = new QLabel;
     uptime_->setTextFormat(Qt::PlainText);
     uptime_->setFont(small);
-    SysStyle::setTextColor(uptime_, ZentTheme::text2().current());
+    zent::ZentText::setColor(uptime_, ZentTheme::text2().current());
     net->addWidget(uptime_, 0, Qt::AlignVCenter);
     column->addLayout(net);
     stack_->addWidget(figures_);

@@ -15,9 +15,9 @@ namespace {
 QLabel* text(const QString& content, double size, bool secondary) {
     auto* label = new QLabel(content);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(SysStyle::font(size));
+    label->setFont(zent::ZentText::font(size));
     label->setWordWrap(true);
-    if (secondary) SysStyle::setTextColor(label, zent::ZentTheme::text2().current());
+    if (secondary) zent::ZentText::setColor(label, zent::ZentTheme::text2().current());
     return label;
 }
 

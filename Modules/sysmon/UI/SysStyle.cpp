@@ -6,22 +6,6 @@
 
 namespace sysmon {
 
-QFont SysStyle::font(double size, QFont::Weight weight) {
-    QFont font;
-    font.setPixelSize(static_cast<int>(std::lround(size)));
-    font.setWeight(weight);
-    // Qt 6.4 cannot ask for tabular figures; the system sans used here has them by default.
-    return font;
-}
-
-void SysStyle::setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
-}
-
 QString SysStyle::plainTip(const QString& text) {
     return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
 }

@@ -10,7 +10,7 @@
 namespace vibeusage {
 
 DimText::DimText(QWidget* parent) : QWidget(parent) {
-    setFont(UsageStyle::font(10.5));
+    setFont(zent::ZentText::font(10.5));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

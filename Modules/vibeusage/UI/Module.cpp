@@ -6,7 +6,7 @@
 
 namespace vibeusage {
 
-Module::Module(zent::ModuleContext& context, RepeaterFactory repeaters) : model_(context, std::move(repeaters)) {}
+Module::Module(zent::ModuleContext& context, zent::ZentTimerFactory timers) : model_(context, std::move(timers)) {}
 
 QWidget* Module::makeCard() {
     return new UsageCard(model_);

@@ -8,7 +8,7 @@ namespace vibeusage {
 
 class Module : public zent::ZentModuleUI {
 public:
-    explicit Module(zent::ModuleContext& context, RepeaterFactory repeaters = qtRepeaters());
+    explicit Module(zent::ModuleContext& context, zent::ZentTimerFactory timers = zent::qtTimers());
 
     QWidget* makeCard() override;
     QWidget* makeWidget() override;

@@ -78,7 +78,7 @@ ThresholdStepper::ThresholdStepper(Range range, std::function<std::int64_t()> va
     label_->setObjectName("value");
     label_->setTextFormat(Qt::PlainText);
     // Qt 6.4 cannot ask for tabular figures; the system sans used here has them by default.
-    label_->setFont(UsageStyle::font(13));
+    label_->setFont(zent::ZentText::font(13));
     line->addWidget(label_, 0, Qt::AlignVCenter);
     arrows_ = new StepArrows(*this);
     line->addWidget(arrows_, 0, Qt::AlignVCenter);
@@ -87,7 +87,7 @@ ThresholdStepper::ThresholdStepper(Range range, std::function<std::int64_t()> va
 }
 
 void ThresholdStepper::refresh() {
-    UsageStyle::setTextColor(label_, UsageStyle::primaryText());
+    zent::ZentText::setColor(label_, UsageStyle::primaryText());
     label_->setText(QString::number(value_()) + QStringLiteral("%"));
     arrows_->update();
 }

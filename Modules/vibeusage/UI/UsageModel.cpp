@@ -6,7 +6,7 @@
 
 namespace vibeusage {
 
-UsageModel::UsageModel(zent::ModuleContext& ctx, RepeaterFactory repeaters) : ctx_(ctx), poller_(repeaters()) {
+UsageModel::UsageModel(zent::ModuleContext& ctx, zent::ZentTimerFactory timers) : ctx_(ctx), poller_(timers()) {
     // The context keeps its subscriptions for the bundle's life, so the handlers must not
     // outlive the model they call.
     QPointer<UsageModel> self(this);
@@ -15,7 +15,7 @@ UsageModel::UsageModel(zent::ModuleContext& ctx, RepeaterFactory repeaters) : ct
             if (self) self->load();
         });
     load();
-    poller_->start(pollInterval, [this] { load(); });
+    poller_->startRepeating(pollInterval, [this] { load(); });
 }
 
 UsageModel::~UsageModel() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // The one model behind the card, the widget and the settings page: the backend's latest
 // snapshot. Views observe it and change settings only through setConfig().
-#include "Repeater.h"
+#include "ZentKit/ZentTimer.h"
 
 #include "vibeusage/Shared/UsageTypes.h"
 
@@ -23,7 +23,7 @@ public:
     static constexpr std::chrono::milliseconds pollInterval{20000};
 
     // Subscribes to "changed", "up" and "wake", loads at once and then every 20 s.
-    explicit UsageModel(zent::ModuleContext& ctx, RepeaterFactory repeaters = qtRepeaters());
+    explicit UsageModel(zent::ModuleContext& ctx, zent::ZentTimerFactory timers = zent::qtTimers());
     ~UsageModel() override;
 
     // Absent until the backend first answers; afterwards only replaced, never cleared.
@@ -48,7 +48,7 @@ private:
 
     zent::ModuleContext& ctx_;
     std::optional<UsageSnapshot> snap_;
-    std::unique_ptr<Repeater> poller_;
+    std::unique_ptr<zent::ZentTimer> poller_;
 };
 
 }  // namespace vibeusage

@@ -22,13 +22,13 @@ UsageRow::UsageRow(const QString& name, const QString& notDetected, QWidget* par
     name_ = new QLabel(name);
     name_->setObjectName("name");
     name_->setTextFormat(Qt::PlainText);
-    name_->setFont(UsageStyle::font(12, QFont::DemiBold));
+    name_->setFont(zent::ZentText::font(12, QFont::DemiBold));
     header->addWidget(name_, 0, Qt::AlignVCenter);
     pct_ = new QLabel;
     pct_->setObjectName("pct");
     pct_->setTextFormat(Qt::PlainText);
     // Qt 6.4 cannot ask for tabular figures; the system sans used here has them by default.
-    pct_->setFont(UsageStyle::font(11.5, QFont::Bold));
+    pct_->setFont(zent::ZentText::font(11.5, QFont::Bold));
     header->addWidget(pct_, 0, Qt::AlignVCenter);
     // The percentage follows the name rather than sitting at the far edge.
     header->addStretch(1);
@@ -51,13 +51,13 @@ UsageRow::UsageRow(const QString& name, const QString& notDetected, QWidget* par
 }
 
 void UsageRow::setFigures(const Figures& figures) {
-    UsageStyle::setTextColor(name_, UsageStyle::primaryText());
+    zent::ZentText::setColor(name_, UsageStyle::primaryText());
     // An undetected tool shows no percentage even when one came with it.
     std::optional<double> pct = figures.detected ? figures.pct : std::nullopt;
     pct_->setVisible(pct.has_value());
     if (pct) {
         pct_->setText(wholePercent(*pct) + QStringLiteral("%"));
-        UsageStyle::setTextColor(pct_, UsageStyle::cardTint(*pct));
+        zent::ZentText::setColor(pct_, UsageStyle::cardTint(*pct));
     }
 
     notDetected_->setVisible(!figures.detected);

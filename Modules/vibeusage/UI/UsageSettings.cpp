@@ -62,15 +62,15 @@ QWidget* label(const QString& title, const QString& subtitle) {
     auto* top = new QLabel(title);
     top->setObjectName("title");
     top->setTextFormat(Qt::PlainText);
-    top->setFont(UsageStyle::font(13));
-    UsageStyle::setTextColor(top, UsageStyle::primaryText());
+    top->setFont(zent::ZentText::font(13));
+    zent::ZentText::setColor(top, UsageStyle::primaryText());
     column->addWidget(top);
     auto* below = new QLabel(subtitle);
     below->setObjectName("subtitle");
     below->setTextFormat(Qt::PlainText);
     below->setWordWrap(true);
-    below->setFont(UsageStyle::font(11));
-    UsageStyle::setTextColor(below, ZentTheme::text2().current());
+    below->setFont(zent::ZentText::font(11));
+    zent::ZentText::setColor(below, ZentTheme::text2().current());
     column->addWidget(below);
     return box;
 }
@@ -136,7 +136,7 @@ QWidget* UsageSettings::buildGroup() {
     limit_->setObjectName("usage-limit");
     limit_->setPlaceholderText(QStringLiteral("自动估算"));
     limit_->setFixedSize(140, 22);
-    limit_->setFont(UsageStyle::font(13));
+    limit_->setFont(zent::ZentText::font(13));
     QPalette palette = limit_->palette();
     palette.setColor(QPalette::PlaceholderText, ZentTheme::text3().current());
     limit_->setPalette(palette);

@@ -10,21 +10,6 @@ namespace vibeusage {
 
 using zent::ZentTheme;
 
-QFont UsageStyle::font(double size, QFont::Weight weight) {
-    QFont font;
-    font.setPixelSize(static_cast<int>(std::lround(size)));
-    font.setWeight(weight);
-    return font;
-}
-
-void UsageStyle::setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
-}
-
 QColor UsageStyle::primaryText() {
     return ZentTheme::primary().current();
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Fonts and text colours as every usage view sets them.
+#include "ZentKit/Theme/ZentText.h"
+
 #include <QColor>
 #include <QFont>
 
@@ -9,9 +11,6 @@ namespace vibeusage {
 
 class UsageStyle {
 public:
-    // Sizes are points, drawn as logical pixels; halves round up (Qt takes whole pixel sizes).
-    static QFont font(double size, QFont::Weight weight = QFont::Normal);
-    static void setTextColor(QWidget* widget, const QColor& color);
     // The primary text colour of the appearance in force (the platform palette may not follow it).
     static QColor primaryText();
     // The platform's secondary text colour, which the kit's text2 matches.

@@ -52,8 +52,8 @@ void UsageWidget::paintEvent(QPaintEvent*) {
     QFont big, small;
     double numberWidth = 0, total = 0;
     for (;;) {
-        big = UsageStyle::font(11 * scale, QFont::Bold);
-        small = UsageStyle::font(8 * scale, QFont::DemiBold);
+        big = zent::ZentText::font(11 * scale, QFont::Bold);
+        small = zent::ZentText::font(8 * scale, QFont::DemiBold);
         numberWidth = QFontMetricsF(big).horizontalAdvance(number);
         total = numberWidth + QFontMetricsF(small).horizontalAdvance(percent);
         if (total <= room || scale <= 0.5) break;

@@ -77,7 +77,7 @@ TEST(BatteryModelTest, OnlyAGoodAnswerReplacesTheSnapshotAndOnlyARealChangeIsAnn
     test::Answer unusable[] = {
         {"null", {}, false}, test::failure(),
         {R"({"peripherals":[{"name":"x","percent":"5","kind":"mouse","online":true}]})", {}, false},
-        test::answerWith(good),
+        test::replyWith(good),
     };
     for (const test::Answer& answer : unusable) {
         rig.shell->queued["battery.snapshot"].push_back(answer);

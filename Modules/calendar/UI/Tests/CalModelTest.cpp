@@ -164,7 +164,7 @@ TEST(CalModelTest, EventsReloadRefreshTodayAndFollowSettingsAndModules) {
     EXPECT_EQ(rig.shell->count("fortune.marks"), 1);
 
     QSignalSpy note(rig.model.get(), &CalModel::noteAvailableChanged);
-    rig.shell->noteUp = false;
+    rig.shell->noteModule = false;
     rig.event("modulesChanged");
     EXPECT_FALSE(rig.model->noteAvailable());
     rig.event("modulesChanged");
@@ -420,7 +420,7 @@ TEST(CalModelTest, SwitchingTheFortuneDisplayPatchesOnlyThatKeyAndReloads) {
     EXPECT_EQ(rig.model->fortuneMarks().size(), 2u);
 
     // A refused patch still moves the switch.
-    rig.shell->refusePatch = true;
+    rig.shell->refusePatches = true;
     rig.model->setFortuneEnabled(false);
     rig.settle();
     EXPECT_FALSE(rig.model->fortuneEnabled());
@@ -457,7 +457,7 @@ TEST(CalModelTest, AlmanacAnswersTheRecordOrNothing) {
 
 TEST(CalModelTest, OnlyTheFortuneCardButtonDraws) {
     ModelRig rig(2025, 3, 7, std::nullopt, false);
-    Module module(rig.context, rig.clock, rig.timers);
+    Module module(rig.context, rig.clock, rig.timers.factory());
     rig.settle();
     for (const auto& action : {zent::ModuleAction::hotkey("fortune"), zent::ModuleAction::cardButton("other")})
         module.handle(action);

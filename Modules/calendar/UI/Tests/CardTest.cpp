@@ -156,7 +156,7 @@ TEST(CardTest, TheMenuActsOnTheSelectionWhenItHoldsTheDayElseOnTheDayAlone) {
     EXPECT_TRUE(rig.card->selected().empty());
     EXPECT_EQ(rig.shell->count("agenda.add"), 0);
 
-    rig.shell->noteUp = false;
+    rig.shell->noteModule = false;
     rig.event("modulesChanged");
     EXPECT_FALSE(rig.items(20).contains("记到笔记"));
 }

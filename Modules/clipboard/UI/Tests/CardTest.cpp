@@ -2,7 +2,7 @@
 #include "CardRow.h"
 #include "ClipCard.h"
 #include "ClipTestKit.h"
-#include "IconButton.h"
+#include "ZentKit/Icons/ZentIconButton.h"
 
 #include "ZentKit/Theme/ZentTheme.h"
 
@@ -54,7 +54,7 @@ TEST(ClipCard, AHistoryThatCannotBeOpenedIsShownAsAnErrorAndAReplacedOneIsTold) 
     EXPECT_EQ(card.emptyText()->text(), QStringLiteral("复制内容后将出现在这里"));
 
     rig.shell->answers["clip.stats"] =
-        value(R"({"total":0,"images":0,"retentionDays":7,"notice":"剪贴板历史已损坏,已另存为 clipboard.sqlite.broken-5"})");
+        reply(R"({"total":0,"images":0,"retentionDays":7,"notice":"剪贴板历史已损坏,已另存为 clipboard.sqlite.broken-5"})");
     rig.event("up");
     EXPECT_TRUE(card.noticeLine()->isVisible());
     EXPECT_EQ(card.noticeLine()->text(), QStringLiteral("剪贴板历史已损坏,已另存为 clipboard.sqlite.broken-5"));
@@ -149,7 +149,7 @@ TEST(ClipCard, RowsCopyOnClickAndShowTheirButtonsUnderThePointer) {
     zent::test::spin(5);
     EXPECT_EQ(*rig.shell->lastParams("clip.delete"), zent::JSONValue::parse(R"({"id":2})"));
 
-    rig.shell->answers["clip.copy"] = value("true");
+    rig.shell->answers["clip.copy"] = reply("true");
     QTest::mouseClick(pinned, Qt::LeftButton, {}, QPoint(60, 20));
     zent::test::spin(5);
     EXPECT_EQ(*rig.shell->lastParams("clip.copy"), zent::JSONValue::parse(R"({"id":2})"));

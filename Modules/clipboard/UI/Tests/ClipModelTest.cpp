@@ -57,7 +57,7 @@ TEST(ClipListLoads, OnlyTheLatestLoadsAnswerIsApplied) {
 }
 
 TEST(ClipListLoads, AFailingOrNullAnswerLeavesRowsAndLoadedAlone) {
-    for (auto bad : {failure(), value("null")}) {
+    for (auto bad : {failure(), reply("null")}) {
         ModelRig rig(std::vector<ClipEntry>{});
         ClipList& history = rig.model->history();
         rig.shell->queued["clip.list"].push_back(bad);
@@ -265,13 +265,13 @@ TEST(ClipModelDetail, WithNoSelectedRowTheDetailGoesAtOnce) {
 TEST(ClipModelCopy, TheMarkShowsOnlyForACopyThatHappenedAndLastsNinetyHundredths) {
     ModelRig rig;
     auto a = textEntry(1, "a"), b = textEntry(2, "b");
-    for (auto answer : {failure(), value("false"), value("null")}) {
+    for (auto answer : {failure(), reply("false"), reply("null")}) {
         rig.shell->queued["clip.copy"].push_back(answer);
         rig.model->copy(a);
         zent::test::spin(5);
         EXPECT_FALSE(rig.model->copiedID()) << "a failed copy must not look done";
     }
-    rig.shell->answers["clip.copy"] = value("true");
+    rig.shell->answers["clip.copy"] = reply("true");
     rig.model->copy(a);
     zent::test::spin(5);
     EXPECT_EQ(rig.model->copiedID(), 1);
@@ -288,7 +288,7 @@ TEST(ClipModelCopy, TheMarkShowsOnlyForACopyThatHappenedAndLastsNinetyHundredths
 }
 
 TEST(ClipModelPaste, ASecondPasteWhileOneIsInFlightIsIgnored) {
-    for (auto outcome : {value("true"), failure()}) {
+    for (auto outcome : {reply("true"), failure()}) {
         ModelRig rig;
         rig.shell->holding.insert("clip.paste");
         rig.model->paste(textEntry(1, "a"));
@@ -318,7 +318,7 @@ TEST(ClipModelActions, EachOperationSendsItsRecord) {
 
 TEST(ClipModelActions, PurgeReloadsTheStatsEvenWhenItFailsAndFailingStatsClearThem) {
     ModelRig rig;
-    rig.shell->answers["clip.stats"] = value(R"({"total":9,"images":2,"retentionDays":7})");
+    rig.shell->answers["clip.stats"] = reply(R"({"total":9,"images":2,"retentionDays":7})");
     rig.shell->answers["clip.purge"] = failure();
     rig.model->purge("7d");
     zent::test::spin(5);
@@ -335,7 +335,7 @@ TEST(ClipModule, HotkeyTogglesTheHistoryAndOtherNamesGiveNothing) {
     auto shell = std::make_shared<ScriptedBackend>();
     zent::ModuleContext context{"clipboard", "/tmp", shell};
     zent::test::app();
-    FakeDelays delays;
+    zent::test::FakeDelays delays{5};
     Module module(context, delays.delay());
     module.handle(zent::ModuleAction::hotkey("toggleHistory"));
     module.handle(zent::ModuleAction::hotkey("other"));

@@ -59,7 +59,7 @@ TEST(HistoryKeys, CommandKeysActOnTheSelectedEntry) {
     QTest::keyClick(rig.field(), Qt::Key_Delete);
     zent::test::spin(5);
     EXPECT_EQ(*rig.shell->lastParams("clip.delete"), zent::JSONValue::parse(R"({"id":2})"));
-    rig.shell->answers["clip.copy"] = value("true");
+    rig.shell->answers["clip.copy"] = reply("true");
     QTest::keyClick(rig.field(), Qt::Key_Return, Qt::ControlModifier);
     zent::test::spin(5);
     EXPECT_EQ(*rig.shell->lastParams("clip.copy"), zent::JSONValue::parse(R"({"id":2})"));

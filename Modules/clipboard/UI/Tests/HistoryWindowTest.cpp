@@ -85,7 +85,7 @@ TEST(HistoryWindowList, ContextMenuOfAPinnedEntry) {
     QStringList titles;
     for (QAction* action : menu->actions()) titles << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(titles, (QStringList{"粘贴", "仅复制", "取消置顶", "-", "删除"}));
-    rig.shell->answers["clip.copy"] = value("true");
+    rig.shell->answers["clip.copy"] = reply("true");
     menu->actions()[1]->trigger();
     zent::test::spin(5);
     EXPECT_EQ(rig.shell->count("clip.copy"), 1);
@@ -104,7 +104,7 @@ ClipDetail detailOf(std::int64_t id, std::string kind) {
 struct PaneRig : ModelRig {
     PreviewPane pane{*model};
     explicit PaneRig(const ClipDetail& detail, std::vector<ClipEntry> listed = rows(2)) : ModelRig(std::move(listed)) {
-        shell->answers["clip.get"] = value(zent::encodeJSON(detail));
+        shell->answers["clip.get"] = reply(zent::encodeJSON(detail));
         pane.resize(440, 380);
         pane.show();
         showHistory();

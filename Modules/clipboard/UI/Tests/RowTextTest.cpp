@@ -21,7 +21,7 @@ namespace {
 
 TEST(ElidedLabelText, ShowsTheFirstLineWithTextAndMarksEveryCut) {
     zent::test::app();
-    QFontMetrics metrics(ClipStyle::font(12));
+    QFontMetrics metrics(zent::ZentText::font(12));
     const int wide = 10000;
     const struct {
         const char* text;

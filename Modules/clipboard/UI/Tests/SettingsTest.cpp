@@ -63,6 +63,7 @@ TEST(ClipSettings, BucketsFollowTheRetention) {
 
 TEST(ClipSettings, EachControlWritesAOneKeyPatchAndRereads) {
     ModelRig rig;
+    rig.shell->storesPatches = false;
     ClipSettings page(*rig.model, false);
     zent::ZentSegmentedPicker* picker = page.retentionPicker();
     QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(retentionIndex(30)).center().toPoint());
@@ -75,7 +76,7 @@ TEST(ClipSettings, EachControlWritesAOneKeyPatchAndRereads) {
     EXPECT_EQ(zent::JSONValue::parse(rig.shell->patches[0]), zent::JSONValue::parse(R"({"retentionDays":30})"));
     EXPECT_EQ(zent::JSONValue::parse(rig.shell->patches[1]), zent::JSONValue::parse(R"({"ocr":true})"));
     EXPECT_EQ(zent::JSONValue::parse(rig.shell->patches[2]), zent::JSONValue::parse(R"({"paused":true})"));
-    // The fake shell stores nothing, so the controls show the stored value again.
+    // The shell stores nothing, so the controls show the stored value again.
     EXPECT_TRUE(retentionShown(page, 7));
     EXPECT_FALSE(retentionShown(page, 30));
     EXPECT_FALSE(page.ocrSwitch()->isOn());
@@ -83,7 +84,7 @@ TEST(ClipSettings, EachControlWritesAOneKeyPatchAndRereads) {
 
 TEST(ClipSettings, PurgeButtonsArmAndConfirm) {
     ModelRig rig(rows(1), R"({"retentionDays":0})");
-    rig.shell->answers["clip.stats"] = value(R"({"total":12,"images":3,"retentionDays":0})");
+    rig.shell->answers["clip.stats"] = reply(R"({"total":12,"images":3,"retentionDays":0})");
     ClipSettings page(*rig.model, false);
     page.show();
     rig.settle();

@@ -105,12 +105,12 @@ TEST(LanCardTest, CopyPutsTheExactLinkOnTheClipboardAndSaysSoFor1_2Seconds) {
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("http://192.168.1.20:8787"));
     EXPECT_EQ(copy->text(), QStringLiteral("已复制"));
     EXPECT_TRUE(rig.card.copied());
-    ASSERT_EQ(rig.delays.pending.size(), 1u);
-    EXPECT_EQ(rig.delays.pending[0].wait, std::chrono::milliseconds(1200));
+    ASSERT_EQ(rig.delays.waits().size(), 1u);
+    EXPECT_EQ(rig.delays.waits()[0], std::chrono::milliseconds(1200));
 
     // A second press starts a timer of its own; the first one to end resets the label.
     QTest::mouseClick(copy, Qt::LeftButton);
-    ASSERT_EQ(rig.delays.pending.size(), 2u);
+    ASSERT_EQ(rig.delays.waits().size(), 2u);
     rig.delays.fireFirst();
     EXPECT_EQ(copy->text(), QStringLiteral("复制链接"));
     EXPECT_FALSE(rig.card.copied());

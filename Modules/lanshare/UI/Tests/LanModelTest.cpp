@@ -109,8 +109,8 @@ TEST(LanModelTest, ToggleIsBusyUntilItsAnswerAndTakesAnyStateTheBackendGives) {
         {true, infoAnswer(runningInfo()), runningInfo()},
         {true, infoAnswer(failedStart()), failedStart()},  // a start refused by the backend is still an answer
         {true, failure(), LanInfo::stopped()},
-        {true, ok("null"), LanInfo::stopped()},
-        {true, ok(R"({"running":true})"), LanInfo::stopped()},  // does not read as a state
+        {true, reply("null"), LanInfo::stopped()},
+        {true, reply(R"({"running":true})"), LanInfo::stopped()},  // does not read as a state
         {false, infoAnswer(LanInfo::stopped()), LanInfo::stopped()},
     };
     for (const Case& c : cases) {
@@ -165,11 +165,11 @@ TEST(LanModelTest, APatchCarriesOneKeyAndRestartsSharingOnlyWhileItRuns) {
             EXPECT_EQ(cfg.count(), 1);  // read back at once
             EXPECT_EQ(static_cast<int>(rig.shell->calls.size()), calls);  // nothing before the wait
             if (!running) {
-                EXPECT_TRUE(rig.delays.pending.empty());
+                EXPECT_TRUE(rig.delays.waits().empty());
                 continue;
             }
-            ASSERT_EQ(rig.delays.pending.size(), 1u);
-            EXPECT_EQ(rig.delays.pending[0].wait, std::chrono::milliseconds(200));
+            ASSERT_EQ(rig.delays.waits().size(), 1u);
+            EXPECT_EQ(rig.delays.waits()[0], std::chrono::milliseconds(200));
             rig.shell->answers["lan.start"] = infoAnswer(runningInfo());
             rig.delays.fireFirst();
             rig.settle();
@@ -196,7 +196,7 @@ TEST(LanModelTest, PickDirPatchesTheChosenFolderAndNothingWhenCancelled) {
         rig.settle();
         EXPECT_EQ(rig.shell->prompts, std::vector<QString>{QStringLiteral("设为共享目录")});
         EXPECT_TRUE(rig.shell->patches.empty());
-        EXPECT_TRUE(rig.delays.pending.empty());
+        EXPECT_TRUE(rig.delays.waits().empty());
     }
     {
         ModelRig rig(runningInfo());
@@ -206,13 +206,13 @@ TEST(LanModelTest, PickDirPatchesTheChosenFolderAndNothingWhenCancelled) {
         ASSERT_EQ(rig.shell->patches.size(), 1u);
         EXPECT_EQ(json(rig.shell->patches[0]), json(R"({"dir":"/home/u/照片 2024"})"));
         EXPECT_EQ(rig.model->cfg().dir, "/home/u/照片 2024");
-        EXPECT_EQ(rig.delays.pending.size(), 1u);
+        EXPECT_EQ(rig.delays.waits().size(), 1u);
     }
 }
 
 TEST(LanModelTest, TheLogIsShownNewestFirstAndKeptWhenItCannotBeRead) {
     ModelRig rig;
-    rig.shell->answers["lan.logs"] = ok(R"([{"time":"10:00:00","ip":"192.168.1.5","path":"首页","kind":"访问"},
+    rig.shell->answers["lan.logs"] = reply(R"([{"time":"10:00:00","ip":"192.168.1.5","path":"首页","kind":"访问"},
         {"time":"10:00:01","ip":"192.168.1.5","path":"a.txt","kind":"下载"},
         {"time":"10:00:02","ip":"192.168.1.6","path":"首页","kind":"访问"}])");
     rig.model->loadLogs();
@@ -222,7 +222,7 @@ TEST(LanModelTest, TheLogIsShownNewestFirstAndKeptWhenItCannotBeRead) {
     EXPECT_EQ(rig.model->logs()[2].time, "10:00:00");
 
     QSignalSpy changed(rig.model.get(), &LanModel::logsChanged);
-    for (Answer bad : {failure(), ok("null"), ok(R"([{"time":"10:00:03","ip":"?","path":"首页"}])")}) {
+    for (Answer bad : {failure(), reply("null"), reply(R"([{"time":"10:00:03","ip":"?","path":"首页"}])")}) {
         rig.shell->answers["lan.logs"] = bad;
         rig.model->loadLogs();
         rig.settle();
@@ -233,7 +233,7 @@ TEST(LanModelTest, TheLogIsShownNewestFirstAndKeptWhenItCannotBeRead) {
 
 TEST(LanModelTest, ClearingTheLogEmptiesItEvenWhenTheBackendIsDown) {
     ModelRig rig;
-    rig.shell->answers["lan.logs"] = ok(R"([{"time":"10:00:00","ip":"1.2.3.4","path":"首页","kind":"访问"}])");
+    rig.shell->answers["lan.logs"] = reply(R"([{"time":"10:00:00","ip":"1.2.3.4","path":"首页","kind":"访问"}])");
     rig.model->loadLogs();
     rig.settle();
     ASSERT_EQ(rig.model->logs().size(), 1u);
@@ -248,14 +248,14 @@ TEST(LanModelTest, OpenDirMakesTheFolderAndOpensItOrDoesNothingWithoutAnAnswer) 
     QTemporaryDir root;
     std::string folder = root.path().toStdString() + "/文件共享/子目录";
     ModelRig rig;
-    rig.shell->answers["lan.shareDir"] = ok(JSONValue(folder).compactString());
+    rig.shell->answers["lan.shareDir"] = reply(JSONValue(folder).compactString());
     rig.model->openDir();
     rig.settle();
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     ASSERT_EQ(rig.shell->opened.size(), 1u);
     EXPECT_EQ(rig.shell->opened[0], QUrl::fromLocalFile(QString::fromStdString(folder)));
 
-    for (Answer bad : {failure(), ok("null")}) {
+    for (Answer bad : {failure(), reply("null")}) {
         rig.shell->answers["lan.shareDir"] = bad;
         rig.model->openDir();
         rig.settle();

@@ -45,7 +45,7 @@ std::string logsJSON(int count) {
 struct PageRig : ModelRig {
     LanSettings page;
     explicit PageRig(std::string settings = "{}", std::string logs = "[]")
-        : ModelRig(LanInfo::stopped(), std::move(settings)), page((shell->answers["lan.logs"] = ok(logs), *model)) {
+        : ModelRig(LanInfo::stopped(), std::move(settings)), page((shell->answers["lan.logs"] = reply(logs), *model)) {
         page.resize(520, 600);
         page.show();
         settle();

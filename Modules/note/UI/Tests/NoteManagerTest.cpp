@@ -32,7 +32,7 @@ TEST(NoteManager, HotkeyOpensWindowOneOnceEvenWhenPressedWhileLoading) {
     rig.settle();
     EXPECT_EQ(rig.shell->count("note.frameGet"), 1);
     EXPECT_EQ(win(rig.shell->params("note.frameGet")), "note");
-    rig.shell->queued["note.load"].push_back(okValue(doc("/n/2024-05-01.md", "hello")));
+    rig.shell->queued["note.load"].push_back(replyWith(doc("/n/2024-05-01.md", "hello")));
     rig.shell->release();
     rig.settle();
     rig.shell->release();
@@ -47,7 +47,7 @@ TEST(NoteManager, HotkeyOpensWindowOneOnceEvenWhenPressedWhileLoading) {
 TEST(NoteManager, AFailedLoadToastsRegistersNothingAndTheNextTryWorks) {
     NoteRig rig;
     rig.answerNext("note.frameGet", failure());
-    rig.answerNext("note.load", ok("null"));
+    rig.answerNext("note.load", reply("null"));
     rig.manager->show(1, false);
     rig.settle();
     EXPECT_TRUE(rig.manager->windows().empty());
@@ -86,8 +86,8 @@ TEST(NoteManager, ToggleHidesEveryWindowThenShowsThemAllReloaded) {
     EXPECT_EQ(rig.shell->count("note.frameChanged"), 2);
     EXPECT_EQ(rig.shell->count("note.write"), 0);  // nothing unsaved
     rig.shell->calls.clear();
-    rig.answerNext("note.load", okValue(doc("/n/a.md", "a")));
-    rig.answerNext("note.load", okValue(doc("/n/b.md", "b")));
+    rig.answerNext("note.load", replyWith(doc("/n/a.md", "a")));
+    rig.answerNext("note.load", replyWith(doc("/n/b.md", "b")));
     rig.manager->toggleAll();
     rig.settle();
     EXPECT_TRUE(one->panel().isVisible());
@@ -103,7 +103,7 @@ TEST(NoteManager, OpenEventMergesAppendedTextIntoUnsavedEdits) {
     one->editor().setText("# Day\n\nfirst\nmine  \n", MDRange{5, 0});
     one->textChanged();
     ASSERT_TRUE(one->isDirty());
-    rig.answerNext("note.load", okValue(doc("/n/today.md", "# Day\n\nfirst\n\n> 来自日历\n> 提醒\n")));
+    rig.answerNext("note.load", replyWith(doc("/n/today.md", "# Day\n\nfirst\n\n> 来自日历\n> 提醒\n")));
     rig.shell->deliver("note/open", R"({"id":1,"path":"/n/today.md"})");
     rig.settle();
     EXPECT_EQ(one->editor().text(), "# Day\n\nfirst\nmine\n\n> 来自日历\n> 提醒\n");
@@ -133,14 +133,14 @@ TEST(NoteManager, OpeningAFileAWindowShowsMakesNoCallAndOtherFilesBindANewWindow
     EXPECT_TRUE(rig.shell->calls.empty());
     EXPECT_TRUE(one->panel().isVisible());
 
-    rig.answerNext("note.setFile", ok("null"));
+    rig.answerNext("note.setFile", reply("null"));
     rig.manager->openFile("/elsewhere/x.md");
     rig.settle();
     EXPECT_EQ(rig.shell->toasts.back(), "只能打开笔记目录(含子文件夹)里的 .md 文件");
     EXPECT_EQ(rig.manager->windows().size(), 1u);
 
-    rig.answerNext("note.setFile", okValue(doc("/n/sub/b.md", "b", 2)));
-    rig.answerNext("note.load", okValue(doc("/n/sub/b.md", "b", 2)));
+    rig.answerNext("note.setFile", replyWith(doc("/n/sub/b.md", "b", 2)));
+    rig.answerNext("note.load", replyWith(doc("/n/sub/b.md", "b", 2)));
     rig.manager->openFile("/n/sub/b.md");
     rig.settle();
     EXPECT_EQ(win(rig.shell->params("note.setFile")), "note-2");
@@ -171,7 +171,7 @@ TEST(NoteManager, SettingsChangesActOnlyOnRealChanges) {
     NoteRig rig;
     auto one = rig.open(1, doc("/n/a.md", ""));
     auto two = rig.open(2, doc("/n/b.md", ""));
-    rig.answerNext("note.tree", ok("[]"));
+    rig.answerNext("note.tree", reply("[]"));
     one->toggleTree();
     rig.settle();
     rig.shell->calls.clear();
@@ -207,7 +207,7 @@ TEST(NoteManager, ASaveReachesOtherWindowsOnTheFileUnlessTheyHaveEdits) {
     c->editor().setText("mine", std::nullopt);
     b->editor().setSelection({2, 0});
     a->editor().setText("new text", std::nullopt);
-    rig.answerNext("note.write", ok("true"));
+    rig.answerNext("note.write", reply("true"));
     a->flushSave();
     rig.settle();
     EXPECT_EQ(b->editor().text(), "new text");
@@ -235,8 +235,8 @@ TEST(NoteManager, TerminationWritesUnsavedTextBeforeReturning) {
     atomicWriteNote("start", path);
     NoteRig rig;
     Module module(rig.context, rig.timers.factory(), [&rig] { return rig.screens; });
-    rig.answerNext("note.frameGet", ok("null"));
-    rig.answerNext("note.load", okValue(doc(path, "start")));
+    rig.answerNext("note.frameGet", reply("null"));
+    rig.answerNext("note.load", replyWith(doc(path, "start")));
     module.manager().show(1, false);
     rig.settle();
     auto one = module.manager().windows().at(1);

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         NoteRig rig;
         std::vector<NoteTreeNode> tree{folder("/n/项目", {file("/n/项目/发布计划.md"), file("/n/项目/周会记录.md")}),
                                        file("/n/2024-05-01.md"), file("/n/随手记.md")};
-        for (int i = 0; i < 4; ++i) rig.answerNext("note.tree", okValue(tree));
+        for (int i = 0; i < 4; ++i) rig.answerNext("note.tree", replyWith(tree));
         auto w = rig.open(1, doc("/n/项目/周会记录.md", sample));
         w->editor().setSelection({static_cast<int>(w->editor().text().size()), 0});
         w->editor().updateActiveBlock();
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
 
             // The same window after a save that failed: the mark offers a retry and another file.
             shown->editor().replace({0, 0}, QStringLiteral("x"));
-            rig.answerNext("note.write", ok("false"));
+            rig.answerNext("note.write", reply("false"));
             shown->flushSave();
             rig.settle();
             save(shown->panel(), out + "/save-failed-" + tag + ".png");

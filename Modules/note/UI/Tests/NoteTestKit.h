@@ -1,187 +1,25 @@
 #pragma once
-// What the bundle's tests share: a scripted shell side that records toasts, reveals and
-// patches and can hold calls back, timers the test fires itself, one fixed screen, and a rig
-// that opens note windows over them.
+// What the bundle's tests share: the kit's scripted shell side and timers the test fires
+// itself, one fixed screen, and a rig that opens note windows over them.
 #include "NoteManager.h"
 #include "NoteWindowController.h"
 
 #include "ZentKit/Motion/ZentMotion.h"
-#include "ZentKit/Tests/FakeContextBackend.h"
+#include "ZentKit/Tests/FakeTimers.h"
+#include "ZentKit/Tests/ScriptedBackend.h"
 #include "ZentKit/Tests/TestApp.h"
 
-#include <deque>
 #include <memory>
 
 namespace note::test {
 
-using Answer = zent::test::FakeContextBackend::Answer;
+using zent::test::Answer;
+using zent::test::failure;
+using zent::test::reply;
+using zent::test::replyWith;
 
-inline Answer ok(const std::string& json) {
-    return {json, {}, false};
-}
-template <class T>
-Answer okValue(const T& value) {
-    return {zent::encodeJSON(value), {}, false};
-}
-inline Answer failure() {
-    return {std::nullopt, zent::RPCError(-32603, "后端出错"), false};
-}
-
-class NoteBackend : public zent::test::FakeContextBackend {
-public:
-    std::map<std::string, std::deque<Answer>> queued;
-    bool hold = false;
-    std::vector<std::pair<std::string, DataReply>> held;
-    std::vector<QString> toasts;
-    std::vector<QUrl> reveals;
-    std::vector<QUrl> opened;
-    std::optional<QUrl> folderAnswer;
-    bool refusePatches = false;
-
-    void call(const std::string& module, const std::string& method, std::optional<std::string> params,
-              DataReply reply) override {
-        calls.push_back({module, method, params, {}});
-        if (hold) {
-            held.emplace_back(method, std::move(reply));
-            return;
-        }
-        auto next = queued.find(method);
-        if (next != queued.end() && !next->second.empty()) {
-            Answer a = next->second.front();
-            next->second.pop_front();
-            return answerWith(a, reply);
-        }
-        answer(method, std::move(reply));
-    }
-    // Answers the held calls in order, each with its queued or fixed answer.
-    void release() {
-        hold = false;
-        auto pending = std::move(held);
-        held.clear();
-        for (auto& [method, reply] : pending) {
-            auto next = queued.find(method);
-            if (next != queued.end() && !next->second.empty()) {
-                Answer a = next->second.front();
-                next->second.pop_front();
-                answerWith(a, reply);
-            } else {
-                answer(method, reply);
-            }
-        }
-    }
-    static void answerWith(const Answer& a, const DataReply& reply) {
-        if (a.result)
-            reply(zent::Outcome<std::string>::success(*a.result));
-        else
-            reply(zent::Outcome<std::string>::failure(std::make_exception_ptr(a.error)));
-    }
-    void patchOwnSettings(const std::string& module, const std::string& patch) override {
-        if (refusePatches) throw zent::RPCError(-32000, "拒绝");
-        FakeContextBackend::patchOwnSettings(module, patch);
-        // The shell merges the keys into what it stores.
-        zent::JSONValue stored = zent::JSONValue::parse(settings);
-        zent::JSONValue keys = zent::JSONValue::parse(patch);
-        zent::JSONObject merged = *stored.objectValue();
-        for (const auto& [key, value] : *keys.objectValue()) merged.set(key, value);
-        settings = zent::JSONValue(merged).compactString();
-    }
-    void toast(const QString& text) override { toasts.push_back(text); }
-    void reveal(const QUrl& file) override { reveals.push_back(file); }
-    void openURL(const QUrl& url) override { opened.push_back(url); }
-    void pickFolder(const QString&, FolderReply reply) override { reply(folderAnswer); }
-
-    int count(const std::string& method) const {
-        int n = 0;
-        for (const auto& c : calls) n += c.method == method;
-        return n;
-    }
-    // The parameters of the nth call of a method (counting from 0), or of the last one.
-    zent::JSONValue params(const std::string& method, int nth = -1) const {
-        std::vector<const Call*> found;
-        for (const auto& c : calls)
-            if (c.method == method) found.push_back(&c);
-        if (found.empty()) return zent::JSONValue();
-        const Call* c = nth < 0 ? found.back() : found.at(static_cast<std::size_t>(nth));
-        return c->params ? zent::JSONValue::parse(*c->params) : zent::JSONValue();
-    }
-    std::vector<std::string> methods() const {
-        std::vector<std::string> out;
-        for (const auto& c : calls) out.push_back(c.method);
-        return out;
-    }
-};
-
-// Timers that fire only when the test says so.
-class FakeTimers {
-public:
-    struct Slot {
-        bool pending = false;
-        std::chrono::milliseconds after{0};
-        std::function<void()> fire;
-        int starts = 0;
-    };
-    NoteTimerFactory factory() {
-        return [this] { return std::make_unique<Handle>(*this); };
-    }
-    int pendingCount() const {
-        int n = 0;
-        for (const auto& slot : slots_) n += slot->pending;
-        return n;
-    }
-    // Fires every timer that is pending now, once, in the order they were made.
-    int fireAll() {
-        int fired = 0;
-        auto all = slots_;
-        for (const auto& slot : all) {
-            if (!slot->pending) continue;
-            slot->pending = false;
-            auto fire = std::move(slot->fire);
-            if (fire) fire();
-            ++fired;
-        }
-        return fired;
-    }
-    // Fires the pending timers of one duration only.
-    int fire(std::chrono::milliseconds after) {
-        int fired = 0;
-        auto all = slots_;
-        for (const auto& slot : all) {
-            if (!slot->pending || slot->after != after) continue;
-            slot->pending = false;
-            auto fire = std::move(slot->fire);
-            if (fire) fire();
-            ++fired;
-        }
-        return fired;
-    }
-    bool pending(std::chrono::milliseconds after) const {
-        for (const auto& slot : slots_)
-            if (slot->pending && slot->after == after) return true;
-        return false;
-    }
-
-private:
-    class Handle : public NoteTimer {
-    public:
-        explicit Handle(FakeTimers& owner) : slot_(std::make_shared<Slot>()) { owner.slots_.push_back(slot_); }
-        ~Handle() override { slot_->pending = false; }
-        void start(std::chrono::milliseconds after, std::function<void()> fire) override {
-            slot_->pending = true;
-            slot_->after = after;
-            slot_->fire = std::move(fire);
-            ++slot_->starts;
-        }
-        void cancel() override {
-            slot_->pending = false;
-            slot_->fire = nullptr;
-        }
-        bool pending() const override { return slot_->pending; }
-
-    private:
-        std::shared_ptr<Slot> slot_;
-    };
-    std::vector<std::shared_ptr<Slot>> slots_;
-};
+using NoteBackend = zent::test::ScriptedBackend;
+using zent::test::FakeTimers;
 
 inline NoteDoc doc(const std::string& path, const std::string& markdown, std::int64_t id = 1) {
     NoteDoc d;
@@ -236,8 +74,8 @@ struct NoteRig {
     void settle() { zent::test::spin(20); }
     // Opens window `id` on a note, with no stored frame unless one is given.
     std::shared_ptr<NoteWindowController> open(std::int64_t id, const NoteDoc& d, std::optional<NoteFrame> frame = {}) {
-        shell->queued["note.frameGet"].push_back(frame ? okValue(*frame) : ok("null"));
-        shell->queued["note.load"].push_back(okValue(d));
+        shell->queued["note.frameGet"].push_back(frame ? replyWith(*frame) : reply("null"));
+        shell->queued["note.load"].push_back(replyWith(d));
         manager->show(id, false);
         settle();
         auto it = manager->windows().find(id);

@@ -37,13 +37,13 @@ TEST(NoteTreeActions, ClickingTheCurrentFileDoesNothingAndAnotherSavesFirst) {
     w->openFromTree("/n/a.md");
     rig.settle();
     EXPECT_TRUE(rig.shell->calls.empty());
-    rig.answerNext("note.write", ok("true"));
-    rig.answerNext("note.setFile", okValue(doc("/n/b.md", "bee")));
+    rig.answerNext("note.write", reply("true"));
+    rig.answerNext("note.setFile", replyWith(doc("/n/b.md", "bee")));
     w->openFromTree("/n/b.md");
     rig.settle();
     EXPECT_EQ(rig.shell->methods(), (std::vector<std::string>{"note.write", "note.setFile"}));
     EXPECT_EQ(w->editor().text(), "bee");  // no placeholder when opened from the tree
-    rig.answerNext("note.setFile", ok("null"));
+    rig.answerNext("note.setFile", reply("null"));
     w->openFromTree("/n/c.md");
     rig.settle();
     EXPECT_EQ(rig.shell->toasts.back(), "打不开这篇笔记");
@@ -63,7 +63,7 @@ TEST(NoteTreeActions, TreeRenameOfBlanksOnlyEndsTheFieldAndARealNameMovesEveryWi
 
     w->state().setRenamingPath(QString("/n/a.md"));
     w->state().setRenameDraft(" z ");
-    rig.answerNext("note.renameFile", ok(R"("/n/z.md")"));
+    rig.answerNext("note.renameFile", reply(R"("/n/z.md")"));
     w->commitTreeRename();
     rig.settle();
     EXPECT_EQ(str(rig.shell->params("note.renameFile"), "name"), "z");
@@ -72,7 +72,7 @@ TEST(NoteTreeActions, TreeRenameOfBlanksOnlyEndsTheFieldAndARealNameMovesEveryWi
 
     w->state().setRenamingPath(QString("/n/z.md"));
     w->state().setRenameDraft("q");
-    rig.answerNext("note.renameFile", ok("null"));
+    rig.answerNext("note.renameFile", reply("null"));
     w->commitTreeRename();
     rig.settle();
     EXPECT_EQ(rig.shell->toasts.back(), "重命名失败");
@@ -86,10 +86,10 @@ TEST(NoteTreeActions, DeletingAFileTwoWindowsShowMovesBothToTheFirstRemainingFil
     w->textChanged();
     ASSERT_TRUE(rig.timers.pending(saveDelay));
     std::vector<NoteTreeNode> tree{folder("/n/a", {file("/n/a/x.md")}), file("/n/b.md")};
-    rig.answerNext("note.delete", ok("true"));
-    for (int i = 0; i < 3; ++i) rig.answerNext("note.tree", okValue(tree));
-    rig.answerNext("note.setFile", okValue(doc("/n/a/x.md", "x")));
-    rig.answerNext("note.setFile", okValue(doc("/n/a/x.md", "x")));
+    rig.answerNext("note.delete", reply("true"));
+    for (int i = 0; i < 3; ++i) rig.answerNext("note.tree", replyWith(tree));
+    rig.answerNext("note.setFile", replyWith(doc("/n/a/x.md", "x")));
+    rig.answerNext("note.setFile", replyWith(doc("/n/a/x.md", "x")));
     w->state().setPendingDelete(QString("/n/gone.md"));
     w->deleteFile("/n/gone.md");
     EXPECT_FALSE(w->state().pendingDelete());
@@ -107,15 +107,15 @@ TEST(NoteTreeActions, DeletingAFileTwoWindowsShowMovesBothToTheFirstRemainingFil
 TEST(NoteTreeActions, DeletingTheLastNoteLeavesAnEmptyReadOnlyWindowAndAFailureToasts) {
     NoteRig rig;
     auto w = rig.open(1, doc("/n/only.md", "text"));
-    rig.answerNext("note.delete", ok("false"));
+    rig.answerNext("note.delete", reply("false"));
     w->deleteFile("/n/only.md");
     rig.settle();
     EXPECT_EQ(rig.shell->toasts.back(), "删除失败");
     EXPECT_EQ(w->state().path(), "/n/only.md");
 
-    rig.answerNext("note.delete", ok("true"));
-    rig.answerNext("note.tree", ok("[]"));
-    rig.answerNext("note.tree", ok("[]"));
+    rig.answerNext("note.delete", reply("true"));
+    rig.answerNext("note.tree", reply("[]"));
+    rig.answerNext("note.tree", reply("[]"));
     w->deleteFile("/n/only.md");
     rig.settle();
     EXPECT_EQ(w->state().path(), "");
@@ -138,7 +138,7 @@ TEST(NoteSearch, TypingSendsOneSearchAfterThePauseAndBlanksSendNone) {
         w->state().setSearchQuery(q);
         w->runSearch();
     }
-    rig.answerNext("note.search", okValue(hits(2)));
+    rig.answerNext("note.search", replyWith(hits(2)));
     rig.timers.fire(searchDelay);
     rig.settle();
     ASSERT_EQ(rig.shell->count("note.search"), 1);
@@ -186,8 +186,8 @@ TEST(NoteSearch, OpeningAHitOfTheShownFileOnlySelectsAndAnotherSavesFirst) {
     EXPECT_EQ(w->editor().selection(), (MDRange{4, 3}));
 
     w->editor().setText("changed", std::nullopt);
-    rig.answerNext("note.write", ok("true"));
-    rig.answerNext("note.setFile", okValue(doc("/n/b.md", "x FOO y")));
+    rig.answerNext("note.write", reply("true"));
+    rig.answerNext("note.setFile", replyWith(doc("/n/b.md", "x FOO y")));
     w->openHit("/n/b.md");
     rig.settle();
     EXPECT_EQ(rig.shell->methods(), (std::vector<std::string>{"note.write", "note.setFile"}));

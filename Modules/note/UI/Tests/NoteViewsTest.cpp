@@ -152,8 +152,8 @@ TEST(NoteSidebar, RenameAndDeleteRowsComeFromTheMenuAndGoWithEscapeOrCancel) {
     EXPECT_FALSE(w->state().pendingDelete());
 
     sidebar->revealRow(b);
-    ASSERT_EQ(rig.shell->reveals.size(), 1u);
-    EXPECT_EQ(rig.shell->reveals[0], QUrl::fromLocalFile("/n/b.md"));
+    ASSERT_EQ(rig.shell->revealed.size(), 1u);
+    EXPECT_EQ(rig.shell->revealed[0], QUrl::fromLocalFile("/n/b.md"));
 }
 
 TEST(NoteSearchOverlay, HintTextsFollowTheQuery) {
@@ -187,7 +187,7 @@ TEST(NoteSettingsView, ShowsTheStoredSettingsAndWritesSingleKeys) {
     EXPECT_EQ(page.folderLine()->text(), "默认位置");
     EXPECT_TRUE(page.defaultButton()->isHidden());
 
-    rig.shell->folderAnswer = QUrl::fromLocalFile("/home/me/笔记");
+    rig.shell->picked = QUrl::fromLocalFile("/home/me/笔记");
     page.chooseButton()->click();
     rig.settle();
     EXPECT_EQ(rig.shell->patches.back(), R"({"saveDir":"/home/me/笔记"})");
@@ -201,7 +201,7 @@ TEST(NoteSettingsView, ShowsTheStoredSettingsAndWritesSingleKeys) {
     EXPECT_EQ(page.folderLine()->text(), "默认位置");
     EXPECT_TRUE(page.defaultButton()->isHidden());
 
-    rig.shell->folderAnswer.reset();
+    rig.shell->picked.reset();
     std::size_t before = rig.shell->patches.size();
     page.chooseButton()->click();
     rig.settle();
@@ -220,7 +220,7 @@ TEST(NoteSettingsView, ShowsTheStoredSettingsAndWritesSingleKeys) {
 TEST(NoteSettingsView, OpenShowsTheFolderTheBackendUses) {
     NoteRig rig;
     NoteSettingsView page(*rig.manager);
-    rig.answerNext("note.storageDir", ok(R"("/data/notes")"));
+    rig.answerNext("note.storageDir", reply(R"("/data/notes")"));
     page.openButton()->click();
     rig.settle();
     ASSERT_EQ(rig.shell->opened.size(), 1u);

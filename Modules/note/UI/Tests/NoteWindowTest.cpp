@@ -55,7 +55,7 @@ TEST(NoteWindow, EditsSaveOnceAfterThePauseAndTypingBackCancelsTheSave) {
     EXPECT_FALSE(w->state().saved());
     EXPECT_TRUE(rig.timers.pending(saveDelay));
     EXPECT_EQ(rig.shell->count("note.write"), 0);
-    rig.answerNext("note.write", ok("true"));
+    rig.answerNext("note.write", reply("true"));
     rig.timers.fire(saveDelay);
     rig.settle();
     ASSERT_EQ(rig.shell->count("note.write"), 1);
@@ -89,8 +89,8 @@ TEST(NoteWindow, AWindowWithoutAFileTakesNoTextAndClaimsNoSave) {
     EXPECT_EQ(rig.shell->count("note.write"), 0);
 
     // A note loaded into the window takes typing again.
-    rig.answerNext("note.newInPlace", okValue(doc("/n/未命名.md", "")));
-    rig.answerNext("note.tree", ok("[]"));
+    rig.answerNext("note.newInPlace", replyWith(doc("/n/未命名.md", "")));
+    rig.answerNext("note.tree", reply("[]"));
     w->toggleTree();
     w->newNote();
     rig.settle();
@@ -104,7 +104,7 @@ TEST(NoteWindow, AWindowWithoutAFileTakesNoTextAndClaimsNoSave) {
 TEST(NoteWindow, FailedWritesToastOnceUntilASaveSucceeds) {
     NoteRig rig;
     auto w = rig.open(1, doc("/n/notes/plan.md", "a"));
-    const Answer answers[] = {ok("false"), failure(), ok("null"), ok("true"), ok("false")};
+    const Answer answers[] = {reply("false"), failure(), reply("null"), reply("true"), reply("false")};
     for (const Answer& a : answers) {
         w->editor().setText(w->editor().text() + "x", std::nullopt);
         rig.answerNext("note.write", a);
@@ -124,7 +124,7 @@ TEST(NoteWindow, EditsTypedDuringAWriteStayUnsaved) {
     w->flushSave();
     rig.settle();
     w->editor().setText("abc", std::nullopt);
-    rig.shell->queued["note.write"].push_back(ok("true"));
+    rig.shell->queued["note.write"].push_back(reply("true"));
     rig.shell->release();
     rig.settle();
     EXPECT_EQ(w->lastSaved(), "ab");
@@ -136,11 +136,11 @@ TEST(NoteWindow, ReloadKeepsAnUnchangedNoteAndKeepsTheCaretOnAChangedOne) {
     NoteRig rig;
     auto w = rig.open(1, doc("/n/a.md", "hello world"));
     w->editor().setSelection({3, 2});
-    rig.answerNext("note.load", okValue(doc("/n/a.md", "hello world")));
+    rig.answerNext("note.load", replyWith(doc("/n/a.md", "hello world")));
     w->reload(false);
     rig.settle();
     EXPECT_EQ(w->editor().selection(), (MDRange{3, 2}));
-    rig.answerNext("note.load", okValue(doc("/n/a.md", "hi")));
+    rig.answerNext("note.load", replyWith(doc("/n/a.md", "hi")));
     w->editor().setSelection({5, 2});
     w->reload(false);
     rig.settle();
@@ -152,8 +152,8 @@ TEST(NoteWindow, ReloadOntoANewDayWritesThePreviousFileFirst) {
     NoteRig rig;
     auto w = rig.open(1, doc("/n/2024-05-01.md", "yesterday"));
     w->editor().setText("yesterday, more", std::nullopt);
-    rig.answerNext("note.load", okValue(doc("/n/2024-05-02.md", "")));
-    rig.answerNext("note.write", ok("true"));
+    rig.answerNext("note.load", replyWith(doc("/n/2024-05-02.md", "")));
+    rig.answerNext("note.write", reply("true"));
     w->reload(false);
     rig.settle();
     ASSERT_EQ(rig.shell->count("note.write"), 1);
@@ -167,8 +167,8 @@ TEST(NoteWindow, ReloadOfAFileChangedOtherwiseWritesTheEditorOverIt) {
     NoteRig rig;
     auto w = rig.open(1, doc("/n/a.md", "base"));
     w->editor().setText("base plus mine", std::nullopt);
-    rig.answerNext("note.load", okValue(doc("/n/a.md", "rewritten elsewhere")));
-    rig.answerNext("note.write", ok("true"));
+    rig.answerNext("note.load", replyWith(doc("/n/a.md", "rewritten elsewhere")));
+    rig.answerNext("note.write", reply("true"));
     w->reload(true);
     rig.settle();
     EXPECT_EQ(str(rig.shell->params("note.write"), "markdown"), "base plus mine");
@@ -188,7 +188,7 @@ TEST(NoteWindow, RenameCommitsOnlyARealNewName) {
         EXPECT_TRUE(w->state().renaming());
         EXPECT_EQ(w->state().draftTitle(), "report");
         w->state().setDraftTitle(c.draft);
-        rig.answerNext("note.rename", okValue(doc("/n/notes.md", "x")));
+        rig.answerNext("note.rename", replyWith(doc("/n/notes.md", "x")));
         w->commitRename();
         rig.settle();
         EXPECT_FALSE(w->state().renaming());
@@ -228,7 +228,7 @@ TEST(NoteWindow, RenamingACollapsedWindowFitsItsWidthToTheNewTitle) {
     EXPECT_EQ(before.width(), 280);
     w->beginRename();
     w->state().setDraftTitle("一个相当长的标题一个相当长的标题一个相当长的标题一个相当长的标题");
-    rig.answerNext("note.rename", okValue(doc("/n/一个相当长的标题一个相当长的标题一个相当长的标题一个相当长的标题.md", "x")));
+    rig.answerNext("note.rename", replyWith(doc("/n/一个相当长的标题一个相当长的标题一个相当长的标题一个相当长的标题.md", "x")));
     w->commitRename();
     rig.settle();
     QRectF after = w->panel().frame();
@@ -246,7 +246,7 @@ TEST(NoteWindow, PastedImagesTravelAsDataURLsWithTheirMediaType) {
     for (const Case& c : {Case{"jpg", "image/jpeg"}, Case{"png", "image/png"}, Case{"webp", "image/webp"}}) {
         NoteRig rig;
         auto w = rig.open(1, doc("/n/a.md", ""));
-        rig.answerNext("note.saveImage", ok(R"("images/x.png")"));
+        rig.answerNext("note.saveImage", reply(R"("images/x.png")"));
         std::optional<QString> link;
         w->saveImage(QByteArray("\x89PNG", 4), c.ext, [&link](std::optional<QString> l) { link = l; });
         rig.settle();
@@ -401,7 +401,7 @@ TEST(NoteWindow, KeyEquivalentsOfThePanel) {
     w->toggleCollapse();
     EXPECT_TRUE(w->panel().keyEquivalent(Qt::Key_F, Qt::ControlModifier));  // consumed, does nothing
     EXPECT_FALSE(w->editor().findBar()->isVisible());
-    rig.answerNext("note.write", ok("true"));
+    rig.answerNext("note.write", reply("true"));
     EXPECT_TRUE(w->panel().keyEquivalent(Qt::Key_S, Qt::ControlModifier));
     EXPECT_FALSE(w->panel().keyEquivalent(Qt::Key_Q, Qt::ControlModifier));
 }

@@ -246,7 +246,7 @@ TEST(PomoFloatTest, AFlashLightsTheEdgeUntilItEnds) {
     EXPECT_EQ(view.flashEdge(), 0);
     rig.shell->deliver("pomodoro/flash", "{}");
     EXPECT_EQ(view.flashEdge(), 2.5);
-    rig.alarms.advance(2200);
+    rig.timers.advance(2200);
     EXPECT_EQ(view.flashEdge(), 0);
     zent::ZentMotion::setReduceMotion(std::nullopt);
 

@@ -29,11 +29,11 @@ TEST(PomoModelTest, LoadsAtOnceThenOnEveryEventAndEveryThirtySeconds) {
     rig.shell->deliver("pomodoro/changed", R"({"kind":"x"})");
     EXPECT_EQ(rig.shell->count("pomo.snapshot"), 5);
 
-    rig.alarms.advance(29'999);
+    rig.timers.advance(29'999);
     EXPECT_EQ(rig.shell->count("pomo.snapshot"), 5);
-    rig.alarms.advance(1);
+    rig.timers.advance(1);
     EXPECT_EQ(rig.shell->count("pomo.snapshot"), 6);
-    rig.alarms.advance(60'000);
+    rig.timers.advance(60'000);
     EXPECT_EQ(rig.shell->count("pomo.snapshot"), 8);
 }
 
@@ -139,8 +139,8 @@ TEST(PomoModelTest, OverlappingAnswersLetTheLastOneWin) {
     ASSERT_EQ(rig.shell->held.size(), 2u);
     PomoSnapshot later = test::runningSnap(rig.clock.nowMs(), 10'000);
     PomoSnapshot earlier = test::runningSnap(rig.clock.nowMs(), 20'000);
-    test::ScriptedBackend::deliverAnswer(test::answerWith(later), rig.shell->held[1].second);
-    test::ScriptedBackend::deliverAnswer(test::answerWith(earlier), rig.shell->held[0].second);
+    test::ScriptedBackend::deliverAnswer(test::replyWith(later), rig.shell->held[1].second);
+    test::ScriptedBackend::deliverAnswer(test::replyWith(earlier), rig.shell->held[0].second);
     rig.settle();
     EXPECT_EQ(*rig.model->snap(), earlier);
 }
@@ -151,11 +151,11 @@ TEST(PomoModelTest, AFlashHoldsUntilTwoPointTwoSecondsAfterTheLatest) {
     std::string payload = R"({"kind":"rest","title":"休息","body":"起来走走"})";
     rig.shell->deliver("pomodoro/flash", payload);
     EXPECT_TRUE(rig.model->flashing());
-    rig.alarms.advance(1000);
+    rig.timers.advance(1000);
     rig.shell->deliver("pomodoro/flash", payload);
-    rig.alarms.advance(2199);  // 3.199 s after the first
+    rig.timers.advance(2199);  // 3.199 s after the first
     EXPECT_TRUE(rig.model->flashing());
-    rig.alarms.advance(1);
+    rig.timers.advance(1);
     EXPECT_FALSE(rig.model->flashing());
     EXPECT_EQ(flips.count(), 2);  // on once, off once
     EXPECT_EQ(rig.shell->count("pomo.snapshot"), 1);  // a flash loads nothing
@@ -167,17 +167,17 @@ TEST(PomoModelTest, AnswersAndEventsAfterTheModelIsGoneAreDropped) {
     rig.model->load();
     auto pending = rig.shell->held.back().second;
     rig.model.reset();
-    test::ScriptedBackend::deliverAnswer(test::answerWith(test::idleSnap()), pending);
+    test::ScriptedBackend::deliverAnswer(test::replyWith(test::idleSnap()), pending);
     rig.shell->deliver("pomodoro/changed", "null");
     rig.shell->deliver("pomodoro/flash", "{}");
     rig.settle();
-    rig.alarms.advance(60'000);
+    rig.timers.advance(60'000);
     EXPECT_EQ(rig.shell->held.size(), 1u);  // nothing asked after the model went
 }
 
 TEST(PomoModuleTest, OnlyTheFloatHotkeyTogglesTheWindow) {
     test::ModelRig rig;
-    Module module(rig.context, rig.clock, rig.alarms.factory());
+    Module module(rig.context, rig.clock, rig.timers.factory());
     module.handle(zent::ModuleAction::cardButton("float"));
     module.handle(zent::ModuleAction::hotkey("other"));
     EXPECT_TRUE(rig.shell->windowOps.empty());

@@ -94,7 +94,7 @@ TEST(PomoSettingsTest, SteppersSendOneFieldComputedFromTheModelsConfig) {
     EXPECT_EQ(valueOf(page, "pomo-work"), QStringLiteral("25 分"));
     PomoSnapshot answered = test::idleSnap();
     answered.config.workMin = 30;
-    test::ScriptedBackend::deliverAnswer(test::answerWith(answered), rig.shell->held.back().second);
+    test::ScriptedBackend::deliverAnswer(test::replyWith(answered), rig.shell->held.back().second);
     rig.settle();
     EXPECT_EQ(valueOf(page, "pomo-work"), QStringLiteral("30 分"));
 }

@@ -107,7 +107,7 @@ void CaptureController::present(const zent::ZentCaptureService::Shots& shots, st
 
 void CaptureController::cancel() {
     ++generation_;
-    if (hoverTask_) hoverTask_->stop();
+    if (hoverTask_) hoverTask_->cancel();
     for (auto& panel : overlays_) {
         if (!panel) continue;
         panel->hide();
@@ -247,7 +247,7 @@ void CaptureController::dragged(QPointF point) {
             if (std::hypot(d.x(), d.y()) <= G::dragThreshold) return;
             dragging_ = true;
             hover_.reset();
-            if (hoverTask_) hoverTask_->stop();
+            if (hoverTask_) hoverTask_->cancel();
         }
         QPointF p = G::clampInto(point, displayFrame(dragIndex_));
         selection_ = G::spanned(*dragStart_, p);

@@ -8,7 +8,7 @@
 #include "LiveText/LiveTextLayer.h"
 #include "Toolbar/ShotToolbar.h"
 #include "LiveText/SwatchPresenter.h"
-#include "Module/OneShot.h"
+#include "ZentKit/ZentTimer.h"
 #include "Toolbar/ToolItem.h"
 #include "Toolbar/ToolbarState.h"
 
@@ -115,7 +115,7 @@ private:
     std::optional<QRectF> selection_;
     std::optional<int> selIndex_;
     std::optional<zent::ZentWindowRect> hover_;
-    std::unique_ptr<OneShot> hoverTask_;
+    std::unique_ptr<zent::ZentTimer> hoverTask_;
     std::optional<QPointF> dragStart_;
     int dragIndex_ = 0;
     bool dragging_ = false;

@@ -24,7 +24,7 @@ LiveTextLayer::~LiveTextLayer() = default;
 
 void LiveTextLayer::analyze(const QImage& image) {
     ++analysisGen_;
-    if (wait_) wait_->stop();
+    if (wait_) wait_->cancel();
     resetSelection();
     hideBubble();
     map_ = LiveTextMap();

@@ -5,7 +5,7 @@
 // Elsewhere the layer lets the mouse through to the editor below.
 #include "LiveText/LiveTextMap.h"
 #include "LiveText/PopHost.h"
-#include "Module/OneShot.h"
+#include "ZentKit/ZentTimer.h"
 
 #include <QImage>
 #include <QPointer>
@@ -71,7 +71,7 @@ private:
     QPointer<ShotModel> model_;
     QPointer<QWidget> bubbleContainer_;
     PopHost bubble_;
-    std::unique_ptr<OneShot> wait_;
+    std::unique_ptr<zent::ZentTimer> wait_;
     LiveTextMap map_;
     std::size_t anchor_ = 0;
     std::size_t focus_ = 0;

@@ -7,7 +7,7 @@
 
 namespace screenshot {
 
-Module::Module(zent::ModuleContext& context, const zent::Clock& clock, OneShotFactory timers)
+Module::Module(zent::ModuleContext& context, const zent::Clock& clock, zent::ZentTimerFactory timers)
     : model_(context, clock, std::move(timers)) {}
 
 QWidget* Module::makeSettings() {

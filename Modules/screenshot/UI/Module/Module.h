@@ -10,7 +10,7 @@ namespace screenshot {
 class Module : public zent::ZentModuleUI {
 public:
     explicit Module(zent::ModuleContext& context, const zent::Clock& clock = zent::SystemClock::shared(),
-                    OneShotFactory timers = qtOneShots());
+                    zent::ZentTimerFactory timers = zent::qtTimers());
 
     QWidget* makeSettings() override;
     QWidget* makeWindowContent(const std::string& name) override;

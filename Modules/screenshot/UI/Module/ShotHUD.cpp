@@ -49,9 +49,9 @@ private:
 };
 
 struct State {
-    OneShotFactory timers = qtOneShots();
+    zent::ZentTimerFactory timers = zent::qtTimers();
     Capsule* panel = nullptr;
-    std::unique_ptr<OneShot> hideTask;
+    std::unique_ptr<zent::ZentTimer> hideTask;
 };
 
 State& state() {
@@ -61,7 +61,7 @@ State& state() {
 
 }  // namespace
 
-void ShotHUD::setTimers(OneShotFactory factory) {
+void ShotHUD::setTimers(zent::ZentTimerFactory factory) {
     state().timers = std::move(factory);
     state().hideTask.reset();
 }

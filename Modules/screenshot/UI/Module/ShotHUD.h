@@ -1,7 +1,7 @@
 #pragma once
 // The short message capsule near the bottom of the screen under the pointer. One panel serves
 // the whole process; a new message replaces the text at once and restarts the 1.4 s period.
-#include "Module/OneShot.h"
+#include "ZentKit/ZentTimer.h"
 
 #include <QString>
 
@@ -16,7 +16,7 @@ public:
 
     static void show(const QString& text, QScreen* screen = nullptr);
     // Tests put timers of their own in before the first message.
-    static void setTimers(OneShotFactory factory);
+    static void setTimers(zent::ZentTimerFactory factory);
     static QWidget* panel();  // null before the first message
     static QString text();
     static bool isShown();

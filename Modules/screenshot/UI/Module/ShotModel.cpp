@@ -55,7 +55,7 @@ void removeQuietly(const std::filesystem::path& file) {
 
 }  // namespace
 
-ShotModel::ShotModel(zent::ModuleContext& ctx, const zent::Clock& clock, OneShotFactory timers)
+ShotModel::ShotModel(zent::ModuleContext& ctx, const zent::Clock& clock, zent::ZentTimerFactory timers)
     : ctx_(ctx), clock_(clock), timers_(std::move(timers)), savePicker_(dialogPicker()) {
     tmpDir_ = ctx_.dataDirectory() / "tmp";
     std::error_code ignored;  // an unwritable data folder only makes later requests fail

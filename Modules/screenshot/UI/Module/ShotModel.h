@@ -1,7 +1,7 @@
 #pragma once
 // The bundle's one model: the settings, the AI status, the OCR pad state, and the operations
 // through which every view reaches the backend, the disk and the clipboard. Main thread only.
-#include "Module/OneShot.h"
+#include "ZentKit/ZentTimer.h"
 #include "Module/ShotCfg.h"
 #include "OcrPad/OcrState.h"
 
@@ -41,7 +41,7 @@ public:
                                           std::function<void(std::optional<Path>)> chosen)>;
 
     explicit ShotModel(zent::ModuleContext& ctx, const zent::Clock& clock = zent::SystemClock::shared(),
-                       OneShotFactory timers = qtOneShots());
+                       zent::ZentTimerFactory timers = zent::qtTimers());
     ~ShotModel() override;
 
     const ShotCfg& cfg() const { return cfg_; }
@@ -49,7 +49,7 @@ public:
     OcrState& ocr() { return ocr_; }
     zent::ModuleContext& ctx() const { return ctx_; }
     const Path& tmpDir() const { return tmpDir_; }
-    const OneShotFactory& timers() const { return timers_; }
+    const zent::ZentTimerFactory& timers() const { return timers_; }
     const zent::Clock& clock() const { return clock_; }
     std::set<std::string> hiddenTools() const { return cfg_.hiddenTools(); }
     // Created on first use and kept for the model's life.
@@ -91,7 +91,7 @@ private:
 
     zent::ModuleContext& ctx_;
     const zent::Clock& clock_;
-    OneShotFactory timers_;
+    zent::ZentTimerFactory timers_;
     ShotCfg cfg_;
     std::optional<AIStatus> aiStatus_;
     OcrState ocr_;

@@ -15,11 +15,11 @@ class QScrollArea;
 namespace zent {
 class ZentIconView;
 class ZentLabel;
+class ZentTimer;
 }  // namespace zent
 
 namespace screenshot {
 
-class OneShot;
 class ShotModel;
 
 class OcrPad : public QWidget {
@@ -61,7 +61,7 @@ private:
     QLabel* translationText_ = nullptr;
     QPushButton* copyTranslation_ = nullptr;
     bool copied_ = false;
-    std::vector<std::unique_ptr<OneShot>> copyTicks_;
+    std::vector<std::unique_ptr<zent::ZentTimer>> copyTicks_;
     bool applying_ = false;
 };
 

@@ -213,7 +213,7 @@ TEST(Capture, PinActionOpensWhereTheSelectionWas) {
 
 TEST(Capture, QuickRecognitionGoesStraightToThePadEvenAfterEscape) {
     CaptureRig rig;
-    rig.shell->answers["vision.recognize"] = answer(R"({"text":"识别","lines":["识别"],"boxes":[],"codes":[]})");
+    rig.shell->answers["vision.recognize"] = reply(R"({"text":"识别","lines":["识别"],"boxes":[],"codes":[]})");
     rig.c().begin(true);
     EXPECT_TRUE(rig.c().ocrQuick());
     rig.dragSelect(QRectF(100, 100, 200, 100));
@@ -229,7 +229,7 @@ TEST(Capture, QuickRecognitionGoesStraightToThePadEvenAfterEscape) {
 
 TEST(Capture, ALateRecognitionLeavesTheNextCaptureAlone) {
     CaptureRig rig;
-    rig.shell->hold = {"vision.recognize"};
+    rig.shell->holding = {"vision.recognize"};
     rig.c().begin(true);
     rig.dragSelect(QRectF(100, 100, 200, 100));
     key(rig.c(), Qt::Key_Escape);
@@ -246,7 +246,7 @@ TEST(Capture, ALateRecognitionLeavesTheNextCaptureAlone) {
 
 TEST(Capture, ARecognitionForAnOlderPadIsDropped) {
     CaptureRig rig;
-    rig.shell->hold = {"vision.recognize"};
+    rig.shell->holding = {"vision.recognize"};
     const QImage image = generatedImage(40, 20);
     rig.model->ocrToPad(image);
     rig.model->ocrToPad(image);

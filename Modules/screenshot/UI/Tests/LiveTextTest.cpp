@@ -70,7 +70,7 @@ struct LivePin : ModelRig {
     PinPanel* panel = nullptr;
     LiveTextLayer* live = nullptr;
     explicit LivePin(std::string settings = R"({"translateEngine":"ai"})") : ModelRig(std::move(settings)) {
-        shell->answers["vision.recognize"] = answer(twoLines);
+        shell->answers["vision.recognize"] = reply(twoLines);
         model->pins().open(generatedImage(800, 400), 2, QRectF(100, 100, 400, 200));
         panel = model->pins().pins().front();
         zent::test::spin();
@@ -107,7 +107,7 @@ TEST(LiveText, ThePictureIsReadOnceAfterTheWaitAndOnlyTheLastOne) {
     rig.timers.advance(50);
     zent::test::spin();
     ASSERT_EQ(rig.recognitions(), 1);
-    EXPECT_EQ(*rig.shell->paramsOf("vision.recognize")->get("mode")->stringValue(), "all");
+    EXPECT_EQ(*rig.shell->lastParams("vision.recognize")->get("mode")->stringValue(), "all");
     EXPECT_TRUE(rig.live->hasAnalysis());
     // Text takes the mouse; elsewhere the click goes to the editor below.
     EXPECT_TRUE(rig.live->mask().contains(rig.at(0.2, 0.27).toPoint()));
@@ -119,7 +119,7 @@ TEST(LiveText, ThePictureIsReadOnceAfterTheWaitAndOnlyTheLastOne) {
 
 TEST(LiveText, ALateAnalysisOfAnOlderPictureIsDropped) {
     LivePin rig;
-    rig.shell->hold = {"vision.recognize"};
+    rig.shell->holding = {"vision.recognize"};
     rig.readPicture();
     ASSERT_EQ(rig.shell->held.size(), 1u);
     rig.live->analyze(generatedImage(800, 400));
@@ -162,11 +162,11 @@ TEST(LiveText, InsideALineTheEnginesOrderWinsOverBoxPositions) {
 TEST(LiveText, TranslateOnceThenCopyTheTranslation) {
     LivePin rig;
     rig.readPicture();
-    rig.shell->hold = {"translate.text"};
+    rig.shell->holding = {"translate.text"};
     rig.selectAcrossLines();
     rig.live->bubble()->translateButton()->click();
     ASSERT_EQ(rig.shell->held.size(), 1u);
-    EXPECT_EQ(*rig.shell->paramsOf("translate.text")->get("text")->stringValue(), "三行 mixed\nne");
+    EXPECT_EQ(*rig.shell->lastParams("translate.text")->get("text")->stringValue(), "三行 mixed\nne");
     EXPECT_EQ(buttonText(rig.live->bubble()->translateButton()), "翻译中…");
     EXPECT_FALSE(rig.live->bubble()->translateButton()->isEnabled());
     rig.live->translate();  // pressed again while it runs
@@ -187,7 +187,7 @@ TEST(LiveText, TranslateOnceThenCopyTheTranslation) {
 TEST(LiveText, ATranslationForAnEarlierSelectionIsDropped) {
     LivePin rig;
     rig.readPicture();
-    rig.shell->hold = {"translate.text"};
+    rig.shell->holding = {"translate.text"};
     rig.selectAcrossLines();
     rig.live->bubble()->translateButton()->click();
     drag(rig.live, rig.at(0.11, 0.66), rig.at(0.27, 0.66));
@@ -211,7 +211,7 @@ TEST(LiveText, AFailedTranslationSaysSo) {
     for (const Case& c : cases) {
         LivePin rig;
         rig.readPicture();
-        rig.shell->answers["translate.text"] = answer(c.answer);
+        rig.shell->answers["translate.text"] = reply(c.answer);
         rig.selectAcrossLines();
         rig.live->bubble()->translateButton()->click();
         zent::test::spin();
@@ -262,7 +262,7 @@ TEST(LiveText, LongTranslationsScroll) {
 
 TEST(LiveText, TheCaptureOverlayReadsTheSelectionAndCopiesWithCtrlC) {
     ModelRig rig(R"({"float":false})");  // editing in place, not pinning
-    rig.shell->answers["vision.recognize"] = answer(twoLines);
+    rig.shell->answers["vision.recognize"] = reply(twoLines);
     CaptureController& c = rig.model->capture();
     c.begin(false);
     QRectF r(100, 100, 400, 200);

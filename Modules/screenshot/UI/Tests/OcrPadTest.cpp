@@ -66,7 +66,7 @@ TEST(OcrPad, TranslationShowsTheResultOrTheFailure) {
     OcrPad pad(*rig.model);
     rig.model->ocr().finish("你好", {});
     EXPECT_TRUE(pad.translationArea()->isHidden());
-    rig.shell->queued["translate.text"].push_back(answer(R"({"text":"Hello","target":"en","ok":true})"));
+    rig.shell->queued["translate.text"].push_back(reply(R"({"text":"Hello","target":"en","ok":true})"));
     pad.startTranslation();
     EXPECT_TRUE(rig.model->ocr().translating());
     zent::test::waitUntil([&] { return !rig.model->ocr().translating(); });
@@ -75,7 +75,7 @@ TEST(OcrPad, TranslationShowsTheResultOrTheFailure) {
     ASSERT_NE(pad.copyTranslationButton(), nullptr);
     pad.copyTranslationButton()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Hello");
-    rig.shell->queued["translate.text"].push_back(answer(R"({"text":"","target":"en","ok":false})"));
+    rig.shell->queued["translate.text"].push_back(reply(R"({"text":"","target":"en","ok":false})"));
     pad.startTranslation();
     zent::test::waitUntil([&] { return !rig.model->ocr().translating(); });
     EXPECT_EQ(pad.translationText()->text(), "翻译失败:未知错误");

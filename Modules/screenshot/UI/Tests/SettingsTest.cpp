@@ -106,7 +106,7 @@ TEST(Settings, FolderChoiceAndCancel) {
     emit page.folderPicker()->activated(4);  // 自定义…, cancelled
     EXPECT_TRUE(rig.shell->patches.empty());
     EXPECT_EQ(page.folderPicker()->currentText(), "不保存");
-    rig.shell->folder = QUrl::fromLocalFile("/Users/a/Shots");
+    rig.shell->picked = QUrl::fromLocalFile("/Users/a/Shots");
     emit page.folderPicker()->activated(4);
     ASSERT_EQ(rig.shell->patches.size(), 1u);
     EXPECT_EQ(page.folderPicker()->currentText(), "自定义…");
@@ -117,7 +117,7 @@ TEST(Settings, AIEngineNeedsAConfiguredProvider) {
     ModelRig rig;
     ShotSettings page(*rig.model);
     EXPECT_FALSE(page.enginePicker()->segment("ai")->isEnabled());
-    rig.shell->queued["translate.aiStatus"].push_back(answer(R"({"configured":true,"provider":"","model":"m1"})"));
+    rig.shell->queued["translate.aiStatus"].push_back(reply(R"({"configured":true,"provider":"","model":"m1"})"));
     page.appeared();
     zent::test::waitUntil([&] { return rig.model->aiStatus().has_value(); });
     EXPECT_TRUE(page.enginePicker()->segment("ai")->isEnabled());

@@ -79,13 +79,13 @@ TEST(ShotModel, SettingsChangedRereadsAndAlwaysAnnounces) {
 TEST(ShotModel, DetectCodesAsksForQRAndRemovesItsFile) {
     ModelRig rig;
     rig.shell->queued["vision.recognize"].push_back(
-        answer(R"({"text":"","lines":[],"boxes":[],"codes":[{"value":"https://a.cn","type":"QR"}]})"));
+        reply(R"({"text":"","lines":[],"boxes":[],"codes":[{"value":"https://a.cn","type":"QR"}]})"));
     std::vector<BarCode> codes;
     rig.model->detectCodes(picture(), [&](std::vector<BarCode> found) { codes = found; });
     zent::test::waitUntil([&] { return !codes.empty(); });
     ASSERT_EQ(codes.size(), 1u);
     EXPECT_EQ(codes[0].value, "https://a.cn");
-    EXPECT_EQ(*rig.shell->paramsOf("vision.recognize")->get("mode")->stringValue(), "qr");
+    EXPECT_EQ(*rig.shell->lastParams("vision.recognize")->get("mode")->stringValue(), "qr");
     EXPECT_EQ(rig.shell->fileExisted, std::vector<bool>{true});
     EXPECT_TRUE(rig.tmpFiles().empty());
 
@@ -114,16 +114,16 @@ TEST(ShotModel, RecognizeTextChoosesTheEngineAndFallsBack) {
         {"case differs", R"({"ocrMode":"Custom","youdaoKey":"k","youdaoSecret":"s"})", {}, {"vision.recognize"}, "", "本机"},
         {"no secret", R"({"ocrMode":"custom","youdaoKey":"k","youdaoSecret":""})", {}, {"vision.recognize"},
          "请先在设置填写有道凭据,已转离线", "本机"},
-        {"cloud text", cloud, {answer(R"({"text":"云"})")}, {"ocr.custom"}, "", "云"},
-        {"cloud empty text", cloud, {answer(R"({"text":""})")}, {"ocr.custom"}, "", ""},
-        {"cloud without text", cloud, {answer("{}")}, {"ocr.custom", "vision.recognize"}, "有道 OCR 失败,已转离线", "本机"},
-        {"cloud null", cloud, {answer("null")}, {"ocr.custom", "vision.recognize"}, "有道 OCR 失败,已转离线", "本机"},
+        {"cloud text", cloud, {reply(R"({"text":"云"})")}, {"ocr.custom"}, "", "云"},
+        {"cloud empty text", cloud, {reply(R"({"text":""})")}, {"ocr.custom"}, "", ""},
+        {"cloud without text", cloud, {reply("{}")}, {"ocr.custom", "vision.recognize"}, "有道 OCR 失败,已转离线", "本机"},
+        {"cloud null", cloud, {reply("null")}, {"ocr.custom", "vision.recognize"}, "有道 OCR 失败,已转离线", "本机"},
         {"cloud error", cloud, {failure()}, {"ocr.custom", "vision.recognize"}, "有道 OCR 失败,已转离线", "本机"},
     };
     for (const auto& c : cases) {
         ModelRig rig(c.settings);
         ShotHUD::show("—");
-        rig.shell->answers["vision.recognize"] = answer(onDevice);
+        rig.shell->answers["vision.recognize"] = reply(onDevice);
         for (const auto& a : c.custom) rig.shell->queued["ocr.custom"].push_back(a);
         std::optional<std::string> text;
         rig.model->recognizeText(picture(), [&](std::string t, std::vector<OCRBox>) { text = t; });
@@ -140,12 +140,12 @@ TEST(ShotModel, RecognizeTextChoosesTheEngineAndFallsBack) {
 
 TEST(ShotModel, CloudCredentialsTravelWithTheRequest) {
     ModelRig rig(R"({"youdaoKey":"k1","youdaoSecret":"s1","ocrMode":"custom"})");
-    rig.shell->queued["ocr.custom"].push_back(answer(R"({"text":"x","boxes":[{"t":"x","x":0,"y":0,"w":1,"h":1}]})"));
+    rig.shell->queued["ocr.custom"].push_back(reply(R"({"text":"x","boxes":[{"t":"x","x":0,"y":0,"w":1,"h":1}]})"));
     std::vector<OCRBox> boxes;
     rig.model->recognizeText(picture(), [&](std::string, std::vector<OCRBox> b) { boxes = b; });
     zent::test::waitUntil([&] { return !boxes.empty(); });
     EXPECT_EQ(boxes.size(), 1u);
-    auto params = *rig.shell->paramsOf("ocr.custom");
+    auto params = *rig.shell->lastParams("ocr.custom");
     EXPECT_EQ(*params.get("appKey")->stringValue(), "k1");
     EXPECT_EQ(*params.get("appSecret")->stringValue(), "s1");
 }
@@ -158,12 +158,12 @@ TEST(ShotModel, TranslatePicksTargetAndEngine) {
         TranslateResult expected;
         bool asksBackend;
     } cases[] = {
-        {R"({"translateEngine":"ai"})", "你好世界", {answer(R"({"text":"Hello","target":"en","ok":true})")},
+        {R"({"translateEngine":"ai"})", "你好世界", {reply(R"({"text":"Hello","target":"en","ok":true})")},
          {"Hello", "en", true, std::nullopt}, true},
-        {R"({"translateEngine":"ai"})", "hello", {answer(R"({"text":"","target":"zh-Hans","ok":false,"message":"额度用完"})")},
+        {R"({"translateEngine":"ai"})", "hello", {reply(R"({"text":"","target":"zh-Hans","ok":false,"message":"额度用完"})")},
          {"", "zh-Hans", false, std::string("额度用完")}, true},
         {R"({"translateEngine":"ai"})", "", {failure()}, {"", "zh-Hans", false, std::string("AI 翻译暂不可用")}, true},
-        {R"({"translateEngine":"ai"})", "中文", {answer("null")}, {"", "en", false, std::string("AI 翻译暂不可用")}, true},
+        {R"({"translateEngine":"ai"})", "中文", {reply("null")}, {"", "en", false, std::string("AI 翻译暂不可用")}, true},
         {R"({"translateEngine":"AI"})", "hello", {},
          {"", "zh-Hans", false, std::string("系统翻译不支持英语→中文(简体),可改用「AI 模型」翻译")}, false},
     };
@@ -175,9 +175,9 @@ TEST(ShotModel, TranslatePicksTargetAndEngine) {
         zent::test::waitUntil([&] { return result.has_value(); });
         ASSERT_TRUE(result) << c.text;
         EXPECT_EQ(*result, c.expected) << c.text;
-        EXPECT_EQ(rig.shell->paramsOf("translate.text").has_value(), c.asksBackend) << c.text;
+        EXPECT_EQ(rig.shell->lastParams("translate.text").has_value(), c.asksBackend) << c.text;
         if (c.asksBackend) {
-            EXPECT_EQ(*rig.shell->paramsOf("translate.text")->get("target")->stringValue(), c.expected.target);
+            EXPECT_EQ(*rig.shell->lastParams("translate.text")->get("target")->stringValue(), c.expected.target);
         }
     }
 }
@@ -186,7 +186,7 @@ TEST(ShotModel, AIStatusIsDroppedWhenTheCallFails) {
     ModelRig rig;
     int announced = 0;
     QObject::connect(rig.model.get(), &ShotModel::aiStatusChanged, [&] { ++announced; });
-    rig.shell->queued["translate.aiStatus"].push_back(answer(R"({"configured":true,"provider":"p1","model":"m1"})"));
+    rig.shell->queued["translate.aiStatus"].push_back(reply(R"({"configured":true,"provider":"p1","model":"m1"})"));
     rig.model->refreshAIStatus();
     zent::test::waitUntil([&] { return announced == 1; });
     ASSERT_TRUE(rig.model->aiStatus());
@@ -199,7 +199,7 @@ TEST(ShotModel, AIStatusIsDroppedWhenTheCallFails) {
 
 TEST(ShotModel, OcrToPadShowsThePadAtOnceAndFillsIt) {
     ModelRig rig;
-    rig.shell->answers["vision.recognize"] = answer(R"({"text":"abc","lines":["abc"],"boxes":[],"codes":[]})");
+    rig.shell->answers["vision.recognize"] = reply(R"({"text":"abc","lines":["abc"],"boxes":[],"codes":[]})");
     rig.model->ocrToPad(picture());
     EXPECT_TRUE(rig.model->ocr().busy());
     zent::test::waitUntil([&] { return !rig.model->ocr().busy(); });

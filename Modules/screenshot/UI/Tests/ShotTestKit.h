@@ -5,7 +5,8 @@
 #include "Module/ShotModel.h"
 
 #include "ZentKit/Capture/ZentCaptureService.h"
-#include "ZentKit/Tests/FakeContextBackend.h"
+#include "ZentKit/Tests/FakeTimers.h"
+#include "ZentKit/Tests/ScriptedBackend.h"
 #include "ZentKit/Tests/TestApp.h"
 
 #include <QGuiApplication>
@@ -13,74 +14,33 @@
 #include <QScreen>
 
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <set>
 
 #include <unistd.h>
 
 namespace screenshot::test {
 
-class ScriptedBackend : public zent::test::FakeContextBackend {
+using zent::test::Answer;
+using zent::test::failure;
+using zent::test::reply;
+using zent::test::replyWith;
+
+// The kit's scripted shell, plus whether the file a call names existed when it was made (the
+// temporary PNGs).
+class ScriptedBackend : public zent::test::ScriptedBackend {
 public:
-    std::map<std::string, std::deque<Answer>> queued;
-    std::vector<QString> toasts;
-    std::optional<QUrl> folder;
-    bool refusePatches = false;
-    // Files the backend saw at the moment of each call (the temporary PNGs).
     std::vector<bool> fileExisted;
-    // Methods whose replies wait in `held` until the test answers them.
-    std::set<std::string> hold;
-    std::vector<std::pair<std::string, DataReply>> held;
 
     void call(const std::string& module, const std::string& method, std::optional<std::string> params,
               DataReply reply) override {
-        calls.push_back({module, method, params, {}});
         if (params) {
             auto json = zent::JSONValue::parse(*params);
             if (const zent::JSONValue* path = json.get("path"); path && path->stringValue())
                 fileExisted.push_back(std::filesystem::exists(*path->stringValue()));
         }
-        if (hold.count(method)) {
-            held.emplace_back(method, std::move(reply));
-            return;
-        }
-        auto next = queued.find(method);
-        if (next != queued.end() && !next->second.empty()) {
-            Answer a = next->second.front();
-            next->second.pop_front();
-            if (a.result)
-                reply(zent::Outcome<std::string>::success(*a.result));
-            else
-                reply(zent::Outcome<std::string>::failure(std::make_exception_ptr(a.error)));
-            return;
-        }
-        answer(method, std::move(reply));
-    }
-    void patchOwnSettings(const std::string& module, const std::string& patch) override {
-        if (refusePatches) throw zent::RPCError(-32603, "拒绝");
-        FakeContextBackend::patchOwnSettings(module, patch);
-        // Merge like the shell: the present top-level keys replace the stored ones.
-        auto stored = zent::JSONValue::parse(settings);
-        auto merged = stored.objectValue() ? *stored.objectValue() : zent::JSONObject();
-        zent::JSONValue changes = zent::JSONValue::parse(patch);
-        for (const auto& [key, value] : *changes.objectValue()) merged.set(key, value);
-        settings = zent::JSONValue(merged).write();
-    }
-    void toast(const QString& text) override { toasts.push_back(text); }
-    void pickFolder(const QString&, FolderReply reply) override { reply(folder); }
-
-    std::vector<std::string> methods() const {
-        std::vector<std::string> out;
-        for (const auto& c : calls) out.push_back(c.method);
-        return out;
-    }
-    std::optional<zent::JSONValue> paramsOf(const std::string& method) const {
-        for (auto it = calls.rbegin(); it != calls.rend(); ++it)
-            if (it->method == method && it->params) return zent::JSONValue::parse(*it->params);
-        return std::nullopt;
+        zent::test::ScriptedBackend::call(module, method, std::move(params), std::move(reply));
     }
 };
 
@@ -88,59 +48,6 @@ public:
 inline void keep(const QImage& image, const char* name) {
     if (const char* dir = std::getenv("ZENT_SHOT_SNAPSHOTS")) image.save(QString(dir) + "/" + name, "PNG");
 }
-
-inline zent::test::FakeContextBackend::Answer answer(const std::string& json) {
-    return {json, {}, false};
-}
-inline zent::test::FakeContextBackend::Answer failure() {
-    return {std::nullopt, zent::RPCError(-32603, "后端出错"), false};
-}
-
-// Timers that fire only when the test moves time on.
-class ManualTimers {
-public:
-    OneShotFactory factory() {
-        return [this] { return std::make_unique<Handle>(*this); };
-    }
-    void advance(std::int64_t ms) {
-        std::int64_t target = now_ + ms;
-        for (;;) {
-            std::shared_ptr<Slot> next;
-            for (const auto& slot : slots_)
-                if (slot->armed && slot->due <= target && (!next || slot->due < next->due)) next = slot;
-            if (!next) break;
-            now_ = next->due;
-            next->armed = false;
-            auto fire = next->fire;
-            fire();
-        }
-        now_ = target;
-    }
-
-private:
-    struct Slot {
-        bool armed = false;
-        std::int64_t due = 0;
-        std::function<void()> fire;
-    };
-    class Handle : public OneShot {
-    public:
-        explicit Handle(ManualTimers& owner) : owner_(owner), slot_(std::make_shared<Slot>()) { owner_.slots_.push_back(slot_); }
-        ~Handle() override { slot_->armed = false; }
-        void start(std::chrono::milliseconds after, std::function<void()> fire) override {
-            *slot_ = Slot{true, owner_.now_ + after.count(), std::move(fire)};
-        }
-        void stop() override { slot_->armed = false; }
-        bool active() const override { return slot_->armed; }
-
-    private:
-        ManualTimers& owner_;
-        std::shared_ptr<Slot> slot_;
-    };
-
-    std::int64_t now_ = 0;
-    std::vector<std::shared_ptr<Slot>> slots_;
-};
 
 // A picture with a colour gradient and a few marks, so that crops can be told apart.
 inline QImage generatedImage(int width, int height) {
@@ -212,7 +119,7 @@ struct ModelRig {
     std::shared_ptr<FakeCaptureService> capture = std::make_shared<FakeCaptureService>();
     std::unique_ptr<zent::ModuleContext> context;
     zent::ManualClock clock{1740877503000};  // 2025-03-02 01:05:03 UTC
-    ManualTimers timers;
+    zent::test::FakeTimers timers;
     std::unique_ptr<ShotModel> model;
 
     explicit ModelRig(std::string settings = "{}", bool withCapture = true) {

@@ -73,7 +73,7 @@ TEST(ShelfModelTest, SettingsOfTheWrongTypeReadAsNone) {
 TEST(ShelfModelTest, AFailedOrNullListKeepsTheTilesAndAnEqualListNotifiesNobody) {
     ModelRig rig(threeItems());
     QSignalSpy changed(rig.model.get(), &ShelfModel::itemsChanged);
-    for (Answer answer : {failure(), ok("null"), ok(R"([{"id":"x"}])"), listAnswer(threeItems())}) {
+    for (Answer answer : {failure(), reply("null"), reply(R"([{"id":"x"}])"), listAnswer(threeItems())}) {
         rig.shell->answers["shelf.list"] = answer;
         rig.model->refresh();
         rig.settle();
@@ -95,7 +95,7 @@ TEST(ShelfModelTest, AddSendsTheFileURLsOfOneDropInOneCall) {
     rig.settle();
     ASSERT_EQ(rig.shell->count("shelf.add"), 1);
     // Repeats are the backend's to skip.
-    EXPECT_EQ(json(*rig.shell->lastParams("shelf.add")), json(R"({"paths":["/home/u/b c.txt","/home/u/报告.pdf","/home/u/b c.txt"]})"));
+    EXPECT_EQ(*rig.shell->lastParams("shelf.add"), json(R"({"paths":["/home/u/b c.txt","/home/u/报告.pdf","/home/u/b c.txt"]})"));
 
     rig.model->add({QUrl("https://example.com/a")});
     rig.model->add({});
@@ -120,7 +120,7 @@ TEST(ShelfModelTest, TheReplyOfEachChangeReplacesTheItems) {
         rig.shell->answers[c.method] = listAnswer(reply);
         c.act(*rig.model);
         rig.settle();
-        EXPECT_EQ(json(*rig.shell->lastParams(c.method)), json(c.params)) << c.method;
+        EXPECT_EQ(*rig.shell->lastParams(c.method), json(c.params)) << c.method;
         EXPECT_EQ(rig.model->items(), reply) << c.method;
 
         rig.shell->answers[c.method] = failure();
@@ -147,7 +147,7 @@ TEST(ShelfModelTest, TheClearButtonFollowsTheClearMode) {
         rig.model->clearTapped();
         rig.settle();
         if (c.sent) {
-            EXPECT_EQ(json(*rig.shell->lastParams("shelf.clear")), json(c.sent)) << c.stored;
+            EXPECT_EQ(*rig.shell->lastParams("shelf.clear"), json(c.sent)) << c.stored;
             EXPECT_FALSE(rig.model->confirmClear());
             continue;
         }
@@ -193,7 +193,7 @@ TEST(ShelfModelTest, SendToNoteCallsTheNoteServiceOnlyWhenItCanAndToastsAFailure
         EXPECT_TRUE(available.shell->services.empty());
     }
     ModelRig rig(threeItems());
-    rig.shell->answers["note.createFromText"] = ok(R"({"ok":true})");
+    rig.shell->answers["note.createFromText"] = reply(R"({"ok":true})");
     rig.model->sendToNote({item("1", "/a"), item("2", "/b")});
     rig.settle();
     ASSERT_EQ(rig.shell->services.size(), 1u);
@@ -220,7 +220,7 @@ TEST(ShelfModelTest, CollapsingRemembersAtLeast200AndExpandingRestoresIt) {
     EXPECT_FALSE(rig.model->collapsed());
     rig.model->toggleCollapse(420);
     rig.model->toggleCollapse(38);
-    EXPECT_EQ(rig.shell->sizes, (std::vector<QSizeF>{{240, 38}, {240, 200}, {240, 38}, {240, 420}}));
+    EXPECT_EQ(rig.shell->shelfSizes(), (std::vector<QSizeF>{{240, 38}, {240, 200}, {240, 38}, {240, 420}}));
 }
 
 TEST(ShelfModelTest, APatchCarriesOneKeyAndARefusedOneShowsTheStoredValue) {
@@ -249,10 +249,10 @@ TEST(ShelfModelTest, TheWindowOpensAtStartOnlyWhenAskedAndTheHotkeyTogglesIt) {
         FakeDelay delays;
         Module module(context, delays.delay());
         bool opens = std::string(stored).find("true") != std::string::npos;
-        ASSERT_EQ(delays.pending.size(), opens ? 1u : 0u) << stored;
+        ASSERT_EQ(delays.waits().size(), opens ? 1u : 0u) << stored;
         EXPECT_TRUE(shell->windowOps.empty());
         if (opens) {
-            EXPECT_EQ(delays.pending[0].wait, std::chrono::milliseconds(1000));
+            EXPECT_EQ(delays.waits()[0], std::chrono::milliseconds(1000));
             delays.fireFirst();
             ASSERT_EQ(shell->windowOps.size(), 1u);
             EXPECT_EQ(shell->windowOps[0], std::make_tuple(std::string("shelf"), std::string("shelf"), zent::WindowOp::show));

@@ -1,4 +1,4 @@
-#include "IconButton.h"
+#include "ZentKit/Icons/ZentIconButton.h"
 #include "ShelfTestKit.h"
 #include "ShelfTile.h"
 #include "ShelfWindow.h"
@@ -94,10 +94,10 @@ TEST(ShelfWindowTest, TheHeaderCountsTheItemsAndOffersNotesOnlyWithTheNoteModule
 TEST(ShelfWindowTest, CollapsedOnlyTheHeaderStaysAndTheButtonOffersToExpand) {
     WindowRig rig(threeItems());
     rig.window.resize(240, 420);
-    auto* collapse = part<IconButton>(rig.window, "shelf-collapse");
+    auto* collapse = part<zent::ZentIconButton>(rig.window, "shelf-collapse");
     EXPECT_EQ(collapse->toolTip(), QStringLiteral("收起成一条"));
     QTest::mouseClick(collapse, Qt::LeftButton);
-    EXPECT_EQ(rig.shell->sizes, std::vector<QSizeF>{QSizeF(240, 38)});
+    EXPECT_EQ(rig.shell->shelfSizes(), std::vector<QSizeF>{QSizeF(240, 38)});
     EXPECT_EQ(rig.model->expandedHeight(), 420);  // the window's height when the button was pressed
     for (const char* hidden : {"shelf-note", "shelf-clear", "shelf-scroll", "shelf-drop-hint", "shelf-confirm"})
         EXPECT_FALSE(shown(rig.window, hidden)) << hidden;
@@ -118,10 +118,10 @@ TEST(ShelfWindowTest, CollapsedTheWindowBecomesTheHeaderStrip) {
     frame.resize(240, 340);
     frame.show();
     rig.settle();
-    auto* collapse = part<IconButton>(*window, "shelf-collapse");
+    auto* collapse = part<zent::ZentIconButton>(*window, "shelf-collapse");
     const QPoint before = collapse->mapTo(&frame, QPoint(0, 0));
     QTest::mouseClick(collapse, Qt::LeftButton);
-    frame.resize(rig.shell->sizes.back().toSize());
+    frame.resize(rig.shell->shelfSizes().back().toSize());
     rig.settle();
     EXPECT_EQ(frame.size(), QSize(240, 38));
     EXPECT_EQ(part(*window, "shelf-header")->geometry().top(), 0);
@@ -163,7 +163,7 @@ TEST(ShelfWindowTest, ADropOfFilesAddsThemInOneCallAndOtherDragsAreRefused) {
     EXPECT_FALSE(rig.window.dropTargeted());
     EXPECT_FALSE(shown(rig.window, "shelf-drop-border"));
     ASSERT_EQ(rig.shell->count("shelf.add"), 1);
-    EXPECT_EQ(JSONValue::parse(*rig.shell->lastParams("shelf.add")),
+    EXPECT_EQ(*rig.shell->lastParams("shelf.add"),
               JSONValue::parse(R"({"paths":["/home/u/c.txt","/home/u/a.txt","/home/u/照片"]})"));
 
     QMimeData text;
@@ -214,10 +214,10 @@ TEST(ShelfWindowTest, ALongNameTakesTwoLinesShortenedInTheMiddle) {
 
 TEST(ShelfWindowTest, TheConfirmationBarClearsOrGoesAwayWithoutACall) {
     WindowRig rig(threeItems());
-    auto* clear = part<IconButton>(rig.window, "shelf-clear");
+    auto* clear = part<zent::ZentIconButton>(rig.window, "shelf-clear");
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_TRUE(shown(rig.window, "shelf-confirm"));
-    QTest::mouseClick(part<IconButton>(rig.window, "shelf-confirm-close"), Qt::LeftButton);
+    QTest::mouseClick(part<zent::ZentIconButton>(rig.window, "shelf-confirm-close"), Qt::LeftButton);
     EXPECT_FALSE(shown(rig.window, "shelf-confirm"));
     QTest::mouseClick(clear, Qt::LeftButton);
     QTest::mouseClick(clear, Qt::LeftButton);
@@ -235,7 +235,7 @@ TEST(ShelfWindowTest, TheConfirmationBarClearsOrGoesAwayWithoutACall) {
     QTest::mouseClick(part<QPushButton>(rig.window, "shelf-clear-delete"), Qt::LeftButton);
     EXPECT_FALSE(shown(rig.window, "shelf-confirm"));
     rig.settle();
-    EXPECT_EQ(JSONValue::parse(*rig.shell->lastParams("shelf.clear")), JSONValue::parse(R"({"mode":"delete"})"));
+    EXPECT_EQ(*rig.shell->lastParams("shelf.clear"), JSONValue::parse(R"({"mode":"delete"})"));
     EXPECT_TRUE(shown(rig.window, "shelf-drop-hint"));
     EXPECT_TRUE(rig.tiles().empty());
 }
@@ -257,7 +257,7 @@ TEST(ShelfWindowTest, TheTileMenuAndDoubleClickActOnThatTileOnly) {
     ASSERT_EQ(rig.shell->services.size(), 1u);
     EXPECT_EQ(*JSONValue::parse(*rig.shell->services[0].params).get("text")->stringValue(),
               "- [照片](file:///home/u/%E7%85%A7%E7%89%87/)");
-    EXPECT_EQ(JSONValue::parse(*rig.shell->lastParams("shelf.remove")), JSONValue::parse(R"({"id":"2_1"})"));
+    EXPECT_EQ(*rig.shell->lastParams("shelf.remove"), JSONValue::parse(R"({"id":"2_1"})"));
     EXPECT_EQ(rig.tiles().size(), 2u);
 }
 

@@ -25,7 +25,7 @@ std::vector<std::int64_t> portsOf(const std::vector<PortEntry>& entries) {
 // The rig with the window shown once, so the first listing has arrived.
 struct Shown : Rig {
     explicit Shown(std::vector<PortEntry> first = listing()) {
-        shell->answers["ports.list"] = test::answerWith(first);
+        shell->answers["ports.list"] = test::replyWith(first);
         event("windowShown", R"("ports")");
     }
 };
@@ -69,7 +69,7 @@ TEST(PortsModelTest, ShowingTheWindowListsAtOnceThenEveryThreeSecondsUntilHidden
     rig.event("windowShown", R"({"name":"ports"})");
     EXPECT_EQ(rig.shell->count("ports.list"), 0);
 
-    rig.shell->answers["ports.list"] = test::answerWith(listing());
+    rig.shell->answers["ports.list"] = test::replyWith(listing());
     rig.event("windowShown", R"("ports")");
     EXPECT_EQ(rig.shell->count("ports.list"), 1);
     EXPECT_FALSE(rig.ports().loading());
@@ -101,14 +101,14 @@ TEST(PortsModelTest, TheLoopWaitsForTheListingBeforeItsThreeSeconds) {
     ASSERT_EQ(rig.shell->heldCount("ports.list"), 1);
     rig.delays.advance(10'000);  // the answer has not come: no wait runs, no new request
     EXPECT_EQ(rig.shell->heldCount("ports.list"), 1);
-    rig.shell->release("ports.list", test::answerWith(listing()));
+    rig.shell->release("ports.list", test::replyWith(listing()));
     rig.settle();
     rig.delays.advance(3000);
     EXPECT_EQ(rig.shell->heldCount("ports.list"), 1);  // the next one, held again
 }
 
 TEST(PortsModelTest, AFailedOrNullListingKeepsTheListAndEndsLoading) {
-    for (const test::Answer& bad : {test::failure(), test::null(), test::Answer{R"([{"port":1}])", {}, false}}) {
+    for (const test::Answer& bad : {test::failure(), test::reply("null"), test::Answer{R"([{"port":1}])", {}, false}}) {
         Rig first;
         first.shell->answers["ports.list"] = bad;
         first.event("windowShown", R"("ports")");
@@ -133,7 +133,7 @@ TEST(PortsModelTest, AnEqualListIsNotAnnounced) {
     EXPECT_EQ(changed.count(), 0);
     std::vector<PortEntry> other = listing();
     other[2].cmd = "postgres";  // same identity, another command line: a change
-    rig.shell->queued["ports.list"].push_back(test::answerWith(other));
+    rig.shell->queued["ports.list"].push_back(test::replyWith(other));
     rig.ports().refresh();
     rig.settle();
     EXPECT_EQ(changed.count(), 1);
@@ -147,7 +147,7 @@ TEST(PortsModelTest, ARefreshWhileOneRunsFinishesAtOnceWithoutASecondRequest) {
     rig.ports().refresh([&] { ++finished; });
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(rig.shell->heldCount("ports.list"), 1);
-    rig.shell->release("ports.list", test::answerWith(std::vector<PortEntry>{port(1, 2, "x")}));
+    rig.shell->release("ports.list", test::replyWith(std::vector<PortEntry>{port(1, 2, "x")}));
     rig.settle();
     EXPECT_EQ(finished, 2);
     EXPECT_EQ(rig.ports().ports().size(), 1u);
@@ -159,7 +159,7 @@ TEST(PortsModelTest, EnteringRootKeepsANonEmptyAdministratorListAndFallsBackOnAn
         rig.ports().stopPolling();
         std::vector<PortEntry> all = listing();
         all.push_back(port(443, 1, "launchd"));
-        rig.shell->answers["ports.listRoot"] = test::answerWith(all);
+        rig.shell->answers["ports.listRoot"] = test::replyWith(all);
         bool done = false;
         rig.ports().enterRoot([&] { done = true; });
         EXPECT_TRUE(rig.ports().loading());
@@ -187,7 +187,7 @@ TEST(PortsModelTest, EnteringRootKeepsANonEmptyAdministratorListAndFallsBackOnAn
     {
         Shown rig;
         rig.ports().stopPolling();
-        rig.shell->answers["ports.listRoot"] = test::answerWith(std::vector<PortEntry>{});  // declined
+        rig.shell->answers["ports.listRoot"] = test::replyWith(std::vector<PortEntry>{});  // declined
         QSignalSpy mode(&rig.ports(), &PortsModel::rootModeChanged);
         rig.ports().enterRoot();
         rig.settle();
@@ -215,12 +215,12 @@ TEST(PortsModelTest, EnteringRootKeepsANonEmptyAdministratorListAndFallsBackOnAn
         rig.shell->hold = true;
         rig.ports().refresh();
         rig.ports().enterRoot();
-        rig.shell->release("ports.list", test::answerWith(listing()));
+        rig.shell->release("ports.list", test::replyWith(listing()));
         rig.shell->release("ports.listRoot", test::failure());
         rig.settle();
         rig.shell->hold = false;
         while (rig.shell->heldCount("ports.list") > 0) {
-            rig.shell->release("ports.list", test::answerWith(listing()));
+            rig.shell->release("ports.list", test::replyWith(listing()));
             rig.settle();
         }
         EXPECT_FALSE(rig.ports().rootMode());
@@ -232,7 +232,7 @@ TEST(PortsModelTest, AKillHoldsTheBusyPidUntilTheListingAfterItHasCome) {
         Shown rig;
         rig.ports().stopPolling();
         if (root) {
-            rig.shell->answers["ports.listRoot"] = test::answerWith(listing());
+            rig.shell->answers["ports.listRoot"] = test::replyWith(listing());
             rig.ports().enterRoot();
             rig.settle();
             ASSERT_TRUE(rig.ports().rootMode());
@@ -266,7 +266,7 @@ TEST(PortsModelTest, AFailedKillStillRefreshesAndIsReported) {
     rig.shell->answers["ports.kill"] = test::failure();
     std::vector<PortEntry> after = listing();
     after.erase(after.begin() + 1);
-    rig.shell->answers["ports.list"] = test::answerWith(after);
+    rig.shell->answers["ports.list"] = test::replyWith(after);
     rig.ports().kill(listing()[1]);
     rig.settle();
     EXPECT_EQ(rig.ports().ports(), after);

@@ -26,7 +26,7 @@ std::vector<PortEntry> listing() {
 struct WindowRig : test::Rig {
     std::unique_ptr<PortsWindow> window;
     explicit WindowRig(std::vector<PortEntry> first = listing()) {
-        shell->answers["ports.list"] = test::answerWith(first);
+        shell->answers["ports.list"] = test::replyWith(first);
         window = std::make_unique<PortsWindow>(ports());
         window->resize(620, 420);
         window->show();
@@ -90,7 +90,7 @@ TEST(PortsWindowTest, TheRootButtonSwitchesModeAndADeclinedPasswordFallsBack) {
     EXPECT_EQ(root->text(), QStringLiteral("root 获取全部"));
     EXPECT_EQ(root->toolTip(), QStringLiteral("以管理员权限列出全部端口(含 443 等系统端口),可 root 结束"));
 
-    rig.shell->answers["ports.listRoot"] = test::answerWith(std::vector<PortEntry>{});
+    rig.shell->answers["ports.listRoot"] = test::replyWith(std::vector<PortEntry>{});
     QTest::mouseClick(root, Qt::LeftButton);
     rig.settle();
     EXPECT_FALSE(rig.ports().rootMode());
@@ -99,7 +99,7 @@ TEST(PortsWindowTest, TheRootButtonSwitchesModeAndADeclinedPasswordFallsBack) {
 
     std::vector<PortEntry> all = listing();
     all.push_back(port(443, 1, "launchd"));
-    rig.shell->answers["ports.listRoot"] = test::answerWith(all);
+    rig.shell->answers["ports.listRoot"] = test::replyWith(all);
     QTest::mouseClick(root, Qt::LeftButton);
     rig.settle();
     EXPECT_TRUE(rig.window->rootBadge()->isVisible());
@@ -141,7 +141,7 @@ TEST(PortsWindowTest, WhileAKillRunsItsRowReadsEllipsisAndEveryButtonIsDisabled)
     EXPECT_FALSE(rig.window->failureLabel()->isVisible());
     std::vector<PortEntry> after = listing();
     after.erase(after.begin() + 1);
-    rig.shell->release("ports.list", test::answerWith(after));
+    rig.shell->release("ports.list", test::replyWith(after));
     rig.settle();
     ASSERT_EQ(table->rowCount(), 2);
     for (int row = 0; row < 2; ++row) {

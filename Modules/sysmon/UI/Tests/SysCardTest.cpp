@@ -34,7 +34,7 @@ struct CardRig : Rig {
         settle();
     }
     void take(const SysSnapshot& s) {
-        shell->queued["sys.snapshot"].push_back(test::answerWith(s));
+        shell->queued["sys.snapshot"].push_back(test::replyWith(s));
         model().load();
         settle();
     }

@@ -81,7 +81,7 @@ TEST(SysModelTest, OnlyAGoodAnswerReplacesTheSampleAndOnlyARealChangeIsAnnounced
     QSignalSpy changed(&rig.model(), &SysModel::snapChanged);
 
     SysSnapshot first = test::sample();
-    rig.shell->queued["sys.snapshot"].push_back(test::answerWith(first));
+    rig.shell->queued["sys.snapshot"].push_back(test::replyWith(first));
     rig.model().load();
     rig.settle();
     ASSERT_TRUE(rig.model().snap().has_value());
@@ -89,8 +89,8 @@ TEST(SysModelTest, OnlyAGoodAnswerReplacesTheSampleAndOnlyARealChangeIsAnnounced
     EXPECT_EQ(changed.count(), 1);
 
     test::Answer unusable[] = {
-        test::failure(), test::null(), {R"({"cpu":1})", {}, false},  // a sample without its other figures
-        test::answerWith(first),                                      // equal: no redraw
+        test::failure(), test::reply("null"), {R"({"cpu":1})", {}, false},  // a sample without its other figures
+        test::replyWith(first),                                      // equal: no redraw
     };
     for (const test::Answer& answer : unusable) {
         rig.shell->queued["sys.snapshot"].push_back(answer);
@@ -102,7 +102,7 @@ TEST(SysModelTest, OnlyAGoodAnswerReplacesTheSampleAndOnlyARealChangeIsAnnounced
 
     SysSnapshot next = first;
     next.disks[1].used += 1;  // a nested field counts
-    rig.shell->queued["sys.snapshot"].push_back(test::answerWith(next));
+    rig.shell->queued["sys.snapshot"].push_back(test::replyWith(next));
     rig.model().load();
     rig.settle();
     EXPECT_EQ(changed.count(), 2);
@@ -115,8 +115,8 @@ TEST(SysModelTest, OverlappingLoadsLetTheLastAnswerWin) {
     rig.event("wake");
     ASSERT_EQ(rig.shell->held.size(), 2u);
     SysSnapshot a = test::sample(10), b = test::sample(20);
-    test::ScriptedBackend::deliverAnswer(test::answerWith(a), rig.shell->held[1].second);
-    test::ScriptedBackend::deliverAnswer(test::answerWith(b), rig.shell->held[0].second);
+    test::ScriptedBackend::deliverAnswer(test::replyWith(a), rig.shell->held[1].second);
+    test::ScriptedBackend::deliverAnswer(test::replyWith(b), rig.shell->held[0].second);
     rig.settle();
     EXPECT_EQ(rig.model().snap()->cpu, 20);
 }
@@ -135,7 +135,7 @@ TEST(SysModelTest, AnswersEventsAndWaitsAfterTheBundleIsGoneDoNothing) {
     auto pending = rig.shell->held.back().second;
     std::size_t before = rig.shell->calls.size();
     rig.module.reset();
-    test::ScriptedBackend::deliverAnswer(test::answerWith(test::sample()), pending);
+    test::ScriptedBackend::deliverAnswer(test::replyWith(test::sample()), pending);
     for (const char* event : {"up", "wake", "settingsChanged"}) rig.event(event);
     rig.event("windowShown", R"("ports")");
     rig.delays.advance(60'000);

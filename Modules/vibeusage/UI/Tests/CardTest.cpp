@@ -34,12 +34,12 @@ TEST(UsageCardTest, PlaceholderUntilTheFirstSnapshot) {
     // The backend answers before its first scan has finished: nothing is known yet, so the
     // card does not claim that no usage was found.
     UsageSnapshot beforeFirstScan;
-    rig.answerNext("usage.snapshot", test::answerWith(beforeFirstScan));
+    rig.answerNext("usage.snapshot", test::replyWith(beforeFirstScan));
     rig.event("changed");
     EXPECT_TRUE(card.placeholder()->isVisible());
     EXPECT_FALSE(card.claudeRow()->notDetectedText()->isVisible());
 
-    rig.answerNext("usage.snapshot", test::answerWith(snapshot()));
+    rig.answerNext("usage.snapshot", test::replyWith(snapshot()));
     rig.event("changed");
     EXPECT_FALSE(card.placeholder()->isVisible());
     EXPECT_TRUE(card.blocks()->isVisible());
@@ -117,7 +117,7 @@ TEST(UsageCardTest, AnUndetectedToolShowsOnlyItsNameAndTheMessage) {
     }
 
     // Detected again: the block comes back whole.
-    rig.answerNext("usage.snapshot", test::answerWith(snapshot(55, 66)));
+    rig.answerNext("usage.snapshot", test::replyWith(snapshot(55, 66)));
     rig.event("changed");
     EXPECT_TRUE(card.claudeRow()->meter()->isVisible());
     EXPECT_FALSE(card.claudeRow()->notDetectedText()->isVisible());
@@ -134,7 +134,7 @@ TEST(UsageCardTest, WithoutAPercentageTheMeterIsEmptyAndFaint) {
     EXPECT_DOUBLE_EQ(claude->meter()->value(), 0);
 
     // From a percentage to none: the old value must not linger.
-    rig.answerNext("usage.snapshot", test::answerWith(snapshot(std::nullopt, std::nullopt)));
+    rig.answerNext("usage.snapshot", test::replyWith(snapshot(std::nullopt, std::nullopt)));
     rig.event("changed");
     EXPECT_FALSE(card.codexRow()->pctLabel()->isVisible());
     EXPECT_DOUBLE_EQ(card.codexRow()->meter()->value(), 0);

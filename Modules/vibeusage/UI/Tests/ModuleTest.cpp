@@ -14,7 +14,7 @@ namespace {
 
 TEST(UsageModuleTest, OnlyTheRefreshCardButtonAsksForAScan) {
     test::ModelRig rig;  // for the application and a scripted shell
-    test::FakeRepeaters poll;
+    zent::test::FakeTimers poll;
     Module module(rig.context, poll.factory());
     rig.settle();
     auto before = rig.shell->calls.size();
@@ -32,7 +32,7 @@ TEST(UsageModuleTest, OnlyTheRefreshCardButtonAsksForAScan) {
 
 TEST(UsageModuleTest, MakesTheThreeViewsOnOneModelAndNoWindow) {
     test::ModelRig rig;
-    test::FakeRepeaters poll;
+    zent::test::FakeTimers poll;
     Module module(rig.context, poll.factory());
     std::unique_ptr<QWidget> card(module.makeCard());
     std::unique_ptr<QWidget> widget(module.makeWidget());

@@ -18,7 +18,7 @@ namespace vibeusage {
 namespace {
 
 using test::ModelRig;
-using test::answerWith;
+using test::replyWith;
 using test::snapshot;
 
 UsageSnapshot withConfig(std::int64_t threshold, bool notify, std::int64_t claudeLimit) {
@@ -53,7 +53,7 @@ TEST(UsageSettingsTest, PlaceholderUntilTheFirstSnapshotThenTheRows) {
     EXPECT_EQ(page.placeholder()->textLabel()->text(), QStringLiteral("加载中…"));
     EXPECT_FALSE(page.group()->isVisible());
 
-    rig.answerNext("usage.snapshot", answerWith(withConfig(85, true, 0)));
+    rig.answerNext("usage.snapshot", replyWith(withConfig(85, true, 0)));
     rig.event("up");
     EXPECT_FALSE(page.placeholder()->isVisible());
     EXPECT_TRUE(page.group()->isVisible());
@@ -91,12 +91,12 @@ TEST(UsageSettingsTest, ThresholdStepsSendTheNewValueAndShowOnlyWhatTheBackendAn
             continue;
         }
         ASSERT_EQ(rig.shell->count("usage.setConfig"), 1) << c.held;
-        EXPECT_EQ(rig.shell->lastParams("usage.setConfig"), zent::JSONValue::parse("{\"threshold\":" + std::to_string(*c.sent) + "}"));
+        EXPECT_EQ(rig.shell->params("usage.setConfig"), zent::JSONValue::parse("{\"threshold\":" + std::to_string(*c.sent) + "}"));
         // Nothing moves before the answer.
         EXPECT_EQ(page.threshold()->valueLabel()->text(), QString::number(c.held) + "%");
         UsageConfig answered = rig.model->snap()->config;
         answered.threshold = *c.sent;
-        rig.shell->release(0, answerWith(answered));
+        rig.shell->release(0, replyWith(answered));
         rig.settle();
         EXPECT_EQ(page.threshold()->valueLabel()->text(), QString::number(*c.sent) + "%");
     }
@@ -121,17 +121,17 @@ TEST(UsageSettingsTest, TheSwitchSendsTheFlippedFlagAndFollowsTheAnswer) {
     page.show();
     rig.shell->hold = true;
     QTest::mouseClick(page.notifySwitch(), Qt::LeftButton);
-    EXPECT_EQ(rig.shell->lastParams("usage.setConfig"), zent::JSONValue::parse(R"({"notify":false})"));
+    EXPECT_EQ(rig.shell->params("usage.setConfig"), zent::JSONValue::parse(R"({"notify":false})"));
     EXPECT_TRUE(page.notifySwitch()->isOn());
-    rig.shell->release(0, answerWith(withConfig(85, false, 0).config));
+    rig.shell->release(0, replyWith(withConfig(85, false, 0).config));
     rig.settle();
     EXPECT_FALSE(page.notifySwitch()->isOn());
 
     rig.shell->hold = false;
-    rig.answerNext("usage.setConfig", answerWith(withConfig(85, true, 0).config));
+    rig.answerNext("usage.setConfig", replyWith(withConfig(85, true, 0).config));
     QTest::mouseClick(page.notifySwitch(), Qt::LeftButton);
     rig.settle();
-    EXPECT_EQ(rig.shell->lastParams("usage.setConfig"), zent::JSONValue::parse(R"({"notify":true})"));
+    EXPECT_EQ(rig.shell->params("usage.setConfig"), zent::JSONValue::parse(R"({"notify":true})"));
     EXPECT_TRUE(page.notifySwitch()->isOn());
 }
 
@@ -151,13 +151,13 @@ TEST(UsageSettingsTest, TheLimitFieldFillsWhenItAppearsAndSubmitsTheNumericChara
     for (const auto& [text, sent] : typed) {
         submit(page.limitField(), text);
         rig.settle();
-        EXPECT_EQ(rig.shell->lastParams("usage.setConfig"), zent::JSONValue::parse("{\"claudeLimit\":" + std::to_string(sent) + "}"))
+        EXPECT_EQ(rig.shell->params("usage.setConfig"), zent::JSONValue::parse("{\"claudeLimit\":" + std::to_string(sent) + "}"))
             << text.toStdString();
     }
     EXPECT_EQ(rig.shell->count("usage.setConfig"), 4);
 
     // A submission leaves the draft as typed, even when the answer changes the stored limit.
-    rig.answerNext("usage.setConfig", answerWith(withConfig(85, true, 0).config));
+    rig.answerNext("usage.setConfig", replyWith(withConfig(85, true, 0).config));
     submit(page.limitField(), QStringLiteral("abc"));
     rig.settle();
     EXPECT_EQ(rig.model->snap()->config.claudeLimit, 0);
@@ -174,13 +174,13 @@ TEST(UsageSettingsTest, TheLimitFieldAppearsWithTheFirstSnapshot) {
     ModelRig rig(std::nullopt);
     UsageSettings page(*rig.model);
     page.show();
-    rig.answerNext("usage.snapshot", answerWith(withConfig(85, true, 40'000)));
+    rig.answerNext("usage.snapshot", replyWith(withConfig(85, true, 40'000)));
     rig.event("changed");
     EXPECT_EQ(page.limitField()->text(), QStringLiteral("40000"));
 
     // Later snapshots do not overwrite what the user is typing.
     QTest::keyClicks(page.limitField(), QStringLiteral("9"));
-    rig.answerNext("usage.snapshot", answerWith(withConfig(85, true, 50'000)));
+    rig.answerNext("usage.snapshot", replyWith(withConfig(85, true, 50'000)));
     rig.event("changed");
     EXPECT_EQ(page.limitField()->text(), QStringLiteral("400009"));
 }

@@ -10,7 +10,7 @@ namespace vibeusage {
 namespace {
 
 using test::ModelRig;
-using test::answerWith;
+using test::replyWith;
 using test::snapshot;
 
 UsageConfig config(std::int64_t threshold, bool notify, std::int64_t claudeLimit) {
@@ -32,10 +32,9 @@ TEST(UsageModelTest, LoadsAtOnceSubscribesAndPollsEveryTwentySeconds) {
     std::sort(events.begin(), events.end());
     EXPECT_EQ(events, (std::vector<std::string>{"vibeusage/changed", "vibeusage/up", "vibeusage/wake"}));
 
-    EXPECT_EQ(rig.poll.starts, 1);
-    EXPECT_EQ(rig.poll.every, std::chrono::milliseconds(20000));
-    rig.poll.tick();
-    rig.poll.tick();
+    EXPECT_EQ(rig.poll.delays(), std::vector<std::int64_t>{20000});  // one poll, every 20 s
+    rig.poll.advance(20000);
+    rig.poll.advance(20000);
     rig.settle();
     EXPECT_EQ(rig.shell->count("usage.snapshot"), 3);
     EXPECT_EQ(rig.shell->count("usage.refresh"), 0);  // polling never asks for a scan
@@ -62,7 +61,7 @@ TEST(UsageModelTest, AnnouncesOnlyRealChanges) {
     EXPECT_EQ(changed.count(), 0);
 
     UsageSnapshot next = snapshot(41, 20);
-    rig.answerNext("usage.snapshot", answerWith(next));
+    rig.answerNext("usage.snapshot", replyWith(next));
     rig.model->load();
     rig.settle();
     EXPECT_EQ(changed.count(), 1);
@@ -82,7 +81,7 @@ TEST(UsageModelTest, AnnouncesOnlyRealChanges) {
 
 TEST(UsageModelTest, FailedNullOrUnreadableAnswersKeepTheLastGoodSnapshot) {
     const zent::test::FakeContextBackend::Answer bad[] = {
-        test::nullAnswer(),
+        test::reply("null"),
         test::failure(),
         {R"({"claude":{"detected":true},"codex":{},"config":{},"updatedAt":1})", {}, false},  // required keys missing
         {R"("not a snapshot")", {}, false},
@@ -109,12 +108,12 @@ TEST(UsageModelTest, WithoutAnyGoodAnswerTheSnapshotStaysAbsent) {
     ModelRig rig(std::nullopt);  // usage.snapshot answers null
     EXPECT_FALSE(rig.model->snap());
     rig.shell->answers["usage.snapshot"] = test::failure();
-    rig.poll.tick();
+    rig.poll.advance(20000);
     rig.settle();
     EXPECT_FALSE(rig.model->snap());
     EXPECT_FALSE(rig.model->maxPct());
 
-    rig.answerNext("usage.snapshot", answerWith(snapshot()));
+    rig.answerNext("usage.snapshot", replyWith(snapshot()));
     rig.event("up");
     EXPECT_TRUE(rig.model->snap());
 }
@@ -122,7 +121,7 @@ TEST(UsageModelTest, WithoutAnyGoodAnswerTheSnapshotStaysAbsent) {
 TEST(UsageModelTest, RefreshNowAsksForAScanAndTakesItsSnapshot) {
     ModelRig rig;
     UsageSnapshot scanned = snapshot(88, 12);
-    rig.answerNext("usage.refresh", answerWith(scanned));
+    rig.answerNext("usage.refresh", replyWith(scanned));
     rig.model->refreshNow();
     rig.settle();
     EXPECT_EQ(rig.shell->count("usage.refresh"), 1);
@@ -136,11 +135,11 @@ TEST(UsageModelTest, SetConfigSendsOnlyTheGivenFieldsAndReplacesOnlyTheConfig) {
     QSignalSpy changed(rig.model.get(), &UsageModel::snapChanged);
     UsageConfigPatch patch;
     patch.notify = false;
-    rig.answerNext("usage.setConfig", answerWith(config(85, false, 0)));
+    rig.answerNext("usage.setConfig", replyWith(config(85, false, 0)));
     rig.model->setConfig(patch);
     EXPECT_TRUE(rig.model->snap()->config.notify);  // nothing before the answer
     rig.settle();
-    EXPECT_EQ(rig.shell->lastParams("usage.setConfig"), zent::JSONValue::parse(R"({"notify":false})"));
+    EXPECT_EQ(rig.shell->params("usage.setConfig"), zent::JSONValue::parse(R"({"notify":false})"));
 
     UsageSnapshot expected = snapshot();
     expected.config = config(85, false, 0);
@@ -151,18 +150,18 @@ TEST(UsageModelTest, SetConfigSendsOnlyTheGivenFieldsAndReplacesOnlyTheConfig) {
     // not announced.
     patch = {};
     patch.threshold = 120;
-    rig.answerNext("usage.setConfig", answerWith(config(100, false, 0)));
+    rig.answerNext("usage.setConfig", replyWith(config(100, false, 0)));
     rig.model->setConfig(patch);
     rig.settle();
     EXPECT_EQ(rig.model->snap()->config.threshold, 100);
-    rig.answerNext("usage.setConfig", answerWith(config(100, false, 0)));
+    rig.answerNext("usage.setConfig", replyWith(config(100, false, 0)));
     rig.model->setConfig(patch);
     rig.settle();
     EXPECT_EQ(changed.count(), 2);
 }
 
 TEST(UsageModelTest, AFailedOrNullConfigAnswerChangesNothing) {
-    for (const auto& answer : {test::nullAnswer(), test::failure(), zent::test::FakeContextBackend::Answer{"[1]", {}, false}}) {
+    for (const auto& answer : {test::reply("null"), test::failure(), zent::test::FakeContextBackend::Answer{"[1]", {}, false}}) {
         ModelRig rig;
         QSignalSpy changed(rig.model.get(), &UsageModel::snapChanged);
         rig.answerNext("usage.setConfig", answer);
@@ -180,14 +179,14 @@ TEST(UsageModelTest, AConfigAnswerBeforeTheFirstSnapshotIsDroppedAndTheNextLoadB
     ModelRig rig(std::nullopt);
     UsageConfigPatch patch;
     patch.threshold = 60;
-    rig.answerNext("usage.setConfig", answerWith(config(60, true, 0)));
+    rig.answerNext("usage.setConfig", replyWith(config(60, true, 0)));
     rig.model->setConfig(patch);
     rig.settle();
     EXPECT_FALSE(rig.model->snap());
 
     UsageSnapshot after = snapshot();
     after.config = config(60, true, 0);
-    rig.answerNext("usage.snapshot", answerWith(after));
+    rig.answerNext("usage.snapshot", replyWith(after));
     rig.event("changed");
     ASSERT_TRUE(rig.model->snap());
     EXPECT_EQ(rig.model->snap()->config.threshold, 60);
@@ -199,8 +198,8 @@ TEST(UsageModelTest, OverlappingAnswersTheLastToCompleteWins) {
     rig.model->load();
     rig.model->refreshNow();
     ASSERT_EQ(rig.shell->held.size(), 2u);
-    rig.shell->release(1, answerWith(snapshot(70, 1)));
-    rig.shell->release(0, answerWith(snapshot(30, 1)));
+    rig.shell->release(1, replyWith(snapshot(70, 1)));
+    rig.shell->release(0, replyWith(snapshot(30, 1)));
     rig.settle();
     EXPECT_EQ(rig.model->snap()->claude.pct, 30);
 }
@@ -234,11 +233,11 @@ TEST(UsageModelTest, NothingReachesAModelThatIsGone) {
     rig.shell->hold = true;
     rig.model->load();
     rig.model.reset();
-    rig.shell->release(0, answerWith(snapshot(99, 99)));  // dropped with its guard
+    rig.shell->release(0, replyWith(snapshot(99, 99)));  // dropped with its guard
     rig.settle();
     rig.shell->hold = false;
     EXPECT_EQ(rig.shell->deliver("vibeusage/changed", "null"), 1);  // still subscribed, but idle
-    rig.poll.tick();
+    rig.poll.advance(20000);
     rig.settle();
     EXPECT_EQ(rig.shell->calls.size(), 2u);
 }

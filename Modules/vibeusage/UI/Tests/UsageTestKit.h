@@ -1,98 +1,22 @@
 #pragma once
-// What the bundle's tests share: a scripted shell side, a poll the test fires itself, and
+// What the bundle's tests share: a scripted shell side, a poll the test moves on itself, and
 // snapshots to answer with.
-#include "Repeater.h"
 #include "UsageModel.h"
 
-#include "ZentKit/Tests/FakeContextBackend.h"
+#include "ZentKit/Tests/FakeTimers.h"
+#include "ZentKit/Tests/ScriptedBackend.h"
 #include "ZentKit/Tests/TestApp.h"
 
-#include <deque>
 #include <memory>
 
 namespace vibeusage::test {
 
-// The kit's fake shell, plus answers queued per method (taken before its fixed answers) and
-// calls held back until the test releases them, in any order.
-class ScriptedBackend : public zent::test::FakeContextBackend {
-public:
-    std::map<std::string, std::deque<Answer>> queued;
-    bool hold = false;
-    std::vector<std::pair<std::string, DataReply>> held;
+using zent::test::Answer;
+using zent::test::failure;
+using zent::test::reply;
+using zent::test::replyWith;
 
-    void call(const std::string& module, const std::string& method, std::optional<std::string> params,
-              DataReply reply) override {
-        calls.push_back({module, method, params, {}});
-        if (hold) {
-            held.emplace_back(method, std::move(reply));
-            return;
-        }
-        auto next = queued.find(method);
-        if (next != queued.end() && !next->second.empty()) {
-            Answer a = next->second.front();
-            next->second.pop_front();
-            deliverAnswer(a, reply);
-            return;
-        }
-        answer(method, std::move(reply));
-    }
-
-    static void deliverAnswer(const Answer& a, const DataReply& reply) {
-        if (a.result)
-            reply(zent::Outcome<std::string>::success(*a.result));
-        else
-            reply(zent::Outcome<std::string>::failure(std::make_exception_ptr(a.error)));
-    }
-    // Answers the held call at `index` (in the order they were made).
-    void release(std::size_t index, const Answer& a) { deliverAnswer(a, held.at(index).second); }
-    int count(const std::string& method) const {
-        int n = 0;
-        for (const auto& c : calls) n += c.method == method;
-        return n;
-    }
-    std::vector<std::string> methods() const {
-        std::vector<std::string> names;
-        for (const auto& c : calls) names.push_back(c.method);
-        return names;
-    }
-    // The params of the latest call of `method`, as a value.
-    zent::JSONValue lastParams(const std::string& method) const {
-        for (auto it = calls.rbegin(); it != calls.rend(); ++it)
-            if (it->method == method) return zent::JSONValue::parse(it->params.value_or("null"));
-        return zent::JSONValue::parse("\"no such call\"");
-    }
-};
-
-// A poll that ticks only when the test says so.
-class FakeRepeaters {
-public:
-    std::chrono::milliseconds every{0};
-    int starts = 0;
-
-    RepeaterFactory factory() {
-        return [this] { return std::make_unique<Handle>(*this); };
-    }
-    void tick() {
-        if (tick_) tick_();
-    }
-
-private:
-    class Handle : public Repeater {
-    public:
-        explicit Handle(FakeRepeaters& owner) : owner_(owner) {}
-        ~Handle() override { owner_.tick_ = nullptr; }
-        void start(std::chrono::milliseconds every, std::function<void()> tick) override {
-            owner_.every = every;
-            ++owner_.starts;
-            owner_.tick_ = std::move(tick);
-        }
-
-    private:
-        FakeRepeaters& owner_;
-    };
-
-    std::function<void()> tick_;
-};
+using zent::test::ScriptedBackend;
 
 inline ClaudeUsage claude(std::optional<double> pct, bool detected = true) {
     ClaudeUsage usage;
@@ -129,38 +53,22 @@ inline UsageSnapshot snapshot(std::optional<double> claudePct = 40, std::optiona
     return snap;
 }
 
-inline zent::test::FakeContextBackend::Answer answerWith(const UsageSnapshot& snap) {
-    return {zent::encodeJSON(snap), {}, false};
-}
-
-inline zent::test::FakeContextBackend::Answer answerWith(const UsageConfig& config) {
-    return {zent::encodeJSON(config), {}, false};
-}
-
-inline zent::test::FakeContextBackend::Answer nullAnswer() {
-    return {"null", {}, false};
-}
-
-inline zent::test::FakeContextBackend::Answer failure() {
-    return {std::nullopt, zent::RPCError(-32603, "后端出错"), false};
-}
-
 // A model over a scripted shell whose usage.snapshot answers `first` (none: null).
 struct ModelRig {
     std::shared_ptr<ScriptedBackend> shell = std::make_shared<ScriptedBackend>();
     zent::ModuleContext context{"vibeusage", "/tmp/vibeusage-ui-tests", shell};
-    FakeRepeaters poll;
+    zent::test::FakeTimers poll;
     std::unique_ptr<UsageModel> model;
 
     explicit ModelRig(std::optional<UsageSnapshot> first = snapshot()) {
         zent::test::app();
-        if (first) shell->answers["usage.snapshot"] = answerWith(*first);
+        if (first) shell->answers["usage.snapshot"] = replyWith(*first);
         model = std::make_unique<UsageModel>(context, poll.factory());
         settle();
     }
     // Lets the queued answers arrive.
     void settle() { zent::test::spin(10); }
-    void answerNext(const std::string& method, const zent::test::FakeContextBackend::Answer& a) {
+    void answerNext(const std::string& method, const Answer& a) {
         shell->queued[method].push_back(a);
     }
     int event(const std::string& name) {

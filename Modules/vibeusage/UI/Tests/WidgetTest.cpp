@@ -65,7 +65,7 @@ TEST(UsageWidgetTest, FollowsTheModelAndDrawsInItsColour) {
     EXPECT_EQ(widget.toolTip(), QStringLiteral("vibe coding 用量"));
     EXPECT_FALSE(rendered(widget).isNull());
 
-    rig.answerNext("usage.snapshot", test::answerWith(snapshot(95, 20)));
+    rig.answerNext("usage.snapshot", test::replyWith(snapshot(95, 20)));
     rig.event("wake");
     EXPECT_EQ(widget.numberText(), QStringLiteral("95"));
     EXPECT_EQ(widget.toolTip(), QStringLiteral("vibe coding 用量 95%"));

@@ -8,14 +8,17 @@
 
 class QSocketNotifier;
 
-namespace calendar {
+namespace zent {
 
 class WallClockAlarm : public QObject {
 public:
-    // Throws std::system_error when the kernel refuses the timer.
+    // Throws std::system_error when the kernel refuses the timer. Exactly one of the two
+    // callbacks runs, once; the alarm may be destroyed from inside it.
     WallClockAlarm(std::int64_t epochMs, std::function<void()> fire, std::function<void()> clockSet,
                    QObject* parent = nullptr);
     ~WallClockAlarm() override;
+    // Silences it at once, also from inside its callback; deleting may wait for the event loop.
+    void disarm();
 
 private:
     void ready();
@@ -26,4 +29,4 @@ private:
     std::function<void()> clockSet_;
 };
 
-}  // namespace calendar
+}  // namespace zent

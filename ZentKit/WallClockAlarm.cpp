@@ -1,4 +1,4 @@
-#include "WallClockAlarm.h"
+#include "ZentKit/WallClockAlarm.h"
 
 #include <QSocketNotifier>
 
@@ -8,7 +8,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-namespace calendar {
+namespace zent {
 
 WallClockAlarm::WallClockAlarm(std::int64_t epochMs, std::function<void()> fire, std::function<void()> clockSet,
                                QObject* parent)
@@ -34,16 +34,23 @@ WallClockAlarm::~WallClockAlarm() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+void WallClockAlarm::disarm() {
+    if (notifier_) notifier_->setEnabled(false);
+    fire_ = nullptr;
+    clockSet_ = nullptr;
+}
+
 void WallClockAlarm::ready() {
     std::uint64_t expirations = 0;
     ssize_t got = ::read(fd_, &expirations, sizeof expirations);
     if (got < 0 && errno == EAGAIN) return;  // woken without an expiry; keep waiting
     const bool set = got < 0 && errno == ECANCELED;
     notifier_->setEnabled(false);
-    // One shot: the callbacks may arm the next alarm, so this one goes first.
-    auto fire = std::move(set ? clockSet_ : fire_);
-    deleteLater();
-    if (fire) fire();
+    // One shot, and the callback may destroy this alarm: nothing of it is touched afterwards.
+    auto run = std::move(set ? clockSet_ : fire_);
+    fire_ = nullptr;
+    clockSet_ = nullptr;
+    if (run) run();
 }
 
-}  // namespace calendar
+}  // namespace zent
