@@ -51,14 +51,15 @@ std::optional<Client> clientOf(Display* display, Window window) {
     Client client;
     int count = 0;
     XResClient* clients = nullptr;
-    if (XResQueryClients(display, &count, &clients) == Success) {
+    // Unlike XResQueryClientIds, this older call reports success as a nonzero Status.
+    if (XResQueryClients(display, &count, &clients) != 0) {
         for (int i = 0; i < count; ++i)
             if ((window & ~clients[i].resource_mask) == clients[i].resource_base) {
                 client.base = clients[i].resource_base;
                 client.mask = clients[i].resource_mask;
             }
-        XFree(clients);
     }
+    if (clients) XFree(clients);
     XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
     long idCount = 0;
     XResClientIdValue* ids = nullptr;

@@ -92,9 +92,12 @@ TEST_F(EngineTest, ARealisticTreeGivesEachMessageOnceAndNoStaleLimits) {
     EXPECT_EQ(snap.codex.weekPct, std::nullopt);
     for (const std::string& event : outlet.events()) EXPECT_EQ(event.find("Codex"), std::string::npos) << event;
 
+#ifndef __SANITIZE_ADDRESS__
+    // Under AddressSanitizer its shadow memory and quarantine dwarf the figure being checked.
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak RSS in KiB";
+#endif
     EXPECT_EQ(outlet.logs().size(), 1u) << "one line about the skipped line";
 
     // The unfinished line is passed over once, not read again at every scan.
