@@ -99,7 +99,8 @@ void WheelColumn::takeRow(int row) {
 }
 
 void WheelColumn::scrolled(int offset) {
-    if (!placed_) return;
+    // An animated move took its row when it started; the rows it glides past are not choices.
+    if (!placed_ || motion_) return;
     takeRow(std::clamp(static_cast<int>(std::lround(double(offset) / rowHeight)), 0, count_ - 1));
 }
 

@@ -105,6 +105,9 @@ TEST(TodoFormTest, TheReminderSendsItsTimeAndSoundOnlyWhileOn) {
     scroll(rig.form->wheel()->minutes(), 70);
     EXPECT_EQ(rig.form->hour(), 23);
     EXPECT_EQ(rig.form->minute(), 59);
+    QTest::qWait(60);  // a few frames into the glide: the rows passed on the way are not taken
+    EXPECT_EQ(rig.form->hour(), 23);
+    EXPECT_EQ(rig.form->minute(), 59);
     rig.form->save();
     rig.settle();
     EXPECT_EQ(rig.added().back().remindMin, 1439);
