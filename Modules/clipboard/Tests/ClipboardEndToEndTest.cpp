@@ -214,6 +214,8 @@ TEST_F(ClipboardBackendTest, PinDeleteClearPurgeAndStats) {
     EXPECT_EQ(request("clip.purge", JSONValue::object({{"scope", "7d"}})), JSONValue(1));
     EXPECT_EQ(request("clip.purge", JSONValue::object({{"scope", "forever"}})), JSONValue(1));
     EXPECT_EQ(request("clip.purge", JSONValue::object({{"scope", "all"}})), JSONValue(0));
+    // The last change may still be on its way when the answer to the purge is in.
+    EXPECT_TRUE(eventually([&] { return changedCount() >= before + 7; }));
     EXPECT_EQ(changedCount(), before + 7);
 
     auto settings = [](JSONValue days) {
