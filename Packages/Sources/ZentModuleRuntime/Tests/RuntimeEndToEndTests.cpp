@@ -22,6 +22,13 @@ long residentKiB(pid_t pid) {
     return -1;
 }
 
+bool mapsLibrary(pid_t pid, std::string_view name) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(name) != std::string::npos) return true;
+    return false;
+}
+
 }  // namespace
 
 TEST(RuntimeEndToEnd, HelloIsTheFirstFrame) {
@@ -32,6 +39,18 @@ TEST(RuntimeEndToEnd, HelloIsTheFirstFrame) {
     Frame hello = shell.calls().front();
     EXPECT_EQ(hello.id, 0u);
     EXPECT_EQ(*hello.params, JSONValue::object({{"module", "testmod"}, {"version", "1.0.1"}, {"proto", 1}}));
+}
+
+// The Unicode library costs every backend resident memory; ASCII traffic must not map it.
+TEST(RuntimeEndToEnd, UnicodeLibraryIsMappedOnlyOnceTextNeedsIt) {
+    FakeShell shell(testBackendOptions());
+    const pid_t pid = shell.backend().pid();
+    EXPECT_EQ(shell.request("test.echo", JSONValue::object({{"plain", "ascii"}})), JSONValue::object({{"plain", "ascii"}}));
+    EXPECT_FALSE(mapsLibrary(pid, "libicuuc"));
+    // A decomposed key ("e" and a combining acute) comes back composed.
+    JSONValue answer = shell.request("test.echo", JSONValue::object({{"caf\u0065\u0301", 1}}));
+    EXPECT_EQ(answer, JSONValue::object({{"caf\u00e9", 1}}));
+    EXPECT_TRUE(mapsLibrary(pid, "libicuuc"));
 }
 
 TEST(RuntimeEndToEnd, RequestsBeforeSetupAreAnsweredAfterIt) {
