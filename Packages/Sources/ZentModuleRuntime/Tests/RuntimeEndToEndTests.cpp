@@ -72,6 +72,23 @@ TEST(RuntimeEndToEnd, SlowRequestDoesNotHoldUpAFastOne) {
     EXPECT_EQ(backend.awaitAnswer(slow, "test.sleep"), JSONValue("slept"));
 }
 
+// Requests that arrive in one read are answered together, yet a slow one among them holds
+// back neither what was written before it nor the requests after it.
+TEST(RuntimeEndToEnd, ASlowRequestInABurstHoldsBackNothing) {
+    FakeShell shell(testBackendOptions());
+    auto& backend = shell.backend();
+    EXPECT_EQ(backend.request("test.echo", JSONValue(0)), JSONValue(0));
+    std::string burst;
+    for (int i = 1; i <= 3; ++i)
+        burst += Frame::request(900 + i, "test.emit", JSONValue::object({{"event", "burst"}, {"payload", i}})).encodedLine() + "\n";
+    burst += Frame::request(950, "test.sleep", JSONValue::object({{"ms", 3000}})).encodedLine();
+    ASSERT_TRUE(backend.sendLine(burst));
+    // Well before the sleep ends.
+    EXPECT_TRUE(shell.waitForEmits("burst", 3, 2500ms));
+    EXPECT_EQ(shell.emits("burst"), (std::vector<JSONValue>{JSONValue(1), JSONValue(2), JSONValue(3)}));
+    EXPECT_EQ(backend.request("test.echo", JSONValue(4)), JSONValue(4));
+}
+
 TEST(RuntimeEndToEnd, CallsOnTheShell) {
     FakeShell shell(testBackendOptions());
     shell.script("host.answer", [](const JSONValue& p) { return std::optional<JSONValue>(p); });
