@@ -205,8 +205,7 @@ void BackendProcess::settle(std::map<std::uint64_t, std::shared_ptr<Waiting>>::i
     if (!waiting->completion) {
         waiting->result = std::move(result);
         waiting->error = std::move(error);
-        waiting->done = true;
-        changed_.notify_all();
+        waiting->done = true;  // its waiter is woken by the caller, once mutex_ is released
         return;
     }
     deadlines_.erase({waiting->deadline, entry->first});
@@ -275,6 +274,7 @@ bool BackendProcess::waitForStderr(const std::string& text, std::chrono::millise
 void BackendProcess::readStdout() {
     LineFramer framer(RPC::maxFrameBytes);
     std::string chunk(64 * 1024, '\0');
+    std::vector<Frame> answers;
     for (;;) {
         ssize_t count = ::read(stdoutFD_, chunk.data(), chunk.size());
         if (count < 0 && errno == EINTR) continue;
@@ -291,22 +291,38 @@ void BackendProcess::readStdout() {
                 continue;
             }
             if (frame.isCall()) {
+                settleAnswers(answers);  // in the order the backend wrote them
                 if (onCall_) onCall_(frame);
                 continue;
             }
-            if (!frame.id) continue;
-            std::lock_guard guard(mutex_);
+            if (frame.id) answers.push_back(std::move(frame));
+        }
+        settleAnswers(answers);
+        // Once the large line and its copies are freed, not before.
+        if (largest > largeFrameBytes || framer.dropped() != droppedBefore) giveBackFreeMemory();
+    }
+    finishAll(RPCError(RPC::disconnected, "后端已断开"));
+}
+
+// All answers of one read under one lock, and the waiters woken once it is released: a
+// waiter woken under the lock would only block again on it.
+void BackendProcess::settleAnswers(std::vector<Frame>& answers) {
+    if (answers.empty()) return;
+    bool woken = false;
+    {
+        std::lock_guard guard(mutex_);
+        for (Frame& frame : answers) {
             auto it = waiting_.find(*frame.id);
             if (it == waiting_.end() || it->second->done) continue;  // late or unknown: its caller has given up
+            woken = woken || !it->second->completion;
             if (frame.error)
                 settle(it, std::nullopt, std::move(frame.error));
             else
                 settle(it, frame.result ? std::move(*frame.result) : JSONValue(), std::nullopt);
         }
-        // Once the large line and its copies are freed, not before.
-        if (largest > largeFrameBytes || framer.dropped() != droppedBefore) giveBackFreeMemory();
     }
-    finishAll(RPCError(RPC::disconnected, "后端已断开"));
+    answers.clear();
+    if (woken) changed_.notify_all();
 }
 
 void BackendProcess::finishAll(const RPCError& error) {

@@ -94,8 +94,10 @@ private:
     void readStdout();
     void readStderr();
     void reap();
+    void settleAnswers(std::vector<Frame>& answers);
     void finishAll(const RPCError& error);
-    // Under mutex_: completes the entry, handing a completion's answer to the pool.
+    // Under mutex_: completes the entry, handing a completion's answer to the pool; the caller
+    // wakes a waiting thread (changed_).
     void settle(std::map<std::uint64_t, std::shared_ptr<Waiting>>::iterator entry, std::optional<JSONValue> result,
                 std::optional<RPCError> error);
     void expireDeadlines();

@@ -35,11 +35,34 @@ bool writeFully(int fd, std::string_view bytes) {
 
 bool LineWriter::writeLine(std::string_view line) {
     std::unique_lock lock(mutex_);
+    if (!append(lock, line)) return false;
+    return writeOut(lock);
+}
+
+bool LineWriter::gatherLine(std::string_view line) {
+    std::unique_lock lock(mutex_);
+    if (!append(lock, line)) return false;
+    // Never hold back more than the bound: senders waiting for room would wait for good.
+    if (gathered_.size() >= maxGathered) return writeOut(lock);
+    return true;
+}
+
+bool LineWriter::writeGathered() {
+    std::unique_lock lock(mutex_);
+    return writeOut(lock);
+}
+
+bool LineWriter::append(std::unique_lock<std::mutex>& lock, std::string_view line) {
     drained_.wait(lock, [&] { return failed_ || fd_ < 0 || gathered_.size() < maxGathered; });
     if (failed_ || fd_ < 0 || closing_) return false;
     gathered_.append(line);
     gathered_ += '\n';
-    if (busy_) return true;  // the thread in write() takes it on its next turn
+    return true;
+}
+
+bool LineWriter::writeOut(std::unique_lock<std::mutex>& lock) {
+    if (busy_) return !failed_;  // the thread in write() takes it on its next turn
+    if (fd_ < 0) return false;
     busy_ = true;
     while (!gathered_.empty() && !failed_) {
         writing_.clear();
@@ -59,12 +82,14 @@ bool LineWriter::writeLine(std::string_view line) {
 
 void LineWriter::flush() {
     std::unique_lock lock(mutex_);
+    writeOut(lock);  // lines gathered for later go now
     drained_.wait(lock, [&] { return failed_ || (!busy_ && gathered_.empty()); });
 }
 
 void LineWriter::close() {
     std::unique_lock lock(mutex_);
     closing_ = true;
+    writeOut(lock);
     drained_.wait(lock, [&] { return failed_ || (!busy_ && gathered_.empty()); });
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

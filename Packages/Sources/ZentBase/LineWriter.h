@@ -20,12 +20,18 @@ public:
     // writing: that thread writes them next. False once writing has failed or the writer is
     // closed (the reader is gone).
     bool writeLine(std::string_view line);
+    // Keeps the line for the next write (by any thread, or writeGathered()): a thread that
+    // knows more lines of its own follow sends them in one write.
+    bool gatherLine(std::string_view line);
+    bool writeGathered();
     // Waits until every line handed in so far is written (or writing failed).
     void flush();
     // Writes what is gathered, then closes the descriptor; later lines are refused.
     void close();
 
 private:
+    bool append(std::unique_lock<std::mutex>& lock, std::string_view line);
+    bool writeOut(std::unique_lock<std::mutex>& lock);  // unless another thread is writing
     // Lines gathered beyond this wait for the writer: a reader that stops reading slows the
     // senders down instead of growing this buffer without end.
     static constexpr std::size_t maxGathered = 4u << 20;

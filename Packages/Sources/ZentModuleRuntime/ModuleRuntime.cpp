@@ -22,9 +22,16 @@ LineWriter& standardOutput() {
     return *writer;
 }
 
+// Set on a reader thread while more requests of the same read wait behind the one it runs:
+// their answers then leave together, in one write, once the read is used up.
+thread_local bool answersFollow = false;
+
 void writeStdoutLine(std::string_view line) {
     // A failed write means the shell closed the channel; end of input or the parent watch ends us.
-    standardOutput().writeLine(line);
+    if (answersFollow)
+        standardOutput().gatherLine(line);
+    else
+        standardOutput().writeLine(line);
 }
 
 // The link ends the process on mod.shut, after its answer: that answer must be out first.
@@ -62,6 +69,10 @@ void* readStdin(void* argument) {
     std::string chunk(64 * 1024, '\0');
     for (;;) {
         if (reader->lines.empty()) {
+            if (answersFollow) {
+                answersFollow = false;
+                standardOutput().writeGathered();
+            }
             // Once the large lines of the last chunk and their copies are freed, not before.
             if (reader->largeSeen) giveBackFreeMemory();
             reader->largeSeen = false;
@@ -85,8 +96,13 @@ void* readStdin(void* argument) {
             writeStderr("丢弃无法解析的帧\n");
             continue;
         }
+        answersFollow = !reader->lines.empty();
         // False: this thread ran a slow request meanwhile, and another one reads on.
-        if (!reader->link->receive(std::move(frame))) return nullptr;
+        if (!reader->link->receive(std::move(frame))) {
+            answersFollow = false;
+            standardOutput().writeGathered();
+            return nullptr;
+        }
     }
 }
 
@@ -131,7 +147,11 @@ void run(const std::string& id, const std::string& version, std::function<Router
     // Never destroyed: reading threads use it until the process ends.
     auto* reader = new StdinReader;
     auto link = std::make_shared<HostLink>(
-        id, HostLink::Channel{writeStdoutLine, endAfterOutput, [reader] { return startThread(readStdin, reader, 0); }});
+        id, HostLink::Channel{writeStdoutLine, endAfterOutput, [reader] {
+            // A slow request must not hold back the answers its reader gathered before it.
+            standardOutput().writeGathered();
+            return startThread(readStdin, reader, 0);
+        }});
     reader->link = link.get();
     if (!startThread(readStdin, reader, 0)) {
         writeStderr("无法启动线程\n");

@@ -1,10 +1,8 @@
 // Grapheme cuts and trimming, declared in UnicodeText.h.
 #include "ZentProto/UnicodeText.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/utext.h>
+#include "ZentProto/UnicodeLibrary.h"
+
 #include <unicode/utf8.h>
 
 #include <cstdint>
@@ -22,20 +20,29 @@ bool oneCharacterPerByte(std::string_view text) {
 template <class Visit>
 void forEachGrapheme(std::string_view text, Visit visit) {
     if (text.empty()) return;
+    const UnicodeLibrary& icu = unicodeLibrary();
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, decltype(&utext_close)> utext(
-        utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status), utext_close);
-    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_SUCCESS(status) && breaks) breaks->setText(utext.get(), status);
+    std::unique_ptr<UText, decltype(icu.closeText)> utext(
+        icu.openUTF8Text(nullptr, text.data(), static_cast<int64_t>(text.size()), &status), icu.closeText);
+    std::unique_ptr<UBreakIterator, decltype(icu.closeBreaks)> breaks(
+        icu.openBreaks(UBRK_CHARACTER, "", nullptr, 0, &status), icu.closeBreaks);
+    if (U_SUCCESS(status) && breaks) icu.setBreaksText(breaks.get(), utext.get(), &status);
     if (U_FAILURE(status) || !breaks) {
         // Without ICU's break data a cut could split anything; one character keeps the text whole.
         visit(std::size_t{0}, text.size());
         return;
     }
     // Over UTF-8 text the iterator's offsets are byte offsets.
-    std::int32_t start = breaks->first();
-    for (std::int32_t end = breaks->next(); end != icu::BreakIterator::DONE; start = end, end = breaks->next())
+    std::int32_t start = icu.firstBreak(breaks.get());
+    for (std::int32_t end = icu.nextBreak(breaks.get()); end != UBRK_DONE; start = end, end = icu.nextBreak(breaks.get()))
         if (!visit(static_cast<std::size_t>(start), static_cast<std::size_t>(end))) return;
+}
+
+// U8_PREV, with its slow path through the lazily opened library.
+UChar32 previousCodePoint(const std::uint8_t* bytes, std::int32_t start, std::int32_t& at) {
+    UChar32 c = bytes[--at];
+    if (U8_IS_SINGLE(c)) return c;
+    return unicodeLibrary().previousCharacter(bytes, start, &at, c, -1);
 }
 
 template <class IsTrimmed>
@@ -54,20 +61,22 @@ std::string trim(std::string_view text, IsTrimmed isTrimmed) {
     std::int32_t end = length;
     while (end > begin) {
         std::int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, begin, previous, c);
+        const UChar32 c = previousCodePoint(bytes, begin, previous);
         if (c < 0 || !isTrimmed(c)) break;
         end = previous;
     }
     return std::string(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
 }
 
+// ASCII answers without the library: tab to carriage return and space are its only white space.
 bool isWhiteSpace(UChar32 c) {
-    return u_isUWhiteSpace(c);
+    if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+    return unicodeLibrary().isWhiteSpace(c);
 }
 
 bool isSpaceOrTab(UChar32 c) {
-    return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
+    if (c < 0x80) return c == ' ' || c == '\t';
+    return unicodeLibrary().charType(c) == U_SPACE_SEPARATOR;
 }
 
 }  // namespace

@@ -1,35 +1,75 @@
 #include "ZentProto/UnicodeText.h"
 
-#include <unicode/locid.h>
-#include <unicode/ucasemap.h>
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
+#include "ZentProto/UnicodeLibrary.h"
 
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 
 namespace zent {
 namespace {
 
 struct CaseMap {
+    const UnicodeLibrary& icu = unicodeLibrary();
     UCaseMap* map = nullptr;
     CaseMap() {
         UErrorCode status = U_ZERO_ERROR;
-        map = ucasemap_open("", 0, &status);
+        map = icu.openCaseMap("", 0, &status);
         if (U_FAILURE(status)) map = nullptr;
     }
-    ~CaseMap() { ucasemap_close(map); }
+    ~CaseMap() { icu.closeCaseMap(map); }
     CaseMap(const CaseMap&) = delete;
     CaseMap& operator=(const CaseMap&) = delete;
 };
 
-const icu::Normalizer2* nfc() {
-    static const icu::Normalizer2* instance = [] {
+const UNormalizer2* nfc(const UnicodeLibrary& icu) {
+    static const UNormalizer2* instance = [&icu] {
         UErrorCode status = U_ZERO_ERROR;
-        const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+        const UNormalizer2* n = icu.getNFCInstance(&status);
         return U_SUCCESS(status) ? n : nullptr;
     }();
     return instance;
+}
+
+// Invalid bytes become U+FFFD, as everywhere else in ICU.
+std::u16string toUTF16(const UnicodeLibrary& icu, std::string_view text) {
+    // A UTF-8 byte never yields more than one UTF-16 unit.
+    std::u16string out(text.size(), u'\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    icu.fromUTF8(out.data(), static_cast<int32_t>(out.size()), &length, text.data(), static_cast<int32_t>(text.size()),
+                 0xFFFD, nullptr, &status);
+    out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
+    return out;
+}
+
+std::string toUTF8(const UnicodeLibrary& icu, std::u16string_view text) {
+    // A UTF-16 unit never yields more than three UTF-8 bytes.
+    std::string out(text.size() * 3, '\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    icu.toUTF8(out.data(), static_cast<int32_t>(out.size()), &length, text.data(), static_cast<int32_t>(text.size()),
+               0xFFFD, nullptr, &status);
+    out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
+    return out;
+}
+
+// Calls fill(buffer, capacity, status) until the buffer is large enough.
+template <class Fill>
+std::u16string grown(std::size_t guess, Fill fill) {
+    std::u16string out(guess, u'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t n = fill(out.data(), static_cast<int32_t>(out.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            out.resize(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (U_FAILURE(status)) break;
+        out.resize(static_cast<std::size_t>(n));
+        return out;
+    }
+    throw std::runtime_error("Unicode conversion failed");
 }
 
 }  // namespace
@@ -42,17 +82,22 @@ bool isASCII(std::string_view text) noexcept {
 
 std::string toNFC(std::string_view text) {
     if (isASCII(text)) return std::string(text);
-    const icu::Normalizer2* normalizer = nfc();
+    const UnicodeLibrary& icu = unicodeLibrary();
+    const UNormalizer2* normalizer = nfc(icu);
     if (normalizer == nullptr) return std::string(text);
-    icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    std::u16string source = toUTF16(icu, text);
+    const auto length = static_cast<int32_t>(source.size());
     UErrorCode status = U_ZERO_ERROR;
-    if (normalizer->isNormalized(source, status) && U_SUCCESS(status)) return std::string(text);
-    status = U_ZERO_ERROR;
-    icu::UnicodeString normalized = normalizer->normalize(source, status);
-    if (U_FAILURE(status)) return std::string(text);
-    std::string out;
-    normalized.toUTF8String(out);
-    return out;
+    if (icu.isNormalized(normalizer, source.data(), length, &status) && U_SUCCESS(status)) return std::string(text);
+    std::u16string normalized;
+    try {
+        normalized = grown(source.size() + 16, [&](UChar* out, int32_t capacity, UErrorCode* error) {
+            return icu.normalize(normalizer, source.data(), length, out, capacity, error);
+        });
+    } catch (const std::runtime_error&) {
+        return std::string(text);
+    }
+    return toUTF8(icu, normalized);
 }
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {
@@ -76,13 +121,14 @@ std::string lowerCased(std::string_view text) {
     }
     // UTF-8 to UTF-8 without a round trip through UTF-16: note search lower-cases whole files.
     thread_local CaseMap caseMap;
+    const UnicodeLibrary& icu = caseMap.icu;
     if (caseMap.map != nullptr) {
         // Lower-casing may grow the text (U+0130 becomes two code points).
         std::string out(text.size() * 3 / 2 + 16, '\0');
         for (int attempt = 0; attempt < 2; ++attempt) {
             UErrorCode status = U_ZERO_ERROR;
-            int32_t n = ucasemap_utf8ToLower(caseMap.map, out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                             static_cast<int32_t>(text.size()), &status);
+            int32_t n = icu.utf8ToLower(caseMap.map, out.data(), static_cast<int32_t>(out.size()), text.data(),
+                                        static_cast<int32_t>(text.size()), &status);
             if (status == U_BUFFER_OVERFLOW_ERROR) {
                 out.resize(static_cast<std::size_t>(n));
                 continue;
@@ -95,11 +141,11 @@ std::string lowerCased(std::string_view text) {
         }
     }
     // Text the fast path refuses (bytes that are not UTF-8) still lower-cases, with U+FFFD.
-    icu::UnicodeString wide = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    wide.toLower(icu::Locale::getRoot());
-    std::string out;
-    wide.toUTF8String(out);
-    return out;
+    std::u16string wide = toUTF16(icu, text);
+    std::u16string lower = grown(wide.size() + 16, [&](UChar* out, int32_t capacity, UErrorCode* error) {
+        return icu.toLower(out, capacity, wide.data(), static_cast<int32_t>(wide.size()), "", error);
+    });
+    return toUTF8(icu, lower);
 }
 
 }  // namespace zent

@@ -62,3 +62,51 @@ TEST(LineWriter, AClosedReaderFailsTheWriteInsteadOfKillingUs) {
     writer.flush();  // returns: nothing is left to write
     writer.close();
 }
+
+// Gathered lines wait for the next write, whoever makes it, and are never lost: not by a flush,
+// not by close, and not when they reach the bound (nothing would ever send them otherwise).
+TEST(LineWriter, GatheredLinesLeaveWithTheNextWrite) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+    ::fcntl(fds[1], F_SETFL, 0);  // only the reading end stays non-blocking
+    auto pending = [&] {
+        std::string out;
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+        return out;
+    };
+    zent::LineWriter writer(fds[1]);
+    EXPECT_TRUE(writer.gatherLine("a"));
+    EXPECT_TRUE(writer.gatherLine("b"));
+    EXPECT_EQ(pending(), "");
+    EXPECT_TRUE(writer.writeGathered());
+    EXPECT_EQ(pending(), "a\nb\n");
+
+    EXPECT_TRUE(writer.gatherLine("c"));
+    std::thread([&] { EXPECT_TRUE(writer.writeLine("d")); }).join();
+    EXPECT_EQ(pending(), "c\nd\n");
+
+    EXPECT_TRUE(writer.gatherLine("e"));
+    writer.flush();
+    EXPECT_EQ(pending(), "e\n");
+
+    // Past the bound the gathering thread writes itself; a reader drains the pipe meanwhile.
+    std::string big;
+    std::thread drain([&] {
+        ::fcntl(fds[0], F_SETFL, 0);
+        char buffer[65536];
+        while (big.size() < (5u << 20) + 5) {
+            ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            big.append(buffer, static_cast<std::size_t>(n));
+        }
+    });
+    const std::string line(1u << 20, 'x');
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(writer.gatherLine(line));
+    EXPECT_TRUE(writer.gatherLine("tail"));
+    writer.close();
+    drain.join();
+    EXPECT_EQ(big.size(), 5 * (line.size() + 1) + 5);
+    EXPECT_EQ(big.substr(big.size() - 5), "tail\n");
+    ::close(fds[0]);
+}

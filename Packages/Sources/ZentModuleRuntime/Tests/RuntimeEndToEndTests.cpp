@@ -22,6 +22,13 @@ long residentKiB(pid_t pid) {
     return -1;
 }
 
+bool mapsLibrary(pid_t pid, std::string_view name) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(name) != std::string::npos) return true;
+    return false;
+}
+
 }  // namespace
 
 TEST(RuntimeEndToEnd, HelloIsTheFirstFrame) {
@@ -32,6 +39,18 @@ TEST(RuntimeEndToEnd, HelloIsTheFirstFrame) {
     Frame hello = shell.calls().front();
     EXPECT_EQ(hello.id, 0u);
     EXPECT_EQ(*hello.params, JSONValue::object({{"module", "testmod"}, {"version", "1.0.1"}, {"proto", 1}}));
+}
+
+// The Unicode library costs every backend resident memory; ASCII traffic must not map it.
+TEST(RuntimeEndToEnd, UnicodeLibraryIsMappedOnlyOnceTextNeedsIt) {
+    FakeShell shell(testBackendOptions());
+    const pid_t pid = shell.backend().pid();
+    EXPECT_EQ(shell.request("test.echo", JSONValue::object({{"plain", "ascii"}})), JSONValue::object({{"plain", "ascii"}}));
+    EXPECT_FALSE(mapsLibrary(pid, "libicuuc"));
+    // A decomposed key ("e" and a combining acute) comes back composed.
+    JSONValue answer = shell.request("test.echo", JSONValue::object({{"caf\u0065\u0301", 1}}));
+    EXPECT_EQ(answer, JSONValue::object({{"caf\u00e9", 1}}));
+    EXPECT_TRUE(mapsLibrary(pid, "libicuuc"));
 }
 
 TEST(RuntimeEndToEnd, RequestsBeforeSetupAreAnsweredAfterIt) {
@@ -51,6 +70,23 @@ TEST(RuntimeEndToEnd, SlowRequestDoesNotHoldUpAFastOne) {
     EXPECT_EQ(backend.request("test.echo", JSONValue("fast")), JSONValue("fast"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 600ms);
     EXPECT_EQ(backend.awaitAnswer(slow, "test.sleep"), JSONValue("slept"));
+}
+
+// Requests that arrive in one read are answered together, yet a slow one among them holds
+// back neither what was written before it nor the requests after it.
+TEST(RuntimeEndToEnd, ASlowRequestInABurstHoldsBackNothing) {
+    FakeShell shell(testBackendOptions());
+    auto& backend = shell.backend();
+    EXPECT_EQ(backend.request("test.echo", JSONValue(0)), JSONValue(0));
+    std::string burst;
+    for (int i = 1; i <= 3; ++i)
+        burst += Frame::request(900 + i, "test.emit", JSONValue::object({{"event", "burst"}, {"payload", i}})).encodedLine() + "\n";
+    burst += Frame::request(950, "test.sleep", JSONValue::object({{"ms", 3000}})).encodedLine();
+    ASSERT_TRUE(backend.sendLine(burst));
+    // Well before the sleep ends.
+    EXPECT_TRUE(shell.waitForEmits("burst", 3, 2500ms));
+    EXPECT_EQ(shell.emits("burst"), (std::vector<JSONValue>{JSONValue(1), JSONValue(2), JSONValue(3)}));
+    EXPECT_EQ(backend.request("test.echo", JSONValue(4)), JSONValue(4));
 }
 
 TEST(RuntimeEndToEnd, CallsOnTheShell) {
