@@ -292,8 +292,12 @@ TEST(HostLink, AReaderThatRunsASlowRequestHandsTheReadingOn) {
     std::mutex mutex;
     std::condition_variable changed;
     int handOvers = 0;
+    bool slowStarted = false;
     LinkRecorder recorder({}, zent::HostLink::defaultMaxWaiting, [&] {
         std::lock_guard guard(mutex);
+        // On a slow machine (a sanitizer build) even the fast request may pass the hand-over
+        // time; this channel declines those, so that the reader goes on as the test expects.
+        if (!slowStarted) return false;
         ++handOvers;
         changed.notify_all();
         return true;
@@ -303,6 +307,10 @@ TEST(HostLink, AReaderThatRunsASlowRequestHandsTheReadingOn) {
     std::set<std::thread::id> servedOn;
     zent::Router router;
     router.on("slow", [&](const JSONValue&, zent::HostLink&) {
+        {
+            std::lock_guard guard(mutex);
+            slowStarted = true;
+        }
         gate.pass();
         return JSONValue("slow");
     });

@@ -15,7 +15,7 @@ using zent::shell::FakeShell;
 
 namespace {
 
-long residentKiB(pid_t pid) {
+[[maybe_unused]] long residentKiB(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
