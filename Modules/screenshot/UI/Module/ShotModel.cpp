@@ -61,6 +61,8 @@ ShotModel::ShotModel(zent::ModuleContext& ctx, const zent::Clock& clock, zent::Z
     std::error_code ignored;  // an unwritable data folder only makes later requests fail
     std::filesystem::remove_all(tmpDir_, ignored);
     std::filesystem::create_directories(tmpDir_, ignored);
+    // Screenshots wait here for recognition: they are the user's alone.
+    std::filesystem::permissions(tmpDir_, std::filesystem::perms::owner_all, ignored);
     readCfg();
     QPointer<ShotModel> self(this);
     ctx_.on("settingsChanged", [self](const std::string&) {

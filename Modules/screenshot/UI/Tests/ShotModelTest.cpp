@@ -53,6 +53,8 @@ TEST(ShotModel, EmptiesItsTemporaryFolderAndSurvivesAnUnwritableOne) {
         zent::ModuleContext again("screenshot", first.dataDir, first.shell);
         ShotModel second(again, first.clock, first.timers.factory());
         EXPECT_TRUE(std::filesystem::is_empty(second.tmpDir()));
+        EXPECT_EQ(std::filesystem::status(second.tmpDir()).permissions(), std::filesystem::perms::owner_all)
+            << "screenshots waiting there are private";
     }
     auto shell = std::make_shared<ScriptedBackend>();
     zent::ModuleContext nowhere("screenshot", "/proc/no-such-place", shell);
