@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace zent {
@@ -54,10 +55,10 @@ std::string toUTF8(const UnicodeLibrary& icu, std::u16string_view text) {
     return out;
 }
 
-// Calls fill(buffer, capacity, status) until the buffer is large enough.
-template <class Fill>
-std::u16string grown(std::size_t guess, Fill fill) {
-    std::u16string out(guess, u'\0');
+// Calls fill(buffer, capacity, status) until the buffer is large enough; nothing on failure.
+template <class Text, class Fill>
+std::optional<Text> tryGrown(std::size_t guess, Fill fill) {
+    Text out(guess, typename Text::value_type{});
     for (int attempt = 0; attempt < 2; ++attempt) {
         UErrorCode status = U_ZERO_ERROR;
         int32_t n = fill(out.data(), static_cast<int32_t>(out.size()), &status);
@@ -69,6 +70,12 @@ std::u16string grown(std::size_t guess, Fill fill) {
         out.resize(static_cast<std::size_t>(n));
         return out;
     }
+    return std::nullopt;
+}
+
+template <class Fill>
+std::u16string grown(std::size_t guess, Fill fill) {
+    if (auto out = tryGrown<std::u16string>(guess, fill)) return std::move(*out);
     throw std::runtime_error("Unicode conversion failed");
 }
 
@@ -124,21 +131,10 @@ std::string lowerCased(std::string_view text) {
     const UnicodeLibrary& icu = caseMap.icu;
     if (caseMap.map != nullptr) {
         // Lower-casing may grow the text (U+0130 becomes two code points).
-        std::string out(text.size() * 3 / 2 + 16, '\0');
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            UErrorCode status = U_ZERO_ERROR;
-            int32_t n = icu.utf8ToLower(caseMap.map, out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                        static_cast<int32_t>(text.size()), &status);
-            if (status == U_BUFFER_OVERFLOW_ERROR) {
-                out.resize(static_cast<std::size_t>(n));
-                continue;
-            }
-            if (U_SUCCESS(status)) {
-                out.resize(static_cast<std::size_t>(n));
-                return out;
-            }
-            break;
-        }
+        auto out = tryGrown<std::string>(text.size() * 3 / 2 + 16, [&](char* buffer, int32_t capacity, UErrorCode* status) {
+            return icu.utf8ToLower(caseMap.map, buffer, capacity, text.data(), static_cast<int32_t>(text.size()), status);
+        });
+        if (out) return std::move(*out);
     }
     // Text the fast path refuses (bytes that are not UTF-8) still lower-cases, with U+FFFD.
     std::u16string wide = toUTF16(icu, text);
