@@ -231,6 +231,7 @@ void BackendProcess::expireDeadlines() {
         if (it == waiting_.end()) continue;
         std::string method = it->second->method;
         settle(it, std::nullopt, RPCError(RPC::timeout, method + " 调用超时"));
+        changed_.notify_all();  // a blocked caller of the same request
     }
 }
 
