@@ -91,7 +91,10 @@ TEST(WorkerPool, SlowJobsAtTheCapNeverHoldUpAQuickOne) {
     std::promise<void> quick;
     pool.submit([&] { quick.set_value(); });
     EXPECT_EQ(quick.get_future().wait_for(10s), std::future_status::ready);
-    EXPECT_EQ(pool.threads(), 3u);
+    // One reserve thread does it; on a slow machine the next stall check may add the second
+    // before the first has started, but never more than the reserve holds.
+    EXPECT_GE(pool.threads(), 3u);
+    EXPECT_LE(pool.threads(), 4u);
     gate.open();
 }
 
