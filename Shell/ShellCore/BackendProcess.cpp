@@ -5,8 +5,10 @@
 #include "ZentProto/MemoryRelease.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,7 +62,8 @@ thread_local const void* repliesRunningHere = nullptr;
 
 }  // namespace
 
-BackendProcess::BackendProcess(Options options, CallHandler onCall) : onCall_(std::move(onCall)) {
+BackendProcess::BackendProcess(Options options, CallHandler onCall)
+    : onCall_(std::move(onCall)), framer_(RPC::maxFrameBytes), chunk_(64 * 1024, '\0') {
     // Writing to a backend that just died must fail with EPIPE, not kill the shell.
     ::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
@@ -93,6 +96,18 @@ BackendProcess::BackendProcess(Options options, CallHandler onCall) : onCall_(st
     stdin_ = std::make_unique<LineWriter>(in[1]);
     stdoutFD_ = out[0];
     stderrFD_ = err[0];
+    // Whoever holds the turn polls before reading, so a read never blocks while holding it.
+    ::fcntl(stdoutFD_, F_SETFL, ::fcntl(stdoutFD_, F_GETFL) | O_NONBLOCK);
+    readerWake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    callerWake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (readerWake_ < 0 || callerWake_ < 0) {
+        int error = errno;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        for (int fd : {in[1], out[0], err[0], readerWake_, callerWake_})
+            if (fd >= 0) ::close(fd);
+        throw std::system_error(error, std::generic_category(), "eventfd");
+    }
     stdoutThread_ = std::thread([this] { readStdout(); });
     stderrThread_ = std::thread([this] { readStderr(); });
     reaperThread_ = std::thread([this] { reap(); });
@@ -114,6 +129,8 @@ BackendProcess::~BackendProcess() {
     ::close(stdoutFD_);
     ::close(stderrFD_);
     finishReplies();
+    ::close(readerWake_);
+    ::close(callerWake_);
 }
 
 void BackendProcess::finishReplies() {
@@ -169,11 +186,50 @@ JSONValue BackendProcess::awaitAnswer(std::uint64_t id, const std::string& metho
     auto it = waiting_.find(id);
     if (it == waiting_.end()) throw RPCError(RPC::internalError, "没有这个请求");
     std::shared_ptr<Waiting> entry = it->second;
-    bool answered = changed_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [&] { return entry->done; });
+    Deadline deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                               std::chrono::duration<double>(timeoutSeconds));
+    while (!entry->done) {
+        if (!turnTaken_ && !outputEnded_ && !linesLeft_) {
+            turnTaken_ = true;
+            lock.unlock();
+            Read read = readUntilAnswered(*entry, deadline);
+            lock.lock();
+            turnTaken_ = false;
+            if (read == Read::ended) outputEnded_ = true;
+            // Through the wake-up file as well: the reader thread may be on its way to poll.
+            if (linesLeft_ || outputEnded_) wake(readerWake_);
+            if (readerWaitsForTurn_ > 0) turnFree_.notify_all();
+            if (read == Read::none && !entry->done) break;  // the deadline passed
+            continue;
+        }
+        ++callersWaiting_;
+        bool late = changed_.wait_until(lock, deadline) == std::cv_status::timeout;
+        --callersWaiting_;
+        if (late) break;
+    }
     waiting_.erase(id);
-    if (!answered) throw RPCError(RPC::timeout, method + " 调用超时");
+    if (!entry->done) throw RPCError(RPC::timeout, method + " 调用超时");
     if (entry->error) throw *entry->error;
     return entry->result ? std::move(*entry->result) : JSONValue();
+}
+
+// Reads until this entry is answered (some), its deadline passes (none) or stdout ends; also
+// returns (some) after leaving a call to the reader thread.
+BackendProcess::Read BackendProcess::readUntilAnswered(const Waiting& entry, Deadline deadline) {
+    for (;;) {
+        {
+            std::lock_guard guard(mutex_);
+            if (entry.done || linesLeft_) return Read::some;
+        }
+        auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return Read::none;
+        auto leftNs = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        timespec timeout{static_cast<time_t>(leftNs / 1000000000), static_cast<long>(leftNs % 1000000000)};
+        pollfd fds[2] = {{stdoutFD_, POLLIN, 0}, {callerWake_, POLLIN, 0}};
+        if (::ppoll(fds, 2, &timeout, nullptr) <= 0) continue;  // time-out or signal: looked at above
+        if (fds[1].revents != 0) drain(callerWake_);
+        if (fds[0].revents != 0 && readChunk(false) == Read::ended) return Read::ended;
+    }
 }
 
 void BackendProcess::request(const std::string& method, JSONValue params, double timeoutSeconds, Completion done) {
@@ -273,36 +329,93 @@ bool BackendProcess::waitForStderr(const std::string& text, std::chrono::millise
 }
 
 void BackendProcess::readStdout() {
-    LineFramer framer(RPC::maxFrameBytes);
-    std::string chunk(64 * 1024, '\0');
-    std::vector<Frame> answers;
     for (;;) {
-        ssize_t count = ::read(stdoutFD_, chunk.data(), chunk.size());
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        std::int64_t droppedBefore = framer.dropped();
-        std::size_t largest = 0;
-        for (std::string& line : framer.push(std::string_view(chunk.data(), static_cast<std::size_t>(count)))) {
-            largest = std::max(largest, line.size());
-            Frame frame;
-            try {
-                frame = Frame::decode(line);
-            } catch (const std::exception&) {
-                ++unreadableLines_;
-                continue;
+        pollfd fds[2] = {{stdoutFD_, POLLIN, 0}, {readerWake_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        if (fds[1].revents != 0) drain(readerWake_);
+        {
+            std::unique_lock lock(mutex_);
+            if (turnTaken_) {
+                // A caller reads its own answer, and with it whatever else comes; once it
+                // gives the turn back we take the lines it left, or poll again.
+                ++readerWaitsForTurn_;
+                turnFree_.wait(lock, [&] { return !turnTaken_; });
+                --readerWaitsForTurn_;
+                if (turnTaken_ || !(linesLeft_ || outputEnded_)) continue;
             }
-            if (frame.isCall()) {
-                settleAnswers(answers);  // in the order the backend wrote them
-                if (onCall_) onCall_(frame);
-                continue;
-            }
-            if (frame.id) answers.push_back(std::move(frame));
+            if (outputEnded_) break;
+            turnTaken_ = true;
+            linesLeft_ = false;
         }
-        settleAnswers(answers);
-        // Once the large line and its copies are freed, not before.
-        if (largest > largeFrameBytes || framer.dropped() != droppedBefore) giveBackFreeMemory();
+        Read read = readChunk(true);
+        {
+            std::lock_guard guard(mutex_);
+            turnTaken_ = false;
+            // A caller that found the turn taken may read its answer itself now.
+            if (callersWaiting_ > 0) changed_.notify_all();
+        }
+        if (read == Read::ended) break;
     }
     finishAll(RPCError(RPC::disconnected, "后端已断开"));
+}
+
+BackendProcess::Read BackendProcess::readChunk(bool mayRunCalls) {
+    std::vector<std::string> lines;
+    bool dropped = false;
+    if (!leftLines_.empty()) {
+        lines = std::move(leftLines_);
+        leftLines_.clear();
+    } else {
+        ssize_t count = ::read(stdoutFD_, chunk_.data(), chunk_.size());
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) return Read::none;
+        if (count <= 0) return Read::ended;
+        std::int64_t droppedBefore = framer_.dropped();
+        lines = framer_.push(std::string_view(chunk_.data(), static_cast<std::size_t>(count)));
+        dropped = framer_.dropped() != droppedBefore;
+    }
+    std::vector<Frame> answers;
+    std::size_t largest = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        Frame frame;
+        try {
+            frame = Frame::decode(lines[i]);
+        } catch (const std::exception&) {
+            ++unreadableLines_;
+            largest = std::max(largest, lines[i].size());
+            continue;
+        }
+        if (frame.isCall()) {
+            settleAnswers(answers);  // in the order the backend wrote them
+            if (!mayRunCalls) {
+                leftLines_.assign(std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(i)),
+                                  std::make_move_iterator(lines.end()));
+                std::lock_guard guard(mutex_);
+                linesLeft_ = true;  // the reader thread is woken when the turn is given back
+                break;
+            }
+            largest = std::max(largest, lines[i].size());
+            if (onCall_) onCall_(frame);
+            continue;
+        }
+        largest = std::max(largest, lines[i].size());
+        if (frame.id) answers.push_back(std::move(frame));
+    }
+    settleAnswers(answers);
+    lines.clear();
+    lines.shrink_to_fit();
+    // Once the large line and its copies are freed, not before.
+    if (largest > largeFrameBytes || dropped) giveBackFreeMemory();
+    return Read::some;
+}
+
+void BackendProcess::wake(int eventFD) {
+    std::uint64_t one = 1;
+    (void)!::write(eventFD, &one, sizeof one);
+}
+
+void BackendProcess::drain(int eventFD) {
+    std::uint64_t count;
+    (void)!::read(eventFD, &count, sizeof count);
 }
 
 // All answers of one read under one lock, and the waiters woken once it is released: a
@@ -335,6 +448,7 @@ void BackendProcess::finishAll(const RPCError& error) {
         it = next;
     }
     changed_.notify_all();
+    if (turnTaken_) wake(callerWake_);  // a caller reading its own answer is in poll, not waiting here
 }
 
 void BackendProcess::readStderr() {

@@ -3,6 +3,7 @@
 // and its stderr is kept. The shell and the test host both drive backends through this.
 #include "ZentBase/LineWriter.h"
 #include "ZentProto/JSONValue.h"
+#include "ZentProto/LineFramer.h"
 #include "ZentProto/RPC.h"
 
 #include <sys/types.h>
@@ -32,7 +33,8 @@ public:
         std::map<std::string, std::string> environment;  // added to (or replacing in) ours
     };
 
-    // Calls and notifications the backend sends us (host.*), on the stdout reader thread.
+    // Calls and notifications the backend sends us (host.*), on the stdout reader thread
+    // (never on the thread of a caller waiting for an answer).
     using CallHandler = std::function<void(const Frame& frame)>;
 
     // Throws std::system_error when the program cannot be started.
@@ -91,7 +93,17 @@ private:
         Deadline deadline;
     };
 
+    // Reading stdout is one thread's turn at a time. The reader thread reads whenever output
+    // is ready and the turn is free; a caller blocked in awaitAnswer takes the free turn and
+    // reads its answer itself, which spares the wake-up of a thread in between. Calls from
+    // the backend run on the reader thread only: a caller that meets one leaves it, and the
+    // lines behind it, to the reader thread.
+    enum class Read { some, none, ended };
     void readStdout();
+    Read readChunk(bool mayRunCalls);  // holding the turn
+    Read readUntilAnswered(const Waiting& entry, Deadline deadline);  // holding the turn
+    static void wake(int eventFD);
+    static void drain(int eventFD);
     void readStderr();
     void reap();
     void settleAnswers(std::vector<Frame>& answers);
@@ -127,6 +139,20 @@ private:
     bool stdoutClosed_ = false;
     bool stderrClosed_ = false;
     std::atomic<std::size_t> unreadableLines_{0};
+    bool turnTaken_ = false;
+    bool outputEnded_ = false;  // a caller read the end of stdout: the reader thread finishes
+    bool linesLeft_ = false;    // a caller left lines to the reader thread
+    std::size_t readerWaitsForTurn_ = 0;
+    std::size_t callersWaiting_ = 0;
+    std::condition_variable turnFree_;
+    // Wake the reader thread for lines a caller left, and the caller holding the turn when
+    // its request is failed from outside; one each, so that neither drains the other's.
+    int readerWake_ = -1;
+    int callerWake_ = -1;
+    // Used by the holder of the turn only.
+    LineFramer framer_;
+    std::string chunk_;
+    std::vector<std::string> leftLines_;
     std::set<std::pair<Deadline, std::uint64_t>> deadlines_;  // of the requests with a completion
     // Apart from changed_: the deadline thread need not wake for every answer and stderr line.
     std::condition_variable deadlinesChanged_;

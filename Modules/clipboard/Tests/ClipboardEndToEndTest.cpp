@@ -194,10 +194,13 @@ TEST_F(ClipboardBackendTest, PinDeleteClearPurgeAndStats) {
     writeHalvesPNG(shot, 400, 400);
     request("pb.changed", imageReport(shot));
     ASSERT_TRUE(eventually([&] { return list("/pic").size() == 1 && list("/pic")[0].thumbPath.has_value(); }));
+    // The thumbnail's announcement follows its row, maybe after the list that shows it.
+    ASSERT_TRUE(eventually([&] { return changedCount() >= 4; }));
     ClipEntry image = list("/pic")[0];
     std::int64_t keep = list("keep")[0].id;
 
     std::size_t before = changedCount();
+    EXPECT_EQ(before, 4u);  // two texts, the image, its thumbnail
     EXPECT_EQ(request("clip.pin", JSONValue::object({{"id", keep}, {"pinned", true}})), JSONValue(true));
     EXPECT_EQ(list()[0].id, keep);
     EXPECT_TRUE(list()[0].pinned);
