@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     while (std::filesystem::exists(openerEntry)) {
         if (Clock::now() >= deadline) {
             std::fprintf(stderr, "zent-forked-copy-probe: process %d was never reaped\n", static_cast<int>(opener));
+            XCloseDisplay(display);
             return 1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
     XSetSelectionOwner(display, clipboard, window, CurrentTime);
     if (XGetSelectionOwner(display, clipboard) != window) {
         std::fprintf(stderr, "zent-forked-copy-probe: the clipboard was not ours\n");
+        XCloseDisplay(display);
         return 1;
     }
     std::fprintf(stderr, "serving %d\n", static_cast<int>(getpid()));
@@ -109,5 +111,6 @@ int main(int argc, char** argv) {
         if (event.type == SelectionRequest) answer(display, event.xselectionrequest, text);
         if (event.type == SelectionClear) break;
     }
+    XCloseDisplay(display);
     return 0;
 }
