@@ -68,7 +68,8 @@ std::optional<JSONValue> PasteboardBridge::describeClipboard() {
         params.set("text", text.toStdString());
     }
     if (params.empty()) return std::nullopt;
-    params.set("source", clipboardOwnerName().toStdString());
+    // An owner that names no program leaves the source out rather than naming it "".
+    if (QString source = clipboardOwnerName(); !source.isEmpty()) params.set("source", source.toStdString());
     return JSONValue(std::move(params));
 }
 

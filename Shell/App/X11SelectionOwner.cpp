@@ -10,6 +10,7 @@
 #include <X11/extensions/XRes.h>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,16 @@ QString processName(pid_t pid) {
     return QString::fromStdString(name);
 }
 
+// Whether a window is one of this process's own: made through our connection (Qt's windows,
+// popups and panels alike), or, where the server cannot tell, marked with our process id.
+bool isOwnWindow(Display* display, Window window) {
+    // A fresh id from our connection's range finds that range; the range never changes.
+    static const std::optional<Client> own = clientOf(display, XAllocID(display));
+    if (own && own->mask != 0 && (window & ~own->mask) == own->base) return true;
+    auto wmPid = longs(display, window, "_NET_WM_PID", XA_CARDINAL);
+    return !wmPid.empty() && static_cast<pid_t>(wmPid[0]) == ::getpid();
+}
+
 QString ownerName(Display* display) {
     Window root = DefaultRootWindow(display);
     Window owner = XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
@@ -98,9 +109,11 @@ QString ownerName(Display* display) {
     if (!pid && client) pid = client->pid;
     if (pid)
         if (QString name = processName(*pid); !name.isEmpty()) return name;
-    // Nothing about the owner: the copy most likely came from the window the user is in.
+    // Nothing about the owner: the copy most likely came from the window the user is in, unless
+    // that is ours (our history or panel): then it came from a program that says nothing.
     auto active = longs(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
-    return active.empty() || active[0] == 0 ? QString() : x11WindowClass(display, active[0]);
+    if (active.empty() || active[0] == 0 || isOwnWindow(display, active[0])) return {};
+    return x11WindowClass(display, active[0]);
 }
 
 }  // namespace

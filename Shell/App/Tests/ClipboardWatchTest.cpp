@@ -1,12 +1,12 @@
 // Copies made by other X clients reach the clipboard history through the shell's watcher, and
 // copies marked secret never do: zent-shell with the clipboard module only (no bundle), xclip
 // and a small Qt program as the other clients, and the backend's own database as the witness.
+#include "RecordedSource.h"
 #include "WaitUntil.h"
 
 #include "ShellCore/BackendProcess.h"
 
 #include "ZentBase/ChildProcess.h"
-#include "ZentStore/Database.h"
 
 #include <gtest/gtest.h>
 
@@ -57,18 +57,7 @@ protected:
     fs::path database() const { return root / "data" / "zent" / "modules" / "clipboard" / "clipboard.sqlite"; }
     fs::path state() const { return root / "state.json"; }
 
-    // The source the history recorded for a text, once it is there.
-    std::optional<std::string> sourceOf(const std::string& text) {
-        store::Database history(database(), [](std::string_view) {});
-        std::optional<std::string> source;
-        waitUntil([&] {
-            auto rows = history.query("SELECT source FROM entries WHERE kind = 'text' AND text = ?1", {store::sqlText(text)});
-            if (rows.empty()) return false;
-            source = store::textOf(rows[0][0]).value_or("");
-            return true;
-        }, 15s);
-        return source;
-    }
+    std::optional<std::string> sourceOf(const std::string& text) { return recordedSource(database(), text, 15s); }
 
     // SIGTERM is an orderly quit: the report is written and the backend shut down.
     JSONValue quit() {

@@ -101,6 +101,14 @@ TEST_F(PasteboardBridgeTest, NothingIsReadOrWrittenWhileNoModuleTakesChanges) {
     EXPECT_EQ(*reports[0].get("text"), JSONValue("after the pause"));
 }
 
+TEST_F(PasteboardBridgeTest, ACopyWhoseOwnerNamesNoProgramCarriesNoSource) {
+    // Here no X server says who owns the clipboard.
+    copy(textCopy("from somewhere"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(*reports[0].get("text"), JSONValue("from somewhere"));
+    EXPECT_EQ(reports[0].get("source"), nullptr);
+}
+
 TEST_F(PasteboardBridgeTest, CopiesMarkedSecretAreNeverReported) {
     struct Case {
         const char* format;

@@ -1,6 +1,7 @@
 // Every module action reached as a user would: under a private X server with a real window
 // manager (openbox), keys and the mouse from xdotool, a separate application as the paste
 // target, xclip to read the clipboard. Panel snapshots, light and dark, land in snapshots/.
+#include "RecordedSource.h"
 #include "WaitUntil.h"
 
 #include "ShellCore/BackendProcess.h"
@@ -178,6 +179,51 @@ TEST_F(ShellReachTest, ClipboardHotkeyOpensHistoryAndReturnPastesIntoTheWindowAc
     const JSONValue* key = report.get({"hotkeys", "clipboard/toggleHistory", "key"});
     ASSERT_TRUE(key);
     EXPECT_EQ(*key, JSONValue("Ctrl+Shift+V"));
+}
+
+// Like xclip: the program that opened the display exits at once, its child serves the copy
+// through a window that names no program, so nothing about the owner is left to ask. The copy
+// is then credited to the window the user is in, but never to one of the shell's own: that
+// copy came from somewhere unknown.
+TEST_F(ShellReachTest, ACopyWhoseOwnerNamesNoProgramIsNeverCreditedToTheShellsOwnActiveWindow) {
+    startWindowManager();
+    fs::path ready = root / "ready.json";
+    startShell({"clipboard"}, {"--hidden", "--dump-state", (root / "state.json").string(), "--script",
+                               writeScript({step({{"step", "dump"}, {"file", ready.string()}})}).string()});
+    fs::path database = root / "data" / "zent" / "modules" / "clipboard" / "clipboard.sqlite";
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(ready) && fs::exists(database); }, 20s)) << shell->stderrText();
+
+    // The source recorded for a copy the probe makes while `active` is the active window.
+    auto copyFromForkedChild = [&](const std::string& copied, const std::string& active) -> std::string {
+        EXPECT_EQ(activeName(), active);
+        BackendProcess copier({fs::path(ZENT_BIN_DIR) / "zent-forked-copy-probe", {"20", copied}, {}}, [](const Frame&) {});
+        if (!copier.waitForStderr("serving ", 15s)) {
+            ADD_FAILURE() << copier.stderrText();
+            return "(no copy)";
+        }
+        std::string said = copier.stderrText();
+        pid_t server = std::atoi(said.c_str() + said.find("serving ") + 8);
+        std::optional<std::string> source = recordedSource(database, copied, 15s);
+        ::kill(server, SIGTERM);
+        EXPECT_TRUE(source) << "the copy never reached the history\n" << shell->stderrText();
+        EXPECT_EQ(activeName(), active) << "the active window changed during the copy";
+        return source.value_or("(no copy)");
+    };
+
+    run({"xdotool", "key", "--clearmodifiers", "ctrl+shift+v"});
+    ASSERT_TRUE(waitUntil([] { return activeName() == "剪贴板历史"; }, 10s)) << "active: " << activeName();
+    ASSERT_EQ(trimmed(run({"xdotool", "getactivewindow", "getwindowpid"}).out), std::to_string(shell->pid()));
+    EXPECT_EQ(copyFromForkedChild("无名来源 e2e 9", "剪贴板历史"), "");
+
+    // Another program's window still takes the credit.
+    probe = std::make_unique<BackendProcess>(
+        BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-paste-probe", {(root / "typed.txt").string()}, {{"QT_QPA_PLATFORM", "xcb"}}},
+        [](const Frame&) {});
+    ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("paste-probe"); }, 10s)) << probe->stderrText();
+    run({"xdotool", "search", "--name", "^paste-probe$", "windowactivate", "--sync"});
+    ASSERT_TRUE(waitUntil([] { return activeName() == "paste-probe"; }, 5s)) << "active: " << activeName();
+    EXPECT_NE(copyFromForkedChild("无名来源 e2e 10", "paste-probe").find("paste-probe"), std::string::npos);
+    stopShell();
 }
 
 TEST_F(ShellReachTest, ScreenshotHotkeyThenDragAndReturnPutsAPngOnTheClipboard) {
