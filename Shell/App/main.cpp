@@ -8,6 +8,7 @@
 #include "SingleInstance.h"
 
 #include "ShellCore/ShellPaths.h"
+#include "ZentProto/MemoryRelease.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -16,6 +17,7 @@
 #include <iostream>
 
 int main(int argc, char** argv) {
+    zent::configureAllocator();
     QApplication app(argc, argv);
     QApplication::setApplicationName("zent-shell");
     QApplication::setQuitOnLastWindowClosed(false);  // the tray keeps it running

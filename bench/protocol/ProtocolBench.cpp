@@ -2,6 +2,7 @@
 // same text), request round trips through a real backend, and a backend's start-up and size.
 #include "ShellCore/FakeShell.h"
 #include "ZentProto/JSONValue.h"
+#include "ZentProto/MemoryRelease.h"
 
 #include <simdjson.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 using Clock = std::chrono::steady_clock;
@@ -41,6 +43,12 @@ std::string realisticMessage() {
         }));
     }
     return JSONValue::object({{"items", JSONValue(std::move(items))}, {"total", 20000}}).write();
+}
+
+long minorFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 template <class F>
@@ -83,13 +91,18 @@ void jsonFigures() {
     std::string text = realisticMessage();
     double mb = text.size() / 1e6;
     // The previous tree is freed before the clock starts, as a backend frees each frame after use.
+    // Page faults after the first rounds mean the allocator gave that memory back in between;
+    // without them a slow figure is the machine (the raw parse below drops alike).
     JSONValue value;
     double read = 1e9;
+    long faults = 0;
     for (int i = 0; i < 20; ++i) {
         value = JSONValue();
+        long before = minorFaults();
         auto start = Clock::now();
         value = JSONValue::parse(text);
         read = std::min(read, seconds(Clock::now() - start));
+        if (i >= 2) faults += minorFaults() - before;
     }
     std::string written;
     double write = bestOf(20, [&] { written = value.write(); });
@@ -100,7 +113,7 @@ void jsonFigures() {
         if (parser.parse(padded).get(root)) std::abort();
     });
     std::printf("json: message %.2f MB\n", mb);
-    std::printf("json: read to JSONValue   %7.0f MB/s (%.2f ms)\n", mb / read, read * 1e3);
+    std::printf("json: read to JSONValue   %7.0f MB/s (%.2f ms), %ld page faults in rounds 3-20\n", mb / read, read * 1e3, faults);
     std::printf("json: raw simdjson parse  %7.0f MB/s (%.2f ms)\n", mb / raw, raw * 1e3);
     std::printf("json: write from JSONValue %6.0f MB/s (%.2f ms)\n", mb / write, write * 1e3);
     nodeFigures(text);
@@ -188,6 +201,9 @@ void startupFigures() {
 }  // namespace
 
 int main() {
+    // The allocator set up as in every backend and the shell: its thresholds decide whether a
+    // message's memory is kept for the next one or faulted in again.
+    zent::configureAllocator();
     jsonFigures();
     roundTripFigures();
     startupFigures();

@@ -4,7 +4,6 @@
 #include "ZentProto/LineFramer.h"
 #include "ZentProto/MemoryRelease.h"
 
-#include <malloc.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <signal.h>
@@ -136,10 +135,7 @@ void endProcess(int status) {
 void run(const std::string& id, const std::string& version, std::function<Router(Context&)> setup) {
     // A shell that goes away must not kill us with SIGPIPE in the middle of a write.
     ::signal(SIGPIPE, SIG_IGN);
-    // Large blocks (a long frame and its copies) are mapped and unmapped on their own. Left to
-    // itself the allocator raises this threshold after the first large block it frees, and a
-    // thread's heap then keeps the next ones at their peak for good.
-    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    configureAllocator();
     // Everything a backend keeps is the user's own (histories, agendas, paths, notes): files
     // and folders it creates, by whatever means (SQLite's side files included), are private.
     ::umask(077);

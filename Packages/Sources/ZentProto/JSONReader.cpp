@@ -2,7 +2,7 @@
 // depth) into a flat tape that is cheap to walk, and values are built from it. A number that
 // parser cannot hold (an integer beyond 64 bits) sends the text down the on-demand parser
 // instead, which builds values as the tokens go by and reads such integers as doubles. Both
-// paths draw the depth line at the same place and share how lists and members are gathered.
+// paths draw the depth line at the same place and share how members are collected.
 #include "ZentProto/JSONValue.h"
 #include "ZentProto/MemoryRelease.h"
 #include "ZentProto/UnicodeText.h"
@@ -64,8 +64,8 @@ void fit(Parser& parser, std::size_t size, std::size_t depth) {
     if (auto error = parser.allocate(std::max<std::size_t>(size, 64 * 1024), depth)) refuse(error);
 }
 
-// One list per depth for the on-demand path, kept between texts; a throw leaves them to be
-// cleared on next use.
+// One list per depth for the on-demand path, which learns a container's count only at its end;
+// kept between texts, and a throw leaves them to be cleared on next use.
 std::vector<std::vector<JSONValue>>& itemScratch() {
     thread_local std::vector<std::vector<JSONValue>> lists;
     return lists;
@@ -155,33 +155,32 @@ class JSONReaderAccess {
 public:
     // From the tree parser's tape: already checked, so no access can fail. The sink constructs
     // the value in its list from the arguments it is given: scalars are born with their case,
-    // and containers are filled once added, their items gathered first so that each list is
-    // one exact allocation.
+    // and containers are filled once added. The tape knows each container's count, so every
+    // list is one exact allocation and each value is built where it stays, never moved.
     template <class Sink>
     static void place(dom::element element, std::size_t depth, Sink& sink) {
         switch (element.type()) {
             case dom::element_type::ARRAY: {
                 checkDepth(depth);
                 JSONValue& value = sink.emplace(JSONValue::Array());
-                auto& gathered = scratchAt(itemScratch(), depth);
-                ItemList items{gathered};
+                auto& target = std::get<JSONValue::Array>(value.storage_);
                 dom::array array = element.get_array().value_unsafe();
+                target.reserve(array.size());
+                ItemList items{target};
                 for (dom::element child : array) place(child, depth + 1, items);
-                moveGathered(gathered, std::get<JSONValue::Array>(value.storage_));
                 return;
             }
             case dom::element_type::OBJECT: {
                 checkDepth(depth);
                 JSONValue& value = sink.emplace(JSONObject());
-                auto& gathered = scratchAt(memberScratch(), depth);
-                MemberList members(gathered);
+                auto& target = std::get<JSONObject>(value.storage_);
                 dom::object object = element.get_object().value_unsafe();
+                target.members_.reserve(object.size());
+                MemberList members(target.members_);
                 for (dom::key_value_pair field : object) {
                     members.nextKey(field.key);
                     place(field.value, depth + 1, members);
                 }
-                auto& target = std::get<JSONObject>(value.storage_);
-                moveGathered(gathered, target.members_);
                 if (members.needsNormalising()) target.normalise();
                 return;
             }

@@ -1,6 +1,7 @@
 // The runtime driven as the shell drives it: the real test backend behind pipes.
 #include "BackendTestOptions.h"
 #include "ZentTesting/HostileLines.h"
+#include "ZentProto/MemoryRelease.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,21 @@ TEST(RuntimeEndToEnd, DeepNestingOfEightMebibytesIsAnUnreadableFrame) {
     EXPECT_TRUE(shell.backend().running());
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer keeps freed memory on purpose
     // Memory goes back once the frame is gone: no buffer stays at its peak.
+    EXPECT_LT(residentKiB(shell.backend().pid()), 10 * 1024);
+#endif
+}
+
+// A large frame that reads well leaves a big tree of values behind; the memory goes back too.
+TEST(RuntimeEndToEnd, ALargeReadableFrameGivesItsMemoryBack) {
+    FakeShell shell(testBackendOptions());
+    JSONValue::Array items;
+    for (int i = 0; i < 60000; ++i)
+        items.push_back(JSONValue::object({{"id", i}, {"preview", "会议纪要:下午三点 plain words"}, {"source", "com.example.editor"}}));
+    JSONValue large = JSONValue::object({{"items", JSONValue(std::move(items))}});
+    ASSERT_GT(large.write().size(), zent::largeFrameBytes);
+    EXPECT_EQ(shell.request("test.echo", large, 20.0), large);
+    EXPECT_EQ(shell.request("test.echo", JSONValue(3), 20.0), JSONValue(3));
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer keeps freed memory on purpose
     EXPECT_LT(residentKiB(shell.backend().pid()), 10 * 1024);
 #endif
 }
