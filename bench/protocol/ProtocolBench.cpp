@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using Clock = std::chrono::steady_clock;
@@ -139,8 +140,35 @@ void printLoad() {
     std::printf("rpc: load average %s (1 min) %s (5 min)\n", one.c_str(), five.c_str());
 }
 
+// The floor for one-at-a-time round trips on this machine: one byte to a child process and
+// back through two pipes, two wake-ups per trip and nothing else.
+void pipeFloorFigure() {
+    int there[2], back[2];
+    if (::pipe(there) != 0 || ::pipe(back) != 0) std::abort();
+    pid_t child = ::fork();
+    if (child == 0) {
+        char byte;
+        while (::read(there[0], &byte, 1) == 1)
+            if (::write(back[1], &byte, 1) != 1) break;
+        ::_exit(0);
+    }
+    ::close(there[0]);
+    ::close(back[1]);
+    const int count = 20000;
+    char byte = 'x';
+    auto start = Clock::now();
+    for (int i = 0; i < count; ++i)
+        if (::write(there[1], &byte, 1) != 1 || ::read(back[0], &byte, 1) != 1) std::abort();
+    double rate = count / seconds(Clock::now() - start);
+    ::close(there[1]);
+    ::close(back[0]);
+    ::waitpid(child, nullptr, 0);
+    std::printf("rpc: bare pipe ping-pong %8.0f per s (the floor for one at a time)\n", rate);
+}
+
 void roundTripFigures() {
     printLoad();
+    pipeFloorFigure();
     zent::shell::FakeShell shell(backendOptions());
     shell.request("test.echo", JSONValue(0));
     const int count = 5000;
