@@ -147,6 +147,8 @@ void pipeFloorFigure() {
     if (::pipe(there) != 0 || ::pipe(back) != 0) std::abort();
     pid_t child = ::fork();
     if (child == 0) {
+        ::close(there[1]);  // else it never sees the end of its input
+        ::close(back[0]);
         char byte;
         while (::read(there[0], &byte, 1) == 1)
             if (::write(back[1], &byte, 1) != 1) break;
@@ -226,6 +228,26 @@ void startupFigures() {
     std::printf("start: idle backend RSS %ld KB\n", rss);
 }
 
+// What a backend holds after 20 rounds of 16 medium frames (about 300 KB each) in flight: right
+// after them, and once its input has been quiet long enough for the free heap to go back.
+void memoryAfterTrafficFigures() {
+    zent::shell::FakeShell shell(backendOptions());
+    auto& backend = shell.backend();
+    JSONValue::Array items;
+    for (int i = 0; i < 5000; ++i) items.push_back(JSONValue::object({{"id", i}, {"preview", "会议纪要:下午三点 plain words"}}));
+    const JSONValue medium = JSONValue::object({{"items", JSONValue(std::move(items))}});
+    long idle = residentKB(backend.pid());
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::uint64_t> ids;
+        for (int i = 0; i < 16; ++i) ids.push_back(backend.startRequest("test.echo", medium));
+        for (std::uint64_t id : ids) backend.awaitAnswer(id, "test.echo", 30.0);
+    }
+    long busy = residentKB(backend.pid());
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    std::printf("memory: backend RSS %ld KB idle, %ld KB after 16 x 300 KB in flight, %ld KB 6 s later\n", idle, busy,
+                residentKB(backend.pid()));
+}
+
 }  // namespace
 
 int main() {
@@ -235,4 +257,5 @@ int main() {
     jsonFigures();
     roundTripFigures();
     startupFigures();
+    memoryAfterTrafficFigures();
 }

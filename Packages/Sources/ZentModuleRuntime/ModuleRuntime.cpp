@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <deque>
 
@@ -63,6 +64,9 @@ struct StdinReader {
     bool largeSeen = false;
 };
 
+// Reads of standard input so far: the parent watch tells quiet spells from traffic by it.
+std::atomic<std::uint64_t> inputReads{0};
+
 void* readStdin(void* argument) {
     auto* reader = static_cast<StdinReader*>(argument);
     std::string chunk(64 * 1024, '\0');
@@ -78,6 +82,7 @@ void* readStdin(void* argument) {
             ssize_t count = ::read(STDIN_FILENO, chunk.data(), chunk.size());
             if (count < 0 && errno == EINTR) continue;
             if (count <= 0) ModuleRuntime::endProcess(0);
+            inputReads.fetch_add(1, std::memory_order_relaxed);
             std::int64_t droppedBefore = reader->framer.dropped();
             for (std::string& line : reader->framer.push(std::string_view(chunk.data(), static_cast<std::size_t>(count)))) {
                 if (line.size() > largeFrameBytes) reader->largeSeen = true;
@@ -107,10 +112,22 @@ void* readStdin(void* argument) {
 
 void* watchParent(void* argument) {
     pid_t parent = static_cast<pid_t>(reinterpret_cast<intptr_t>(argument));
+    std::uint64_t readsSeen = 0;
+    bool gaveBack = true;
     for (;;) {
         ::sleep(2);
         pid_t now = ::getppid();
         if (now != parent || now == 1) ModuleRuntime::endProcess(0);
+        // Each thread's heap keeps up to a large frame's worth of free memory for the next
+        // message; once input has been quiet for a whole round, what the traffic left goes back.
+        std::uint64_t reads = inputReads.load(std::memory_order_relaxed);
+        if (reads != readsSeen) {
+            readsSeen = reads;
+            gaveBack = false;
+        } else if (!gaveBack) {
+            giveBackFreeMemory();
+            gaveBack = true;
+        }
     }
 }
 
