@@ -341,7 +341,7 @@ void BackendProcess::readStdout() {
                 ++readerWaitsForTurn_;
                 turnFree_.wait(lock, [&] { return !turnTaken_; });
                 --readerWaitsForTurn_;
-                if (turnTaken_ || !(linesLeft_ || outputEnded_)) continue;
+                if (!linesLeft_ && !outputEnded_) continue;
             }
             if (outputEnded_) break;
             turnTaken_ = true;
@@ -384,21 +384,21 @@ BackendProcess::Read BackendProcess::readChunk(bool mayRunCalls) {
             largest = std::max(largest, lines[i].size());
             continue;
         }
-        if (frame.isCall()) {
-            settleAnswers(answers);  // in the order the backend wrote them
-            if (!mayRunCalls) {
-                leftLines_.assign(std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(i)),
-                                  std::make_move_iterator(lines.end()));
-                std::lock_guard guard(mutex_);
-                linesLeft_ = true;  // the reader thread is woken when the turn is given back
-                break;
-            }
-            largest = std::max(largest, lines[i].size());
-            if (onCall_) onCall_(frame);
-            continue;
+        if (frame.isCall()) settleAnswers(answers);  // in the order the backend wrote them
+        if (frame.isCall() && !mayRunCalls) {
+            leftLines_.assign(std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(i)),
+                              std::make_move_iterator(lines.end()));
+            std::lock_guard guard(mutex_);
+            linesLeft_ = true;  // the reader thread is woken when the turn is given back
+            break;
         }
+        // Lines left to the reader thread count there, once it has freed them.
         largest = std::max(largest, lines[i].size());
-        if (frame.id) answers.push_back(std::move(frame));
+        if (frame.isCall()) {
+            if (onCall_) onCall_(frame);
+        } else if (frame.id) {
+            answers.push_back(std::move(frame));
+        }
     }
     settleAnswers(answers);
     lines.clear();
