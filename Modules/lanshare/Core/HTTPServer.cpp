@@ -212,14 +212,28 @@ void HTTPServer::closeExpired() {
     }
 }
 
-bool HTTPServer::makeRoom() {
+bool HTTPServer::makeRoom(const std::string& client) {
     if (connections_.size() < options_.maxConnections) return true;
     Connection* oldest = nullptr;
     for (const auto& [fd, connection] : connections_)
         if (connection->phase != Connection::Phase::writing && (!oldest || connection->lastActive < oldest->lastActive))
             oldest = connection.get();
-    if (!oldest) return false;  // every one is busy sending an answer: the newcomer is turned away
-    close(*oldest);
+    if (oldest) {
+        close(*oldest);
+        return true;
+    }
+    // Every place is busy sending an answer. The address holding the most gives one up, its
+    // least active, as long as it holds more than the newcomer's would then: several peers
+    // each within their share still cannot keep a new one out.
+    const auto top = std::max_element(perAddress_.begin(), perAddress_.end(),
+                                      [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto mine = perAddress_.find(client);
+    const std::size_t held = mine == perAddress_.end() ? 0 : mine->second;
+    if (top == perAddress_.end() || top->second <= held + 1) return false;
+    for (const auto& [fd, connection] : connections_)
+        if (connection->client == top->first && (!oldest || connection->lastActive < oldest->lastActive))
+            oldest = connection.get();
+    abort(*oldest);
     return true;
 }
 
@@ -242,7 +256,7 @@ void HTTPServer::acceptAll() {
         std::string client = clientAddress(peer, length);
         // Checked before making room: a peer over its share never pushes another client out.
         const auto held = perAddress_.find(client);
-        if ((held != perAddress_.end() && held->second >= options_.connectionsPerAddress) || !makeRoom()) {
+        if ((held != perAddress_.end() && held->second >= options_.connectionsPerAddress) || !makeRoom(client)) {
             ::close(fd);
             continue;
         }

@@ -26,7 +26,8 @@ struct HTTPServerOptions {
     std::function<void(std::string_view line)> diagnostics;
     // The time the connection limits are measured in; a steady clock when null.
     std::function<std::int64_t()> monotonicMs;
-    // Past the cap the oldest connection still waiting for its head makes room for a new one.
+    // Past the cap the oldest connection still waiting for its head makes room for a new one;
+    // when all are sending, the address holding the most gives one up.
     std::size_t maxConnections = 256;
     // One peer may hold this many connections at once; more from the same address are closed
     // at once, so no single client can take every place.
@@ -69,7 +70,7 @@ private:
 
     void run();
     void acceptAll();
-    bool makeRoom();
+    bool makeRoom(const std::string& client);
     void closeExpired();
     void service(Connection& connection, std::uint32_t events);
     void readHead(Connection& connection);

@@ -370,36 +370,40 @@ TEST_F(HTTPServerTest, SlowAndSilentClientsDoNotHoldUpOthers) {
     EXPECT_EQ(slow.body.size(), 16u * 1024 * 1024);
 }
 
-// One peer opening download after download and never reading them cannot lock anyone else out:
-// past its share its connections are closed at once, and the others find room.
-TEST_F(HTTPServerTest, OnePeerHoldingManyStalledDownloadsLeavesRoomForOthers) {
+// Peers opening download after download and never reading them cannot lock anyone else out:
+// past its share a peer's connections are closed at once, and when the places are all taken by
+// peers within their shares, the one holding the most gives one up to a newcomer.
+TEST_F(HTTPServerTest, PeersHoldingStalledDownloadsLeaveRoomForOthers) {
     sparseFile("share/large.bin", 64ull * 1024 * 1024);
     HTTPServer::Options options;
     options.maxConnections = 8;
     options.connectionsPerAddress = 4;
     startServer(tree / "share", options);
 
-    const testing::RawConnectionOptions greedy{.source = "127.0.0.1"}, other{.source = "127.0.0.2"};
     std::vector<std::unique_ptr<RawConnection>> stalled;
-    int served = 0;
-    for (int i = 0; i < 12; ++i) {
-        stalled.push_back(std::make_unique<RawConnection>("127.0.0.1", port, greedy));
-        try {
-            stalled.back()->send(getRequest("/dl/large.bin"));
-        } catch (const std::system_error&) {
-            continue;  // already closed by the server
+    auto stall = [&](const std::string& source, int count) {
+        int served = 0;
+        for (int i = 0; i < count; ++i) {
+            stalled.push_back(std::make_unique<RawConnection>("127.0.0.1", port, testing::RawConnectionOptions{.source = source}));
+            try {
+                stalled.back()->send(getRequest("/dl/large.bin"));
+            } catch (const std::system_error&) {
+                continue;  // already closed by the server
+            }
+            if (!stalled.back()->readSome(1, 2s).empty()) ++served;
         }
-        if (!stalled.back()->readSome(1, 2s).empty()) ++served;
-    }
-    EXPECT_EQ(served, 4);
+        return served;
+    };
+    EXPECT_EQ(stall("127.0.0.1", 12), 4);
+    EXPECT_EQ(stall("127.0.0.3", 6), 4);  // every place is now taken by a download nobody reads
 
     const auto started = std::chrono::steady_clock::now();
-    RawConnection answered("127.0.0.1", port, other);
+    RawConnection answered("127.0.0.1", port, {.source = "127.0.0.2"});
     answered.send(getRequest("/dl/thousand.bin"));
     EXPECT_EQ(testing::parseResponse(answered.readAll(2s)).body, patternBytes(1000, 1));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 
-    // Once the peer lets its downloads go, its places are free again.
+    // Once the peers let their downloads go, their places are free again.
     for (auto& connection : stalled) connection->resetNow();
     bool servedAgain = false;
     for (const auto deadline = std::chrono::steady_clock::now() + 5s; !servedAgain && std::chrono::steady_clock::now() < deadline;)

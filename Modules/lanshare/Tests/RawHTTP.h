@@ -23,7 +23,7 @@ struct RawResponse {
 };
 
 struct RawConnectionOptions {
-    std::string source;     // the local address to speak from ("127.0.0.2"); the system's pick when empty
+    std::string source{};   // the local address to speak from ("127.0.0.2"); the system's pick when empty
     int receiveBuffer = 0;  // a fixed receive buffer in bytes, bounding what the server can push ahead
 };
 
