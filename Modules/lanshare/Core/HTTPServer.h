@@ -81,6 +81,8 @@ private:
     // Closes with a reset: the bytes still queued for a client that does not read are dropped
     // at once instead of being held until it does.
     void abort(Connection& connection);
+    // True for a download whose window is over and moved less than the floor; a window that
+    // kept pace gives way to the next one.
     bool tooSlow(Connection& connection, std::int64_t now) const;
     void bindAndListen();
 

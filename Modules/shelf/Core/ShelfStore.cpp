@@ -112,21 +112,22 @@ std::vector<ShelfItem> ShelfStore::add(const std::vector<std::string>& paths) {
     std::lock_guard guard(lock_);
     for (const std::string& path : paths)
         if (path.empty() || path.front() != '/') throw zent::RPCError(zent::RPC::invalidParams, "只能加入绝对路径:" + path);
-    std::vector<std::optional<zent::PinnedItem>> found;
-    for (const std::string& path : paths) {
-        found.push_back(pinned(path));
-        if (!found.back()) continue;
-        // A device, pipe or socket is no document: reading one may never end, and moving one
-        // away would break the system. A link to one is refused too.
-        const auto followed = found.back()->look(true);
-        if (!zent::isPlainKind(found.back()->status().st_mode) || (followed && !zent::isPlainKind(followed->st_mode)))
+    // A device, pipe or socket is no document: reading one may never end, and moving one away
+    // would break the system. A link to one is refused too.
+    const auto plain = [](const zent::PinnedItem& item) {
+        const auto followed = item.look(true);
+        return zent::isPlainKind(item.status().st_mode) && (!followed || zent::isPlainKind(followed->st_mode));
+    };
+    for (const std::string& path : paths)
+        if (const auto item = pinned(path); item && !plain(*item))
             throw zent::RPCError(zent::RPC::invalidParams, "只能加入文件、文件夹或链接:" + path);
-    }
     std::vector<ShelfItem> items = read();
     std::unordered_set<std::string> listed;
     for (const ShelfItem& item : items) listed.insert(item.path);
-    for (const std::optional<zent::PinnedItem>& item : found) {
-        if (!item) continue;
+    for (const std::string& given : paths) {
+        // Pinned afresh, one at a time: a long list never holds a descriptor per path.
+        const auto item = pinned(given);
+        if (!item || !plain(*item)) continue;
         // Links are followed: a link to a folder is a folder, a dangling link is gone.
         const auto followed = item->look(true);
         if (!followed) continue;
