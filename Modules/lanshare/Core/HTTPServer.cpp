@@ -204,7 +204,13 @@ void HTTPServer::closeExpired() {
         if (headLate || now - connection->lastActive >= idleTimeoutMs) expired.push_back(fd);
         else if (tooSlow(*connection, now)) slow.push_back(fd);
     }
-    for (int fd : expired) close(*connections_.at(fd));
+    for (int fd : expired) {
+        // A download cut short is reset: a graceful close would leave what the buffers hold to
+        // be sent, the end of the answer behind it, to a client that may never read it.
+        Connection& connection = *connections_.at(fd);
+        if (connection.phase == Connection::Phase::writing) abort(connection);
+        else close(connection);
+    }
     for (int fd : slow) {
         Connection& connection = *connections_.at(fd);
         options_.diagnostics("下载太慢,已断开:" + connection.client);

@@ -449,6 +449,21 @@ TEST_F(HTTPServerTest, ADownloadSlowerThanTheFloorIsDroppedAndOneKeepingPaceIsNo
     EXPECT_THAT(lines, ::testing::ElementsAre("下载太慢,已断开:127.0.0.1"));
 }
 
+// A download that moved nothing for the idle time is reset, not closed behind what the buffers
+// still hold: the client learns at once, and nothing stays queued for it.
+TEST_F(HTTPServerTest, ADownloadIdleForTooLongIsReset) {
+    sparseFile("share/large.bin", 64ull * 1024 * 1024);
+    HTTPServer::Options options;
+    options.minimumBytesPerSecond = 0;  // the idle time alone is tried here
+    startServer(tree / "share", options);
+    RawConnection stalled("127.0.0.1", port, {.receiveBuffer = 65536});
+    stalled.send(getRequest("/dl/large.bin"));
+    ASSERT_FALSE(stalled.readSome(1).empty());
+    EXPECT_FALSE(stalled.droppedBy(50ms));
+    monotonic = HTTPServer::idleTimeoutMs;
+    EXPECT_TRUE(stalled.droppedBy(5s));
+}
+
 TEST_F(HTTPServerTest, AClientThatHangsUpMidDownloadHarmsNoOne) {
     tree.put("share/large.bin", patternBytes(16 * 1024 * 1024, 4));
     startServer();
