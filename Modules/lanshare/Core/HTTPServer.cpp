@@ -34,6 +34,10 @@ struct HTTPServer::Connection {
     std::size_t drained = 0;
     std::int64_t opened = 0;      // ms of the monotonic clock
     std::int64_t lastActive = 0;  // the last byte in or out
+    std::uint64_t moved = 0;      // bytes of the answer out so far
+    // The current window of the transfer rate: when it began and what had moved by then.
+    std::int64_t windowStart = 0;
+    std::uint64_t movedAtWindowStart = 0;
 };
 
 namespace {
@@ -180,25 +184,62 @@ void HTTPServer::run() {
     }
 }
 
+bool HTTPServer::tooSlow(Connection& connection, std::int64_t now) const {
+    if (connection.phase != Connection::Phase::writing || now - connection.windowStart < options_.rateWindowMs) return false;
+    const std::uint64_t moved = connection.moved - connection.movedAtWindowStart;
+    const std::int64_t elapsed = now - connection.windowStart;
+    if (static_cast<long double>(moved) * 1000 < static_cast<long double>(options_.minimumBytesPerSecond) * elapsed)
+        return true;
+    connection.windowStart = now;
+    connection.movedAtWindowStart = connection.moved;
+    return false;
+}
+
 void HTTPServer::closeExpired() {
     const std::int64_t now = options_.monotonicMs();
-    std::vector<int> expired;
+    std::vector<int> expired, slow;
     for (const auto& [fd, connection] : connections_) {
         const bool headLate =
             connection->phase == Connection::Phase::readingHead && now - connection->opened >= headTimeoutMs;
         if (headLate || now - connection->lastActive >= idleTimeoutMs) expired.push_back(fd);
+        else if (tooSlow(*connection, now)) slow.push_back(fd);
     }
-    for (int fd : expired) close(*connections_.at(fd));
+    for (int fd : expired) {
+        // A download cut short is reset: a graceful close would leave what the buffers hold to
+        // be sent, the end of the answer behind it, to a client that may never read it.
+        Connection& connection = *connections_.at(fd);
+        if (connection.phase == Connection::Phase::writing) abort(connection);
+        else close(connection);
+    }
+    for (int fd : slow) {
+        Connection& connection = *connections_.at(fd);
+        options_.diagnostics("下载太慢,已断开:" + connection.client);
+        abort(connection);
+    }
 }
 
-bool HTTPServer::makeRoom() {
-    if (connections_.size() < maxConnections) return true;
+bool HTTPServer::makeRoom(const std::string& client) {
+    if (connections_.size() < options_.maxConnections) return true;
     Connection* oldest = nullptr;
     for (const auto& [fd, connection] : connections_)
         if (connection->phase != Connection::Phase::writing && (!oldest || connection->lastActive < oldest->lastActive))
             oldest = connection.get();
-    if (!oldest) return false;  // every one is busy sending an answer: the newcomer is turned away
-    close(*oldest);
+    if (oldest) {
+        close(*oldest);
+        return true;
+    }
+    // Every place is busy sending an answer. The address holding the most gives one up, its
+    // least active, as long as it holds more than the newcomer's would then: several peers
+    // each within their share still cannot keep a new one out.
+    const auto top = std::max_element(perAddress_.begin(), perAddress_.end(),
+                                      [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto mine = perAddress_.find(client);
+    const std::size_t held = mine == perAddress_.end() ? 0 : mine->second;
+    if (top == perAddress_.end() || top->second <= held + 1) return false;
+    for (const auto& [fd, connection] : connections_)
+        if (connection->client == top->first && (!oldest || connection->lastActive < oldest->lastActive))
+            oldest = connection.get();
+    abort(*oldest);
     return true;
 }
 
@@ -218,14 +259,17 @@ void HTTPServer::acceptAll() {
             }
             return;  // EAGAIN, or a connection that died while queued
         }
-        if (!makeRoom()) {
+        std::string client = clientAddress(peer, length);
+        // Checked before making room: a peer over its share never pushes another client out.
+        const auto held = perAddress_.find(client);
+        if ((held != perAddress_.end() && held->second >= options_.connectionsPerAddress) || !makeRoom(client)) {
             ::close(fd);
             continue;
         }
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
         connection->opened = connection->lastActive = options_.monotonicMs();
-        connection->client = clientAddress(peer, length);
+        connection->client = std::move(client);
         epoll_event event{};
         event.events = EPOLLIN;
         event.data.fd = fd;
@@ -233,6 +277,7 @@ void HTTPServer::acceptAll() {
             ::close(fd);
             continue;
         }
+        ++perAddress_[connection->client];
         connections_[fd] = std::move(connection);
     }
 }
@@ -267,6 +312,7 @@ void HTTPServer::readHead(Connection& connection) {
         connection.buffer.clear();
         connection.buffer.shrink_to_fit();
         connection.phase = Connection::Phase::writing;
+        connection.windowStart = options_.monotonicMs();
         writeReply(connection);
         return;
     }
@@ -286,6 +332,7 @@ void HTTPServer::writeReply(Connection& connection) {
             return close(connection);
         }
         connection.sent += static_cast<std::size_t>(written);
+        connection.moved += static_cast<std::uint64_t>(written);
         connection.lastActive = options_.monotonicMs();
         if (connection.sent < reply.bytes.size()) return watch(connection, EPOLLOUT);
     }
@@ -299,6 +346,7 @@ void HTTPServer::writeReply(Connection& connection) {
             return close(connection);
         }
         if (written > 0) {
+            connection.moved += static_cast<std::uint64_t>(written);
             connection.lastActive = options_.monotonicMs();
             reply.offset += written;
             reply.length -= written;
@@ -333,8 +381,16 @@ void HTTPServer::watch(Connection& connection, std::uint32_t events) {
     if (::epoll_ctl(epollFD_, EPOLL_CTL_MOD, connection.fd, &event) != 0) close(connection);
 }
 
+void HTTPServer::abort(Connection& connection) {
+    const linger reset{1, 0};
+    ::setsockopt(connection.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(connection);
+}
+
 void HTTPServer::close(Connection& connection) {
     const int fd = connection.fd;
+    if (auto held = perAddress_.find(connection.client); held != perAddress_.end() && --held->second == 0)
+        perAddress_.erase(held);
     ::epoll_ctl(epollFD_, EPOLL_CTL_DEL, fd, nullptr);
     ::close(fd);
     connections_.erase(fd);  // destroys the connection: nothing may touch it after this

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 namespace lanshare {
 
@@ -25,6 +26,16 @@ struct HTTPServerOptions {
     std::function<void(std::string_view line)> diagnostics;
     // The time the connection limits are measured in; a steady clock when null.
     std::function<std::int64_t()> monotonicMs;
+    // Past the cap the oldest connection still waiting for its head makes room for a new one;
+    // when all are sending, the address holding the most gives one up.
+    std::size_t maxConnections = 256;
+    // One peer may hold this many connections at once; more from the same address are closed
+    // at once, so no single client can take every place.
+    std::size_t connectionsPerAddress = 16;
+    // A download that moves fewer than minimumBytesPerSecond over a whole window is dropped:
+    // a reader that stalls (or trickles) cannot keep its place for good.
+    std::int64_t minimumBytesPerSecond = 4096;
+    std::int64_t rateWindowMs = 30000;
 };
 
 class HTTPServer {
@@ -36,12 +47,10 @@ public:
     static constexpr std::size_t readChunk = 16384;
     static constexpr std::size_t headLimit = 32768;
     static constexpr std::int64_t bodyChunk = 262144;
-    // One client must not hold the share: a head has this long to arrive whole, a connection
-    // that moves no byte this long is closed, and past the cap the oldest connection still
-    // waiting for its head makes room for a new one.
+    // One client must not hold the share: a head has this long to arrive whole, and a
+    // connection that moves no byte this long is closed.
     static constexpr std::int64_t headTimeoutMs = 10000;
     static constexpr std::int64_t idleTimeoutMs = 30000;
-    static constexpr std::size_t maxConnections = 256;
 
     // Nothing listens yet. Throws std::system_error when no socket can be had.
     HTTPServer(std::uint16_t port, const std::filesystem::path& root, RequestHandler::LogSink onLog, Options options = {});
@@ -61,7 +70,7 @@ private:
 
     void run();
     void acceptAll();
-    bool makeRoom();
+    bool makeRoom(const std::string& client);
     void closeExpired();
     void service(Connection& connection, std::uint32_t events);
     void readHead(Connection& connection);
@@ -69,6 +78,12 @@ private:
     void drain(Connection& connection);
     void watch(Connection& connection, std::uint32_t events);
     void close(Connection& connection);
+    // Closes with a reset: the bytes still queued for a client that does not read are dropped
+    // at once instead of being held until it does.
+    void abort(Connection& connection);
+    // True for a download whose window is over and moved less than the floor; a window that
+    // kept pace gives way to the next one.
+    bool tooSlow(Connection& connection, std::int64_t now) const;
     void bindAndListen();
 
     RequestHandler handler_;
@@ -80,6 +95,7 @@ private:
     int wakeFD_ = -1;
     bool acceptPaused_ = false;
     std::map<int, std::unique_ptr<Connection>> connections_;
+    std::unordered_map<std::string, std::size_t> perAddress_;  // open connections by client address
     std::unique_ptr<BonjourAdvertiser> advertiser_;
     std::thread loop_;
 };

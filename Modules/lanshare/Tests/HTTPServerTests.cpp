@@ -59,8 +59,7 @@ protected:
     }
     void TearDown() override { server.reset(); }
 
-    void startServer(const std::filesystem::path& root) {
-        HTTPServer::Options options;
+    void startServer(const std::filesystem::path& root, HTTPServer::Options options = {}) {
         options.clock = &clock;
         options.advertise = false;
         options.monotonicMs = [this] { return monotonic.load(); };
@@ -72,6 +71,10 @@ protected:
         ASSERT_NE(port, 0);
     }
     void startServer() { startServer(tree / "share"); }
+    void sparseFile(const std::string& relative, std::uintmax_t size) {
+        std::ofstream(tree / relative).close();
+        std::filesystem::resize_file(tree / relative, size);
+    }
 
     std::vector<LanLog> logs() {
         std::lock_guard guard(mutex);
@@ -321,7 +324,9 @@ TEST_F(HTTPServerTest, ThousandsOfHalfSentRequestsDoNotStopAnotherClient) {
     rlimit lowered = saved;
     lowered.rlim_cur = 2048;  // the 1,100 client ends are held here too
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    startServer();
+    HTTPServer::Options options;
+    options.connectionsPerAddress = 2048;  // all from one address here: the overall cap is what is tried
+    startServer(tree / "share", options);
     {
         std::vector<std::unique_ptr<RawConnection>> halfOpen;
         for (int i = 0; i < 1100; ++i) {
@@ -363,6 +368,100 @@ TEST_F(HTTPServerTest, SlowAndSilentClientsDoNotHoldUpOthers) {
     // The slow reader's transfer is still whole when it finally reads.
     const RawResponse slow = testing::parseResponse(slowReader.readAll());
     EXPECT_EQ(slow.body.size(), 16u * 1024 * 1024);
+}
+
+// Peers opening download after download and never reading them cannot lock anyone else out:
+// past its share a peer's connections are closed at once, and when the places are all taken by
+// peers within their shares, the one holding the most gives one up to a newcomer.
+TEST_F(HTTPServerTest, PeersHoldingStalledDownloadsLeaveRoomForOthers) {
+    sparseFile("share/large.bin", 64ull * 1024 * 1024);
+    HTTPServer::Options options;
+    options.maxConnections = 8;
+    options.connectionsPerAddress = 4;
+    startServer(tree / "share", options);
+
+    std::vector<std::unique_ptr<RawConnection>> stalled;
+    auto stall = [&](const std::string& source, int count) {
+        int served = 0;
+        for (int i = 0; i < count; ++i) {
+            stalled.push_back(std::make_unique<RawConnection>("127.0.0.1", port, testing::RawConnectionOptions{.source = source}));
+            try {
+                stalled.back()->send(getRequest("/dl/large.bin"));
+            } catch (const std::system_error&) {
+                continue;  // already closed by the server
+            }
+            if (!stalled.back()->readSome(1, 2s).empty()) ++served;
+        }
+        return served;
+    };
+    EXPECT_EQ(stall("127.0.0.1", 12), 4);
+    EXPECT_EQ(stall("127.0.0.3", 6), 4);  // every place is now taken by a download nobody reads
+
+    const auto started = std::chrono::steady_clock::now();
+    RawConnection answered("127.0.0.1", port, {.source = "127.0.0.2"});
+    answered.send(getRequest("/dl/thousand.bin"));
+    EXPECT_EQ(testing::parseResponse(answered.readAll(2s)).body, patternBytes(1000, 1));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+
+    // Once the peers let their downloads go, their places are free again.
+    for (auto& connection : stalled) connection->resetNow();
+    bool servedAgain = false;
+    for (const auto deadline = std::chrono::steady_clock::now() + 5s; !servedAgain && std::chrono::steady_clock::now() < deadline;)
+        servedAgain = roundTrip(port, getRequest("/dl/thousand.bin")).status == 200;
+    EXPECT_TRUE(servedAgain);
+}
+
+// A download that moves less than the floor over a whole window is dropped; one that keeps pace
+// runs to its end.
+TEST_F(HTTPServerTest, ADownloadSlowerThanTheFloorIsDroppedAndOneKeepingPaceIsNot) {
+    constexpr std::uintmax_t size = 96ull * 1024 * 1024;
+    sparseFile("share/large.bin", size);
+    HTTPServer::Options options;
+    options.rateWindowMs = 1000;
+    options.minimumBytesPerSecond = 32 * 1024 * 1024;  // well above what the socket buffers take ahead
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+    options.diagnostics = [&](std::string_view line) {
+        std::lock_guard guard(linesMutex);
+        lines.emplace_back(line);
+    };
+    startServer(tree / "share", options);
+
+    RawConnection stalled("127.0.0.1", port, {.receiveBuffer = 65536});
+    stalled.send(getRequest("/dl/large.bin"));
+    ASSERT_FALSE(stalled.readSome(1).empty());
+    RawConnection keeping("127.0.0.1", port);
+    keeping.send(getRequest("/dl/large.bin"));
+    const std::string head = keeping.readSome(4096);
+    const std::size_t headEnd = head.find("\r\n\r\n");
+    ASSERT_NE(headEnd, std::string::npos);
+    std::size_t body = head.size() - headEnd - 4;
+    body += keeping.readAway(size / 2 - body);
+    ASSERT_EQ(body, size / 2);
+
+    monotonic = 1000;  // one window on: the stalled one moved only what the buffers took
+    EXPECT_TRUE(stalled.droppedBy(5s));
+    EXPECT_LT(stalled.readAway(size, 5s), size);
+    body += keeping.readAway(size);
+    EXPECT_EQ(body, size);
+    server.reset();  // the diagnostics write into this test's locals
+    std::lock_guard guard(linesMutex);
+    EXPECT_THAT(lines, ::testing::ElementsAre("下载太慢,已断开:127.0.0.1"));
+}
+
+// A download that moved nothing for the idle time is reset, not closed behind what the buffers
+// still hold: the client learns at once, and nothing stays queued for it.
+TEST_F(HTTPServerTest, ADownloadIdleForTooLongIsReset) {
+    sparseFile("share/large.bin", 64ull * 1024 * 1024);
+    HTTPServer::Options options;
+    options.minimumBytesPerSecond = 0;  // the idle time alone is tried here
+    startServer(tree / "share", options);
+    RawConnection stalled("127.0.0.1", port, {.receiveBuffer = 65536});
+    stalled.send(getRequest("/dl/large.bin"));
+    ASSERT_FALSE(stalled.readSome(1).empty());
+    EXPECT_FALSE(stalled.droppedBy(50ms));
+    monotonic = HTTPServer::idleTimeoutMs;
+    EXPECT_TRUE(stalled.droppedBy(5s));
 }
 
 TEST_F(HTTPServerTest, AClientThatHangsUpMidDownloadHarmsNoOne) {

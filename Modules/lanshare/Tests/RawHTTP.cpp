@@ -19,24 +19,42 @@ std::optional<std::string> RawResponse::header(std::string_view name) const {
     return std::nullopt;
 }
 
-RawConnection::RawConnection(const std::string& host, std::uint16_t port) {
-    sockaddr_storage address{};
-    socklen_t length = 0;
+namespace {
+
+socklen_t addressOf(const std::string& host, std::uint16_t port, sockaddr_storage& address) {
+    address = {};
     if (host.find(':') != std::string::npos) {
         auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
         v6->sin6_family = AF_INET6;
         v6->sin6_port = htons(port);
         ::inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr);
-        length = sizeof *v6;
-    } else {
-        auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
-        v4->sin_family = AF_INET;
-        v4->sin_port = htons(port);
-        ::inet_pton(AF_INET, host.c_str(), &v4->sin_addr);
-        length = sizeof *v4;
+        return sizeof *v6;
     }
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(port);
+    ::inet_pton(AF_INET, host.c_str(), &v4->sin_addr);
+    return sizeof *v4;
+}
+
+}  // namespace
+
+RawConnection::RawConnection(const std::string& host, std::uint16_t port, const RawConnectionOptions& options) {
+    sockaddr_storage address{};
+    const socklen_t length = addressOf(host, port, address);
     fd_ = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "socket");
+    if (options.receiveBuffer > 0)
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &options.receiveBuffer, sizeof options.receiveBuffer);
+    if (!options.source.empty()) {
+        sockaddr_storage local{};
+        const socklen_t localLength = addressOf(options.source, 0, local);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), localLength) != 0) {
+            const int error = errno;
+            ::close(fd_);
+            throw std::system_error(error, std::generic_category(), "bind");
+        }
+    }
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
         const int error = errno;
         ::close(fd_);
@@ -65,20 +83,37 @@ void RawConnection::resetNow() {
     fd_ = -1;
 }
 
-std::string RawConnection::readSome(std::size_t count, std::chrono::milliseconds timeout) {
-    std::string out;
+namespace {
+
+// Reads up to count bytes within the time-out, handing each piece to `take`; gives how many came.
+template <class Take>
+std::size_t readUpTo(int fd, std::size_t count, std::chrono::milliseconds timeout, Take take) {
+    std::size_t total = 0;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     char buffer[65536];
-    while (out.size() < count) {
+    while (total < count) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
-        pollfd watch{fd_, POLLIN, 0};
+        pollfd watch{fd, POLLIN, 0};
         if (::poll(&watch, 1, static_cast<int>(left.count())) <= 0) break;
-        const ssize_t got = ::recv(fd_, buffer, std::min(sizeof buffer, count - out.size()), 0);
+        const ssize_t got = ::recv(fd, buffer, std::min(sizeof buffer, count - total), 0);
         if (got <= 0) break;
-        out.append(buffer, static_cast<std::size_t>(got));
+        take(buffer, static_cast<std::size_t>(got));
+        total += static_cast<std::size_t>(got);
     }
+    return total;
+}
+
+}  // namespace
+
+std::string RawConnection::readSome(std::size_t count, std::chrono::milliseconds timeout) {
+    std::string out;
+    readUpTo(fd_, count, timeout, [&out](const char* bytes, std::size_t size) { out.append(bytes, size); });
     return out;
+}
+
+std::size_t RawConnection::readAway(std::size_t count, std::chrono::milliseconds timeout) {
+    return readUpTo(fd_, count, timeout, [](const char*, std::size_t) {});
 }
 
 std::string RawConnection::readAll(std::chrono::milliseconds timeout) {
@@ -90,6 +125,11 @@ bool RawConnection::closedBy(std::chrono::milliseconds timeout) {
     if (::poll(&watch, 1, static_cast<int>(timeout.count())) <= 0) return false;
     char byte;
     return ::recv(fd_, &byte, 1, MSG_PEEK) <= 0;
+}
+
+bool RawConnection::droppedBy(std::chrono::milliseconds timeout) {
+    pollfd watch{fd_, POLLRDHUP, 0};
+    return ::poll(&watch, 1, static_cast<int>(timeout.count())) > 0;
 }
 
 RawResponse parseResponse(const std::string& bytes) {

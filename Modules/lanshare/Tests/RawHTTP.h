@@ -22,10 +22,15 @@ struct RawResponse {
     std::optional<std::string> header(std::string_view name) const;
 };
 
+struct RawConnectionOptions {
+    std::string source{};   // the local address to speak from ("127.0.0.2"); the system's pick when empty
+    int receiveBuffer = 0;  // a fixed receive buffer in bytes, bounding what the server can push ahead
+};
+
 class RawConnection {
 public:
     // host "127.0.0.1" or "::1". Throws std::system_error when it cannot connect.
-    RawConnection(const std::string& host, std::uint16_t port);
+    RawConnection(const std::string& host, std::uint16_t port, const RawConnectionOptions& options = {});
     ~RawConnection();
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
@@ -39,8 +44,13 @@ public:
     std::string readAll(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Up to count bytes (fewer when the server closes first).
     std::string readSome(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Reads and forgets up to count bytes; gives how many came.
+    std::size_t readAway(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // True when the server closed the connection within the time-out.
     bool closedBy(std::chrono::milliseconds timeout);
+    // True when the server reset or shut the connection within the time-out, seen without
+    // reading what is still unread.
+    bool droppedBy(std::chrono::milliseconds timeout);
 
 private:
     int fd_ = -1;

@@ -4,6 +4,7 @@
 #include "pomodoro/Core/PomoStore.h"
 #include "pomodoro/Core/Ticker.h"
 
+#include "ZentBase/AtomicWrite.h"
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
 #include "ZentModuleRuntime/SerialQueue.h"
@@ -53,6 +54,8 @@ int main() {
     zent::ModuleRuntime::run("pomodoro", "1.0.1", [](zent::Context& context) {
         // All of these live as long as the process: the runtime never returns.
         auto host = context.host;
+        // A write killed half-way leaves a hidden temporary beside its file.
+        zent::removeStaleTemporariesUnder(context.dataDirectory());
         auto* outlet = new pomodoro::HostOutlet(host);
         auto* announcements = new zent::SerialQueue(zent::SerialQueue::Options{.atDestruction = zent::SerialQueue::Pending::finish});
         pomodoro::PomoStore store(context.dataDirectory(), [host](std::string_view line) { host->log(line); });

@@ -4,6 +4,8 @@
 #include "ShellCore/FakeShell.h"
 #include "TempFolder.h"
 
+#include "ZentTesting/DeadProcess.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -147,6 +149,19 @@ TEST(PomodoroBackend, WakeAndSettingsChangedAnswerNullAndChangeNothing) {
     }
     EXPECT_EQ(shell->request("pomo.snapshot"), before);
     EXPECT_TRUE(shell->emits("changed").empty());
+}
+
+TEST(PomodoroBackend, StartClearsTemporariesOfKilledWrites) {
+    testing::TempFolder folder;
+    const std::string dead = "-" + std::to_string(zent::testing::deadProcessId()) + "-5e1f";
+    const std::string live = ".task.json.tmp-" + std::to_string(::getpid()) + "-5e1f";
+    for (const std::string& name : {".config.json.tmp" + dead, ".history.json.tmp" + dead, live}) folder.put(name, "half");
+    folder.put("config.json", R"({"workMin": 30})");
+    auto shell = launch(folder);
+    EXPECT_EQ(zent::decode<PomoSnapshot>(shell->request("pomo.start", JSONValue(zent::JSONObject()))).phaseTotalMs, 30 * 60'000);
+    EXPECT_FALSE(folder.has(".config.json.tmp" + dead));
+    EXPECT_FALSE(folder.has(".history.json.tmp" + dead));
+    EXPECT_TRUE(folder.has(live)) << "its writer still runs";
 }
 
 // The shell may sit on a notification for its whole time-out; the timer must not sit with it.

@@ -1,6 +1,7 @@
 #include "shelf/Core/ItemIdentity.h"
 
 #include <cerrno>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,14 +36,9 @@ bool isOrHolds(const struct stat& item, std::string path) {
 
 }  // namespace
 
-std::optional<ItemIdentity> identityOf(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    ItemIdentity identity{static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino), kindOf(st.st_mode)};
-    struct statx sx {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
-        identity.born = static_cast<std::int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
-    return identity;
+ItemIdentity identityOf(const zent::PinnedItem& item) {
+    const struct stat& st = item.status();
+    return {static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino), kindOf(st.st_mode), item.bornNs()};
 }
 
 void stamp(ShelfItem& item, const ItemIdentity& identity) {
@@ -52,19 +48,25 @@ void stamp(ShelfItem& item, const ItemIdentity& identity) {
     if (identity.born) item.born = identity.born;
 }
 
-std::optional<std::string> refusalToTrash(const ShelfItem& item, const std::string& home) {
+std::optional<zent::PinnedItem> pinned(const std::string& path) {
+    try {
+        return std::optional<zent::PinnedItem>(std::in_place, path);
+    } catch (const std::system_error&) {
+        return std::nullopt;  // nothing there, or a folder on the way that cannot be entered
+    }
+}
+
+std::optional<std::string> refusalToTrash(const ShelfItem& item, const zent::PinnedItem& found, const std::string& home) {
     if (item.path.empty() || item.path.front() != '/') return "不是绝对路径,未删除";
     if (!item.dev || !item.ino || !item.kind) return "加入时未记录文件身份,未删除";
-    const auto now = identityOf(item.path);
-    if (!now) return "找不到该项目";
-    if (now->dev != *item.dev || now->ino != *item.ino || now->kind != *item.kind || (item.born && now->born != *item.born))
+    const ItemIdentity now = identityOf(found);
+    if (now.dev != *item.dev || now.ino != *item.ino || now.kind != *item.kind || (item.born && now.born != *item.born))
         return "该路径已不是加入时的那个项目,未删除";
-    struct stat st {};
-    if (::lstat(item.path.c_str(), &st) != 0) return "找不到该项目";
+    const struct stat& st = found.status();
+    if (!zent::isPlainKind(st.st_mode)) return "不是文件、文件夹或链接,未删除";
     if (S_ISDIR(st.st_mode)) {
         struct stat up {};
-        const std::string parent = parentOf(item.path);
-        if (::stat(parent.c_str(), &up) != 0 || up.st_dev != st.st_dev || sameNode(up, st))
+        if (found.name() == "." || ::fstat(found.folder(), &up) != 0 || up.st_dev != st.st_dev || sameNode(up, st))
             return "这是系统根目录或挂载点,未删除";
         if (!home.empty() && isOrHolds(st, home)) return "这是主目录或包含主目录,未删除";
     }

@@ -90,23 +90,21 @@ void ShelfStore::write(std::vector<ShelfItem> items) {
     }
 }
 
-ShelfItem ShelfStore::makeItem(const std::string& path, bool isDir) {
+ShelfItem ShelfStore::makeItem(std::string path, const zent::PinnedItem& found, const struct stat& followed) {
     ShelfItem item;
     ++seq_;
     item.id = std::to_string(clock_.nowMs()) + "_" + std::to_string(seq_);
-    item.name = zent::lastComponent(path);
-    item.path = path;
-    item.isDir = isDir;
-    if (isDir) {
+    item.path = std::move(path);
+    item.name = zent::lastComponent(item.path);
+    item.isDir = S_ISDIR(followed.st_mode);
+    if (item.isDir) {
         item.ext = "folder";
     } else {
-        std::error_code error;
-        const auto bytes = std::filesystem::file_size(path, error);
-        item.size = error ? 0 : static_cast<std::int64_t>(bytes);
+        item.size = static_cast<std::int64_t>(followed.st_size);
         item.ext = extensionOf(item.name);
     }
     item.added = clock_.nowMs();
-    if (auto identity = identityOf(path)) stamp(item, *identity);
+    stamp(item, identityOf(found));
     return item;
 }
 
@@ -114,16 +112,29 @@ std::vector<ShelfItem> ShelfStore::add(const std::vector<std::string>& paths) {
     std::lock_guard guard(lock_);
     for (const std::string& path : paths)
         if (path.empty() || path.front() != '/') throw zent::RPCError(zent::RPC::invalidParams, "只能加入绝对路径:" + path);
+    // A device, pipe or socket is no document: reading one may never end, and moving one away
+    // would break the system. A link to one is refused too.
+    const auto plain = [](const zent::PinnedItem& item) {
+        const auto followed = item.look(true);
+        return zent::isPlainKind(item.status().st_mode) && (!followed || zent::isPlainKind(followed->st_mode));
+    };
+    for (const std::string& path : paths)
+        if (const auto item = pinned(path); item && !plain(*item))
+            throw zent::RPCError(zent::RPC::invalidParams, "只能加入文件、文件夹或链接:" + path);
     std::vector<ShelfItem> items = read();
     std::unordered_set<std::string> listed;
     for (const ShelfItem& item : items) listed.insert(item.path);
-    for (const std::string& path : paths) {
-        // Plain byte equality: the path is kept exactly as given.
-        if (listed.contains(path)) continue;
-        const Existence found = examine(path);
-        if (!found.exists) continue;
-        items.insert(items.begin(), makeItem(path, found.isDir));
-        listed.insert(path);
+    for (const std::string& given : paths) {
+        // Pinned afresh, one at a time: a long list never holds a descriptor per path.
+        const auto item = pinned(given);
+        if (!item || !plain(*item)) continue;
+        // Links are followed: a link to a folder is a folder, a dangling link is gone.
+        const auto followed = item->look(true);
+        if (!followed) continue;
+        // Plain byte equality of the resolved paths.
+        std::string path = item->path();
+        if (!listed.insert(path).second) continue;
+        items.insert(items.begin(), makeItem(std::move(path), *item, *followed));
     }
     write(items);
     return items;
@@ -156,16 +167,18 @@ std::vector<ShelfItem> ShelfStore::clear(const std::string& mode) {
     std::vector<ShelfItem> stayed;
     if (mode == "delete") {
         for (ShelfItem& item : read()) {
-            if (!identityOf(item.path)) {
+            // The item is looked up once: the checks and the move meet the same object.
+            const std::optional<zent::PinnedItem> found = pinned(item.path);
+            if (!found) {
                 if (!onDetachedDisk(item)) continue;  // already gone: nothing to trash
                 item.stayed = "所在磁盘未连接";
                 stayed.push_back(std::move(item));
                 continue;
             }
-            std::optional<std::string> refusal = refusalToTrash(item, home_);
+            std::optional<std::string> refusal = refusalToTrash(item, *found, home_);
             if (!refusal) {
                 try {
-                    trash_(item.path);
+                    trash_(*found);
                     continue;
                 } catch (const std::exception& error) {
                     refusal = error.what();

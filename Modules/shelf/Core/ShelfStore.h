@@ -6,6 +6,7 @@
 #include "shelf/Shared/ShelfTypes.h"
 
 #include "ZentBase/Clock.h"
+#include "ZentBase/PinnedItem.h"
 
 #include <filesystem>
 #include <functional>
@@ -18,13 +19,16 @@ namespace shelf {
 
 class ShelfStore {
 public:
-    // Moves one file-system item to the Trash; throws an exception saying why it could not.
-    using Trash = std::function<void(const std::string& path)>;
+    // Moves the pinned item to the Trash; throws an exception saying why it could not.
+    using Trash = std::function<void(const zent::PinnedItem& item)>;
     using Log = std::function<void(std::string_view line)>;
 
     ShelfStore(std::filesystem::path url, const zent::Clock& clock, Trash trash, Log log, std::string home);
 
-    // Throws zent::RPCError (invalid params) for a relative path, before anything is added.
+    // Each path is kept with its folder resolved once, now: links and ".." on the way are
+    // looked up by the kernel here and never again, so the item listed is the one found.
+    // Throws zent::RPCError (invalid params) for a relative path or for a device, pipe or
+    // socket, before anything is added.
     std::vector<ShelfItem> add(const std::vector<std::string>& paths);
     // Drops the items whose path no longer exists, rewriting the file only then; an item whose
     // disk is detached stays, marked missing.
@@ -40,7 +44,7 @@ private:
     // still decode, and is set aside as shelf.json.bad-<ms> before the next write replaces it.
     std::vector<ShelfItem> read();
     void write(std::vector<ShelfItem> items);
-    ShelfItem makeItem(const std::string& path, bool isDir);
+    ShelfItem makeItem(std::string path, const zent::PinnedItem& found, const struct stat& followed);
 
     const std::filesystem::path url_;
     const zent::Clock& clock_;

@@ -2,6 +2,7 @@
 #include "shelf/Core/LegacyAdoption.h"
 #include "shelf/Core/ShelfStore.h"
 
+#include "ZentBase/AtomicWrite.h"
 #include "ZentBase/Trash.h"
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/PathArgument.h"
@@ -46,10 +47,12 @@ int main() {
     zent::ModuleRuntime::run("shelf", "1.0.1", [](zent::Context& context) {
         const std::filesystem::path dataDir = context.dataDirectory();
         shelf::adoptLegacy(dataDir);
+        // A write killed half-way leaves a hidden temporary beside shelf.json.
+        zent::removeStaleTemporariesUnder(dataDir);
         auto host = context.host;
         auto store = std::make_shared<ShelfStore>(
             dataDir / "shelf.json", zent::SystemClock::shared(),
-            [](const std::string& path) { zent::trashItem(path, std::chrono::system_clock::now()); },
+            [](const zent::PinnedItem& item) { zent::trashItem(item, std::chrono::system_clock::now()); },
             [host](std::string_view line) { host->log(line); }, homeFolder());
         return methods(store);
     });

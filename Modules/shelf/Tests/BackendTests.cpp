@@ -4,6 +4,8 @@
 #include "ShellCore/FakeShell.h"
 #include "TempFolder.h"
 
+#include "ZentTesting/DeadProcess.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -28,6 +30,9 @@ protected:
         root.put("files/old.txt", "o");
         root.put("files/a.TXT", "aaa");
         root.put("files/dir/inner", "");
+        // What writes killed half-way left behind; the one whose writer still runs stays.
+        root.put("zent/modules/shelf/" + stale, "half");
+        root.put("zent/modules/shelf/" + live, "half");
         shell = std::make_unique<FakeShell>(std::move(options));
     }
     std::vector<ShelfItem> call(const std::string& method, JSONValue params = JSONValue(zent::JSONObject())) {
@@ -40,8 +45,16 @@ protected:
     }
 
     TempFolder root;
+    const std::string stale = ".shelf.json.tmp-" + std::to_string(zent::testing::deadProcessId()) + "-5e1f";
+    const std::string live = ".shelf.json.tmp-" + std::to_string(::getpid()) + "-5e1f";
     std::unique_ptr<FakeShell> shell;
 };
+
+TEST_F(ShelfBackend, StartClearsTemporariesOfKilledWrites) {
+    EXPECT_THAT(names(call("shelf.list")), ElementsAre("old.txt"));
+    EXPECT_FALSE(root.has("zent/modules/shelf/" + stale));
+    EXPECT_TRUE(root.has("zent/modules/shelf/" + live)) << "its writer still runs";
+}
 
 TEST_F(ShelfBackend, EveryMethodFromAdoptionToTrash) {
     // The older layout's list was adopted at start.

@@ -30,7 +30,8 @@ protected:
         if (!store_)
             store_ = std::make_unique<ShelfStore>(
                 data / "shelf.json", clock,
-                [this](const std::string& path) {
+                [this](const zent::PinnedItem& item) {
+                    const std::string path = item.path();
                     trashed.push_back(path);
                     if (path == refusingPath) throw std::runtime_error("只读的磁盘");
                     std::filesystem::remove_all(path);
@@ -55,9 +56,10 @@ TEST_F(Store, AddedItemsDescribeTheirFiles) {
     files.put("docs/readme.md", "");
     std::filesystem::create_symlink(files / "docs", files / "link-to-docs");
 
+    // "docs/" names the folder "docs" again: it is listed once.
     std::vector<ShelfItem> items = store().add({files.str("Report.PDF"), files.str("Makefile"), files.str("archive.tar.GZ"),
                                                 files.str("docs"), files.str("link-to-docs"), files.str("docs") + "/"});
-    ASSERT_EQ(items.size(), 6u);
+    ASSERT_EQ(items.size(), 5u);
     struct Expected {
         std::string name, ext;
         std::int64_t size;
@@ -65,7 +67,7 @@ TEST_F(Store, AddedItemsDescribeTheirFiles) {
     };
     // Newest first: the last path of the call leads.
     const Expected expected[] = {
-        {"docs", "folder", 0, true},  {"link-to-docs", "folder", 0, true}, {"docs", "folder", 0, true},
+        {"link-to-docs", "folder", 0, true}, {"docs", "folder", 0, true},
         {"archive.tar.GZ", "gz", 0, false}, {"Makefile", "", 1, false}, {"Report.PDF", "pdf", 5, false},
     };
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -76,7 +78,7 @@ TEST_F(Store, AddedItemsDescribeTheirFiles) {
         EXPECT_EQ(items[i].added, 1733030400123);
     }
     EXPECT_EQ(items.back().id, "1733030400123_1");
-    EXPECT_EQ(items.front().id, "1733030400123_6");
+    EXPECT_EQ(items.front().id, "1733030400123_5");
     EXPECT_EQ(onDisk(), items);
 }
 
@@ -167,18 +169,20 @@ TEST_F(Store, DeleteTrashesOnlyWhatIsStillTheShelvedItem) {
     files.put("replaced", "new");
     std::filesystem::remove_all(files / "recreated");
     files.folder("recreated");
-    std::filesystem::remove(files / "via");
-    files.link("via", files / "other");  // the path now reaches a file that was never shelved
+    // Listed as real/inner, its folder resolved when added; that folder now leads elsewhere.
+    std::filesystem::rename(files / "real", files / "moved");
+    files.link("real", files / "other");  // the path now reaches a file that was never shelved
     std::filesystem::remove(files / "typed");
     files.link("typed", files / "same");
 
     std::vector<ShelfItem> stayed = store().clear("delete");
     EXPECT_THAT(trashed, ElementsAre(files.str("same")));
-    EXPECT_THAT(paths(stayed), ElementsAre(files.str("typed"), files.str("via/inner"), files.str("recreated"), files.str("replaced")));
+    EXPECT_THAT(paths(stayed), ElementsAre(files.str("typed"), files.str("real/inner"), files.str("recreated"), files.str("replaced")));
     for (const ShelfItem& item : stayed) EXPECT_EQ(item.stayed, "该路径已不是加入时的那个项目,未删除") << item.path;
     EXPECT_EQ(files.read("other/inner"), "never shelved");
+    EXPECT_EQ(files.read("moved/inner"), "shelved");
     EXPECT_EQ(files.read("replaced"), "new");
-    EXPECT_THAT(paths(onDisk()), ElementsAre(files.str("typed"), files.str("via/inner"), files.str("recreated"), files.str("replaced")));
+    EXPECT_THAT(paths(onDisk()), ElementsAre(files.str("typed"), files.str("real/inner"), files.str("recreated"), files.str("replaced")));
     EXPECT_FALSE(onDisk().front().stayed) << "the reason is for the answer, not the file";
 }
 

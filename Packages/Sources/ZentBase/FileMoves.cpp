@@ -17,19 +17,23 @@ bool makeFolders(const std::string& path, std::error_code& error) {
 }
 
 bool moveNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    return moveNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+bool moveNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // File systems without the no-replace flag: a hard link fails on an existing target too.
     struct stat st {};
-    if (::lstat(from.c_str(), &st) != 0) return false;
+    if (::fstatat(fromFolder, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (S_ISDIR(st.st_mode)) {
         errno = EINVAL;
         return false;
     }
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    if (::unlink(from.c_str()) != 0) {
+    if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0) return false;
+    if (::unlinkat(fromFolder, from.c_str(), 0) != 0) {
         int code = errno;
-        ::unlink(to.c_str());
+        ::unlinkat(toFolder, to.c_str(), 0);
         errno = code;
         return false;
     }

@@ -2,12 +2,14 @@
 
 #include "ZentBase/FileMoves.h"
 #include "ZentBase/PathNames.h"
+#include "ZentBase/PinnedItem.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,17 +69,32 @@ dev_t deviceOfNearest(std::string path) {
     }
 }
 
+// The top folder of the disk that holds the resolved folder `folder`.
+std::string topOfDiskHolding(std::string folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return folder;
+    const dev_t device = st.st_dev;
+    while (folder != "/") {
+        const std::string up = parentOf(folder);
+        if (::stat(up.c_str(), &st) != 0 || st.st_dev != device) break;
+        folder = up;
+    }
+    return folder;
+}
+
 struct Place {
     std::string folder;
     std::string topdir;  // "" for the home Trash, whose Path= is absolute
 };
 
-Place placeFor(const std::string& path, const struct stat& item) {
+Place placeFor(const std::string& itemFolder, const struct stat& item) {
     const std::string home = trashFolder();
     if (deviceOfNearest(home) == item.st_dev) return {home, ""};
-    const std::string topdir = diskTopOf(path);
+    const std::string topdir = topOfDiskHolding(itemFolder);
     return {diskTrashFolder(topdir, ::geteuid()), topdir};
 }
+
+bool sameNode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
 
@@ -107,24 +124,28 @@ std::string diskTrashFolder(const std::string& topdir, uid_t uid) {
 }
 
 std::string diskTopOf(const std::string& path) {
-    // The parent folder is resolved so that a linked folder on the way counts where it points.
-    std::string folder = resolveLinks(parentOf(standardizePath(path)));
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) return folder;
-    const dev_t device = st.st_dev;
-    while (folder != "/") {
-        const std::string up = parentOf(folder);
-        if (::stat(up.c_str(), &st) != 0 || st.st_dev != device) break;
-        folder = up;
+    try {
+        return topOfDiskHolding(PinnedItem(path).folderPath());
+    } catch (const std::system_error&) {
+        // Nothing there: the folder it would be in still tells the disk.
+        return topOfDiskHolding(resolveLinks(parentOf(path)));
     }
-    return folder;
 }
 
-void trashItem(const std::string& given, std::chrono::system_clock::time_point now) {
-    const std::string path = standardizePath(given);
-    auto item = lstatOf(path);
-    if (!item) throw TrashError("找不到 " + path + ":" + reason(errno));
-    const Place place = placeFor(path, *item);
+void trashItem(const std::string& path, std::chrono::system_clock::time_point now) {
+    std::optional<PinnedItem> item;
+    try {
+        item.emplace(path);
+    } catch (const std::system_error& error) {
+        throw TrashError("找不到 " + path + ":" + reason(error.code().value()));
+    }
+    trashItem(*item, now);
+}
+
+void trashItem(const PinnedItem& item, std::chrono::system_clock::time_point now) {
+    if (item.name() == ".") throw TrashError("系统根目录不能移到废纸篓");
+    const std::string itemFolder = item.folderPath(), path = item.path();
+    const Place place = placeFor(itemFolder, item.status());
     const std::string files = joinPath(place.folder, "files"), info = joinPath(place.folder, "info");
     if (place.topdir.empty()) {
         std::error_code error;
@@ -145,7 +166,7 @@ void trashItem(const std::string& given, std::chrono::system_clock::time_point n
     if (!place.topdir.empty()) origin = place.topdir == "/" ? path.substr(1) : path.substr(place.topdir.size() + 1);
     const std::string body = "[Trash Info]\nPath=" + percentEncode(origin) + "\nDeletionDate=" + date + "\n";
 
-    const std::string base = lastComponent(path);
+    const std::string& base = item.name();
     std::string stem = base, ext;
     if (auto dot = base.rfind('.'); dot != std::string::npos && dot > 0) {
         stem = base.substr(0, dot);
@@ -166,7 +187,15 @@ void trashItem(const std::string& given, std::chrono::system_clock::time_point n
             ::unlink(infoPath.c_str());
             throw TrashError("无法写入废纸篓记录");
         }
-        if (moveNoReplace(path, joinPath(files, name))) return;
+        const std::string trashed = joinPath(files, name);
+        if (moveNoReplaceAt(item.folder(), item.name(), AT_FDCWD, trashed)) {
+            // The name may have been given to another item between the look and the move:
+            // that one goes back where it was, and the pinned item is reported as not moved.
+            auto moved = lstatOf(trashed);
+            if (moved && sameNode(*moved, item.status())) return;
+            if (moveNoReplaceAt(AT_FDCWD, trashed, item.folder(), item.name())) ::unlink(infoPath.c_str());
+            throw TrashError("该项目在移动时被替换,未删除");
+        }
         int code = errno;
         ::unlink(infoPath.c_str());
         if (code == EEXIST) continue;

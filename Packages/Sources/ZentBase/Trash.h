@@ -11,6 +11,8 @@
 
 namespace zent {
 
+class PinnedItem;
+
 // An item that could not be trashed; the message says why, in one line for the user.
 class TrashError : public std::runtime_error {
 public:
@@ -27,8 +29,13 @@ std::string diskTrashFolder(const std::string& topdir, uid_t uid);
 // The top folder of the disk that holds `path` (the item itself is not followed).
 std::string diskTopOf(const std::string& path);
 
-// Moves the item (a link is moved, not its target) into the Trash of its disk. Throws TrashError.
+// Moves the item (a link is moved, not its target) into the Trash of its disk. The path is
+// looked up once, by the kernel: a ".." after a link leads where the link points, never where
+// the text without it would. Throws TrashError.
 void trashItem(const std::string& path, std::chrono::system_clock::time_point now);
+// The same for an item already pinned, so that the item a caller checked is the one moved;
+// should the name in its folder have been given to another item meanwhile, nothing stays moved.
+void trashItem(const PinnedItem& item, std::chrono::system_clock::time_point now);
 
 // trashItem that answers false instead of throwing.
 bool moveToTrash(const std::string& path, std::chrono::system_clock::time_point now);

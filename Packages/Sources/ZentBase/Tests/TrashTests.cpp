@@ -1,6 +1,8 @@
 // The Trash of each disk: which folder an item goes to, and the folders never to be used.
 #include "ZentBase/Trash.h"
 
+#include "ZentBase/PinnedItem.h"
+
 #include "ZentTesting/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +87,50 @@ TEST(Trash, AnItemOnTheHomeDiskGoesToTheHomeTrash) {
     EXPECT_NE(home.read("Trash/info/a.txt.trashinfo").find("Path=" + files.str("a.txt") + "\n"), std::string::npos);
     EXPECT_THROW(trashItem(files.str("a.txt"), std::chrono::system_clock::now()), TrashError);  // gone
     EXPECT_FALSE(moveToTrash(files.str("a.txt"), std::chrono::system_clock::now()));
+}
+
+// The kernel reads "<link>/.." as the folder above the link's target; the text without the ".."
+// would name another item, which must stay where it is.
+TEST(Trash, MovesTheItemThePathLeadsToWhateverItsTextSays) {
+    TempFolder home, files;
+    ::setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+    files.put("A/f.txt", "A's, never asked for");
+    files.put("B/f.txt", "B's");
+    files.folder("B/sub");
+    files.link("A/toB", files / "B/sub");
+    trashItem(files.str("A/toB/../f.txt"), std::chrono::system_clock::now());
+    EXPECT_EQ(files.read("A/f.txt"), "A's, never asked for");
+    EXPECT_FALSE(files.has("B/f.txt"));
+    EXPECT_EQ(home.read("Trash/files/f.txt"), "B's");
+    EXPECT_NE(home.read("Trash/info/f.txt.trashinfo").find("Path=" + files.str("B/f.txt") + "\n"), std::string::npos);
+
+    // A final ".." names the folder above the target, never the folder holding the link.
+    files.folder("home/out");
+    files.put("home/keep.txt", "mine");
+    files.put("far/deep/x", "");
+    std::filesystem::remove(files / "home/out");
+    files.link("home/out", files / "far/deep");
+    trashItem(files.str("home/out/.."), std::chrono::system_clock::now());
+    EXPECT_EQ(files.read("home/keep.txt"), "mine");
+    EXPECT_FALSE(files.has("far"));
+    EXPECT_TRUE(home.has("Trash/files/far/deep/x"));
+}
+
+// Should another item take the name between the look and the move, that item goes back where it
+// was and nothing is reported moved.
+TEST(Trash, AnItemSwappedInAfterTheLookIsPutBack) {
+    TempFolder home, files;
+    ::setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+    files.put("doc.txt", "looked at");
+    files.put("other.txt", "swapped in");
+    const PinnedItem item(files.str("doc.txt"));
+    fs::rename(files / "doc.txt", files / "aside.txt");
+    fs::rename(files / "other.txt", files / "doc.txt");
+    EXPECT_THROW(trashItem(item, std::chrono::system_clock::now()), TrashError);
+    EXPECT_EQ(files.read("doc.txt"), "swapped in");
+    EXPECT_EQ(files.read("aside.txt"), "looked at");
+    EXPECT_TRUE(fs::is_empty(home / "Trash/files"));
+    EXPECT_TRUE(fs::is_empty(home / "Trash/info"));
 }
 
 // /dev/shm is a disk of its own on most machines: an item there goes to /dev/shm's Trash with a
