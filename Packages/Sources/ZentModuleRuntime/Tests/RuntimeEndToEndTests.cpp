@@ -177,7 +177,7 @@ TEST(RuntimeEndToEnd, DeepNestingOfEightMebibytesIsAnUnreadableFrame) {
     shell.backend().sendLine(std::string(8 * 1024 * 1024, '['));
     EXPECT_EQ(shell.request("test.echo", JSONValue(2), 20.0), JSONValue(2));
     EXPECT_TRUE(shell.backend().running());
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer keeps freed memory on purpose
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // sanitizers keep freed memory and shadow it
     // Memory goes back once the frame is gone: no buffer stays at its peak.
     EXPECT_LT(residentKiB(shell.backend().pid()), 10 * 1024);
 #endif
@@ -193,7 +193,7 @@ TEST(RuntimeEndToEnd, ALargeReadableFrameGivesItsMemoryBack) {
     ASSERT_GT(large.write().size(), zent::largeFrameBytes);
     EXPECT_EQ(shell.request("test.echo", large, 20.0), large);
     EXPECT_EQ(shell.request("test.echo", JSONValue(3), 20.0), JSONValue(3));
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer keeps freed memory on purpose
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // sanitizers keep freed memory and shadow it
     EXPECT_LT(residentKiB(shell.backend().pid()), 10 * 1024);
 #endif
 }

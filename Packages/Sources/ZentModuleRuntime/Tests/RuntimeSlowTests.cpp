@@ -77,7 +77,7 @@ TEST(RuntimeEndToEndSlow, AHundredThousandRequestsLeaveAFlatFootprint) {
     Footprint backendAfter = footprintOf(backend.pid()), shellAfter = footprintOf(::getpid());
     EXPECT_EQ(answered, 100000);
     EXPECT_EQ(failed, 0);
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer keeps freed memory on purpose
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // sanitizers keep freed memory and shadow it
     EXPECT_LE(backendAfter.residentKiB, backendBefore.residentKiB + 2048);
     EXPECT_LE(shellAfter.residentKiB, shellBefore.residentKiB + 4096);
 #endif
