@@ -2,6 +2,7 @@
 // ZENT_TEST_SETUP_DELAY_MS delays the setup, so that requests pile up in the backlog.
 #include "ZentBase/Base64.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
+#include "ZentVersion.h"
 
 #include <unistd.h>
 
@@ -55,7 +56,7 @@ zent::JSONValue errorObject(const zent::RPCError& error) {
 }  // namespace
 
 int main() {
-    zent::ModuleRuntime::run("testmod", "1.0.1", [](zent::Context& context) {
+    zent::ModuleRuntime::run("testmod", zent::moduleVersion, [](zent::Context& context) {
         if (const char* delay = std::getenv("ZENT_TEST_SETUP_DELAY_MS"))
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));
         {

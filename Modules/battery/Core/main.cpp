@@ -6,6 +6,7 @@
 
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
+#include "ZentVersion.h"
 
 #include <chrono>
 #include <memory>
@@ -47,7 +48,7 @@ void startIconLoop(std::filesystem::path root, std::shared_ptr<HostLink> host) {
 }  // namespace
 
 int main() {
-    zent::ModuleRuntime::run("battery", "1.0.1", [](zent::Context& context) {
+    zent::ModuleRuntime::run("battery", zent::moduleVersion, [](zent::Context& context) {
         const std::filesystem::path root = battery::systemRoot();
         auto host = context.host;
         auto state = std::make_shared<battery::BatteryState>(

@@ -1,4 +1,5 @@
 #include "ZentProto/Manifest.h"
+#include "ZentVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ TEST(BatteryManifest, ClaimsTheBatteryReadersAndTheTrayIcon) {
     zent::ModuleManifest m = zent::ModuleManifest::fromJSON(text.str());
 
     EXPECT_EQ(m.id, "battery");
-    EXPECT_EQ(m.version, "1.0.1");
+    EXPECT_EQ(m.version, zent::moduleVersion);
     ASSERT_TRUE(m.process);
     EXPECT_EQ(m.process->exec, "zent-mod-battery");
     ASSERT_TRUE(m.ui);

@@ -2,10 +2,11 @@
 #include "calendar/Core/CalendarSetup.h"
 
 #include "ZentModuleRuntime/ModuleRuntime.h"
+#include "ZentVersion.h"
 
 #include <ctime>
 
 int main() {
     tzset();  // the local calendar of every date this backend names
-    zent::ModuleRuntime::run("calendar", "1.0.1", calendar::setupCalendar);
+    zent::ModuleRuntime::run("calendar", zent::moduleVersion, calendar::setupCalendar);
 }

@@ -2,6 +2,7 @@
 #include "clipboard/Core/ClipboardBackend.h"
 #include "clipboard/Core/DataFolderLock.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
+#include "ZentVersion.h"
 
 #include <leptonica/allheaders.h>
 
@@ -12,7 +13,7 @@ int main() {
     // The image library's own messages would break our one-line diagnostics; a failed
     // thumbnail shows as a missing thumbnail.
     setMsgSeverity(L_SEVERITY_NONE);
-    zent::ModuleRuntime::run("clipboard", "1.0.1", [](zent::Context& context) {
+    zent::ModuleRuntime::run("clipboard", zent::moduleVersion, [](zent::Context& context) {
         std::error_code ignored;  // a folder that cannot be made fails the lock just below
         std::filesystem::create_directories(context.dataDirectory(), ignored);
         // Held, like the backend, as long as the process lives.

@@ -1,4 +1,5 @@
 #include "ZentProto/Manifest.h"
+#include "ZentVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ TEST(ClipboardManifest, DeclaresWhatTheModuleUses) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     zent::ModuleManifest manifest = zent::ModuleManifest::fromJSON(text);
     EXPECT_EQ(manifest.id, "clipboard");
-    EXPECT_EQ(manifest.version, "1.0.1");
+    EXPECT_EQ(manifest.version, zent::moduleVersion);
     ASSERT_TRUE(manifest.process);
     EXPECT_EQ(manifest.process->exec, "zent-mod-clipboard");
     ASSERT_TRUE(manifest.ui);

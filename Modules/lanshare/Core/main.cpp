@@ -3,11 +3,12 @@
 #include "lanshare/Core/LanMethods.h"
 
 #include "ZentModuleRuntime/ModuleRuntime.h"
+#include "ZentVersion.h"
 
 #include <memory>
 
 int main() {
-    zent::ModuleRuntime::run("lanshare", "1.0.1", [](zent::Context& context) {
+    zent::ModuleRuntime::run("lanshare", zent::moduleVersion, [](zent::Context& context) {
         auto host = context.host;
         lanshare::Lan::Options options;
         options.server.diagnostics = [host](std::string_view line) { host->log(line); };

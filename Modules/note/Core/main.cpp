@@ -5,11 +5,12 @@
 
 #include "ZentBase/AtomicWrite.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
+#include "ZentVersion.h"
 
 #include <memory>
 
 int main() {
-    zent::ModuleRuntime::run("note", "1.0.1", [](zent::Context& context) {
+    zent::ModuleRuntime::run("note", zent::moduleVersion, [](zent::Context& context) {
         auto store = std::make_shared<note::NoteStore>(context.dataDirectory().string(),
                                                        note::saveDirSetting(context.hello.settings));
         // A save killed half-way leaves a hidden temporary beside its file.

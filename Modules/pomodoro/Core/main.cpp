@@ -8,6 +8,7 @@
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
 #include "ZentModuleRuntime/SerialQueue.h"
+#include "ZentVersion.h"
 
 #include <memory>
 
@@ -51,7 +52,7 @@ zent::Router methods(const std::shared_ptr<Engine>& engine) {
 }  // namespace
 
 int main() {
-    zent::ModuleRuntime::run("pomodoro", "1.0.1", [](zent::Context& context) {
+    zent::ModuleRuntime::run("pomodoro", zent::moduleVersion, [](zent::Context& context) {
         // All of these live as long as the process: the runtime never returns.
         auto host = context.host;
         // A write killed half-way leaves a hidden temporary beside its file.

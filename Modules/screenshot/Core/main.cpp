@@ -2,6 +2,7 @@
 #include "screenshot/Core/ScreenshotBackend.h"
 
 #include "ZentModuleRuntime/ModuleRuntime.h"
+#include "ZentVersion.h"
 
 #include <leptonica/allheaders.h>
 
@@ -9,7 +10,7 @@ int main() {
     // The image library's own messages would break our one-line diagnostics; an unreadable
     // image answers the empty result.
     setMsgSeverity(L_SEVERITY_NONE);
-    zent::ModuleRuntime::run("screenshot", "1.0.1", [](zent::Context& context) {
+    zent::ModuleRuntime::run("screenshot", zent::moduleVersion, [](zent::Context& context) {
         // Lives as long as the process, which ends with _exit.
         auto* backend = new screenshot::ScreenshotBackend(context.hello.settings, zent::SystemClock::shared());
         return backend->router();

@@ -7,6 +7,7 @@
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/PathArgument.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
+#include "ZentVersion.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -44,7 +45,7 @@ zent::Router methods(const std::shared_ptr<ShelfStore>& store) {
 }  // namespace
 
 int main() {
-    zent::ModuleRuntime::run("shelf", "1.0.1", [](zent::Context& context) {
+    zent::ModuleRuntime::run("shelf", zent::moduleVersion, [](zent::Context& context) {
         const std::filesystem::path dataDir = context.dataDirectory();
         shelf::adoptLegacy(dataDir);
         // A write killed half-way leaves a hidden temporary beside shelf.json.

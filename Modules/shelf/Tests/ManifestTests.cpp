@@ -1,4 +1,5 @@
 #include "ZentProto/Manifest.h"
+#include "ZentVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ TEST(ShelfManifest, DeclaresTheBackendWindowAndHotkey) {
     text << in.rdbuf();
     zent::ModuleManifest m = zent::ModuleManifest::fromJSON(text.str());
     EXPECT_EQ(m.id, "shelf");
-    EXPECT_EQ(m.version, "1.0.1");
+    EXPECT_EQ(m.version, zent::moduleVersion);
     ASSERT_TRUE(m.process);
     EXPECT_EQ(m.process->exec, "zent-mod-shelf");
     ASSERT_TRUE(m.ui);

@@ -7,6 +7,7 @@
 
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
+#include "ZentVersion.h"
 
 #include <chrono>
 #include <memory>
@@ -28,7 +29,7 @@ void startSampling(std::shared_ptr<sysmon::Monitor> monitor) {
 }  // namespace
 
 int main() {
-    zent::ModuleRuntime::run("sysmon", "1.0.1", [](zent::Context& context) {
+    zent::ModuleRuntime::run("sysmon", zent::moduleVersion, [](zent::Context& context) {
         const std::filesystem::path root = sysmon::systemRoot();
         auto host = context.host;
         auto monitor = std::make_shared<sysmon::Monitor>(

@@ -6,6 +6,7 @@
 
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
+#include "ZentVersion.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -44,7 +45,7 @@ zent::Router methods(const std::shared_ptr<Engine>& engine) {
 }  // namespace
 
 int main() {
-    zent::ModuleRuntime::run("vibeusage", "1.0.1", [](zent::Context& context) {
+    zent::ModuleRuntime::run("vibeusage", zent::moduleVersion, [](zent::Context& context) {
         // Lives as long as the process: the runtime never returns.
         auto* outlet = new vibeusage::HostOutlet(context.host);
         auto engine = std::make_shared<Engine>(*outlet, context.dataDirectory(), homeFolder(), zent::SystemClock::shared());
