@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# What the whole toolbox costs while nobody uses it: the shell and every backend, panel hidden,
+# on a private X server and session bus. Prints, per process and in total: CPU over the window,
+# wake-ups per second (context switches), threads (named and unnamed) and private/proportional
+# memory (USS/PSS).
+#   bench/idle/run.sh [seconds]      (default 120; the first 20 s of settling are not counted)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+window="${1:-120}"
+scripts/bootstrap
+cmake --preset release >/dev/null
+cmake --build --preset release >/dev/null
+
+work="$(mktemp -d)"
+trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+       XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" \
+  dbus-run-session -- ./build/release/bin/zent-shell --modules "$PWD/Modules" --hidden \
+  >"$work/shell.log" 2>&1 &
+
+shell=""
+for _ in $(seq 100); do
+  shell="$(pgrep -n -f 'bin/zent-shell --modules' || true)"
+  [ -n "$shell" ] && [ "$(pgrep -P "$shell" | wc -l)" -ge 10 ] && break
+  sleep 0.2
+done
+[ -n "$shell" ] || { echo "idle: the shell did not start" >&2; cat "$work/shell.log" >&2; exit 1; }
+sleep 20
+
+python3 - "$shell" "$window" <<'PY'
+import os, sys, time
+shell, window = int(sys.argv[1]), float(sys.argv[2])
+tick = os.sysconf('SC_CLK_TCK')
+
+def processes():
+    kids = [int(p) for p in open(f'/proc/{shell}/task/{shell}/children').read().split()]
+    return [shell] + kids
+
+def name(pid):
+    return open(f'/proc/{pid}/comm').read().strip()
+
+def cpu_ticks(pid):
+    fields = open(f'/proc/{pid}/stat').read().rsplit(')', 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+def switches(pid):
+    total = 0
+    for tid in os.listdir(f'/proc/{pid}/task'):
+        for line in open(f'/proc/{pid}/task/{tid}/status'):
+            if line.startswith(('voluntary_ctxt_switches', 'nonvoluntary_ctxt_switches')):
+                total += int(line.split()[1])
+    return total
+
+def threads(pid):
+    names = [open(f'/proc/{pid}/task/{t}/comm').read().strip() for t in os.listdir(f'/proc/{pid}/task')]
+    unnamed = sum(1 for n in names if n == name(pid))
+    return len(names), unnamed
+
+def memory(pid):
+    uss = pss = 0
+    for line in open(f'/proc/{pid}/smaps_rollup'):
+        key, *rest = line.split()
+        if key in ('Private_Clean:', 'Private_Dirty:'): uss += int(rest[0])
+        if key == 'Pss:': pss += int(rest[0])
+    return uss / 1024, pss / 1024
+
+pids = processes()
+before = {p: (cpu_ticks(p), switches(p)) for p in pids}
+start = time.monotonic()
+time.sleep(window)
+elapsed = time.monotonic() - start
+rows = []
+for p in pids:
+    cpu = (cpu_ticks(p) - before[p][0]) / tick / elapsed * 100
+    wakes = (switches(p) - before[p][1]) / elapsed
+    total, unnamed = threads(p)
+    uss, pss = memory(p)
+    rows.append((name(p), cpu, wakes, total, unnamed, uss, pss))
+print(f'idle over {elapsed:.0f} s, panel hidden')
+print(f'{"process":<20}{"CPU %":>8}{"wakes/s":>10}{"threads":>9}{"unnamed":>9}{"USS MiB":>9}{"PSS MiB":>9}')
+for r in rows:
+    print(f'{r[0]:<20}{r[1]:>8.3f}{r[2]:>10.1f}{r[3]:>9}{r[4]:>9}{r[5]:>9.1f}{r[6]:>9.1f}')
+tot = [sum(r[i] for r in rows) for i in range(1, 7)]
+print(f'{"total":<20}{tot[0]:>8.3f}{tot[1]:>10.1f}{tot[2]:>9}{tot[3]:>9}{tot[4]:>9.1f}{tot[5]:>9.1f}')
+PY
