@@ -40,8 +40,9 @@ ModuleState ModuleSupervisor::state() const {
 
 void ModuleSupervisor::start(const std::map<std::string, std::string>& environment) {
     if (!entry_.manifest.process) return;
+    std::lock_guard lifecycle(lifecycle_);
     // A watcher still waiting to restart the old backend ends first.
-    if (watcher_.joinable()) stop();
+    if (watcher_.joinable()) stopLocked();
     if (!entry_.executable) {
         std::cerr << "zent-shell: " << entry_.manifest.id << ": backend " << entry_.manifest.process->exec
                   << " not found\n";
@@ -204,6 +205,11 @@ void ModuleSupervisor::expireQueued() {
 }
 
 void ModuleSupervisor::stop() {
+    std::lock_guard lifecycle(lifecycle_);
+    stopLocked();
+}
+
+void ModuleSupervisor::stopLocked() {
     std::shared_ptr<BackendProcess> process;
     {
         std::lock_guard guard(mutex_);

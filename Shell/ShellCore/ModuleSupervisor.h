@@ -40,7 +40,8 @@ public:
     // Starts the backend (a module without one stays stopped), with a fresh restart count. A
     // program that cannot be started leaves the module down.
     void start(const std::map<std::string, std::string>& environment = {});
-    // Asks the backend to end (mod.shut), then closes its input; kills it if it lingers.
+    // Asks the backend to end (mod.shut), then closes its input; kills it if it lingers. Safe
+    // from any thread: a stop from a watchdog waits for one the window thread began.
     void stop();
     void markUp();  // the handshake is answered
     ModuleState state() const;
@@ -66,6 +67,7 @@ private:
         std::int64_t queuedAtMs;
     };
 
+    void stopLocked();  // holding lifecycle_
     void setState(ModuleState state);
     std::shared_ptr<BackendProcess> spawn();
     void watch(std::shared_ptr<BackendProcess> process);
@@ -81,6 +83,7 @@ private:
     const Clock& clock_;
     CallHandler onCall_;
     StateHandler onState_;
+    std::mutex lifecycle_;  // one start or stop at a time
     mutable std::mutex mutex_;
     ModuleState state_ = ModuleState::stopped;
     std::shared_ptr<BackendProcess> process_;
