@@ -134,7 +134,7 @@ void ModuleRegistry::call(const std::string& moduleID, const std::string& method
     module->request(method, params ? std::move(*params) : JSONValue(JSONObject()),
                     [this, reply = std::move(reply)](JSONValue result, std::optional<RPCError> error) {
                         touch();
-                        // Bundles show a backend's error messages as they are.
+                        // Bundles show a backend's error messages as they come: cut to a readable length here.
                         if (error) error = RPCError(error->code, readableText(error->message, readable::message));
                         reply(std::move(result), std::move(error));
                     });

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <future>
 #include <iostream>
+#include <optional>
 #include <streambuf>
 
 namespace zent::shell {
@@ -117,6 +118,7 @@ protected:
     }
 
     testing::TempFolder folder{"zent-output"};
+    std::optional<CapturedLog> log;  // outlives the registry, whose threads write to it
     test::RecordingHost host;
     std::unique_ptr<ModuleRegistry> registry;
 };
@@ -145,14 +147,14 @@ TEST_F(BackendOutputTest, TextsToShowAreCutToAReadableLengthWhereTheyComeIn) {
 
 TEST_F(BackendOutputTest, AFrontEndThatFallsBehindHoldsTheBackendBackAndLosesNothing) {
     start(FrontQueue::Limits{.items = 8, .bytes = 1 << 20});
-    CapturedLog log;
+    log.emplace();
     {
         std::lock_guard guard(host.mutex);
         host.busy = true;
     }
     const std::size_t before = count(host.events);
     std::future<Answer> printed = flood(300);
-    ASSERT_TRUE(log.waitFor("testmod: the window thread is behind", 10s));
+    ASSERT_TRUE(log->waitFor("testmod: the window thread is behind", 10s));
     // The reader waits for a place: what the front end has not taken stays in the pipe,
     // the answer behind it too.
     EXPECT_EQ(count(host.events), before + 8);
@@ -171,13 +173,13 @@ TEST_F(BackendOutputTest, AFrontEndThatFallsBehindHoldsTheBackendBackAndLosesNot
 // crash and the restart after it, nor a stop (the front end may be the very thread stopping it).
 TEST_F(BackendOutputTest, ABackendWhoseOutputWaitsStillRestartsAndStops) {
     start(FrontQueue::Limits{.items = 4, .bytes = 1 << 20});
-    CapturedLog log;
+    log.emplace();
     {
         std::lock_guard guard(host.mutex);
         host.busy = true;
     }
     std::future<Answer> printed = flood(100);
-    ASSERT_TRUE(log.waitFor("the window thread is behind", 10s));
+    ASSERT_TRUE(log->waitFor("the window thread is behind", 10s));
 
     pid_t backend = childNamed("zent-test-backe");  // the kernel keeps 15 characters of a name
     ASSERT_GT(backend, 0);
@@ -190,7 +192,7 @@ TEST_F(BackendOutputTest, ABackendWhoseOutputWaitsStillRestartsAndStops) {
     ASSERT_TRUE(host.waitFor([&] { return ups() == 2; }, 15s)) << "the restarted backend never came up";
 
     std::future<Answer> again = flood(100);
-    ASSERT_TRUE(log.waitFor("the window thread is behind", 10s, 2));
+    ASSERT_TRUE(log->waitFor("the window thread is behind", 10s, 2));
     auto before = std::chrono::steady_clock::now();
     registry->stopAll();
     // Well within the two seconds mod.shut may take before the backend is closed on.
