@@ -1,19 +1,44 @@
 #pragma once
-// Turns SIGTERM and SIGINT into an orderly quit of the event loop, so that a session ending
-// or a test stopping the shell still lets the bundles save and the backends shut down.
-#include <QObject>
-
-class QSocketNotifier;
+// Turns SIGTERM, SIGHUP and SIGINT into an orderly quit, so that a session ending or a test
+// stopping the shell still lets the bundles save and the backends shut down. A watchdog
+// thread of its own sees to it that the quit happens even when the window thread is busy:
+// if that thread does not take the quit within a few seconds, the watchdog does what it can
+// without it (lastResort: stopping the backends) and ends the process; so it does when the
+// orderly quit itself never ends.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
 
 namespace zent::shell {
 
-class QuitOnSignal : public QObject {
+// Ends the event loop with status 0, in one step: unlike QCoreApplication::quit() no window
+// is asked first, so none can refuse. What must be saved is saved on aboutToQuit.
+void quitShell();
+
+struct QuitTiming {
+    std::chrono::milliseconds takeQuit{3000};     // for the window thread to take the quit
+    std::chrono::milliseconds finishQuit{30000};  // for the orderly quit to end the process
+};
+
+class QuitOnSignal {
 public:
-    explicit QuitOnSignal(QObject* parent = nullptr);
-    ~QuitOnSignal() override;
+    using Timing = QuitTiming;
+    // lastResort runs on a thread of its own and must not touch widgets.
+    explicit QuitOnSignal(std::function<void()> lastResort = {}, Timing timing = {});
+    ~QuitOnSignal();
+    QuitOnSignal(const QuitOnSignal&) = delete;
+    QuitOnSignal& operator=(const QuitOnSignal&) = delete;
 
 private:
-    QSocketNotifier* notifier_ = nullptr;
+    struct Shared;
+    void watch();
+    [[noreturn]] static void end(int signalNumber);
+
+    std::shared_ptr<Shared> shared_;
+    std::function<void()> lastResort_;
+    Timing timing_;
+    std::thread watchdog_;
 };
 
 }  // namespace zent::shell

@@ -137,6 +137,10 @@ void ShellApplication::finish() {
     quitAll();
 }
 
+void ShellApplication::stopModules() {
+    if (registry_) registry_->stopAll();
+}
+
 void ShellApplication::quitAll() {
     if (hotkeyGrabber_) hotkeyGrabber_->releaseAll();
     if (windowFrames_) windowFrames_->saveAll();
@@ -326,6 +330,11 @@ void ShellApplication::notify(const std::string& module, const std::string& titl
 
 void ShellApplication::trayPush(const std::string& module, const JSONValue& params) {
     QMetaObject::invokeMethod(this, [this, module, params] { tray_->push(module, params); }, Qt::QueuedConnection);
+}
+
+void ShellApplication::holdUntilHandled(std::shared_ptr<void> place) {
+    // Behind everything queued before it: freed once those have run.
+    QMetaObject::invokeMethod(this, [place = std::move(place)] {}, Qt::QueuedConnection);
 }
 
 void ShellApplication::event(const std::string& module, const std::string& name, const JSONValue& payload) {

@@ -62,6 +62,8 @@ public:
     void raisePanel();
     // Writes the state report and stops every module, once; the application quits after.
     void finish();
+    // Stops every backend, from any thread: all that can be saved when the window thread is stuck.
+    void stopModules();
 
     // HostServices, called from backend threads; each moves to the GUI thread.
     void notify(const std::string& module, const std::string& title, const std::string& body) override;
@@ -70,6 +72,7 @@ public:
                         Answer answer) override;
     void event(const std::string& module, const std::string& name, const JSONValue& payload) override;
     void stateChanged(const std::string& module, ModuleState state) override;
+    void holdUntilHandled(std::shared_ptr<void> place) override;
 
 private:
     struct LoadedBundle {

@@ -4,6 +4,7 @@
 
 #include "HotkeyChord.h"
 #include "HotkeySettingsPage.h"
+#include "QuitOnSignal.h"
 
 #include "ZentKit/Theme/ZentFocus.h"
 #include "ZentProto/RPC.h"
@@ -166,7 +167,7 @@ void ShellApplication::setUpTrayMenu() {
         [this](const std::string& module, const std::string& action) { pressHotkey(module, action); },
         [this](const std::string& module, const std::string& window) { windowOp(module, window, WindowOp::show); },
         [this] { showSettings(); },
-        [] { QApplication::quit(); }});
+        [] { quitShell(); }});
     tray_->setMenu(trayMenu_.get());
 }
 

@@ -1,5 +1,6 @@
 #include "ShellSettings.h"
 
+#include "ShellCore/PrivateFolder.h"
 #include "ZentBase/AtomicWrite.h"
 
 #include <fstream>
@@ -21,6 +22,10 @@ JSONValue ShellSettings::read(const std::filesystem::path& file) {
         std::cerr << "zent-shell: " << file.string() << " unreadable: " << e.what() << "\n";
     }
     return JSONValue(JSONObject());
+}
+
+ShellSettings::ShellSettings(std::filesystem::path file) : file_(std::move(file)) {
+    makePrivateFile(file_);
 }
 
 JSONValue ShellSettings::get(const std::string& key) const {

@@ -12,7 +12,8 @@ public:
     // {} when the file is missing; an unreadable file is reported on stderr and read as {}.
     static JSONValue read(const std::filesystem::path& file);
 
-    explicit ShellSettings(std::filesystem::path file) : file_(std::move(file)) {}
+    // The file holds the AI provider's key: it is made the user's alone (see makePrivateFile).
+    explicit ShellSettings(std::filesystem::path file);
     JSONValue get(const std::string& key) const;  // null when absent
     // Throws when the file cannot be written.
     void set(const std::string& key, JSONValue value);

@@ -2,7 +2,9 @@
 //   zent-shell [--modules DIR]... [--manifest FILE]... [--snapshot FILE.png
 //              [--snapshot-window MODULE:NAME | --snapshot-settings MODULE]] [--dump-state FILE.json] [--hidden]
 //              [--script FILE.json]   (the steps are described in ShellScript.h)
+#include "DisplayCheck.h"
 #include "InstalledLayout.h"
+#include "QuietPlatformWarnings.h"
 #include "QuitOnSignal.h"
 #include "ShellApplication.h"
 #include "SingleInstance.h"
@@ -18,6 +20,11 @@
 
 int main(int argc, char** argv) {
     zent::configureAllocator();
+    if (auto missing = zent::shell::missingDisplay()) {
+        std::cerr << "zent-shell: " << *missing << "\n";
+        return 1;
+    }
+    zent::shell::quietPlatformWarnings();
     QApplication app(argc, argv);
     QApplication::setApplicationName("zent-shell");
     QApplication::setQuitOnLastWindowClosed(false);  // the tray keeps it running
@@ -76,7 +83,8 @@ int main(int argc, char** argv) {
 
     zent::shell::ShellApplication shell(std::move(options));
     if (!oneOff) single.listen(socket, [&shell] { shell.raisePanel(); });
-    zent::shell::QuitOnSignal quitOnSignal;
+    // Stopping the backends needs no widget: the watchdog may do it while the window thread is stuck.
+    zent::shell::QuitOnSignal quitOnSignal([&shell] { shell.stopModules(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&shell] { shell.finish(); });
     shell.start();
     int status = app.exec();

@@ -6,6 +6,7 @@
 #include "ZentProto/RPC.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,10 @@ public:
     // Events for the module's bundle: host.emit from the backend and the shell's own.
     virtual void event(const std::string& module, const std::string& name, const JSONValue& payload) = 0;
     virtual void stateChanged(const std::string& module, ModuleState state) = 0;
+    // Keeps the place until the front end has handled everything handed to it before (or
+    // until the front end goes); each backend's output waiting for the front end is bounded
+    // by these places. A host that does its work at once lets go at once.
+    virtual void holdUntilHandled(std::shared_ptr<void> place) { (void)place; }
 };
 
 }  // namespace zent::shell

@@ -1,5 +1,6 @@
 #include "ShellCore/ModuleRegistry.h"
 
+#include "ShellCore/ReadableText.h"
 #include "ZentProto/SemVer.h"
 
 #include <iostream>
@@ -31,9 +32,24 @@ const std::map<std::string, std::string>& capabilityOfMethod() {
     return table;
 }
 
+std::string stringParam(const JSONValue& params, const char* key) {
+    const JSONValue* value = params.get(key);
+    return value && value->stringValue() ? *value->stringValue() : std::string();
+}
+
+// A tray push with its text cut to what a tray item can show.
+JSONValue readableTrayPush(const JSONValue& params) {
+    const JSONValue* text = params.get("text");
+    if (!text || !text->stringValue() || !params.objectValue()) return params;
+    JSONObject shown = *params.objectValue();
+    shown.set("text", readableText(*text->stringValue(), readable::trayText));
+    return JSONValue(std::move(shown));
+}
+
 }  // namespace
 
-ModuleRegistry::ModuleRegistry(ModuleCatalog catalog, ShellPaths paths, HostServices& host, std::string shellVersion)
+ModuleRegistry::ModuleRegistry(ModuleCatalog catalog, ShellPaths paths, HostServices& host, std::string shellVersion,
+                               FrontQueue::Limits frontLimits)
     : catalog_(std::move(catalog)),
       paths_(std::move(paths)),
       host_(host),
@@ -43,13 +59,14 @@ ModuleRegistry::ModuleRegistry(ModuleCatalog catalog, ShellPaths paths, HostServ
         const std::string id = entry.manifest.id;
         if (entry.manifest.settings) settings_.setSecretKeys(id, entry.manifest.settings->secretKeys);
         modules_[id] = std::make_unique<ModuleSupervisor>(
-            entry, [this, id](const Frame& frame) { handleCall(id, frame); },
+            entry, [this, id](const Frame& frame, FrontQueue& queue) { handleCall(id, frame, queue); },
             [this, id](ModuleState state) {
                 host_.stateChanged(id, state);
                 // Others may depend on this module's services.
                 if (state == ModuleState::up || state == ModuleState::down || state == ModuleState::restarting)
                     for (const auto& [other, supervisor] : modules_) host_.event(other, "modulesChanged", JSONValue());
-            });
+            },
+            SystemClock::shared(), RestartPolicy::Options{}, frontLimits);
     }
 }
 
@@ -117,6 +134,8 @@ void ModuleRegistry::call(const std::string& moduleID, const std::string& method
     module->request(method, params ? std::move(*params) : JSONValue(JSONObject()),
                     [this, reply = std::move(reply)](JSONValue result, std::optional<RPCError> error) {
                         touch();
+                        // Bundles show a backend's error messages as they come: cut to a readable length here.
+                        if (error) error = RPCError(error->code, readableText(error->message, readable::message));
                         reply(std::move(result), std::move(error));
                     });
 }
@@ -224,7 +243,16 @@ void ModuleRegistry::answer(const std::string& moduleID, const Frame& frame, JSO
     module->send(error ? Frame::failure(*frame.id, *error) : Frame::ok(*frame.id, std::move(result)));
 }
 
-void ModuleRegistry::handleCall(const std::string& moduleID, const Frame& frame) {
+template <class Work>
+void ModuleRegistry::toFront(const std::string& moduleID, FrontQueue& queue, const JSONValue& params, Work work) {
+    FrontQueue::Place place = queue.enter(approximateBytes(params), [&] {
+        std::cerr << "zent-shell: " << moduleID << ": the window thread is behind; this backend's output waits for it\n";
+    });
+    work();
+    host_.holdUntilHandled(std::move(place));
+}
+
+void ModuleRegistry::handleCall(const std::string& moduleID, const Frame& frame, FrontQueue& queue) {
     touch();
     const std::string& method = *frame.method;
     const JSONValue params = frame.params.value_or(JSONValue(JSONObject()));
@@ -238,21 +266,23 @@ void ModuleRegistry::handleCall(const std::string& moduleID, const Frame& frame)
             hello.appearance = appearance_;
             answer(moduleID, frame, encode(hello), std::nullopt);
             supervisor(moduleID)->markUp();
-            host_.event(moduleID, "up", JSONValue());
+            toFront(moduleID, queue, JSONValue(), [&] { host_.event(moduleID, "up", JSONValue()); });
         } else if (method == "host.emit") {
             const JSONValue* event = params.get("event");
             const JSONValue* payload = params.get("payload");
             if (event && event->stringValue())
-                host_.event(moduleID, *event->stringValue(), payload ? *payload : JSONValue());
+                toFront(moduleID, queue, params, [&] {
+                    host_.event(moduleID, *event->stringValue(), payload ? *payload : JSONValue());
+                });
             answer(moduleID, frame, JSONValue(), std::nullopt);
         } else if (method == "host.notify") {
-            const JSONValue* title = params.get("title");
-            const JSONValue* body = params.get("body");
-            host_.notify(moduleID, title && title->stringValue() ? *title->stringValue() : "",
-                         body && body->stringValue() ? *body->stringValue() : "");
+            // What a backend gives to be shown is cut here, once, before any widget sees it.
+            std::string title = readableText(stringParam(params, "title"), readable::title);
+            std::string body = readableText(stringParam(params, "body"), readable::body);
+            toFront(moduleID, queue, params, [&] { host_.notify(moduleID, title, body); });
             answer(moduleID, frame, JSONValue(), std::nullopt);
         } else if (method == "host.tray.push") {
-            host_.trayPush(moduleID, params);
+            toFront(moduleID, queue, params, [&] { host_.trayPush(moduleID, readableTrayPush(params)); });
             answer(moduleID, frame, JSONValue(), std::nullopt);
         } else if (method == "host.service.call") {
             auto request = decode<ServiceCallParams>(params);
@@ -263,8 +293,10 @@ void ModuleRegistry::handleCall(const std::string& moduleID, const Frame& frame)
         } else if (auto capability = capabilityOfMethod().find(method); capability != capabilityOfMethod().end()) {
             if (!manifestEntry.manifest.hasCapability(capability->second))
                 throw RPCError(RPC::capabilityDenied, "模块 " + moduleID + " 没有权限 " + capability->second);
-            host_.capabilityCall(moduleID, method, params, [this, moduleID, frame](JSONValue result, std::optional<RPCError> error) {
-                answer(moduleID, frame, std::move(result), std::move(error));
+            toFront(moduleID, queue, params, [&] {
+                host_.capabilityCall(moduleID, method, params, [this, moduleID, frame](JSONValue result, std::optional<RPCError> error) {
+                    answer(moduleID, frame, std::move(result), std::move(error));
+                });
             });
         } else {
             throw RPCError(RPC::methodNotFound, "未知方法 " + method);

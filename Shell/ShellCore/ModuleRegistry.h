@@ -22,7 +22,9 @@ class ModuleRegistry {
 public:
     using Reply = ModuleSupervisor::Reply;
 
-    ModuleRegistry(ModuleCatalog catalog, ShellPaths paths, HostServices& host, std::string shellVersion);
+    // frontLimits bound each backend's output waiting for the front end (see FrontQueue).
+    ModuleRegistry(ModuleCatalog catalog, ShellPaths paths, HostServices& host, std::string shellVersion,
+                   FrontQueue::Limits frontLimits = {});
     ~ModuleRegistry();
 
     void startAll();
@@ -71,7 +73,11 @@ private:
     std::mutex deliveryMutex_;
     std::map<std::string, SettingsDelivery> deliveries_;
 
-    void handleCall(const std::string& moduleID, const Frame& frame);
+    // Every host.* call of a backend comes in here, on that backend's reader thread.
+    void handleCall(const std::string& moduleID, const Frame& frame, FrontQueue& queue);
+    // Hands work to the front end through the backend's queue: waits while it is full.
+    template <class Work>
+    void toFront(const std::string& moduleID, FrontQueue& queue, const JSONValue& params, Work work);
     void answer(const std::string& moduleID, const Frame& frame, JSONValue result, std::optional<RPCError> error);
     ModuleSupervisor* supervisor(const std::string& moduleID) const;
     void touch() { lastActivity_ = std::chrono::steady_clock::now(); }

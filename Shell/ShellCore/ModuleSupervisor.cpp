@@ -7,8 +7,13 @@
 namespace zent::shell {
 
 ModuleSupervisor::ModuleSupervisor(const ModuleEntry& entry, CallHandler onCall, StateHandler onState,
-                                   const Clock& clock, RestartPolicy::Options restart)
-    : entry_(entry), clock_(clock), onCall_(std::move(onCall)), onState_(std::move(onState)), restart_(restart) {}
+                                   const Clock& clock, RestartPolicy::Options restart, FrontQueue::Limits frontLimits)
+    : entry_(entry),
+      clock_(clock),
+      onCall_(std::move(onCall)),
+      onState_(std::move(onState)),
+      frontLimits_(frontLimits),
+      restart_(restart) {}
 
 ModuleSupervisor::~ModuleSupervisor() {
     stop();
@@ -35,8 +40,9 @@ ModuleState ModuleSupervisor::state() const {
 
 void ModuleSupervisor::start(const std::map<std::string, std::string>& environment) {
     if (!entry_.manifest.process) return;
+    std::lock_guard lifecycle(lifecycle_);
     // A watcher still waiting to restart the old backend ends first.
-    if (watcher_.joinable()) stop();
+    if (watcher_.joinable()) stopLocked();
     if (!entry_.executable) {
         std::cerr << "zent-shell: " << entry_.manifest.id << ": backend " << entry_.manifest.process->exec
                   << " not found\n";
@@ -66,6 +72,8 @@ std::shared_ptr<BackendProcess> ModuleSupervisor::spawn() {
     std::promise<void> adopted;
     std::shared_future<void> ready = adopted.get_future().share();
     std::shared_ptr<BackendProcess> process;
+    // Its own queue: a reader of an earlier run never waits on this run's front end.
+    auto queue = std::make_shared<FrontQueue>(frontLimits_);
     try {
         std::map<std::string, std::string> environment;
         {
@@ -73,9 +81,9 @@ std::shared_ptr<BackendProcess> ModuleSupervisor::spawn() {
             environment = environment_;
         }
         process = std::make_shared<BackendProcess>(BackendProcess::Options{*entry_.executable, {}, environment},
-                                                   [this, ready](const Frame& frame) {
+                                                   [this, ready, queue](const Frame& frame) {
                                                        ready.wait();
-                                                       onCall_(frame);
+                                                       onCall_(frame, *queue);
                                                    });
     } catch (const std::exception& e) {
         std::cerr << "zent-shell: " << entry_.manifest.id << ": " << e.what() << "\n";
@@ -88,6 +96,7 @@ std::shared_ptr<BackendProcess> ModuleSupervisor::spawn() {
         stopped = stopping_;
         if (!stopped) {
             process_ = process;
+            frontQueue_ = queue;
             restart_.started(clock_.nowMs());
         }
     }
@@ -101,6 +110,9 @@ void ModuleSupervisor::watch(std::shared_ptr<BackendProcess> process) {
     for (;;) {
         std::optional<int> status;
         while (!(status = process->waitExit(std::chrono::milliseconds(250)))) expireQueued();
+        // What it wrote before it ended is read now, whatever the front end is doing: the
+        // reader must come to the end of the pipe before the process can be let go.
+        openFrontQueue();
         if (stopping_) {
             setState(ModuleState::stopped);
             return;
@@ -131,6 +143,11 @@ void ModuleSupervisor::watch(std::shared_ptr<BackendProcess> process) {
             return;
         }
     }
+}
+
+void ModuleSupervisor::openFrontQueue() {
+    std::lock_guard guard(mutex_);
+    if (frontQueue_) frontQueue_->open();
 }
 
 bool ModuleSupervisor::pause(std::int64_t delayMs) {
@@ -188,6 +205,11 @@ void ModuleSupervisor::expireQueued() {
 }
 
 void ModuleSupervisor::stop() {
+    std::lock_guard lifecycle(lifecycle_);
+    stopLocked();
+}
+
+void ModuleSupervisor::stopLocked() {
     std::shared_ptr<BackendProcess> process;
     {
         std::lock_guard guard(mutex_);
@@ -195,6 +217,9 @@ void ModuleSupervisor::stop() {
         process = process_;
     }
     stopRequested_.notify_all();
+    // The answer to mod.shut comes behind whatever output waits: never wait for the front end
+    // here, which may be the very thread stopping us.
+    openFrontQueue();
     if (process && process->running()) {
         try {
             process->request("mod.shut", JSONValue(), 2.0);

@@ -13,7 +13,7 @@
 namespace zent::shell {
 
 SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)) {
-    makePrivate();
+    makePrivateFile(file_);
     std::ifstream in(file_, std::ios::binary);
     if (!in) return;
     std::stringstream text;
@@ -30,18 +30,6 @@ SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)
         std::filesystem::copy_file(file_, aside, std::filesystem::copy_options::overwrite_existing, ignored);
         std::cerr << "zent-shell: settings file unreadable, kept as " << aside.string() << ": " << e.what() << "\n";
     }
-}
-
-void SettingsStore::makePrivate() {
-    namespace fs = std::filesystem;
-    if (!file_.parent_path().empty()) makePrivateFolder(file_.parent_path());
-    // A write killed half-way leaves its temporary beside the file, secrets and all.
-    std::string stale = "." + file_.filename().string() + ".tmp";
-    std::error_code error;
-    for (const fs::directory_entry& item : fs::directory_iterator(file_.parent_path().empty() ? "." : file_.parent_path(), error))
-        if (item.path().filename().string().rfind(stale, 0) == 0) fs::remove(item.path(), error);
-    // A file of an earlier version may still be open to others.
-    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, error);
 }
 
 void SettingsStore::setSecretKeys(const std::string& moduleID, std::vector<std::string> keys) {

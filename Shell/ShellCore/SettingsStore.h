@@ -33,7 +33,6 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
 private:
-    void makePrivate();
     JSONValue maskedLocked(const std::string& moduleID) const;
     void save() const;
 

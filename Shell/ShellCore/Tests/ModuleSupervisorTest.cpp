@@ -37,7 +37,7 @@ protected:
     void makeSupervisor(RestartPolicy::Options restart) {
         supervisor.reset();
         supervisor = std::make_unique<ModuleSupervisor>(
-            entry, [this](const Frame& frame) { onCall(frame); },
+            entry, [this](const Frame& frame, FrontQueue&) { onCall(frame); },
             [this](ModuleState state) {
                 std::lock_guard guard(mutex);
                 states.push_back(state);
@@ -173,7 +173,7 @@ TEST_F(ModuleSupervisorTest, AHelloThatComesBeforeTheProcessIsTakenInIsNotLost) 
     std::optional<bool> startingAtHello;
     supervisor = std::make_unique<ModuleSupervisor>(
         entry,
-        [&](const Frame& frame) {
+        [&](const Frame& frame, FrontQueue&) {
             if (frame.method != "host.hello") return;
             {
                 std::lock_guard guard(mutex);

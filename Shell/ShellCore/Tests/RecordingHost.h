@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -33,6 +34,19 @@ public:
     void stateChanged(const std::string& module, ModuleState state) override {
         record([&] { states.push_back({module, std::to_string(static_cast<int>(state)), JSONValue()}); });
     }
+    // A front end that is busy keeps the places; by default it handles everything at once.
+    void holdUntilHandled(std::shared_ptr<void> place) override {
+        std::lock_guard guard(mutex);
+        if (busy) held.push_back(std::move(place));
+    }
+    void catchUp() {
+        std::vector<std::shared_ptr<void>> done;
+        {
+            std::lock_guard guard(mutex);
+            busy = false;
+            done.swap(held);
+        }
+    }
 
     // Waits until the list satisfies the condition; true when it does.
     template <class F>
@@ -49,6 +63,8 @@ public:
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Event> notifications, trays, capabilityCalls, events, states;
+    bool busy = false;
+    std::vector<std::shared_ptr<void>> held;
 
 private:
     template <class F>
