@@ -2,6 +2,7 @@
 
 #include "NotePanel.h"
 #include "NoteEditor.h"
+#include "NoteOpenFailure.h"
 #include "NoteStrings.h"
 #include "NoteTextView.h"
 #include "NoteWinState.h"
@@ -155,7 +156,7 @@ void NoteManager::openFile(const QString& path, std::function<void()> done) {
                                               });
                                               return;
                                           }
-                                          ctx_.toast(QStringLiteral("只能打开笔记目录(含子文件夹)里的 .md 文件"));
+                                          ctx_.toast(openFailure(answer, QStringLiteral("只能打开笔记目录(含子文件夹)里的 .md 文件")));
                                           if (done) done();
                                       });
 }
