@@ -49,17 +49,18 @@ NoteFileProblem noteFileProblem(const std::string& path) {
 }
 
 std::string problemText(NoteFileProblem problem, const std::string& path) {
+    std::string head = "无法读取笔记 " + fileName(path) + ": ";
     switch (problem) {
     case NoteFileProblem::none:
         return {};
     case NoteFileProblem::notRegular:
-        return "不是普通文件,不能作为笔记打开:" + fileName(path);
+        return head + "不是普通文件";
     case NoteFileProblem::tooLarge:
-        return "笔记过大(超过 16 MiB),不能打开:" + fileName(path);
+        return head + "文件过大(超过 16 MiB)";
     case NoteFileProblem::unreadable:
         break;
     }
-    return "无法读取笔记 " + fileName(path) + ": " + std::strerror(errno);
+    return head + std::strerror(errno);
 }
 
 NoteFileProblem streamNoteFile(const std::string& path, const std::function<bool(std::string_view)>& take, bool* missing) {
