@@ -27,8 +27,24 @@ long maxResidentKiB() {
     return usage.ru_maxrss;
 }
 
-// The check runs in a child that must finish within ten seconds and grow by less than 96 MiB
-// (a note at the cap costs about three times its size while it is searched).
+// A note at the cap costs about three times its size while it is searched; the address
+// sanitizer holds freed blocks back and so needs more. Reading the 1 GiB file whole would
+// pass either bound by far.
+#if defined(__SANITIZE_ADDRESS__)
+#define NOTE_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NOTE_UNDER_ASAN 1
+#endif
+#endif
+#ifdef NOTE_UNDER_ASAN
+constexpr long growthBoundMiB = 400;
+#else
+constexpr long growthBoundMiB = 96;
+#endif
+
+// The check runs in a child that must finish within ten seconds and grow by less than the
+// bound above.
 void inBoundedChild(const std::function<std::string()>& check) {
     EXPECT_EXIT(
         {
@@ -36,7 +52,7 @@ void inBoundedChild(const std::function<std::string()>& check) {
             long before = maxResidentKiB();
             std::string failure = check();
             long grown = maxResidentKiB() - before;
-            if (grown > 96 * 1024) failure += " grew by " + std::to_string(grown / 1024) + " MiB";
+            if (grown > growthBoundMiB * 1024) failure += " grew by " + std::to_string(grown / 1024) + " MiB";
             std::fprintf(stderr, "%s\n", failure.empty() ? "ok" : failure.c_str());
             std::_Exit(failure.empty() ? 0 : 1);
         },
