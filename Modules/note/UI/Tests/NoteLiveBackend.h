@@ -89,6 +89,12 @@ struct LiveRig {
         ready(*manager);
         settle();
     }
+    // Puts a folder in the place of the window's note: no write can land there, even as root.
+    fs::path blockNote(std::int64_t id) {
+        fs::path note = noteOf(id);
+        fs::create_directories(note / "blocker");
+        return note;
+    }
     // Today's note of a window as the backend names it.
     fs::path noteOf(std::int64_t id) {
         return *host->request("note.load", zent::JSONValue::object({{"id", id}})).get("path")->stringValue();

@@ -75,11 +75,9 @@ TEST(NoteLiveBackend, AWindowWhoseTextCannotBeSavedStaysOpenUntilItIs) {
     ASSERT_TRUE(rig.open(1));
     auto w = rig.open(2);
     ASSERT_TRUE(w);
-    const fs::path note = rig.noteOf(2);
     type(*w, "draft");
     const QString text = w->editor().text();
-    // A folder in the note's place: no write can land there.
-    fs::create_directories(note / "blocker");
+    const fs::path note = rig.blockNote(2);
 
     QTest::keyClick(&w->panel(), Qt::Key_W, Qt::ControlModifier);
     rig.settle();
@@ -110,9 +108,8 @@ TEST(NoteLiveBackend, TextThatCannotBeSavedCanGoToAnotherFile) {
     LiveRig rig;
     auto w = rig.open(2);
     ASSERT_TRUE(w);
-    const fs::path note = rig.noteOf(2);
     type(*w, "rescue me");
-    fs::create_directories(note / "blocker");
+    const fs::path note = rig.blockNote(2);
     w->close();
     rig.settle();
     ASSERT_TRUE(w->state().saveFailed());
@@ -138,10 +135,9 @@ TEST(NoteLiveBackend, HiddenUnsavedTextSurvivesTheQuitAndTheNextStartOffersItBac
     LiveRig rig;
     auto w = rig.open(2);
     ASSERT_TRUE(w);
-    const fs::path note = rig.noteOf(2);
     type(*w, "draft");
     const QString text = w->editor().text();
-    fs::create_directories(note / "blocker");
+    const fs::path note = rig.blockNote(2);
 
     // The panel's "显示或隐藏悬浮笔记" hides the window; its text stays, and the user hears so.
     rig.manager->toggleAll();
@@ -215,7 +211,7 @@ TEST(NoteLiveBackend, OneQuitEndsTheApplicationWithNoteWindowsOpenAndKeepsEveryT
     type(*two, "kept at quit");
     const QString textOne = one->editor().text();
     const QString textTwo = two->editor().text();
-    fs::create_directories(rig.noteOf(2) / "blocker");
+    rig.blockNote(2);
     ASSERT_TRUE(one->panel().isVisible() && two->panel().isVisible());
 
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
