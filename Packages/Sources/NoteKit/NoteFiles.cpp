@@ -63,23 +63,13 @@ std::string problemText(NoteFileProblem problem, const std::string& path) {
     return head + std::strerror(errno);
 }
 
-NoteFileProblem streamNoteFile(const std::string& path, const std::function<bool(std::string_view)>& take, bool* missing) {
-    if (missing) *missing = false;
+NoteFileProblem streamNoteFile(const std::string& path, const std::function<bool(std::string_view)>& take) {
     // Looked at before it is opened: opening a device may already act on it.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (!missingError(errno)) return NoteFileProblem::unreadable;
-        if (missing) *missing = true;
-        return NoteFileProblem::none;
-    }
-    if (auto problem = problemOf(st); problem != NoteFileProblem::none) return problem;
+    if (auto problem = noteFileProblem(path); problem != NoteFileProblem::none) return problem;
     // Non-blocking, and checked again once open: the path may have been swapped meanwhile.
     FileHandle file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-    if (file.fd < 0) {
-        if (!missingError(errno)) return NoteFileProblem::unreadable;
-        if (missing) *missing = true;
-        return NoteFileProblem::none;
-    }
+    if (file.fd < 0) return missingError(errno) ? NoteFileProblem::none : NoteFileProblem::unreadable;
+    struct stat st {};
     if (::fstat(file.fd, &st) != 0) return NoteFileProblem::unreadable;
     if (auto problem = problemOf(st); problem != NoteFileProblem::none) return problem;
     char buffer[65536];

@@ -37,10 +37,8 @@ NoteFileProblem noteFileProblem(const std::string& path);
 std::string problemText(NoteFileProblem problem, const std::string& path);
 
 // Hands the file's content to `take` in pieces of at most 64 KiB, never past maxNoteBytes;
-// `take` answers false to stop early. `missing` tells a file that is not there (which gives
-// none as the problem and no piece).
-NoteFileProblem streamNoteFile(const std::string& path, const std::function<bool(std::string_view)>& take,
-                               bool* missing = nullptr);
+// `take` answers false to stop early. A missing file gives no piece and no problem.
+NoteFileProblem streamNoteFile(const std::string& path, const std::function<bool(std::string_view)>& take);
 
 // The file's bytes; "" for a missing file (ENOENT or ENOTDIR); none for any other failure,
 // whose kind goes to `problem` when given.
