@@ -67,6 +67,8 @@ public:
     // Editing commands; each change goes through replace() and so into the history.
     void replace(MDRange range, const QString& text);
     bool handleNewline();
+    // Return where no continuation applies: one line break in place of the selection.
+    void insertLineBreak();
     bool handleTab(bool back);
     void wrapSelection(const QString& marker);
     bool handleClick(const QPointF& point, Qt::KeyboardModifiers modifiers);

@@ -104,6 +104,16 @@ bool NoteEditor::handleNewline() {
     return true;
 }
 
+void NoteEditor::insertLineBreak() {
+    // Never through the text control's own Return: on an empty line it only resets the line's
+    // formats to the defaults, which our styling sets again at once, so every second Return
+    // on an empty line was swallowed.
+    MDRange sel = selection();
+    replace(sel, QStringLiteral("\n"));
+    setSelection({sel.location + 1, 0});
+    view_->ensureCursorVisible();
+}
+
 QString NoteEditor::nextListPrefix(const MDLine& line, const QString& lineText, int end) const {
     QString head = lineText.left(end);
     int i = 0;

@@ -2,6 +2,7 @@
 
 #include "NotePanel.h"
 #include "NoteEditor.h"
+#include "NoteOpenFailure.h"
 #include "NoteStrings.h"
 #include "NoteTextView.h"
 #include "NoteWinState.h"
@@ -9,14 +10,21 @@
 
 #include "NoteKit/NoteTypes.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 namespace note {
 
 NoteManager::NoteManager(zent::ModuleContext& ctx, zent::ZentTimerFactory timers, std::function<ScreenLayout()> screens)
-    : ctx_(ctx), timers_(std::move(timers)), screens_(std::move(screens)) {
+    : ctx_(ctx), timers_(std::move(timers)), screens_(std::move(screens)), recovery_(ctx.dataDirectory()) {
     readCfg();
     QPointer<NoteManager> weak(this);
+    // However the application ends (a signal, the tray's quit, the session), unsaved text is
+    // written before it goes.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &NoteManager::flushAllSync);
+    // Asked once the shell is up, not while it is still building its panel.
+    QTimer::singleShot(0, this, [this] { offerRecovered(recovery_.pending()); });
     ctx_.on("settingsChanged", [weak](const std::string&) {
         if (weak) weak->settingsChanged();
     });
@@ -155,13 +163,64 @@ void NoteManager::openFile(const QString& path, std::function<void()> done) {
                                               });
                                               return;
                                           }
-                                          ctx_.toast(QStringLiteral("只能打开笔记目录(含子文件夹)里的 .md 文件"));
+                                          ctx_.toast(openFailure(answer, QStringLiteral("只能打开笔记目录(含子文件夹)里的 .md 文件")));
                                           if (done) done();
                                       });
 }
 
 void NoteManager::flushAllSync() {
     for (auto& [id, controller] : windows_) controller->flushSync();
+}
+
+void NoteManager::offerRecovered(std::vector<NoteRecovery::Kept> kept) {
+    if (kept.empty()) return;
+    NoteRecovery::Kept first = kept.front();
+    kept.erase(kept.begin());
+    QPointer<NoteManager> weak(this);
+    auto next = [weak, kept] {
+        if (weak) weak->offerRecovered(kept);
+    };
+    offerRecovery(first.note, [weak, first, next](RecoveryChoice choice) {
+        if (!weak) return;
+        switch (choice) {
+        case RecoveryChoice::restore:
+            return weak->restore(first, next);
+        case RecoveryChoice::discard:
+            weak->recovery_.discard(first.file);
+            return next();
+        case RecoveryChoice::later:
+            return next();
+        }
+    });
+}
+
+void NoteManager::restore(const NoteRecovery::Kept& kept, std::function<void()> done) {
+    QString text = qs(kept.note.markdown);
+    std::weak_ptr<bool> alive = alive_;
+    auto takeInto = [this, alive, kept, text, done](Controller controller) {
+        if (alive.expired()) return;
+        if (controller) {
+            controller->takeRecovered(text);
+            recovery_.discard(kept.file);
+        } else {
+            ctx_.toast(QStringLiteral("无法恢复,文字仍在 ") + QString::fromStdString(kept.file.string()));
+        }
+        done();
+    };
+    for (auto& [id, controller] : windows_)
+        if (samePath(controller->state().path(), qs(kept.note.path))) return takeInto(controller);
+    // Back into its own note when that can still be opened, else into a new one.
+    std::int64_t id = nextID();
+    NotePath where{windowName(id), kept.note.path};
+    ctx_.call<std::optional<NoteDoc>>("note.setFile", where, [this, alive, id, takeInto](zent::Outcome<std::optional<NoteDoc>> bound) {
+        if (alive.expired()) return;
+        if (bound && bound.value()) return show(id, false, takeInto);
+        ctx_.call<std::optional<NoteDoc>>("note.newInPlace", NoteWin{windowName(id)}, [this, alive, id, takeInto](zent::Outcome<std::optional<NoteDoc>> made) {
+            if (alive.expired()) return;
+            if (made && made.value()) return show(id, false, takeInto);
+            takeInto(nullptr);
+        });
+    });
 }
 
 void NoteManager::didSave(const QString& path, const QString& text, const std::string& revision,

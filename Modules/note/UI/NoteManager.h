@@ -3,6 +3,8 @@
 // ids, keeps the module settings and applies the pin to every window, reacts to the shell's
 // and the backend's events, and keeps windows on one file in step.
 #include "NoteFrameCodec.h"
+#include "NoteRecovery.h"
+#include "NoteRecoveryDialog.h"
 #include "NoteRequests.h"
 #include "ZentKit/ZentTimer.h"
 
@@ -41,7 +43,12 @@ public:
     ScreenLayout screens() const { return screens_(); }
 
     void toggleAll();
+    // Writes every window's unsaved text now; what a file cannot take goes to a recovery
+    // file. Run when the application ends, however it ends.
     void flushAllSync();
+    const NoteRecovery& recovery() const { return recovery_; }
+    // The question about text a past run could not save; replaceable for tests.
+    std::function<void(const RecoveredNote&, std::function<void(RecoveryChoice)>)> offerRecovery = &askToRestore;
     void show(std::int64_t id, bool merging, Shown done = {});
     std::int64_t nextID() const;
     void openFile(const QString& path, std::function<void()> done = {});
@@ -60,12 +67,16 @@ private:
     void readCfg();
     void settingsChanged();
     void revalidate();
+    // Offers the recovery files one after the other, oldest first.
+    void offerRecovered(std::vector<NoteRecovery::Kept> kept);
+    void restore(const NoteRecovery::Kept& kept, std::function<void()> done);
 
     zent::ModuleContext& ctx_;
     zent::ZentTimerFactory timers_;
     std::function<ScreenLayout()> screens_;
     std::map<std::int64_t, Controller> windows_;
     NoteCfg cfg_;
+    NoteRecovery recovery_;
     std::set<std::int64_t> opening_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <cmath>
@@ -54,7 +55,10 @@ void NotePanel::setLevel(bool floating) {
 }
 
 void NotePanel::closeEvent(QCloseEvent* event) {
-    // The platform never closes a note window by itself: the controller decides.
+    // A quitting application closes every window and gives up when one refuses; the text is
+    // written when it ends (flushSync), so the quit goes on in one step.
+    if (appQuitting_) return event->accept();
+    // Otherwise the platform never closes a note window by itself: the controller decides.
     event->ignore();
     if (auto c = controller()) c->close();
 }
@@ -76,6 +80,13 @@ bool NotePanel::ownsEvent(QObject* watched) const {
 
 bool NotePanel::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+    case QEvent::Quit:
+        if (watched == qApp) {
+            appQuitting_ = true;
+            // Still running on the next turn of the loop: another window refused the quit.
+            QTimer::singleShot(0, this, [this] { appQuitting_ = false; });
+        }
+        return false;
     case QEvent::KeyPress:
         if (!ownsEvent(watched)) return false;
         return handleKey(static_cast<QKeyEvent*>(event));

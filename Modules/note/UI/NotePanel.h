@@ -46,6 +46,8 @@ private:
     bool handleMouse(QObject* watched, QEvent* event);
 
     std::weak_ptr<NoteWindowController> controller_;
+    // The application is being asked to quit: a close then is no user's, and is not refused.
+    bool appQuitting_ = false;
     // Title strip drag: where it started and whether it moved far enough to count.
     bool tracking_ = false;
     bool dragging_ = false;

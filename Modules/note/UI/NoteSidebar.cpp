@@ -31,9 +31,14 @@ using zent::ZentTheme;
 class TreeRowButton : public QAbstractButton {
 public:
     TreeRowButton(const NoteTreeNode& node, int depth, bool current, QWidget* parent)
-        : QAbstractButton(parent), dir_(node.dir), open_(true), current_(current), depth_(depth) {
+        : QAbstractButton(parent), dir_(node.dir), open_(true), current_(current), tooLarge_(node.tooLarge), depth_(depth) {
         name_ = node.dir ? qs(node.name) : withoutMd(qs(node.name));
         if (!node.dir) setToolTip(qs(node.name));
+        // Listed so that the user sees where it is; the store never opens it.
+        if (tooLarge_) {
+            name_ += QStringLiteral("(过大)");
+            setToolTip(qs(node.name) + QStringLiteral(":超过 16 MiB,不能打开"));
+        }
         setFixedHeight(26);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFocusPolicy(Qt::NoFocus);
@@ -68,8 +73,10 @@ protected:
             path.addRoundedRect(QRectF(rect()), 6, 6);
             painter.fillPath(path, ground);
         }
-        QColor color = current_ ? ZentTheme::accent().current()
-                                : hover_ ? ZentTheme::primary().current() : ZentTheme::text2().current();
+        QColor color = current_  ? ZentTheme::accent().current()
+                       : tooLarge_ ? ZentTheme::text3().current()
+                       : hover_    ? ZentTheme::primary().current()
+                                   : ZentTheme::text2().current();
         double x = 12.0 * depth_ + (dir_ ? 4 : 12);
         if (dir_) {
             painter.save();
@@ -92,6 +99,7 @@ private:
     bool dir_;
     bool open_;
     bool current_;
+    bool tooLarge_;
     int depth_;
     bool hover_ = false;
 };

@@ -71,8 +71,10 @@ void NoteTextView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (mods == Qt::NoModifier && editor_->handleNewline()) return;
-        break;
+        // A composition in progress takes its Return itself.
+        if (mods != Qt::NoModifier || editor_->hasMarkedText() || isReadOnly()) break;
+        if (!editor_->handleNewline()) editor_->insertLineBreak();
+        return;
     case Qt::Key_Tab:
         if (mods == Qt::NoModifier && editor_->handleTab(false)) return;
         break;

@@ -139,7 +139,13 @@ void NoteWindowController::focusEditor() {
 }
 
 void NoteWindowController::hide() {
-    flushSave();
+    // Hiding never drops text: a window whose text could not be saved keeps it, and says so.
+    auto self = shared_from_this();
+    flushSave([self] {
+        if (!self->isDirty()) return;
+        self->manager_.ctx().toast(QStringLiteral("「%1」未能保存:文字仍留在隐藏的笔记窗口里,退出时会存入恢复文件")
+                                       .arg(self->state_->title()));
+    });
     reportFrame();
     panel_->hide();
 }

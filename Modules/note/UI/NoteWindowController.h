@@ -77,7 +77,12 @@ public:
     void reload(bool merging, Done done = {});
     void textChanged();
     void flushSave(Done done = {});
+    // Writes unsaved text at once, without the backend; when the note's file cannot take it,
+    // the text goes to a recovery file that the next start offers.
     void flushSync();
+    // Text of a recovery file, put in place of the editor's text as an edit (so it saves,
+    // and undo takes it back).
+    void takeRecovered(const QString& text);
     // After a failed save: write to a file the user picks instead (chooseSaveFile).
     void saveElsewhere();
     void saveImage(const QByteArray& data, const QString& ext, std::function<void(std::optional<QString>)> reply);
@@ -104,8 +109,9 @@ public:
     // The open panel of pickFile; replaceable for tests. Gets the starting folder ("" when
     // unknown) and answers with the chosen file, or none.
     std::function<std::optional<QString>(const QString& folder)> chooseFile;
-    // The save panel of saveElsewhere, likewise; gets the suggested file name.
-    std::function<std::optional<QString>(const QString& name)> chooseSaveFile;
+    // The save panel of saveElsewhere, likewise; gets the suggested file: the note's name in
+    // the notes folder.
+    std::function<std::optional<QString>(const QString& suggested)> chooseSaveFile;
 
 private:
     NoteWindowController(std::int64_t id, NoteManager& manager);
@@ -131,6 +137,7 @@ private:
     void adoptDisk(const NoteDoc& doc);
     void writeText(int attempt, Done done);
     void saveFailed(const QString& path, Done done);
+    void saveElsewhereFrom(const QString& folder);
 
     const std::int64_t id_;
     NoteManager& manager_;

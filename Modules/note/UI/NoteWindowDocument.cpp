@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QFileDialog>
 
+#include <iostream>
+
 namespace note {
 namespace {
 
@@ -209,10 +211,12 @@ void NoteWindowController::saveFailed(const QString& path, Done done) {
 
 void NoteWindowController::flushSync() {
     if (!isDirty()) return;
+    saveTask_->cancel();
     QString text = editor_->text();
+    std::string path = ss(state_->path());
     try {
         // Text appended since the last read is kept, as the backend's saves keep it.
-        auto disk = readNoteText(ss(state_->path()));
+        auto disk = readNoteText(path);
         if (disk && revision_ && noteRevision(*disk) != *revision_) {
             NoteDoc doc;
             doc.markdown = *disk;
@@ -220,16 +224,43 @@ void NoteWindowController::flushSync() {
             adoptDisk(doc);
             text = editor_->text();
         }
-        atomicWriteNote(fileText(text), ss(state_->path()));
-    } catch (const std::exception&) {
-        // The shell is ending; there is nobody left to tell, and the text is taken as written.
+        atomicWriteNote(fileText(text), path);
+        lastSaved_ = text;
+        return;
+    } catch (const std::exception& e) {
+        std::cerr << "zent-note: cannot write " << path << ": " << e.what() << "\n";
     }
-    lastSaved_ = text;
+    try {
+        // Nobody may be left to ask: the text goes where the next start finds it.
+        auto file = manager_.recovery().keep(RecoveredNote{path, fileText(text)});
+        std::cerr << "zent-note: unsaved text of " << path << " kept in " << file.string() << "\n";
+        lastSaved_ = text;
+    } catch (const std::exception& e) {
+        std::cerr << "zent-note: unsaved text of " << path << " lost: " << e.what() << "\n";
+    }
+}
+
+void NoteWindowController::takeRecovered(const QString& text) {
+    QString editorText = editorForm(ss(text));
+    editor_->replace({0, static_cast<int>(editor_->text().size())}, editorText);
+    present();
+    manager_.ctx().toast(QStringLiteral("已恢复「%1」未能保存的文字").arg(state_->title()));
 }
 
 void NoteWindowController::saveElsewhere() {
     if (!isDirty()) return;
-    QString suggested = state_->title().isEmpty() ? QStringLiteral("笔记.md") : state_->title();
+    // The dialog starts in the notes folder, not wherever the shell was started.
+    auto self = shared_from_this();
+    call<std::optional<std::string>>("note.storageDir", [self](zent::Outcome<std::optional<std::string>> answer) {
+        QString folder = answer && answer.value() ? qs(*answer.value()) : folderOf(self->state_->path());
+        self->saveElsewhereFrom(folder);
+    });
+}
+
+void NoteWindowController::saveElsewhereFrom(const QString& folder) {
+    if (!isDirty()) return;
+    QString name = state_->title().isEmpty() ? QStringLiteral("笔记.md") : state_->title();
+    QString suggested = folder.isEmpty() ? name : folder + u'/' + name;
     std::optional<QString> chosen;
     if (chooseSaveFile) {
         chosen = chooseSaveFile(suggested);

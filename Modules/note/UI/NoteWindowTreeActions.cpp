@@ -5,6 +5,7 @@
 #include "NoteEditor.h"
 #include "NoteManager.h"
 #include "NotePanel.h"
+#include "NoteOpenFailure.h"
 #include "NoteRequests.h"
 #include "NoteRootView.h"
 #include "NoteStrings.h"
@@ -31,7 +32,7 @@ void NoteWindowController::openFromTree(const QString& path) {
     auto self = shared_from_this();
     flushSave([self, path] {
         self->call<std::optional<NoteDoc>>("note.setFile", NotePath{self->win(), ss(path)}, [self](zent::Outcome<std::optional<NoteDoc>> answer) {
-            if (!answer || !answer.value()) return self->manager_.ctx().toast(QStringLiteral("打不开这篇笔记"));
+            if (!answer || !answer.value()) return self->manager_.ctx().toast(openFailure(answer, QStringLiteral("打不开这篇笔记")));
             self->load(*answer.value(), false);
             self->focusEditor();
         });

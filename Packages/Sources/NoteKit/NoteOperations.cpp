@@ -6,7 +6,6 @@
 #include "NoteKit/NoteStore.h"
 #include "ZentBase/Trash.h"
 
-#include <cstring>
 
 namespace note {
 namespace {
@@ -28,12 +27,10 @@ NoteDoc NoteStore::load(std::int64_t id) {
     std::string path = notePath(id);
     served_.insert(standardizePath(path));
     std::optional<NoteFrame> frame = loadFrame(id);
-    auto text = readNoteText(path);
-    if (!text) throw NoteError("无法读取笔记 " + path + ": " + std::strerror(errno));
     NoteDoc doc;
     doc.id = windowId(id);
     doc.title = lastComponent(path);
-    doc.markdown = std::move(*text);
+    doc.markdown = loadNoteText(path);
     doc.revision = noteRevision(doc.markdown);
     doc.path = path;
     if (frame) {
@@ -120,6 +117,8 @@ std::optional<NoteDoc> NoteStore::setFile(std::int64_t id, const std::string& pa
     std::lock_guard guard(lock_);
     auto rel = relativeExisting(path, storageDir());
     if (!rel) return std::nullopt;
+    // A file that could never be read is not bound: the window would stay on it, failing.
+    if (auto problem = noteFileProblem(path); problem != NoteFileProblem::none) throw NoteError(problemText(problem, path));
     NameMap map = loadNameMap();
     map[nameKey(id)] = *rel;
     saveNameMap(map);

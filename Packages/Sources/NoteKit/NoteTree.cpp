@@ -2,6 +2,7 @@
 // lock; every note write is an atomic rename, so a walk sees each note whole, old or new.
 #include "NoteKit/NoteFiles.h"
 #include "NoteKit/NotePaths.h"
+#include "NoteKit/NoteSearchScan.h"
 #include "NoteKit/NoteStore.h"
 #include "NoteKit/NoteText.h"
 
@@ -22,6 +23,8 @@ struct Entry {
     std::string name;
     std::string path;
     bool folder = false;
+    bool regular = false;
+    std::int64_t size = 0;
     dev_t device = 0;
     ino_t inode = 0;
 };
@@ -37,6 +40,8 @@ std::vector<Entry> entries(const std::string& folder) {
         struct stat st {};
         if (::stat(entry.path.c_str(), &st) != 0) continue;
         entry.folder = S_ISDIR(st.st_mode);
+        entry.regular = S_ISREG(st.st_mode);
+        entry.size = st.st_size;
         entry.device = st.st_dev;
         entry.inode = st.st_ino;
         out.push_back(std::move(entry));
@@ -58,7 +63,8 @@ Visited startWalk(const std::string& root) {
     return visited;
 }
 
-bool isNoteFile(const Entry& e) { return !e.folder && hasMarkdownExtension(e.name, false); }
+// FIFOs, sockets and devices named like notes are no notes: never listed, never read.
+bool isNoteFile(const Entry& e) { return e.regular && hasMarkdownExtension(e.name, false); }
 
 std::vector<NoteTreeNode> walkTree(const std::string& folder, int depth, Visited& visited) {
     std::vector<NoteTreeNode> nodes;
@@ -69,7 +75,7 @@ std::vector<NoteTreeNode> walkTree(const std::string& folder, int depth, Visited
             auto children = walkTree(e.path, depth + 1, visited);
             if (!children.empty()) nodes.push_back({e.name, e.path, true, std::move(children)});
         } else if (isNoteFile(e)) {
-            nodes.push_back({e.name, e.path, false, {}});
+            nodes.push_back({e.name, e.path, false, {}, e.size > maxNoteBytes});
         }
     }
     std::vector<std::pair<std::string, std::size_t>> keys;
@@ -89,28 +95,10 @@ void collectNotes(const std::string& folder, int depth, Visited& visited, std::v
     for (Entry& e : entries(folder)) {
         if (e.folder) {
             if (e.name != "images" && enter(visited, e)) collectNotes(e.path, depth + 1, visited, out);
-        } else if (isNoteFile(e)) {
+        } else if (isNoteFile(e) && e.size <= maxNoteBytes) {
             out.push_back(std::move(e));
         }
     }
-}
-
-std::string snippetFor(std::string_view text, std::string_view needle) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r' && end < text.size()) line.remove_suffix(1);
-        if (lowerCased(line).find(needle) != std::string::npos) {
-            bool truncated = false;
-            std::string cut = prefixCharacters(trimmedBlank(line), 80, truncated);
-            return truncated ? cut + "…" : cut;
-        }
-        if (end == text.size()) break;
-        start = end + 1;
-    }
-    return "";
 }
 
 }  // namespace
@@ -149,11 +137,12 @@ std::vector<NoteSearchHit> NoteStore::search(std::string_view query) const {
     };
     std::vector<Ranked> hits;
     for (const Entry& e : notes) {
-        auto bytes = readFileBytes(e.path);
-        if (!bytes || !isValidUTF8(*bytes)) continue;
-        std::int64_t count = countOccurrences(needle, lowerCased(*bytes));
-        if (count == 0) continue;
-        hits.push_back({{e.name, e.path, count, snippetFor(*bytes, needle)}, lowerCased(e.name)});
+        // Read piece by piece and never past the cap, whatever the file turns out to be.
+        NoteSearchScan scan(needle);
+        bool text = true;
+        NoteFileProblem problem = streamNoteFile(e.path, [&](std::string_view piece) { return text = scan.feed(piece); });
+        if (problem != NoteFileProblem::none || !text || !scan.finish() || scan.count() == 0) continue;
+        hits.push_back({{e.name, e.path, scan.count(), scan.snippet()}, lowerCased(e.name)});
     }
     std::stable_sort(hits.begin(), hits.end(), [](const Ranked& a, const Ranked& b) {
         if (a.hit.count != b.hit.count) return a.hit.count > b.hit.count;

@@ -12,7 +12,7 @@ bool NoteDoc::operator==(const NoteDoc& o) const {
 
 bool NoteTreeNode::operator==(const NoteTreeNode& o) const {
     return zent::canonicallyEqual(name, o.name) && zent::canonicallyEqual(path, o.path) && dir == o.dir &&
-           children == o.children;
+           children == o.children && tooLarge == o.tooLarge;
 }
 
 bool NoteSearchHit::operator==(const NoteSearchHit& o) const {

@@ -44,6 +44,8 @@ struct NoteTreeNode {
     std::string path;
     bool dir = false;
     std::vector<NoteTreeNode> children;
+    // A note file larger than the store reads: listed, never opened.
+    bool tooLarge = false;
 
     const std::string& id() const { return path; }
 
@@ -52,11 +54,14 @@ struct NoteTreeNode {
         v.required("name", name);
         v.required("path", path);
         v.defaulted("dir", dir, false);
-        // A file and an empty folder carry no "children" key at all.
+        // A file and an empty folder carry no "children" key at all, and a note of a size
+        // the store reads no "tooLarge".
         if constexpr (std::is_same_v<V, zent::FieldWriter>) {
             if (!children.empty()) v.required("children", children);
+            if (tooLarge) v.required("tooLarge", tooLarge);
         } else {
             v.defaulted("children", children, std::vector<NoteTreeNode>{});
+            v.defaulted("tooLarge", tooLarge, false);
         }
     }
     bool operator==(const NoteTreeNode& other) const;

@@ -68,6 +68,37 @@ TEST(NoteEditor, ReturnAtTheEndContinuesListsAndQuotes) {
     }
 }
 
+TEST(NoteEditor, EveryReturnKeyMakesALineBreak) {
+    struct Case {
+        const char* name;
+        QString text;
+        int caret;
+        bool source;
+    };
+    const Case cases[] = {
+        {"end of a plain line", "plain", 5, false},
+        {"end of a line mid-document", "# Title\nmiddle\nlast", 14, false},
+        {"end of a line in source mode", "a line\nnext", 6, true},
+        {"empty note", "", 0, false},
+    };
+    for (const Case& c : cases) {
+        for (int presses : {1, 2, 3, 4, 5}) {
+            EditorRig rig;
+            rig.editor->setSourceMode(c.source);
+            rig.set(c.text, c.caret);
+            rig.editor->textView()->setFocus();
+            for (int i = 0; i < presses; ++i) {
+                QTest::keyClick(rig.editor->textView(), Qt::Key_Return);
+                rig.settle();
+            }
+            QString expected = c.text;
+            expected.insert(c.caret, QString(presses, u'\n'));
+            EXPECT_EQ(rig.text(), expected) << c.name << ", " << presses << " presses";
+            EXPECT_EQ(rig.sel(), (MDRange{c.caret + presses, 0})) << c.name << ", " << presses << " presses";
+        }
+    }
+}
+
 TEST(NoteEditor, ReturnOnAnEmptyItemEndsTheListAndInsideTheMarkerIsPlain) {
     for (QString empty : {"- ", "- [ ] ", "2. ", "> "}) {
         EditorRig rig;

@@ -80,6 +80,21 @@ struct LiveRig {
         auto it = manager->windows().find(id);
         return it == manager->windows().end() ? nullptr : it->second;
     }
+    // The bundle as the next start of the shell makes it, over the same data; `ready` runs
+    // before the new manager has looked for anything to offer.
+    void restart(const std::function<void(NoteManager&)>& ready) {
+        manager.reset();
+        settle();
+        manager = std::make_unique<NoteManager>(*context, timers.factory(), [this] { return screens; });
+        ready(*manager);
+        settle();
+    }
+    // Puts a folder in the place of the window's note: no write can land there, even as root.
+    fs::path blockNote(std::int64_t id) {
+        fs::path note = noteOf(id);
+        fs::create_directories(note / "blocker");
+        return note;
+    }
     // Today's note of a window as the backend names it.
     fs::path noteOf(std::int64_t id) {
         return *host->request("note.load", zent::JSONValue::object({{"id", id}})).get("path")->stringValue();

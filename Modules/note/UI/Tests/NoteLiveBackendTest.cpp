@@ -8,8 +8,10 @@
 #include "NoteTitleBar.h"
 #include "NoteWinState.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -73,11 +75,9 @@ TEST(NoteLiveBackend, AWindowWhoseTextCannotBeSavedStaysOpenUntilItIs) {
     ASSERT_TRUE(rig.open(1));
     auto w = rig.open(2);
     ASSERT_TRUE(w);
-    const fs::path note = rig.noteOf(2);
     type(*w, "draft");
     const QString text = w->editor().text();
-    // A folder in the note's place: no write can land there.
-    fs::create_directories(note / "blocker");
+    const fs::path note = rig.blockNote(2);
 
     QTest::keyClick(&w->panel(), Qt::Key_W, Qt::ControlModifier);
     rig.settle();
@@ -108,22 +108,124 @@ TEST(NoteLiveBackend, TextThatCannotBeSavedCanGoToAnotherFile) {
     LiveRig rig;
     auto w = rig.open(2);
     ASSERT_TRUE(w);
-    const fs::path note = rig.noteOf(2);
     type(*w, "rescue me");
-    fs::create_directories(note / "blocker");
+    const fs::path note = rig.blockNote(2);
     w->close();
     rig.settle();
     ASSERT_TRUE(w->state().saveFailed());
 
     const fs::path elsewhere = rig.root / "rescued.md";
-    w->chooseSaveFile = [&](const QString&) { return std::optional<QString>(QString::fromStdString(elsewhere.string())); };
+    QString suggested;
+    w->chooseSaveFile = [&](const QString& file) {
+        suggested = file;
+        return std::optional<QString>(QString::fromStdString(elsewhere.string()));
+    };
     emit w->root()->titleHost()->savedMark()->linkActivated("elsewhere");
     rig.settle();
+    // The panel opens in the notes folder, not in the shell's working folder.
+    EXPECT_EQ(suggested.toStdString(), (rig.notes / note.filename()).string());
     EXPECT_EQ(QString::fromStdString(slurp(elsewhere)), w->editor().text());
     EXPECT_FALSE(w->state().saveFailed());
     w->close();
     rig.settle();
     EXPECT_EQ(rig.manager->windows().count(2), 0u);
+}
+
+TEST(NoteLiveBackend, HiddenUnsavedTextSurvivesTheQuitAndTheNextStartOffersItBack) {
+    LiveRig rig;
+    auto w = rig.open(2);
+    ASSERT_TRUE(w);
+    type(*w, "draft");
+    const QString text = w->editor().text();
+    const fs::path note = rig.blockNote(2);
+
+    // The panel's "显示或隐藏悬浮笔记" hides the window; its text stays, and the user hears so.
+    rig.manager->toggleAll();
+    rig.settle();
+    EXPECT_FALSE(w->panel().isVisible());
+    ASSERT_EQ(rig.manager->windows().count(2), 1u);
+    EXPECT_EQ(w->editor().text(), text);
+    ASSERT_FALSE(rig.shell->toasts.empty());
+    EXPECT_TRUE(rig.shell->toasts.back().contains("文字仍留在隐藏的笔记窗口里")) << rig.shell->toasts.back().toStdString();
+
+    // The end of the application cannot write the note: the text goes to a recovery file.
+    rig.manager->flushAllSync();
+    auto kept = NoteRecovery(rig.root / "data").pending();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].file.parent_path(), rig.notes / "recovery");
+    EXPECT_EQ(kept[0].note.path, note.string());
+    EXPECT_EQ(QString::fromStdString(kept[0].note.markdown), text);
+
+    // "Later" keeps the file for the start after; "restore" puts the text back into its note.
+    fs::remove_all(note);
+    spit(note, "older text");
+    for (RecoveryChoice choice : {RecoveryChoice::later, RecoveryChoice::restore}) {
+        std::vector<std::string> offered;
+        rig.restart([&](NoteManager& m) {
+            m.offerRecovery = [&, choice](const RecoveredNote& n, std::function<void(RecoveryChoice)> answer) {
+                offered.push_back(n.path);
+                answer(choice);
+            };
+        });
+        EXPECT_EQ(offered, (std::vector<std::string>{note.string()}));
+    }
+    EXPECT_TRUE(NoteRecovery(rig.root / "data").pending().empty());
+    std::shared_ptr<NoteWindowController> back;
+    for (auto& [id, c] : rig.manager->windows())
+        if (c->state().path() == QString::fromStdString(note.string())) back = c;
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->editor().text(), text);
+    rig.timers.fire(saveDelay);
+    rig.settle();
+    EXPECT_EQ(QString::fromStdString(slurp(note)), text);
+}
+
+TEST(NoteLiveBackend, ADiscardedRecoveryIsGoneAndTextWithoutItsNoteComesBackInANewOne) {
+    LiveRig rig;
+    NoteRecovery recovery(rig.root / "data");
+    recovery.keep({(rig.notes / "gone.md").string(), "lost text\n"});
+    recovery.keep({(rig.notes / "gone-too.md").string(), "second\r\ntext"});
+    std::vector<RecoveryChoice> choices{RecoveryChoice::discard, RecoveryChoice::restore};
+    rig.restart([&](NoteManager& m) {
+        m.offerRecovery = [&](const RecoveredNote&, std::function<void(RecoveryChoice)> answer) {
+            RecoveryChoice next = choices.front();
+            choices.erase(choices.begin());
+            answer(next);
+        };
+    });
+    EXPECT_TRUE(choices.empty());
+    EXPECT_TRUE(recovery.pending().empty());
+    ASSERT_EQ(rig.manager->windows().size(), 1u);
+    auto w = rig.manager->windows().begin()->second;
+    EXPECT_EQ(w->state().title(), "未命名.md");
+    EXPECT_EQ(w->editor().text(), "second\ntext");
+    EXPECT_FALSE(w->state().saved());
+}
+
+TEST(NoteLiveBackend, OneQuitEndsTheApplicationWithNoteWindowsOpenAndKeepsEveryText) {
+    LiveRig rig;
+    auto one = rig.open(1);
+    auto two = rig.open(2);
+    ASSERT_TRUE(one && two);
+    type(*one, "saved at quit");
+    type(*two, "kept at quit");
+    const QString textOne = one->editor().text();
+    const QString textTwo = two->editor().text();
+    rig.blockNote(2);
+    ASSERT_TRUE(one->panel().isVisible() && two->panel().isVisible());
+
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    // A refused quit leaves the loop running; this ends it as a failure instead.
+    QTimer refused;
+    refused.setSingleShot(true);
+    QObject::connect(&refused, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    refused.start(3000);
+    EXPECT_EQ(QApplication::exec(), 0);
+
+    EXPECT_EQ(QString::fromStdString(slurp(rig.noteOf(1))), textOne);
+    auto kept = NoteRecovery(rig.root / "data").pending();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(kept[0].note.markdown), textTwo);
 }
 
 }  // namespace

@@ -68,8 +68,10 @@ int main(int argc, char** argv) {
         zent::ZentTheme::setAppearance(dark ? zent::ZentTheme::Appearance::dark : zent::ZentTheme::Appearance::light);
         QString tag = dark ? "dark" : "light";
         NoteRig rig;
+        NoteTreeNode large = file("/n/导出的日志.md");
+        large.tooLarge = true;
         std::vector<NoteTreeNode> tree{folder("/n/项目", {file("/n/项目/发布计划.md"), file("/n/项目/周会记录.md")}),
-                                       file("/n/2024-05-01.md"), file("/n/随手记.md")};
+                                       file("/n/2024-05-01.md"), file("/n/随手记.md"), large};
         for (int i = 0; i < 4; ++i) rig.answerNext("note.tree", replyWith(tree));
         auto w = rig.open(1, doc("/n/项目/周会记录.md", sample));
         w->editor().setSelection({static_cast<int>(w->editor().text().size()), 0});

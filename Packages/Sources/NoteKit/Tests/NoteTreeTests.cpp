@@ -1,5 +1,8 @@
 #include "NoteTestSupport.h"
 
+#include "NoteKit/NoteSearchScan.h"
+#include "NoteKit/NoteText.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -105,6 +108,39 @@ TEST(NoteOrdering, LowerLessAndCounting) {
     EXPECT_EQ(countOccurrences("aa", "aaaa"), 2);
     EXPECT_EQ(countOccurrences("aa", "aaa"), 1);
     EXPECT_EQ(countOccurrences("x", ""), 0);
+}
+
+// A note read piece by piece counts and cuts exactly as the whole text does, wherever the
+// pieces break: inside a character, inside the needle, between CR and LF.
+TEST(NoteSearchScan, PiecesOfAnySizeGiveTheWholeTextsAnswer) {
+    struct Case {
+        std::string text, needle;
+        std::int64_t count;
+        std::string snippet;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"Apple\r\nthe APPLE pie\napple", "apple", 3, "Apple", true},
+        {"no match here\nnor here", "apple", 0, "", true},
+        {"first\n  Éclair éclair  \n", "éclair", 2, "Éclair éclair", true},
+        {"aaaa\naaa", "aa", 3, "aaaa", true},
+        {"end a\nb start", "a\nb", 1, "", true},
+        {"ok line\nbad \xff byte", "line", 1, "ok line", false},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t size : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(7), c.text.size()}) {
+            SCOPED_TRACE(c.text + " in pieces of " + std::to_string(size));
+            NoteSearchScan scan(c.needle);
+            bool text = true;
+            for (std::size_t at = 0; at < c.text.size() && text; at += size) text = scan.feed(std::string_view(c.text).substr(at, size));
+            text = text && scan.finish();
+            EXPECT_EQ(text, c.utf8);
+            if (!c.utf8) continue;
+            EXPECT_EQ(scan.count(), c.count);
+            EXPECT_EQ(scan.count(), countOccurrences(c.needle, lowerCased(c.text)));
+            EXPECT_EQ(scan.snippet(), c.snippet);
+        }
+    }
 }
 
 }  // namespace

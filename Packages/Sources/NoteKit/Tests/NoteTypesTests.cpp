@@ -27,6 +27,13 @@ TEST(NoteRecords, TreeNodeChildrenOnlyWhenPresent) {
     auto bare = zent::decodeJSON<NoteTreeNode>(R"({"name":"x.md","path":"/x.md"})");
     EXPECT_FALSE(bare.dir);
     EXPECT_TRUE(bare.children.empty());
+    EXPECT_FALSE(bare.tooLarge);
+    // Only a note too large to open says so.
+    EXPECT_EQ(zent::encode(file).get("tooLarge"), nullptr);
+    NoteTreeNode large{"big.md", "/n/big.md", false, {}, true};
+    EXPECT_EQ(zent::encode(large).get("tooLarge")->boolValue(), std::optional<bool>(true));
+    EXPECT_EQ(zent::decode<NoteTreeNode>(zent::encode(large)), large);
+    EXPECT_NE(large, (NoteTreeNode{"big.md", "/n/big.md", false, {}}));
 }
 
 TEST(NoteRecords, EqualityIsCanonicalAndIdentityIsThePath) {
