@@ -88,18 +88,21 @@ void EnginePool::sweep() {
             if (now - it->since >= options_.keepEngine) {
                 expired.push_back(std::move(it->engine));
                 it = idle_.erase(it);
-                --loaded_;
             } else {
                 ++it;
             }
         }
         if (expired.empty()) continue;
         lock.unlock();
-        expired.clear();  // freeing an engine takes a while; others may go on meanwhile
+        const std::size_t freed = expired.size();
+        expired.clear();  // freeing an engine takes a while; engines still loaded go on meanwhile
         // The allocator would keep what the engines held for later allocations: the process
         // is about to idle, so it goes back to the system now.
         giveBackFreeMemory();
         lock.lock();
+        // Counted as loaded until now, so that a request meanwhile waits rather than loading
+        // a new engine beside the one still being freed.
+        loaded_ -= freed;
         changed_.notify_all();
     }
 }

@@ -34,7 +34,7 @@ public:
     bool recognize(Pix* image, const std::function<void(tesseract::ResultIterator&)>& visit,
                    std::optional<EngineOptions::Layout> layout = std::nullopt);
 
-    // Engines in memory, busy or idle.
+    // Engines in memory: busy, idle or being let go.
     std::size_t loadedEngines() const;
 
 private:

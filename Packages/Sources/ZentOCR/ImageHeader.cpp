@@ -16,14 +16,20 @@ std::uint32_t bigEndian32(std::string_view bytes, std::size_t at) {
     return value;
 }
 
+struct Header {
+    ImageSize size;
+    std::int64_t pixels = 0;  // what decoding allocates
+};
+
 std::int64_t littleEndian16(std::string_view bytes, std::size_t at) {
     return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
 }
 
 // The signature, then the IHDR chunk: length, type, width, height.
-std::optional<std::int64_t> pngPixels(std::string_view bytes) {
+std::optional<Header> pngHeader(std::string_view bytes) {
     if (bytes.size() < 24 || bytes.substr(12, 4) != "IHDR") return std::nullopt;
-    return static_cast<std::int64_t>(bigEndian32(bytes, 16)) * bigEndian32(bytes, 20);
+    const ImageSize size{bigEndian32(bytes, 16), bigEndian32(bytes, 20)};
+    return Header{size, size.width * size.height};
 }
 
 // Skips a run of data sub-blocks (a size byte, that many bytes, ..., a zero byte); false when
@@ -39,9 +45,9 @@ bool skipSubBlocks(std::string_view bytes, std::size_t& at) {
 
 // The logical screen, then every image descriptor: the decoder allocates each frame whole.
 // The library's own header reader decodes a GIF completely, so it cannot weigh one first.
-std::optional<std::int64_t> gifPixels(std::string_view bytes) {
+std::optional<Header> gifHeader(std::string_view bytes) {
     if (bytes.size() < 13) return std::nullopt;
-    const std::int64_t screen = littleEndian16(bytes, 6) * littleEndian16(bytes, 8);
+    const ImageSize screen{littleEndian16(bytes, 6), littleEndian16(bytes, 8)};
     std::int64_t frames = 0;
     const auto flags = static_cast<unsigned char>(bytes[10]);
     std::size_t at = 13 + ((flags & 0x80) != 0 ? 3u << ((flags & 7) + 1) : 0u);
@@ -60,20 +66,32 @@ std::optional<std::int64_t> gifPixels(std::string_view bytes) {
             break;  // damaged: the decoder stops here too
         }
     }
-    return std::max(screen, frames);
+    return Header{screen, std::max(screen.width * screen.height, frames)};
 }
 
-}  // namespace
-
-std::optional<std::int64_t> declaredPixels(std::string_view bytes) {
-    if (looksLikePng(bytes)) return pngPixels(bytes);
-    if (bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a") return gifPixels(bytes);
+std::optional<Header> header(std::string_view bytes) {
+    if (looksLikePng(bytes)) return pngHeader(bytes);
+    if (bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a") return gifHeader(bytes);
     l_int32 format = 0, width = 0, height = 0, bps = 0, spp = 0, colormap = 0;
     if (pixReadHeaderMem(reinterpret_cast<const l_uint8*>(bytes.data()), bytes.size(), &format, &width, &height, &bps,
                          &spp, &colormap) != 0 ||
         width <= 0 || height <= 0)
         return std::nullopt;
-    return static_cast<std::int64_t>(width) * height;
+    return Header{ImageSize{width, height}, static_cast<std::int64_t>(width) * height};
+}
+
+}  // namespace
+
+std::optional<ImageSize> declaredSize(std::string_view bytes) {
+    std::optional<Header> found = header(bytes);
+    if (!found) return std::nullopt;
+    return found->size;
+}
+
+std::optional<std::int64_t> declaredPixels(std::string_view bytes) {
+    std::optional<Header> found = header(bytes);
+    if (!found) return std::nullopt;
+    return found->pixels;
 }
 
 }  // namespace zent::ocr
