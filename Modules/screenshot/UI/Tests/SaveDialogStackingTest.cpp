@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -36,17 +37,19 @@ long placeOf(WId window) {
     return at == order.end() ? -1 : at - order.begin();
 }
 
-bool windowManagerAnnounced() {
+// The window manager names the current desktop once it has taken over the screen (it names
+// itself earlier, while it may still miss windows mapped meanwhile).
+bool windowManagerReady() {
     QProcess xprop;
-    xprop.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
-    return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window id");
+    xprop.start("xprop", {"-root", "_NET_CURRENT_DESKTOP"});
+    return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains(" = ");
 }
 
 class WindowManager {
 public:
     WindowManager() {
         process_.start("openbox", {"--sm-disable"});
-        running_ = process_.waitForStarted(5000) && zent::test::waitUntil(windowManagerAnnounced, 5000);
+        running_ = process_.waitForStarted(5000) && zent::test::waitUntil(windowManagerReady, 5000);
     }
     ~WindowManager() {
         process_.terminate();
@@ -69,7 +72,7 @@ TEST(SaveDialog, OpensAboveThePinThatAskedAndTheOcrPad) {
 
     // The shell shows the OCR pad as a floating window.
     QWidget pad(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
-    pad.resize(320, 240);
+    pad.setGeometry(QGuiApplication::primaryScreen()->geometry().center().x() - 300, 150, 600, 500);
     pad.show();
     rig.model->pins().open(generatedImage(400, 300), 1, std::nullopt);
     ASSERT_EQ(rig.model->pins().pins().size(), 1u);
@@ -89,6 +92,8 @@ TEST(SaveDialog, OpensAboveThePinThatAskedAndTheOcrPad) {
         return place > placeOf(pin->winId()) && place > placeOf(pad.winId());
     }, 3000)) << "dialog " << placeOf(dialog->winId()) << ", pin " << placeOf(pin->winId()) << ", pad "
               << placeOf(pad.winId());
+    zent::test::spin();
+    keep(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "save-dialog-over-pin-and-pad.png");
     dialog->reject();
     rig.model->pins().closeAll();
 }
