@@ -10,25 +10,27 @@
 namespace zent::ocr {
 namespace {
 
+struct Header {
+    ImageSize size;
+    std::int64_t pixels = 0;  // what decoding allocates
+};
+
 std::uint32_t bigEndian32(std::string_view bytes, std::size_t at) {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
     return value;
 }
 
-struct Header {
-    ImageSize size;
-    std::int64_t pixels = 0;  // what decoding allocates
-};
-
 std::int64_t littleEndian16(std::string_view bytes, std::size_t at) {
     return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
 }
 
-// The signature, then the IHDR chunk: length, type, width, height.
+// The signature, then the IHDR chunk: length, type, width, height. Either side is at most
+// 2^31 - 1; a larger one marks a damaged file.
 std::optional<Header> pngHeader(std::string_view bytes) {
     if (bytes.size() < 24 || bytes.substr(12, 4) != "IHDR") return std::nullopt;
     const ImageSize size{bigEndian32(bytes, 16), bigEndian32(bytes, 20)};
+    if (size.width > 0x7fffffff || size.height > 0x7fffffff) return std::nullopt;
     return Header{size, size.width * size.height};
 }
 

@@ -35,6 +35,7 @@ TEST(ImageHeader, DeclaredSizeAndDecodingCostOfEachKindOfFile) {
         {"PNG wider than libpng allows", testing::pngDeclaring(70'000'000, 1), 70'000'000, 70'000'000, 1},
         {"PNG beyond 32-bit pixel counts", testing::pngDeclaring(0x7fffffff, 0x7fffffff),
          std::int64_t{0x7fffffff} * 0x7fffffff, 0x7fffffff, 0x7fffffff},
+        {"PNG beyond the format's own limit", testing::pngDeclaring(0xffffffff, 0xffffffff), std::nullopt},
         {"PNG cut inside its header", png.substr(0, 20), std::nullopt},
         {"PNG signature alone", png.substr(0, 8), std::nullopt},
         {"GIF: every frame counts", testing::gifDeclaring(100, 100, 3, 1000, 1000), 3'000'000, 100, 100},
