@@ -209,7 +209,7 @@ TEST_F(ScreenshotBackend, PicturesOverThePixelBudgetAreRefusedBeforeDecoding) {
     const struct rlimit limit{cap, cap};
     ASSERT_EQ(::prlimit(pid, RLIMIT_AS, &limit, nullptr), 0);
 #endif
-    const long before = statusKiB(pid, "VmHWM");
+    [[maybe_unused]] const long before = statusKiB(pid, "VmHWM");  // measured only without the sanitizer
     const std::string tooLarge = "图片太大(超过 4000 万像素)";
     struct Case {
         const char* name;

@@ -193,7 +193,7 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit)
 
 TEST_F(RecognitionTest, AnIdleEngineGoesWithItsMemoryAndComesBackForTheNextImage) {
     ImageRecognizer recognizer(TextRecognizer::Options{.engine = {}, .engines = 2, .keepEngine = 200ms});
-    const long idle = anonymousKiB();
+    [[maybe_unused]] const long idle = anonymousKiB();  // measured only without the sanitizer
     const RecognizeResult first = recognizer.recognize(path("text.png"), "ocr");
     ASSERT_EQ(first.lines, drawnLines);
     ASSERT_TRUE(waitFor([&] { return recognizer.loadedEngines() == 0; }, 10s));
