@@ -53,7 +53,7 @@ private:
 
 }  // namespace
 
-ImageRecognizer::ImageRecognizer(TextRecognizer::Options options)
+ImageRecognizer::ImageRecognizer(const TextRecognizer::Options& options)
     : text_(options), turns_(static_cast<std::ptrdiff_t>(std::max<std::size_t>(options.engines, 1))) {}
 
 RecognizeResult ImageRecognizer::recognize(const std::string& path, const std::string& mode) {

@@ -11,7 +11,7 @@ namespace screenshot {
 
 class ImageRecognizer {
 public:
-    explicit ImageRecognizer(TextRecognizer::Options options = {});
+    explicit ImageRecognizer(const TextRecognizer::Options& options = {});
 
     // `mode` "ocr" reads text, "qr" barcodes, "all" both, anything else nothing. A missing or
     // unreadable file or a failing engine gives the empty result; a path that is no regular

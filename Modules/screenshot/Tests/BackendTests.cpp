@@ -3,8 +3,8 @@
 #include "TestSupport.h"
 
 #include "ShellCore/FakeShell.h"
-#include "ZentOCR/Tests/ImageFixtures.h"
 #include "ZentHTTP/FakeHTTPServer.h"
+#include "ZentOCR/Tests/ImageFixtures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -206,7 +206,7 @@ TEST_F(ScreenshotBackend, PicturesOverThePixelBudgetAreRefusedBeforeDecoding) {
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer reserves terabytes of address space
     // Room for what the budget allows, not for what the files declare.
     const rlim_t cap = static_cast<rlim_t>(statusKiB(pid, "VmSize") + 512 * 1024) * 1024;
-    const struct rlimit limit{cap, cap};
+    const struct rlimit limit { cap, cap };
     ASSERT_EQ(::prlimit(pid, RLIMIT_AS, &limit, nullptr), 0);
 #endif
     [[maybe_unused]] const long before = statusKiB(pid, "VmHWM");  // measured only without the sanitizer

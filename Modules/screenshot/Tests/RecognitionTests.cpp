@@ -259,7 +259,12 @@ TEST_F(RecognitionTest, ImagesBeyondTheEnginesWaitBeforeTheirFileIsOpened) {
         }));
     }
     for (auto& r : running) r.get();
-    ASSERT_TRUE(waitFor([&] { std::lock_guard guard(mutex); return opened.size() == 3; }, 5s));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::lock_guard guard(mutex);
+            return opened.size() == 3;
+        },
+        5s));
     done = true;
     watcher.join();
     // Whichever file was opened last waited for another image to be done: never three decoded

@@ -10,10 +10,10 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QFileDialog>
-#include <QWindow>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUuid>
+#include <QWindow>
 
 #include <cerrno>
 #include <cstring>

@@ -81,17 +81,22 @@ TEST(SaveDialog, OpensAboveThePinThatAskedAndTheOcrPad) {
 
     pin->view()->action(ToolItem::save);
     QFileDialog* dialog = nullptr;
-    ASSERT_TRUE(zent::test::waitUntil([&] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<QFileDialog*>(widget); found && found->isVisible()) dialog = found;
-        return dialog != nullptr && placeOf(dialog->winId()) >= 0;
-    }, 5000));
+    ASSERT_TRUE(zent::test::waitUntil(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QFileDialog*>(widget); found && found->isVisible()) dialog = found;
+            return dialog != nullptr && placeOf(dialog->winId()) >= 0;
+        },
+        5000));
     // The window manager stacks the new window once it has mapped it.
-    EXPECT_TRUE(zent::test::waitUntil([&] {
-        const long place = placeOf(dialog->winId());
-        return place > placeOf(pin->winId()) && place > placeOf(pad.winId());
-    }, 3000)) << "dialog " << placeOf(dialog->winId()) << ", pin " << placeOf(pin->winId()) << ", pad "
-              << placeOf(pad.winId());
+    EXPECT_TRUE(zent::test::waitUntil(
+        [&] {
+            const long place = placeOf(dialog->winId());
+            return place > placeOf(pin->winId()) && place > placeOf(pad.winId());
+        },
+        3000))
+        << "dialog " << placeOf(dialog->winId()) << ", pin " << placeOf(pin->winId()) << ", pad "
+        << placeOf(pad.winId());
     zent::test::spin();
     keep(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "save-dialog-over-pin-and-pad.png");
     dialog->reject();
