@@ -1,18 +1,8 @@
 #include "clipboard/Core/ImageBounds.h"
 
-#include <leptonica/allheaders.h>
-
 #include <fstream>
 
 namespace clipboard {
-
-std::optional<std::int64_t> headerPixels(std::string_view bytes) {
-    l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, colormap = 0;
-    if (pixReadHeaderMem(reinterpret_cast<const l_uint8*>(bytes.data()), bytes.size(), &format, &w, &h, &bps, &spp,
-                         &colormap) != 0)
-        return std::nullopt;
-    return static_cast<std::int64_t>(w) * h;
-}
 
 std::optional<std::int64_t> headerPixels(const std::filesystem::path& file) {
     // Every header the library knows fits in its first few kilobytes, apart from JPEG, whose
@@ -22,7 +12,7 @@ std::optional<std::int64_t> headerPixels(const std::filesystem::path& file) {
     std::string head(256 * 1024, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<std::size_t>(in.gcount()));
-    return headerPixels(std::string_view(head));
+    return zent::ocr::declaredPixels(head);
 }
 
 bool withinImageBounds(const std::filesystem::path& file, const std::function<void(std::string_view)>& log) {

@@ -1,6 +1,8 @@
 #pragma once
 // The one limit on image work: a decoded image costs four bytes a pixel, so a 16000 × 16000
 // picture would take a gigabyte to thumbnail. Larger images are stored but never decoded.
+#include "ZentOCR/ImageHeader.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,10 +12,9 @@
 
 namespace clipboard {
 
-inline constexpr std::int64_t maxImagePixels = 40'000'000;  // 8K × 5K
+using zent::ocr::maxImagePixels;
 
-// Width × height as the file's header gives them, without decoding; none when unreadable.
-std::optional<std::int64_t> headerPixels(std::string_view bytes);
+// zent::ocr::declaredPixels of the file's first kilobytes; none when unreadable.
 std::optional<std::int64_t> headerPixels(const std::filesystem::path& file);
 
 // True when the image may be decoded; otherwise logs one line naming the file and its size.

@@ -90,7 +90,7 @@ bool makeThumb(const std::filesystem::path& source, int fd) {
     }
     bool written = false;
     auto bytes = readAll(source);
-    std::optional<std::int64_t> pixels = bytes ? headerPixels(std::string_view(*bytes)) : std::nullopt;
+    std::optional<std::int64_t> pixels = bytes ? zent::ocr::declaredPixels(*bytes) : std::nullopt;
     if (bytes && pixels && *pixels <= maxImagePixels) {
         PixPtr small;
         if (zent::ocr::looksLikePng(*bytes)) {

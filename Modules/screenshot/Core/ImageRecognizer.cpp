@@ -40,17 +40,36 @@ PixPtr withoutCodes(Pix* image, const std::vector<DetectedCode>& codes) {
     return copy;
 }
 
+class Turn {
+public:
+    explicit Turn(std::counting_semaphore<>& turns) : turns_(turns) { turns_.acquire(); }
+    ~Turn() { turns_.release(); }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+private:
+    std::counting_semaphore<>& turns_;
+};
+
 }  // namespace
+
+ImageRecognizer::ImageRecognizer(const TextRecognizer::Options& options)
+    : text_(options), turns_(static_cast<std::ptrdiff_t>(std::max<std::size_t>(options.engines, 1))) {}
 
 RecognizeResult ImageRecognizer::recognize(const std::string& path, const std::string& mode) {
     const bool wantText = mode == "ocr" || mode == "all";
     const bool wantCodes = mode == "qr" || mode == "all";
     if (!wantText && !wantCodes) return {};
+    Turn turn(turns_);
+    return recognizeNow(path, wantText, wantCodes);
+}
+
+RecognizeResult ImageRecognizer::recognizeNow(const std::string& path, bool wantText, bool wantCodes) {
     PixPtr image;
     try {
         image = zent::ocr::readImage(path);
     } catch (const zent::ocr::ImageFileError& e) {
-        // A FIFO, a device or a huge file: said plainly rather than waited on.
+        // A FIFO, a device, a huge file or picture: said plainly rather than waited on.
         throw zent::RPCError(zent::RPC::invalidParams, e.what());
     }
     if (!image) return {};

@@ -23,6 +23,8 @@ public:
     // The lines of the image in reading order; none when the engine cannot be loaded or fails.
     std::optional<std::vector<TextObservation>> observe(Pix* image);
 
+    std::size_t loadedEngines() const { return engines_.loadedEngines(); }
+
 private:
     zent::ocr::EnginePool engines_;
     bool secondLook_;

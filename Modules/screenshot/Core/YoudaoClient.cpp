@@ -1,6 +1,7 @@
 #include "screenshot/Core/YoudaoClient.h"
 
 #include "ZentOCR/ImageFile.h"
+#include "ZentOCR/ImageHeader.h"
 
 #include "screenshot/Core/Sha256.h"
 
@@ -8,8 +9,6 @@
 #include "ZentBase/Base64.h"
 #include "ZentProto/RPC.h"
 #include "ZentProto/UnicodeText.h"
-
-#include <leptonica/allheaders.h>
 
 #include <algorithm>
 #include <atomic>
@@ -114,13 +113,8 @@ CustomOCRResponse YoudaoClient::recognize(const CustomOCRParams& params) const {
     const std::string code = stringOr(reply.get("errorCode"), "?");
     if (code != "0") throw zent::RPCError(zent::RPC::internalError, "有道 OCR 失败(errorCode=" + code + ")");
 
-    l_int32 format = 0, width = 0, height = 0, bitsPerSample = 0, samplesPerPixel = 0, colourMap = 0;
-    if (pixReadHeaderMem(reinterpret_cast<const l_uint8*>(bytes->data()), bytes->size(), &format, &width, &height,
-                         &bitsPerSample, &samplesPerPixel, &colourMap) != 0) {
-        width = 0;
-        height = 0;
-    }
-    return readReply(reply, width, height);
+    const zent::ocr::ImageSize size = zent::ocr::declaredSize(*bytes).value_or(zent::ocr::ImageSize{});
+    return readReply(reply, static_cast<double>(size.width), static_cast<double>(size.height));
 }
 
 CustomOCRResponse YoudaoClient::readReply(const zent::JSONValue& reply, double width, double height) {

@@ -4,6 +4,7 @@
 
 #include "ShellCore/FakeShell.h"
 #include "ZentHTTP/FakeHTTPServer.h"
+#include "ZentOCR/Tests/ImageFixtures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,8 +12,10 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace screenshot {
@@ -56,6 +59,13 @@ std::size_t threadCount(pid_t pid) {
     for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
         ++count;
     return count;
+}
+
+long statusKiB(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    return -1;
 }
 
 std::string formField(const std::string& body, const std::string& name) {
@@ -183,6 +193,51 @@ TEST_F(ScreenshotBackend, OnlyRegularFilesOfSaneSizeAreRead) {
         }
     }
     EXPECT_TRUE(youdao.requests().empty());
+}
+
+// A file of a few hundred bytes can declare a picture that takes gigabytes to decode: the
+// header is weighed first, and only a picture within the budget is decoded.
+TEST_F(ScreenshotBackend, PicturesOverThePixelBudgetAreRefusedBeforeDecoding) {
+    using zent::ocr::testing::gifDeclaring;
+    using zent::ocr::testing::pngDeclaring;
+    FakeShell& shell = start();
+    const pid_t pid = shell.backend().pid();
+    EXPECT_EQ(shell.request("mod.wake", JSONValue()), JSONValue());
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer reserves terabytes of address space
+    // Room for what the budget allows, not for what the files declare.
+    const rlim_t cap = static_cast<rlim_t>(statusKiB(pid, "VmSize") + 512 * 1024) * 1024;
+    const struct rlimit limit { cap, cap };
+    ASSERT_EQ(::prlimit(pid, RLIMIT_AS, &limit, nullptr), 0);
+#endif
+    [[maybe_unused]] const long before = statusKiB(pid, "VmHWM");  // measured only without the sanitizer
+    const std::string tooLarge = "图片太大(超过 4000 万像素)";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string refusal;  // empty: answered with the empty result
+    } cases[] = {
+        {"16000 × 16000 PNG", pngDeclaring(16000, 16000), tooLarge},
+        {"huge width", pngDeclaring(60000, 1000), tooLarge},
+        {"huge height", pngDeclaring(1000, 60000), tooLarge},
+        {"GIF with a huge screen", gifDeclaring(20000, 20000, 1, 10, 10), tooLarge},
+        {"GIF of many frames", gifDeclaring(1000, 1000, 41, 1000, 1000), tooLarge},
+        {"at the budget, without pixels", pngDeclaring(8000, 5000), ""},
+        {"header cut short", pngDeclaring(16000, 16000).substr(0, 20), ""},
+        {"not an image", "plain text, not a picture", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JSONValue params = JSONValue::object({{"path", folder_.put("image", c.bytes).string()}, {"mode", "all"}});
+        if (c.refusal.empty()) {
+            EXPECT_EQ(zent::decode<RecognizeResult>(shell.request("vision.recognize", params, 20)), RecognizeResult{});
+        } else {
+            EXPECT_EQ(refusal(shell, "vision.recognize", params), RPCError(-32602, c.refusal));
+        }
+    }
+    EXPECT_TRUE(shell.backend().running());
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(statusKiB(pid, "VmHWM") - before, 32 * 1024) << "peak before: " << before << " KiB";
+#endif
 }
 
 TEST_F(ScreenshotBackend, CloudRecognitionFailuresAreErrors) {

@@ -4,15 +4,25 @@
 #include "ZentProto/UnicodeText.h"
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace screenshot {
 namespace {
 
 using ::testing::IsEmpty;
+using namespace std::chrono_literals;
 
 const std::vector<std::string> drawnLines = {"今天天气很好,我们去公园散步。", "The quick brown fox jumps over 13 lazy dogs."};
 const std::string qrPayload = "https://example.com/扫码?id=42";
@@ -161,6 +171,112 @@ TEST_F(RecognitionTest, WithoutLanguageDataNothingIsRecognisedNotEvenTheCodes) {
     EXPECT_EQ(broken.recognize(path("qr-caption.png"), "all"), RecognizeResult{});
     // Codes alone need no engine.
     EXPECT_EQ(broken.recognize(path("qr.png"), "qr").codes.size(), 1u);
+}
+
+// Private memory of this process in KiB: what the engines and images take (the libraries'
+// code pages are shared and read back from the file when needed).
+long anonymousKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("RssAnon:", 0) == 0) return std::stol(line.substr(8));
+    return -1;
+}
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+TEST_F(RecognitionTest, AnIdleEngineGoesWithItsMemoryAndComesBackForTheNextImage) {
+    ImageRecognizer recognizer(TextRecognizer::Options{.engine = {}, .engines = 2, .keepEngine = 200ms});
+    [[maybe_unused]] const long idle = anonymousKiB();  // measured only without the sanitizer
+    const RecognizeResult first = recognizer.recognize(path("text.png"), "ocr");
+    ASSERT_EQ(first.lines, drawnLines);
+    ASSERT_TRUE(waitFor([&] { return recognizer.loadedEngines() == 0; }, 10s));
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer keeps freed memory on purpose
+    // An engine holds over 100 MB; once it is gone that memory is the system's again.
+    EXPECT_LT(anonymousKiB() - idle, 10 * 1024) << "idle " << idle << " KiB";
+#endif
+    const RecognizeResult again = recognizer.recognize(path("text.png"), "ocr");
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(recognizer.loadedEngines(), 1u);
+}
+
+// Each image file the recogniser opens, as inotify reports it.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::filesystem::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+    }
+    ~OpenWatch() { ::close(fd_); }
+    // The names opened since the last call.
+    std::vector<std::string> opened() {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                auto* event = reinterpret_cast<inotify_event*>(at);
+                if (event->len > 0) names.emplace_back(event->name);
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return names;
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(RecognitionTest, ImagesBeyondTheEnginesWaitBeforeTheirFileIsOpened) {
+    testing::TempFolder folder;
+    for (const char* name : {"a.png", "b.png", "c.png"}) testing::drawTextPNG(folder / name, drawnLines);
+    ImageRecognizer recognizer(TextRecognizer::Options{.engine = {}, .engines = 2});
+    ASSERT_EQ(recognizer.recognize(path("text.png"), "ocr").lines, drawnLines);  // engines loaded
+    OpenWatch watch(folder.path());
+
+    std::mutex mutex;
+    std::map<std::string, std::chrono::steady_clock::time_point> opened, answered;
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+        while (!done) {
+            for (const std::string& name : watch.opened()) {
+                std::lock_guard guard(mutex);
+                opened.emplace(name, std::chrono::steady_clock::now());
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    std::vector<std::future<void>> running;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        running.push_back(std::async(std::launch::async, [&, name] {
+            EXPECT_EQ(recognizer.recognize((folder / name).string(), "ocr").lines, drawnLines);
+            std::lock_guard guard(mutex);
+            answered.emplace(name, std::chrono::steady_clock::now());
+        }));
+    }
+    for (auto& r : running) r.get();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::lock_guard guard(mutex);
+            return opened.size() == 3;
+        },
+        5s));
+    done = true;
+    watcher.join();
+    // Whichever file was opened last waited for another image to be done: never three decoded
+    // images at once. (Without the wait all three open within a few milliseconds; the turn
+    // passes a moment before the answer is noted, hence half a recognition's margin.)
+    using Entry = std::pair<const std::string, std::chrono::steady_clock::time_point>;
+    auto byTime = [](const Entry& a, const Entry& b) { return a.second < b.second; };
+    const Entry& firstOpen = *std::min_element(opened.begin(), opened.end(), byTime);
+    const Entry& lastOpen = *std::max_element(opened.begin(), opened.end(), byTime);
+    const Entry& firstAnswer = *std::min_element(answered.begin(), answered.end(), byTime);
+    EXPECT_GE(lastOpen.second, firstAnswer.second - (firstAnswer.second - firstOpen.second) / 2)
+        << lastOpen.first << " was opened before " << firstAnswer.first << " was read";
 }
 
 }  // namespace

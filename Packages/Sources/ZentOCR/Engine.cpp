@@ -57,7 +57,12 @@ Engine::Engine(const EngineOptions& options) : api_(std::make_unique<tesseract::
     api_->SetPageSegMode(modeOf(layout_));
 }
 
-Engine::~Engine() = default;
+Engine::~Engine() {
+    api_.reset();
+    // The library keeps the dictionaries it loaded for the next engine, for the life of the
+    // process; those no other engine uses go with this one.
+    tesseract::TessBaseAPI::ClearPersistentCache();
+}
 
 bool Engine::recognize(Pix* image, const std::function<void(tesseract::ResultIterator&)>& visit,
                        std::optional<EngineOptions::Layout> layout) {

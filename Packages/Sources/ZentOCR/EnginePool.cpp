@@ -1,5 +1,9 @@
 #include "ZentOCR/EnginePool.h"
 
+#include "ZentProto/MemoryRelease.h"
+
+#include <algorithm>
+
 namespace zent::ocr {
 
 EnginePool::EnginePool(Options options) : options_(std::move(options)) {
@@ -70,7 +74,13 @@ void EnginePool::release(std::unique_ptr<Engine> engine) {
 void EnginePool::sweep() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
-        changed_.wait_for(lock, options_.keepEngine);
+        if (idle_.empty()) {
+            changed_.wait(lock);
+        } else {
+            auto oldest = std::min_element(idle_.begin(), idle_.end(),
+                                           [](const Idle& a, const Idle& b) { return a.since < b.since; });
+            changed_.wait_until(lock, oldest->since + options_.keepEngine);
+        }
         if (stopping_) break;
         auto now = std::chrono::steady_clock::now();
         std::vector<std::unique_ptr<Engine>> expired;
@@ -78,15 +88,21 @@ void EnginePool::sweep() {
             if (now - it->since >= options_.keepEngine) {
                 expired.push_back(std::move(it->engine));
                 it = idle_.erase(it);
-                --loaded_;
             } else {
                 ++it;
             }
         }
         if (expired.empty()) continue;
         lock.unlock();
-        expired.clear();  // freeing an engine takes a while; others may go on meanwhile
+        const std::size_t freed = expired.size();
+        expired.clear();  // freeing an engine takes a while; engines still loaded go on meanwhile
+        // The allocator would keep what the engines held for later allocations: the process
+        // is about to idle, so it goes back to the system now.
+        giveBackFreeMemory();
         lock.lock();
+        // Counted as loaded until now, so that a request meanwhile waits rather than loading
+        // a new engine beside the one still being freed.
+        loaded_ -= freed;
         changed_.notify_all();
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A few engines shared by the threads that need one. Each engine holds well over 100 MB and
 // serves one image at a time, so requests beyond the pool wait for a free engine instead of
-// loading another. Engines are loaded on first use and let go after a quiet spell.
+// loading another. Engines are loaded on first use and let go after a quiet spell, their
+// memory handed back to the system.
 #include "ZentOCR/Engine.h"
 
 #include <chrono>
@@ -33,7 +34,7 @@ public:
     bool recognize(Pix* image, const std::function<void(tesseract::ResultIterator&)>& visit,
                    std::optional<EngineOptions::Layout> layout = std::nullopt);
 
-    // Engines in memory, busy or idle.
+    // Engines in memory: busy, idle or being let go.
     std::size_t loadedEngines() const;
 
 private:

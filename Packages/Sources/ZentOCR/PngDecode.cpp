@@ -3,9 +3,13 @@
 #include <leptonica/allheaders.h>
 #include <png.h>
 
-#include <vector>
+#include <bit>
 
 namespace zent::ocr {
+
+// The library keeps a 32-bit pixel as one word, red in the high byte and alpha in the low one:
+// in memory on a little-endian machine that is A, B, G, R, which libpng writes directly.
+static_assert(std::endian::native == std::endian::little, "pixels are decoded straight into the image's words");
 
 PixPtr decodePng(std::string_view bytes, std::size_t maxPixels) {
     // The simplified reading interface keeps its errors and warnings in the image record
@@ -18,22 +22,17 @@ PixPtr decodePng(std::string_view bytes, std::size_t maxPixels) {
         png_image_free(&image);
         return nullptr;
     }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<png_byte> rgba(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+    image.format = PNG_FORMAT_ABGR;
+    PixPtr pix(pixCreateNoInit(static_cast<l_int32>(image.width), static_cast<l_int32>(image.height), 32));
+    if (!pix) {
         png_image_free(&image);
         return nullptr;
     }
-    const auto width = static_cast<l_int32>(image.width), height = static_cast<l_int32>(image.height);
-    PixPtr pix(pixCreate(width, height, 32));
-    if (!pix) return nullptr;
     pixSetSpp(pix.get(), 4);
-    l_uint32* data = pixGetData(pix.get());
-    const l_int32 wpl = pixGetWpl(pix.get());
-    const png_byte* from = rgba.data();
-    for (l_int32 y = 0; y < height; ++y) {
-        l_uint32* line = data + static_cast<std::size_t>(y) * wpl;
-        for (l_int32 x = 0; x < width; ++x, from += 4) composeRGBAPixel(from[0], from[1], from[2], from[3], line + x);
+    // Into the image itself: no second copy of a large picture.
+    if (!png_image_finish_read(&image, nullptr, pixGetData(pix.get()), pixGetWpl(pix.get()) * 4, nullptr)) {
+        png_image_free(&image);
+        return nullptr;
     }
     return pix;
 }

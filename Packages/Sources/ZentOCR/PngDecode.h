@@ -1,6 +1,7 @@
 #pragma once
 // PNG files decoded without a word on stderr: libpng's own handlers print every complaint about
 // a damaged file, and a backend's stderr is its log, one line per real event.
+#include "ZentOCR/ImageHeader.h"
 #include "ZentOCR/PixImage.h"
 
 #include <string_view>
@@ -12,6 +13,6 @@ inline bool looksLikePng(std::string_view bytes) {
 }
 
 // A 32-bit RGBA image; none when the file is damaged or larger than maxPixels.
-PixPtr decodePng(std::string_view bytes, std::size_t maxPixels = std::size_t{1} << 28);
+PixPtr decodePng(std::string_view bytes, std::size_t maxPixels = maxImagePixels);
 
 }  // namespace zent::ocr

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUuid>
+#include <QWindow>
 
 #include <cerrno>
 #include <cstring>
@@ -25,9 +26,17 @@ namespace screenshot {
 namespace {
 
 ShotModel::SavePicker dialogPicker() {
-    return [](const QString& name, std::optional<ShotModel::Path> startDir,
+    return [](const QString& name, std::optional<ShotModel::Path> startDir, QWidget* over,
               std::function<void(std::optional<ShotModel::Path>)> chosen) {
+        // Without a parent: closing the pin that asked must not take the panel with it.
         auto* dialog = new QFileDialog(nullptr, "保存截图");
+        // Pins and the OCR pad float above ordinary windows; a panel among ordinary windows
+        // would open underneath them.
+        dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+        if (over != nullptr && over->window()->windowHandle() != nullptr) {
+            dialog->winId();  // the native window, to tell the window manager whose panel it is
+            dialog->windowHandle()->setTransientParent(over->window()->windowHandle());
+        }
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setNameFilter("PNG (*.png)");
         dialog->setDefaultSuffix("png");
@@ -258,9 +267,8 @@ std::optional<ShotModel::Path> ShotModel::autoSave(const QImage& image) {
     return saved;
 }
 
-void ShotModel::saveWithPanel(const QImage& image) {
-    QPointer<ShotModel> self(this);
-    savePicker_(fileName(), autoSaveDir(), [image](std::optional<Path> chosen) {
+void ShotModel::saveWithPanel(const QImage& image, QWidget* over) {
+    savePicker_(fileName(), autoSaveDir(), over, [image](std::optional<Path> chosen) {
         if (!chosen) return;
         auto data = png(image);
         if (!data) return;

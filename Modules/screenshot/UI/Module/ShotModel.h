@@ -15,6 +15,8 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -36,8 +38,9 @@ public:
     using CodesReply = std::function<void(std::vector<BarCode>)>;
     using TextReply = std::function<void(std::string text, std::vector<OCRBox> boxes)>;
     using TranslateReply = std::function<void(TranslateResult)>;
-    // Asks the user for a file to save under: the suggested name, the start folder, the answer.
-    using SavePicker = std::function<void(const QString& name, std::optional<Path> startDir,
+    // Asks the user for a file to save under: the suggested name, the start folder, the window
+    // that asks (none: no window of ours), the answer.
+    using SavePicker = std::function<void(const QString& name, std::optional<Path> startDir, QWidget* over,
                                           std::function<void(std::optional<Path>)> chosen)>;
 
     explicit ShotModel(zent::ModuleContext& ctx, const zent::Clock& clock = zent::SystemClock::shared(),
@@ -75,7 +78,8 @@ public:
     QString fileName() const;
     std::optional<Path> autoSaveDir() const;
     std::optional<Path> autoSave(const QImage& image);
-    void saveWithPanel(const QImage& image);
+    // `over`: the window the save was asked from (a pin); the panel opens above it.
+    void saveWithPanel(const QImage& image, QWidget* over = nullptr);
     void setSavePicker(SavePicker picker) { savePicker_ = std::move(picker); }
 
 signals:

@@ -241,7 +241,7 @@ void PinView::action(ToolItem item) {
     case ToolItem::undo: return editor_->undo();
     case ToolItem::save: {
         QImage image = editor_->renderImage();
-        if (!image.isNull()) model_->saveWithPanel(image);
+        if (!image.isNull()) model_->saveWithPanel(image, window());
         return;
     }
     case ToolItem::ocr: {

@@ -261,11 +261,12 @@ TEST(ShotModel, SaveWithPanelStartsInTheFolderAndReportsTheOutcome) {
     ModelRig rig(R"({"saveDir":"/nowhere/at/all"})");
     std::optional<std::filesystem::path> startedIn = std::filesystem::path("unset");
     std::optional<std::filesystem::path> answerWith;
-    rig.model->setSavePicker([&](const QString& name, std::optional<std::filesystem::path> start, auto chosen) {
-        EXPECT_TRUE(name.startsWith("截图 "));
-        startedIn = start;
-        chosen(answerWith);
-    });
+    rig.model->setSavePicker(
+        [&](const QString& name, std::optional<std::filesystem::path> start, QWidget*, auto chosen) {
+            EXPECT_TRUE(name.startsWith("截图 "));
+            startedIn = start;
+            chosen(answerWith);
+        });
     ShotHUD::show("—");
     rig.model->saveWithPanel(picture());  // cancelled
     EXPECT_FALSE(startedIn);
