@@ -49,6 +49,8 @@ public:
 
     static constexpr const char* databaseName = "clipboard.sqlite";
     static constexpr const char* markerName = ".legacy_adopted";
+    // The largest image or text file taken from the shell's spool.
+    static constexpr std::size_t maxSpooledBytes = std::size_t(64) << 20;
     static constexpr const char* unavailableMessage = "剪贴板历史无法打开,新的复制不会被记录";
 
     // How the database came up: as it was; replaced by a fresh one because it was damaged or
