@@ -39,17 +39,17 @@ struct FileContent {
 // Reads and decodes a file a backend named. Runs off the GUI thread: the file may be large,
 // slow, or (from a faulty or hostile backend) something that never ends.
 FileContent readFileContent(const std::string& kind, const std::string& path) {
+    const bool image = kind == "image";
     std::optional<std::string> bytes;
     try {
-        bytes = readRegularFile(path, PasteboardBridge::maxFileBytes);
+        bytes = readRegularFile(path, image ? PasteboardBridge::maxImageFileBytes : PasteboardBridge::maxTextBytes);
     } catch (const RegularFileRefused& refused) {
-        bool image = kind == "image";
         if (refused.why == RegularFileRefused::Why::tooLarge)
-            throw RPCError(RPC::invalidParams, image ? "图片太大(超过 64 MiB)" : "文字太大(超过 64 MiB)");
+            throw RPCError(RPC::invalidParams, image ? "图片太大(超过 256 MiB)" : "文字太大(超过 64 MiB)");
         throw RPCError(RPC::invalidParams, image ? "图片不是普通文件" : "文字不是普通文件");
     }
-    if (!bytes) throw RPCError(RPC::invalidParams, kind == "image" ? "图片无法读取" : "文字无法读取");
-    if (kind == "text") return {QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size())), {}};
+    if (!bytes) throw RPCError(RPC::invalidParams, image ? "图片无法读取" : "文字无法读取");
+    if (!image) return {QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size())), {}};
     QByteArray data = QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -57,9 +57,9 @@ FileContent readFileContent(const std::string& kind, const std::string& path) {
     QSize size = reader.size();
     if (size.isValid() && static_cast<long long>(size.width()) * size.height() > PasteboardBridge::maxImagePixels)
         throw RPCError(RPC::invalidParams, "图片太大(超过 4000 万像素)");
-    QImage image = reader.read();
-    if (image.isNull()) throw RPCError(RPC::invalidParams, "图片无法读取");
-    return {std::nullopt, image};
+    QImage picture = reader.read();
+    if (picture.isNull()) throw RPCError(RPC::invalidParams, "图片无法读取");
+    return {std::nullopt, picture};
 }
 
 void pressChord(Display* display, std::initializer_list<KeySym> keys) {

@@ -33,8 +33,8 @@ public:
     static constexpr std::size_t inlineTextBytes = std::size_t(1) << 20;
     // A copied text above this is not kept; the user is told once.
     static constexpr std::size_t maxTextBytes = std::size_t(64) << 20;
-    // Files a backend names for writing: no picture or kept text is larger.
-    static constexpr std::size_t maxFileBytes = std::size_t(64) << 20;
+    // Image files a backend names for writing: larger than any picture within the pixel cap.
+    static constexpr std::size_t maxImageFileBytes = std::size_t(256) << 20;
     // A small file may decode huge; the history refuses images above this as well.
     static constexpr long long maxImagePixels = 40'000'000;
     static constexpr const char* tooLargeTitle = "复制的文字太大,未记入剪贴板历史";

@@ -23,7 +23,7 @@ constexpr int pruneEvery = 16;
 
 // The bytes of a file the shell spooled for us; none (and a log line) for anything else.
 std::optional<std::string> spooledBytes(const std::string& path, const std::filesystem::path& spoolDir,
-                                        const ClipDB::Log& log) {
+                                        std::size_t maxBytes, const ClipDB::Log& log) {
     // Only the shell's own spool files are read; any other path would let a report carry a
     // file of the user's into the history.
     if (!liesDirectlyIn(path, spoolDir)) {
@@ -31,7 +31,7 @@ std::optional<std::string> spooledBytes(const std::string& path, const std::file
         return std::nullopt;
     }
     try {
-        std::optional<std::string> bytes = zent::readRegularFile(path, ClipDB::maxSpooledBytes);
+        std::optional<std::string> bytes = zent::readRegularFile(path, maxBytes);
         if (!bytes && log) log("暂存文件无法读取,未收入");
         return bytes;
     } catch (const zent::RegularFileRefused& refused) {
@@ -53,14 +53,14 @@ std::optional<ClipDB::NewImage> ClipDB::ingest(const zent::JSONValue& report) {
     // A text too large for one message comes as a spool file.
     if (*kind == "text" && !text)
         if (std::optional<std::string> textPath = stringParam(report, "textPath")) {
-            text = spooledBytes(*textPath, spoolDir_, log_);
+            text = spooledBytes(*textPath, spoolDir_, maxSpooledTextBytes, log_);
             if (!text) return std::nullopt;
         }
     // An image is known again by its bytes, as a text is by its characters.
     std::optional<std::string> imageBytes;
     if (*kind == "image") {
         if (!imagePath) return std::nullopt;
-        imageBytes = spooledBytes(*imagePath, spoolDir_, log_);
+        imageBytes = spooledBytes(*imagePath, spoolDir_, maxSpooledImageBytes, log_);
         if (!imageBytes) return std::nullopt;
     }
     std::int64_t fingerprint = thash(imageBytes ? *imageBytes : text.value_or(""));
@@ -74,7 +74,7 @@ std::optional<ClipDB::NewImage> ClipDB::ingest(const zent::JSONValue& report) {
             if (!stored || !images_.owns(*stored)) continue;
             std::optional<std::string> bytes;
             try {
-                bytes = zent::readRegularFile(*stored, maxSpooledBytes);
+                bytes = zent::readRegularFile(*stored, maxSpooledImageBytes);
             } catch (const zent::RegularFileRefused&) {
                 continue;  // not a picture of ours any more: no match
             }
