@@ -97,6 +97,7 @@ std::optional<ClipDB::NewImage> ClipDB::ingest(const zent::JSONValue& report) {
         countIngest();
         return std::nullopt;
     }
+    imageBytes.reset();  // compared; the file itself is moved in
     std::optional<std::filesystem::path> path;
     if (*kind == "image") {
         path = images_.takeIn(*imagePath, ts);
