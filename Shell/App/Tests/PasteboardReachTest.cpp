@@ -1,8 +1,9 @@
-// A paste from the clipboard history into a real xterm, as a user makes it: under a private X
-// server with openbox, the terminal active, then the shell's own panel raised (as a right-click
-// on the tray icon does) before the history opens. The text must reach the terminal, not the
-// panel, and by the terminal's own paste keys: xterm passes Ctrl+V on as a control character.
+// The pasteboard as a user meets it, under a private X server with openbox: a paste from the
+// clipboard history into a real xterm, and a capture of the screenshot module landing in the
+// history like any other copied picture.
 #include "WaitUntil.h"
+
+#include "ZentStore/Database.h"
 
 #include "ShellCore/BackendProcess.h"
 
@@ -47,7 +48,7 @@ JSONValue step(std::initializer_list<std::pair<const std::string, JSONValue>> fi
     return JSONValue(std::move(object));
 }
 
-class TerminalPasteReachTest : public ::testing::Test {
+class PasteboardReachTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* tool : {"openbox", "xdotool", "xclip", "xterm"})
@@ -65,9 +66,20 @@ protected:
         if (!root.empty()) fs::remove_all(root);
     }
 
-    BackendProcess::Options shellOptions(std::vector<std::string> extra) const {
-        std::vector<std::string> args = {"--bin-dir", ZENT_BIN_DIR, "--lib-dir", ZENT_LIB_DIR, "--manifest",
-                                         (fs::path(ZENT_SOURCE_DIR) / "Modules" / "clipboard" / "manifest.json").string()};
+    void startWindowManager() {
+        windowManager = std::make_unique<BackendProcess>(
+            BackendProcess::Options{*findProgram("openbox"), {"--sm-disable"}, {}}, [](const Frame&) {});
+        ASSERT_TRUE(waitUntil([] { return run({"xdotool", "get_num_desktops"}).out.find_first_of("123456789") != std::string::npos; }, 10s))
+            << windowManager->stderrText();
+    }
+
+    BackendProcess::Options shellOptions(std::vector<std::string> extra,
+                                         const std::vector<std::string>& modules = {"clipboard"}) const {
+        std::vector<std::string> args = {"--bin-dir", ZENT_BIN_DIR, "--lib-dir", ZENT_LIB_DIR};
+        for (const std::string& id : modules) {
+            args.push_back("--manifest");
+            args.push_back((fs::path(ZENT_SOURCE_DIR) / "Modules" / id / "manifest.json").string());
+        }
         args.insert(args.end(), extra.begin(), extra.end());
         return {fs::path(ZENT_BIN_DIR) / "zent-shell", args,
                 {{"XDG_DATA_HOME", (root / "data").string()},
@@ -80,11 +92,8 @@ protected:
     std::unique_ptr<BackendProcess> windowManager, terminal, shell;
 };
 
-TEST_F(TerminalPasteReachTest, ReturnInTheHistoryPastesIntoTheTerminalActiveBeforeThePanel) {
-    windowManager = std::make_unique<BackendProcess>(
-        BackendProcess::Options{*findProgram("openbox"), {"--sm-disable"}, {}}, [](const Frame&) {});
-    ASSERT_TRUE(waitUntil([] { return run({"xdotool", "get_num_desktops"}).out.find_first_of("123456789") != std::string::npos; }, 10s))
-        << windowManager->stderrText();
+TEST_F(PasteboardReachTest, ReturnInTheHistoryPastesIntoTheTerminalActiveBeforeThePanel) {
+    startWindowManager();
 
     // The terminal hands every byte it is given to a file at once: no line editing, no echo.
     fs::path typed = root / "typed.txt";
@@ -125,6 +134,38 @@ TEST_F(TerminalPasteReachTest, ReturnInTheHistoryPastesIntoTheTerminalActiveBefo
     served.wait();
     EXPECT_TRUE(pasted) << "the terminal got \"" << arrived << "\"\n" << shell->stderrText();
     EXPECT_EQ(activeName(), "term-probe");
+}
+
+// The capture puts only the encoded picture on the clipboard; the shell's own copies must reach
+// the history all the same.
+TEST_F(PasteboardReachTest, ACaptureCopiedByTheScreenshotModuleLandsInTheHistory) {
+    startWindowManager();
+    // A chord of the test's own, whatever the defaults are.
+    atomicWrite(R"({"hotkeys":{"screenshot/take":"Ctrl+Alt+K"}})", root / "config" / "zent" / "shell.json");
+    shell = std::make_unique<BackendProcess>(shellOptions({"--hidden"}, {"clipboard", "screenshot"}), [](const Frame&) {});
+    fs::path database = root / "data" / "zent" / "modules" / "clipboard" / "clipboard.sqlite";
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(database); }, 15s)) << shell->stderrText();
+    store::Database history(database, [](std::string_view) {});
+    auto images = [&] { return history.count("SELECT COUNT(*) FROM entries WHERE kind = 'image'"); };
+
+    // A loaded machine may map the overlay after the drag began: the capture is tried again
+    // over the same region until the history has it.
+    bool recorded = false;
+    for (int attempt = 0; attempt < 4 && !recorded; ++attempt) {
+        run({"xdotool", "key", "--clearmodifiers", "ctrl+alt+k"});
+        std::string pid = std::to_string(shell->pid());
+        waitUntil([&] {
+            std::stringstream windows(run({"xdotool", "search", "--onlyvisible", "--pid", pid}).out);
+            for (std::string window; std::getline(windows, window);)
+                if (run({"xdotool", "getwindowgeometry", window}).out.find("1280x800") != std::string::npos) return true;
+            return false;
+        }, 10s);
+        run({"xdotool", "mousemove", "200", "200", "mousedown", "1", "mousemove", "300", "260", "mousemove", "420", "330",
+             "mouseup", "1"});
+        run({"xdotool", "key", "--clearmodifiers", "Return"});
+        recorded = waitUntil([&] { return images() > 0; }, 5s);
+    }
+    EXPECT_TRUE(recorded) << shell->stderrText();
 }
 
 }  // namespace
