@@ -1,5 +1,6 @@
 #include "PasteTarget.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
@@ -32,7 +33,32 @@ std::unique_ptr<PasteTarget> PasteTarget::create() {
     return std::unique_ptr<PasteTarget>(new PasteTarget(x11->connection(), screen->root));
 }
 
-PasteTarget::PasteTarget(void* connection, std::uint32_t root) : connection_(connection), root_(root) {}
+PasteTarget::PasteTarget(void* connection, std::uint32_t root)
+    : connection_(connection), root_(root), activeAtom_(atom("_NET_ACTIVE_WINDOW")) {
+    // The window manager announces each new active window on the root. Our connection's mask
+    // there is Qt's as well: add to it, never replace it.
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(xcb(connection_), xcb_get_window_attributes(xcb(connection_), root_), nullptr);
+    std::uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    std::free(attributes);
+    xcb_change_window_attributes(xcb(connection_), root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(xcb(connection_));
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    remember();
+}
+
+PasteTarget::~PasteTarget() {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool PasteTarget::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    auto* change = static_cast<xcb_property_notify_event_t*>(message);
+    if (change->window == root_ && change->atom == activeAtom_) remember();
+    return false;  // Qt follows the root's properties too
+}
 
 std::uint32_t PasteTarget::atom(const char* name) const {
     xcb_intern_atom_reply_t* reply =
@@ -70,10 +96,29 @@ std::optional<std::uint32_t> PasteTarget::activeWindow() const {
 }
 
 bool PasteTarget::isOurs(std::uint32_t window) const {
+    // Every window made through our connection, Qt's own helpers (the tray icon) included.
+    const xcb_setup_t* setup = xcb_get_setup(xcb(connection_));
+    if ((window & ~setup->resource_id_mask) == setup->resource_id_base) return true;
     for (QWindow* ours : QGuiApplication::allWindows())
         if (ours->handle() && ours->winId() == window) return true;
     auto pid = windowProperty(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
     return pid && static_cast<pid_t>(*pid) == ::getpid();
+}
+
+bool PasteTarget::isPanelOrDesktop(std::uint32_t window) const {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        xcb(connection_), xcb_get_property(xcb(connection_), 0, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 0, 32),
+        nullptr);
+    if (!reply) return false;
+    bool found = false;
+    if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+        const std::uint32_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK"), desktop = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+        auto* types = static_cast<std::uint32_t*>(xcb_get_property_value(reply));
+        int count = xcb_get_property_value_length(reply) / 4;
+        for (int i = 0; i < count && !found; ++i) found = types[i] == dock || types[i] == desktop;
+    }
+    std::free(reply);
+    return found;
 }
 
 bool PasteTarget::exists(std::uint32_t window) const {
@@ -86,7 +131,8 @@ bool PasteTarget::exists(std::uint32_t window) const {
 
 void PasteTarget::remember() {
     auto active = activeWindow();
-    if (active && !isOurs(*active)) target_ = active;
+    // A click on a tray host or a panel makes it active on some desktops; no text goes there.
+    if (active && !isOurs(*active) && !isPanelOrDesktop(*active)) target_ = active;
 }
 
 void PasteTarget::activate(Done done) {

@@ -1,15 +1,19 @@
 #include "PasteboardBridge.h"
 
+#include "TerminalPaste.h"
 #include "X11SelectionOwner.h"
+#include "X11WindowClass.h"
 
-#include "ZentProto/RPC.h"
+#include "ZentBase/RegularFile.h"
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
-#include <QThread>
+#include <QPointer>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <X11/Xlib.h>
@@ -19,6 +23,54 @@
 #include <iostream>
 
 namespace zent::shell {
+namespace {
+
+std::string stringOf(const JSONValue& params, const char* key) {
+    const JSONValue* value = params.get(key);
+    return value && value->stringValue() ? *value->stringValue() : std::string();
+}
+
+// What a write puts on the clipboard once its file has been read: text or an image.
+struct FileContent {
+    std::optional<QString> text;
+    QImage image;
+};
+
+// Reads and decodes a file a backend named. Runs off the GUI thread: the file may be large,
+// slow, or (from a faulty or hostile backend) something that never ends.
+FileContent readFileContent(const std::string& kind, const std::string& path) {
+    const bool image = kind == "image";
+    std::optional<std::string> bytes;
+    try {
+        bytes = readRegularFile(path, image ? PasteboardBridge::maxImageFileBytes : PasteboardBridge::maxTextBytes);
+    } catch (const RegularFileRefused& refused) {
+        if (refused.why == RegularFileRefused::Why::tooLarge)
+            throw RPCError(RPC::invalidParams, image ? "图片太大(超过 256 MiB)" : "文字太大(超过 64 MiB)");
+        throw RPCError(RPC::invalidParams, image ? "图片不是普通文件" : "文字不是普通文件");
+    }
+    if (!bytes) throw RPCError(RPC::invalidParams, image ? "图片无法读取" : "文字无法读取");
+    if (!image) return {QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size())), {}};
+    QByteArray data = QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QSize size = reader.size();
+    if (size.isValid() && static_cast<long long>(size.width()) * size.height() > PasteboardBridge::maxImagePixels)
+        throw RPCError(RPC::invalidParams, "图片太大(超过 4000 万像素)");
+    QImage picture = reader.read();
+    if (picture.isNull()) throw RPCError(RPC::invalidParams, "图片无法读取");
+    return {std::nullopt, picture};
+}
+
+void pressChord(Display* display, std::initializer_list<KeySym> keys) {
+    std::vector<KeyCode> codes;
+    for (KeySym key : keys) codes.push_back(XKeysymToKeycode(display, key));
+    for (KeyCode code : codes) XTestFakeKeyEvent(display, code, True, CurrentTime);
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code) XTestFakeKeyEvent(display, *code, False, CurrentTime);
+    XFlush(display);
+}
+
+}  // namespace
 
 PasteboardBridge::PasteboardBridge(std::filesystem::path spoolDir, Wanted wanted, Sink sink, QObject* parent)
     : QObject(parent), spool_(std::move(spoolDir)), wanted_(std::move(wanted)), sink_(std::move(sink)) {
@@ -31,6 +83,51 @@ bool PasteboardBridge::isSecret(const QMimeData& data) {
     QByteArray hint = data.data(QStringLiteral("x-kde-passwordManagerHint")).trimmed();
     if (hint == "secret") return true;
     return data.hasFormat(QStringLiteral("application/x-nspasteboard-concealed-type"));
+}
+
+std::filesystem::path PasteboardBridge::spool(const QByteArray& bytes, std::string_view extension) {
+    return spool_.put(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), extension);
+}
+
+bool PasteboardBridge::describeImage(const QMimeData& data, JSONObject& params) {
+    QByteArray png;
+    if (data.hasImage()) {
+        QImage image = qvariant_cast<QImage>(data.imageData());
+        QBuffer buffer(&png);
+        if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
+    } else if (data.hasFormat(QStringLiteral("image/png"))) {
+        // A copy of our own process (a capture) carries the encoded picture only; Qt's image
+        // conversion is offered for other programs' copies alone.
+        png = data.data(QStringLiteral("image/png"));
+        if (!png.startsWith("\x89PNG\r\n\x1a\n")) return false;
+    } else {
+        return false;
+    }
+    params.set("kind", "image");
+    params.set("imagePath", spool(png, "png").string());
+    return true;
+}
+
+bool PasteboardBridge::describeText(const QMimeData& data, JSONObject& params) {
+    if (!data.hasText()) return false;
+    QByteArray text = data.text().toUtf8();
+    if (text.isEmpty()) return false;
+    if (static_cast<std::size_t>(text.size()) > maxTextBytes) {
+        std::cerr << "zent-shell: a copied text of " << text.size() << " bytes is not kept (the limit is " << maxTextBytes
+                  << ")\n";
+        if (!toldTooLarge_ && tell_)
+            tell_(QString::fromUtf8(tooLargeTitle),
+                  QStringLiteral("剪贴板历史只保存 64 MiB 以内的文字;这次复制的 %1 MiB 仍在剪贴板上,可以直接粘贴。")
+                      .arg(text.size() >> 20));
+        toldTooLarge_ = true;
+        return false;
+    }
+    params.set("kind", "text");
+    if (static_cast<std::size_t>(text.size()) > inlineTextBytes)
+        params.set("textPath", spool(text, "txt").string());
+    else
+        params.set("text", std::string(text.constData(), static_cast<std::size_t>(text.size())));
+    return true;
 }
 
 std::optional<JSONValue> PasteboardBridge::describeClipboard() {
@@ -46,28 +143,12 @@ std::optional<JSONValue> PasteboardBridge::describeClipboard() {
             params.set("text", paths.join('\n').toStdString());
         }
     }
-    if (params.empty() && data->hasImage()) {
-        QImage image = qvariant_cast<QImage>(data->imageData());
-        QByteArray png;
-        QBuffer buffer(&png);
-        if (!image.isNull() && buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG")) {
-            try {
-                std::filesystem::path file = spool_.put(std::string_view(png.constData(), static_cast<std::size_t>(png.size())), "png");
-                params.set("kind", "image");
-                params.set("imagePath", file.string());
-            } catch (const std::exception& e) {
-                std::cerr << "zent-shell: pasteboard image not spooled: " << e.what() << "\n";
-                return std::nullopt;
-            }
-        }
+    try {
+        if (params.empty() && !describeImage(*data, params) && !describeText(*data, params)) return std::nullopt;
+    } catch (const std::exception& e) {
+        std::cerr << "zent-shell: pasteboard content not spooled: " << e.what() << "\n";
+        return std::nullopt;
     }
-    if (params.empty() && data->hasText()) {
-        QString text = data->text();
-        if (text.isEmpty()) return std::nullopt;
-        params.set("kind", "text");
-        params.set("text", text.toStdString());
-    }
-    if (params.empty()) return std::nullopt;
     // An owner that names no program leaves the source out rather than naming it "".
     if (QString source = clipboardOwnerName(); !source.isEmpty()) params.set("source", source.toStdString());
     return JSONValue(std::move(params));
@@ -77,41 +158,68 @@ void PasteboardBridge::changed() {
     if (writing_ || !wanted_()) return;
     std::optional<JSONValue> params = describeClipboard();
     if (!params) return;
-    const JSONValue* image = params->get("imagePath");
-    std::filesystem::path spooled = image && image->stringValue() ? *image->stringValue() : std::string();
+    std::filesystem::path spooled = stringOf(*params, "imagePath");
+    if (spooled.empty()) spooled = stringOf(*params, "textPath");
     sink_(*params, [spooled] {
         if (!spooled.empty()) PasteboardSpool::release(spooled);
     });
 }
 
-void PasteboardBridge::write(const JSONValue& params) {
-    const JSONValue* kind = params.get("kind");
-    const JSONValue* text = params.get("text");
-    const JSONValue* path = params.get("path");
-    std::string k = kind && kind->stringValue() ? *kind->stringValue() : "";
-    auto* data = new QMimeData;
-    if (k == "text" && text && text->stringValue()) {
-        data->setText(QString::fromStdString(*text->stringValue()));
-    } else if (k == "files" && text && text->stringValue()) {
-        QList<QUrl> urls;
-        for (const QString& line : QString::fromStdString(*text->stringValue()).split('\n', Qt::SkipEmptyParts))
-            urls << QUrl::fromLocalFile(line);
-        data->setUrls(urls);
-        data->setText(QString::fromStdString(*text->stringValue()));
-    } else if (k == "image" && path && path->stringValue()) {
-        QImage image(QString::fromStdString(*path->stringValue()));
-        if (image.isNull()) {
-            delete data;
-            throw RPCError(RPC::invalidParams, "图片无法读取");
-        }
-        data->setImageData(image);
-    } else {
-        delete data;
-        throw RPCError(RPC::invalidParams, "无法写入剪贴板:类型或内容不对");
-    }
+void PasteboardBridge::put(QMimeData* data) {
     writing_ = true;
     QGuiApplication::clipboard()->setMimeData(data);
     writing_ = false;
+}
+
+void PasteboardBridge::write(const JSONValue& params, Done done) {
+    std::string kind = stringOf(params, "kind");
+    const JSONValue* text = params.get("text");
+    std::string path = stringOf(params, "path");
+    if ((kind == "text" || kind == "files") && text && text->stringValue()) {
+        auto* data = new QMimeData;
+        QString value = QString::fromStdString(*text->stringValue());
+        if (kind == "files") {
+            QList<QUrl> urls;
+            for (const QString& line : value.split('\n', Qt::SkipEmptyParts)) urls << QUrl::fromLocalFile(line);
+            data->setUrls(urls);
+        }
+        data->setText(value);
+        put(data);
+        done(std::nullopt);
+        return;
+    }
+    if ((kind != "image" && kind != "text") || path.empty())
+        throw RPCError(RPC::invalidParams, "无法写入剪贴板:类型或内容不对");
+    QPointer<PasteboardBridge> self(this);
+    QThreadPool::globalInstance()->start([self, kind, path, done = std::move(done)] {
+        std::optional<FileContent> content;
+        std::optional<RPCError> error;
+        try {
+            content = readFileContent(kind, path);
+        } catch (const RPCError& e) {
+            error = e;
+        }
+        // The bridge is looked at on the GUI thread only; it may be gone by then.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, content = std::move(content), error, done] {
+            if (!self) return done(RPCError(RPC::internalError, "剪贴板已关闭"));
+            if (error) return done(error);
+            auto* data = new QMimeData;
+            if (content->text)
+                data->setText(*content->text);
+            else
+                data->setImageData(content->image);
+            self->put(data);
+            done(std::nullopt);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void PasteboardBridge::copyToPrimary() {
+    const QMimeData* current = QGuiApplication::clipboard()->mimeData();
+    if (!current || !current->hasText()) return;
+    auto* data = new QMimeData;
+    data->setText(current->text());
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Selection);
 }
 
 void PasteboardBridge::pasteInto() {
@@ -120,13 +228,18 @@ void PasteboardBridge::pasteInto() {
     int event = 0, error = 0, major = 0, minor = 0;
     if (display == nullptr || !XTestQueryExtension(display, &event, &error, &major, &minor))
         throw RPCError(RPC::capabilityDenied, "此桌面不支持模拟粘贴");
-    KeyCode control = XKeysymToKeycode(display, XK_Control_L);
-    KeyCode v = XKeysymToKeycode(display, XK_v);
-    XTestFakeKeyEvent(display, control, True, CurrentTime);
-    XTestFakeKeyEvent(display, v, True, CurrentTime);
-    XTestFakeKeyEvent(display, v, False, CurrentTime);
-    XTestFakeKeyEvent(display, control, False, CurrentTime);
-    XFlush(display);
+    switch (pasteKeysFor(x11FocusedWindowClass(display))) {
+    case PasteKeys::shiftInsert:
+        copyToPrimary();
+        pressChord(display, {XK_Shift_L, XK_Insert});
+        break;
+    case PasteKeys::controlShiftV:
+        pressChord(display, {XK_Control_L, XK_Shift_L, XK_v});
+        break;
+    case PasteKeys::controlV:
+        pressChord(display, {XK_Control_L, XK_v});
+        break;
+    }
 }
 
 }  // namespace zent::shell

@@ -116,6 +116,9 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
             pasteboardSent_ += registry_->pasteboardChanged(params, std::move(delivered));
         },
         this);
+    pasteboard_->onNotKept([this](const QString& title, const QString& body) {
+        notify("clipboard", title.toStdString(), body.toStdString());
+    });
     keepAwake_ = std::make_unique<KeepAwake>(inhibitor_, [](const std::string& line) { std::cerr << line << "\n"; });
     shellSettings_ = std::make_unique<ShellSettings>(paths_.shellSettingsFile());
     windowFrames_ = new WindowFrames(*shellSettings_, [this](const std::string& m, const std::string& n) {
@@ -387,8 +390,7 @@ void ShellApplication::handleCapability(const std::string& module, const std::st
     try {
         if (method == "host.pasteboard.write") {
             ++hostCalls_[method];
-            pasteboard_->write(params);
-            answer(JSONValue(), std::nullopt);
+            pasteboard_->write(params, [answer](std::optional<RPCError> error) { answer(JSONValue(), error); });
         } else if (method == "host.pasteboard.pasteInto") {
             ++hostCalls_[method];
             pasteIntoTarget(module, answer);

@@ -83,6 +83,31 @@ QString x11WindowClass(Display* display, Window window) {
     return name;
 }
 
+QString x11FocusedWindowClass(Display* display) {
+    auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Window root = DefaultRootWindow(display);
+    Window window = 0;
+    if (auto active = property<Window>(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW); !active.empty()) window = active[0];
+    if (window == 0) {
+        int revert = 0;
+        XGetInputFocus(display, &window, &revert);
+    }
+    QString name;
+    // Toolkits focus an inner window (xterm its text area); the class sits on the top one.
+    for (int depth = 0; depth < 16 && window != 0 && window != PointerRoot && window != root && name.isEmpty(); ++depth) {
+        name = x11WindowClass(display, window);
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        window = parent;
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return name;
+}
+
 std::optional<std::vector<X11Window>> listX11Windows() {
     std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
     if (!display) return std::nullopt;

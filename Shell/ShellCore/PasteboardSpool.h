@@ -1,7 +1,8 @@
 #pragma once
-// The folder where pasteboard images wait for the clipboard backend, which moves each one into
-// its history. A copy can be anything the user had on screen: each file is 0600 in a 0700
-// folder, lives only until its delivery is answered, and leftovers of a crash go at start.
+// The folder where pasteboard images, and texts too large for one message, wait for the
+// clipboard backend, which moves or reads each one into its history. A copy can be anything the
+// user had on screen: each file is 0600 in a 0700 folder, lives only until its delivery is
+// answered, and leftovers of a crash go at start.
 #include <filesystem>
 #include <string_view>
 

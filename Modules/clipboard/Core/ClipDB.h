@@ -49,6 +49,10 @@ public:
 
     static constexpr const char* databaseName = "clipboard.sqlite";
     static constexpr const char* markerName = ".legacy_adopted";
+    // The largest files taken from the shell's spool: a picture within the pixel cap stays
+    // below the first; the shell keeps no larger text.
+    static constexpr std::size_t maxSpooledImageBytes = std::size_t(256) << 20;
+    static constexpr std::size_t maxSpooledTextBytes = std::size_t(64) << 20;
     static constexpr const char* unavailableMessage = "剪贴板历史无法打开,新的复制不会被记录";
 
     // How the database came up: as it was; replaced by a fresh one because it was damaged or

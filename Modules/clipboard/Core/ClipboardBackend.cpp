@@ -5,6 +5,10 @@
 #include "ZentProto/RPC.h"
 #include "ZentProto/UnicodeText.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 using zent::HostLink;
 using zent::JSONValue;
 using zent::RPCError;
@@ -54,19 +58,57 @@ void ClipboardBackend::changed() {
 bool ClipboardBackend::copyToPasteboard(HostLink& host, std::int64_t id) {
     std::optional<ClipDB::Content> content = store_.full(id);
     if (!content) return false;
+    JSONValue params =
+        JSONValue::object({{"kind", content->kind}, {"text", orNull(content->text)}, {"path", orNull(content->path)}});
+    // A text too large for one message goes to the shell as a file, as it came.
+    std::optional<std::filesystem::path> transfer;
+    if (content->kind == "text" && content->text && content->text->size() > inlineTextBytes) {
+        transfer = writeTransfer(*content->text, id);
+        params = JSONValue::object({{"kind", "text"}, {"text", JSONValue()}, {"path", transfer->string()}});
+    }
+    auto removeTransfer = [&] {
+        if (!transfer) return;
+        store_.images().removeOwned(*transfer);
+        store_.images().finished(*transfer);
+    };
     // The wait on the shell happens outside the store's lock, so other requests go on.
-    host.call("host.pasteboard.write",
-              JSONValue::object({{"kind", content->kind}, {"text", orNull(content->text)}, {"path", orNull(content->path)}}),
-              10.0);
+    try {
+        host.call("host.pasteboard.write", params, 10.0);
+    } catch (...) {
+        removeTransfer();
+        throw;
+    }
+    removeTransfer();
     store_.touch(id);
     return true;
+}
+
+std::filesystem::path ClipboardBackend::writeTransfer(const std::string& text, std::int64_t id) {
+    std::optional<ImageFolder::NewFile> file = store_.images().createTextTransfer(id);
+    if (!file) throw RPCError(zent::RPC::internalError, "无法准备大段文字");
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t written = ::write(file->fd, data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    ::close(file->fd);
+    if (left > 0) {
+        store_.images().removeOwned(file->path);
+        store_.images().finished(file->path);
+        throw RPCError(zent::RPC::internalError, "无法准备大段文字");
+    }
+    return file->path;
 }
 
 zent::Router ClipboardBackend::router() {
     zent::Router r;
     r.on("pb.changed", [this](const JSONValue& params, HostLink&) {
-        if (const JSONValue* image = params.get("imagePath"); image && image->stringValue())
-            zent::checkedPath(*image->stringValue(), "imagePath");
+        for (const char* key : {"imagePath", "textPath"})
+            if (const JSONValue* file = params.get(key); file && file->stringValue()) zent::checkedPath(*file->stringValue(), key);
         if (auto image = store_.ingest(params)) images_.process(*image, store_.ocrEnabled());
         changed();
         return JSONValue();

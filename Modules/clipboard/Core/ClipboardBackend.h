@@ -38,6 +38,10 @@ public:
 private:
     void changed();
     bool copyToPasteboard(zent::HostLink& host, std::int64_t id);
+    // The text in a new file of images/ for the shell to read; throws RPCError when it cannot.
+    std::filesystem::path writeTransfer(const std::string& text, std::int64_t id);
+    // Larger texts go to the shell as a file: escaped, one could outgrow a message line.
+    static constexpr std::size_t inlineTextBytes = std::size_t(1) << 20;
 
     std::shared_ptr<zent::HostLink> host_;
     Options options_;

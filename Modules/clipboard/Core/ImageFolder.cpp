@@ -16,14 +16,14 @@ namespace {
 // Two copies in one millisecond share a time stamp; the suffix keeps both.
 constexpr int maxSuffix = 1000;
 
-std::string numberedName(const char* prefix, std::int64_t ts, int n) {
+std::string numberedName(const char* prefix, std::int64_t ts, int n, const char* extension = ".png") {
     std::string name(prefix);
     name += std::to_string(ts);
     if (n > 0) {
         name += '_';
         name += std::to_string(n);
     }
-    name += ".png";
+    name += extension;
     return name;
 }
 
@@ -132,8 +132,16 @@ bool ImageFolder::copyIn(const fs::path& source, const std::string& name) const 
 }
 
 std::optional<ImageFolder::NewFile> ImageFolder::createThumbnail(std::int64_t ts) const {
+    return createMarked("thumb_", ts, ".png");
+}
+
+std::optional<ImageFolder::NewFile> ImageFolder::createTextTransfer(std::int64_t id) const {
+    return createMarked("text_", id, ".txt");
+}
+
+std::optional<ImageFolder::NewFile> ImageFolder::createMarked(const char* prefix, std::int64_t ts, const char* extension) const {
     for (int n = 0; n <= maxSuffix; ++n) {
-        fs::path target = dir_ / numberedName("thumb_", ts, n);
+        fs::path target = dir_ / numberedName(prefix, ts, n, extension);
         // The name is marked before the file exists, so that a sweep never sees it unmarked.
         {
             std::lock_guard guard(writingMutex_);

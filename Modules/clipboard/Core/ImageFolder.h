@@ -48,6 +48,9 @@ public:
     // The file counts as being written until finished() is called with its path, so that a
     // sweep for unowned files leaves it alone.
     std::optional<NewFile> createThumbnail(std::int64_t ts) const;
+    // An empty text_<id>.txt for handing a text too large for one message to the shell; marked
+    // as being written, like a thumbnail, until finished().
+    std::optional<NewFile> createTextTransfer(std::int64_t id) const;
     void finished(const std::filesystem::path& file) const;
 
     // Files in the folder that none of `referenced` (full paths) names and that are not being
@@ -61,6 +64,8 @@ public:
     void removeOwned(const std::filesystem::path& file) const;
 
 private:
+    std::optional<NewFile> createMarked(const char* prefix, std::int64_t ts, const char* extension) const;
+
     std::filesystem::path dir_;
     mutable std::mutex writingMutex_;
     mutable std::set<std::string> writing_;  // names of thumbnails being drawn

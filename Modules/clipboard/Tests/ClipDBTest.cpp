@@ -273,6 +273,65 @@ TEST_F(ClipDBTest, ImagesOfOneMillisecondKeepTheirOwnFiles) {
     EXPECT_FALSE(fs::exists(*late));
 }
 
+// Some desktops report the same picture again whenever a window of ours takes the focus: equal
+// bytes refresh the entry that has them, as an equal text does.
+TEST_F(ClipDBTest, ImagesOfEqualBytesRefreshTheirEntry) {
+    auto store = open();
+    fs::path first = spool() / "first.png";
+    writeHalvesPNG(first, 12, 8);
+    std::string bytes = readAll(first);
+    auto image = store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", first.string()}, {"source", "Firefox"}}));
+    ASSERT_TRUE(image);
+    store->setPinned(image->id, true);
+    store->ingest(textReport("between"));
+    clock.advance(1000);
+
+    fs::path again = spool() / "again.png";
+    std::ofstream(again, std::ios::binary) << bytes;
+    EXPECT_FALSE(store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", again.string()}, {"source", "GIMP"}})));
+    auto images = store->list(byQuery("/pic"));
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].id, image->id);
+    EXPECT_EQ(images[0].ts, start + 1000);
+    EXPECT_EQ(images[0].source, std::optional<std::string>("GIMP"));
+    EXPECT_TRUE(images[0].pinned);
+    EXPECT_EQ(readAll(image->path), bytes);
+    EXPECT_TRUE(fs::exists(again)) << "the spool file stays the shell's to remove";
+
+    // Another picture, and a stored file that changed under its row, make new entries.
+    fs::path other = spool() / "other.png";
+    writeHalvesPNG(other, 8, 12);
+    EXPECT_TRUE(store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", other.string()}})));
+    std::ofstream(image->path, std::ios::binary | std::ios::trunc) << "changed";
+    EXPECT_TRUE(store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", again.string()}})));
+    EXPECT_EQ(store->list(byQuery("/pic")).size(), 3u);
+}
+
+// A text too large for one message comes as a file of the shell's spool, read as a text copy.
+TEST_F(ClipDBTest, LargeTextsComeThroughTheSpool) {
+    auto store = open();
+    std::string text = "第一行\n" + std::string(3u << 20, 'x');
+    fs::path spooled = spool() / "pb-1.txt";
+    std::ofstream(spooled, std::ios::binary) << text;
+    store->ingest(JSONValue::object({{"kind", "text"}, {"textPath", spooled.string()}, {"source", "gedit"}}));
+    auto entries = store->list({});
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].preview, "第一行\n" + std::string(136, 'x'));
+    ClipDetail stored = detail(*store, entries[0].id);
+    EXPECT_EQ(stored.chars, static_cast<std::int64_t>(text.size()) - 6);
+    // The same text again refreshes the entry, as any text copy does.
+    store->ingest(JSONValue::object({{"kind", "text"}, {"textPath", spooled.string()}}));
+    EXPECT_EQ(store->stats().total, 1);
+
+    // Only regular files of the spool are read.
+    fs::path outside = root / "notes.txt";
+    std::ofstream(outside) << "private";
+    ASSERT_EQ(::mkfifo((spool() / "fifo.txt").c_str(), 0600), 0);
+    for (const fs::path& path : {outside, spool() / "fifo.txt", spool() / "missing.txt"})
+        store->ingest(JSONValue::object({{"kind", "text"}, {"textPath", path.string()}}));
+    EXPECT_EQ(store->stats().total, 1);
+}
+
 TEST_F(ClipDBTest, OnlyRegularFilesAreTakenIn) {
     auto store = open();
     fs::path real = spool() / "real.png";
@@ -429,7 +488,7 @@ TEST_F(ClipDBTest, ListFiltersTermsAndPaging) {
     store->setOCR(image->id, "A CAT\nsitting");
     clock.advance(1);
     fs::path other = spool() / "dog.png";
-    writeHalvesPNG(other, 4, 4);
+    writeHalvesPNG(other, 6, 4);  // another picture: equal bytes would refresh the cat
     store->ingest(JSONValue::object({{"kind", "image"}, {"imagePath", other.string()}}));
 
     auto previews = [&](ClipListParams params) {

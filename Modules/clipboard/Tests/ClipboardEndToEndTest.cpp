@@ -274,6 +274,36 @@ TEST_F(ClipboardBackendTest, CopyAndPasteGoThroughTheShell) {
               JSONValue::object({{"kind", "image"}, {"text", JSONValue()}, {"path", *image.path}}));
 }
 
+// A kept text too large for one message line goes back to the shell as a file, which lives
+// only for the call, whatever its outcome.
+TEST_F(ClipboardBackendTest, ALargeTextGoesToThePasteboardAsAFile) {
+    start();
+    std::string text = "大段 " + std::string(3u << 20, 'y');
+    std::string seen;
+    std::string path;
+    shell().script("host.pasteboard.write", [&](const JSONValue& params) {
+        const JSONValue* file = params.get("path");
+        path = file && file->stringValue() ? *file->stringValue() : "";
+        std::ifstream in(path, std::ios::binary);
+        seen.assign(std::istreambuf_iterator<char>(in), {});
+        return JSONValue();
+    });
+    request("clip.putText", JSONValue::object({{"text", text}}));
+    ClipEntry entry = list()[0];
+    EXPECT_EQ(request("clip.copy", JSONValue::object({{"id", entry.id}})), JSONValue(true));
+    JSONValue params = *shell().calls("host.pasteboard.write").back().params;
+    EXPECT_EQ(*params.get("kind"), JSONValue("text"));
+    EXPECT_TRUE(params.get("text")->isNull());
+    EXPECT_EQ(fs::path(path).parent_path(), dataDir() / "images");
+    EXPECT_EQ(seen, text);
+    EXPECT_FALSE(fs::exists(path));
+
+    shell().script("host.pasteboard.write",
+                   [](const JSONValue&) -> std::optional<JSONValue> { throw RPCError(-32602, "文字无法读取"); });
+    EXPECT_EQ(requestError("clip.copy", JSONValue::object({{"id", entry.id}})).message, "文字无法读取");
+    EXPECT_TRUE(fs::is_empty(dataDir() / "images"));
+}
+
 TEST_F(ClipboardBackendTest, RefusedPasteboardCallsFailTheMethod) {
     start();  // the test shell refuses host.pasteboard.* unless scripted
     copyText("older");

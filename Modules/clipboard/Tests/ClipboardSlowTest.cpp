@@ -46,8 +46,9 @@ TEST_F(ClipboardSlowTest, RecognisesChineseAndEnglishOnceSwitchedOn) {
     const std::vector<std::string> lines{"复制的文字会保存在这里", "Clipboard history 2024", "搜索和识别图片中的文字"};
 
     // Recognition off: the report's own event and the thumbnail's, nothing more.
+    // Another picture than the second: equal bytes would only refresh the first entry.
     fs::path first = spoolDir() / "first.png";
-    writeTextPNG(first, lines);
+    writeTextPNG(first, {"开关打开之前"});
     request("pb.changed", JSONValue::object({{"kind", "image"}, {"imagePath", first.string()}}));
     ASSERT_TRUE(eventually([&] { return changedCount() >= 2; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -104,6 +104,7 @@ void ClipModel::purge(const std::string& scope) {
 void ClipModel::select(int index) {
     if (index < 0 || index >= static_cast<int>(history_.entries().size())) return;
     setSel(index);
+    selectedID_ = selected()->id;
     loadDetail(false);
 }
 
@@ -123,6 +124,7 @@ void ClipModel::historyShown() {
     history_.setQuery("");
     lastQuery_.clear();
     setSel(0);
+    selectedID_.reset();
     setZoom(false);
     ++openToken_;
     emit openTokenChanged();
@@ -146,12 +148,19 @@ void ClipModel::reloadLists() {
 }
 
 void ClipModel::clampSelection() {
+    const auto& entries = history_.entries();
     if (history_.query() != lastQuery_) {
         lastQuery_ = history_.query();
         setSel(0);
+    } else if (selectedID_) {
+        // A pin or a copy moves the entry; the selection goes with it, not with the row number.
+        auto kept = std::find_if(entries.begin(), entries.end(), [&](const ClipEntry& e) { return e.id == *selectedID_; });
+        if (kept != entries.end()) setSel(static_cast<int>(kept - entries.begin()));
     }
-    int rows = static_cast<int>(history_.entries().size());
+    int rows = static_cast<int>(entries.size());
     if (sel_ >= rows) setSel(std::max(rows - 1, 0));
+    auto entry = selected();
+    selectedID_ = entry ? std::optional<std::int64_t>(entry->id) : std::nullopt;
     loadDetail(true);
 }
 

@@ -108,6 +108,8 @@ private:
     bool historyVisible_ = false;
     bool choosing_ = false;
     std::string lastQuery_;
+    // The entry the selection is on, so that a reload that moves it keeps it selected.
+    std::optional<std::int64_t> selectedID_;
     // The running detail load counts only while this holds its number.
     std::uint64_t detailTask_ = 0;
     std::unique_ptr<HistoryKeys> keyMonitor_;

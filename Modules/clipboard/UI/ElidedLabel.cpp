@@ -3,6 +3,7 @@
 #include "ClipStyle.h"
 
 #include <QFontMetrics>
+#include <QtMath>
 #include <QRegularExpression>
 
 namespace clipboard {
@@ -39,7 +40,10 @@ QString ElidedLabel::shown(const QString& text, const QFontMetrics& metrics, int
 
 QSize ElidedLabel::sizeHint() const {
     QMargins m = contentsMargins();
-    return {fontMetrics().horizontalAdvance(shown(full_, fontMetrics(), 1 << 20)) + m.left() + m.right(),
+    // Rounded up: elidedText measures the fractional width, and a hint rounded down would cut
+    // a short name that fits ("xclip" shown as "xc…").
+    int text = qCeil(QFontMetricsF(font()).horizontalAdvance(shown(full_, fontMetrics(), 1 << 20)));
+    return {text + m.left() + m.right(),
             fontMetrics().height() + m.top() + m.bottom()};
 }
 

@@ -164,6 +164,9 @@ TEST_F(ClipboardFullStackTest, CopiedTextShowsPicFiltersImagesAndReturnPastes) {
         return read.exitStatus == 0 && read.out == copiedText;
     }, 15s);
     EXPECT_TRUE(holds) << "pasteboard holds \"" << pasted << "\"\n" << shell.stderrText();
+    // The paste itself follows the write; without a window manager it has nowhere to go, and
+    // says so. Stopping before that line would race it.
+    EXPECT_TRUE(shell.waitForStderr("zent-shell: paste: ", 15s)) << shell.stderrText();
 
     shell.signal(SIGTERM);
     ASSERT_EQ(shell.waitExit(15s), std::optional<int>(0)) << shell.stderrText();

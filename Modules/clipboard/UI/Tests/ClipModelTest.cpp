@@ -183,6 +183,34 @@ TEST(ClipModelSelection, AfterAReloadTheSelectionFollowsTheRules) {
     }
 }
 
+// Pinning moves the entry to the top (and unpinning below the pinned ones): the selection goes
+// with it instead of staying on the row number, which now holds another entry.
+TEST(ClipModelSelection, TheSelectionFollowsAnEntryThatMovesInTheList) {
+    ModelRig rig(rows(4));
+    rig.showHistory();
+    rig.model->select(2);
+    rig.delays.advance(100);
+    ASSERT_EQ(rig.model->selected()->id, 3);
+
+    std::vector<ClipEntry> pinnedFirst = {textEntry(3, "第3条", true), textEntry(1, "第1条"), textEntry(2, "第2条"),
+                                          textEntry(4, "第4条")};
+    rig.shell->answers["clip.list"] = listAnswer(pinnedFirst);
+    rig.event("changed");
+    ASSERT_TRUE(rig.model->selected());
+    EXPECT_EQ(rig.model->selected()->id, 3);
+    EXPECT_EQ(rig.model->sel(), 0);
+
+    rig.shell->answers["clip.list"] = listAnswer(rows(4));
+    rig.event("changed");
+    EXPECT_EQ(rig.model->selected()->id, 3);
+    EXPECT_EQ(rig.model->sel(), 2);
+
+    // A new opening starts at the top whatever was selected before.
+    rig.event("windowHidden", "\"history\"");
+    rig.showHistory();
+    EXPECT_EQ(rig.model->sel(), 0);
+}
+
 TEST(ClipModelSelection, SelectAndMoveStayInsideTheRows) {
     ModelRig rig(rows(3));
     rig.showHistory();

@@ -108,5 +108,34 @@ TEST(RowTexts, HistoryRowsShowTheFirstLineInsideTheRow) {
     expectRowFits(window.rows()[0], QStringLiteral("第一行…"));
 }
 
+// A source name that fits is shown whole: a cut with room to spare hides short names such as
+// "xclip" behind "xc…".
+TEST(RowTexts, ShortSourceNamesAreShownWhole) {
+    const char* sources[] = {"xclip", "XTerm", "st-256color", "kitty", "Firefox", "Alacritty", "微信"};
+    for (const char* name : sources) {
+        ClipEntry e = textEntry(1, "内容", true);
+        e.source = name;
+        ModelRig rig({e});
+        ClipCard card(*rig.model);
+        card.resize(320, 200);
+        card.show();
+        HistoryWindow window(*rig.model);
+        window.resize(760, 480);
+        window.show();
+        rig.showHistory();
+        zent::test::spin(5);
+        ASSERT_EQ(card.rows().size(), 1u);
+        ASSERT_EQ(window.rows().size(), 1u);
+        for (QWidget* row : std::vector<QWidget*>{card.rows()[0], window.rows()[0]}) {
+            SourceLine* line = nullptr;
+            for (QWidget* w : row->findChildren<QWidget*>())
+                if (auto* found = dynamic_cast<SourceLine*>(w)) line = found;
+            ASSERT_NE(line, nullptr);
+            ASSERT_NE(line->sourceLabel(), nullptr);
+            EXPECT_EQ(line->sourceLabel()->text(), QString::fromUtf8(name)) << "room: " << line->sourceLabel()->width();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace clipboard::test
