@@ -50,7 +50,7 @@ TEST(HostLink, AnswerShapes) {
         std::optional<std::int64_t> errorCode;
     } cases[] = {
         {R"("result":5,"error":{"code":-32004,"message":"no"})", std::nullopt, -32004},
-        {R"("jsonrpc":"2.0")", JSONValue(), std::nullopt},
+        {R"("other":true)", JSONValue(), std::nullopt},
         {R"("result":{"a":1})", JSONValue::object({{"a", 1}}), std::nullopt},
     };
     for (const Case& c : cases) {
