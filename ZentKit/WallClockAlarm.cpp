@@ -11,9 +11,9 @@
 namespace zent {
 
 WallClockAlarm::WallClockAlarm(std::int64_t epochMs, std::function<void()> fire, std::function<void()> clockSet,
-                               QObject* parent)
+                               TimerCreator createTimer, QObject* parent)
     : QObject(parent), fire_(std::move(fire)), clockSet_(std::move(clockSet)) {
-    fd_ = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    fd_ = (createTimer ? createTimer : timerfd_create)(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "timerfd_create");
     itimerspec when{};
     when.it_value.tv_sec = static_cast<time_t>(epochMs / 1000);

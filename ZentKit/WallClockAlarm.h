@@ -12,10 +12,13 @@ namespace zent {
 
 class WallClockAlarm : public QObject {
 public:
+    // timerfd_create's signature; tests hand in one that fails.
+    using TimerCreator = int (*)(int clockID, int flags);
+
     // Throws std::system_error when the kernel refuses the timer. Exactly one of the two
     // callbacks runs, once; the alarm may be destroyed from inside it.
     WallClockAlarm(std::int64_t epochMs, std::function<void()> fire, std::function<void()> clockSet,
-                   QObject* parent = nullptr);
+                   TimerCreator createTimer = nullptr, QObject* parent = nullptr);
     ~WallClockAlarm() override;
     // Silences it at once, also from inside its callback; deleting may wait for the event loop.
     void disarm();

@@ -14,7 +14,7 @@ namespace {
 
 class QtTimer final : public ZentTimer {
 public:
-    QtTimer() {
+    explicit QtTimer(WallClockAlarm::TimerCreator createTimer) : createTimer_(createTimer) {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (timer_.isSingleShot()) {
                 // The callback may start this timer again or destroy it: run a copy.
@@ -45,7 +45,8 @@ public:
             };
         };
         try {
-            alarm_ = new WallClockAlarm(epochMs, ended(std::move(fire)), ended(std::move(clockSet)));
+            // Copies: should the kernel refuse the alarm, the plain timer below still needs `fire`.
+            alarm_ = new WallClockAlarm(epochMs, ended(fire), ended(std::move(clockSet)), createTimer_);
         } catch (const std::system_error& error) {
             // Without a timerfd the wait runs on monotonic time: late after a suspend, but it runs.
             std::cerr << "zent: wall-clock alarm unavailable (" << error.what() << "), using a plain timer\n";
@@ -75,6 +76,7 @@ private:
         alarm_ = nullptr;
     }
 
+    const WallClockAlarm::TimerCreator createTimer_;
     QTimer timer_;
     std::function<void()> fire_;
     WallClockAlarm* alarm_ = nullptr;
@@ -82,8 +84,8 @@ private:
 
 }  // namespace
 
-ZentTimerFactory qtTimers() {
-    return [] { return std::make_unique<QtTimer>(); };
+ZentTimerFactory qtTimers(int (*createTimer)(int clockID, int flags)) {
+    return [createTimer] { return std::make_unique<QtTimer>(createTimer); };
 }
 
 }  // namespace zent

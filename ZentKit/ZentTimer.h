@@ -26,7 +26,8 @@ public:
 
 using ZentTimerFactory = std::function<std::unique_ptr<ZentTimer>()>;
 
-// Timers on QTimer, and on a timerfd for the wall clock.
-ZentTimerFactory qtTimers();
+// Timers on QTimer, and on a timerfd for the wall clock. `createTimer` stands in for
+// timerfd_create (tests make it fail); without one the real call is made.
+ZentTimerFactory qtTimers(int (*createTimer)(int clockID, int flags) = nullptr);
 
 }  // namespace zent

@@ -24,9 +24,24 @@ const std::filesystem::path& home() {
     return path;
 }
 
+// A few log lines reach every path of both readers; a longer input only costs time, since each
+// is written out and scanned whole, and a run of ten minutes should try many.
+constexpr std::size_t maxInputBytes = 8 * 1024;
+
+// One state for every input: a fresh one would take a fresh 4 MiB read buffer each time, whose
+// pages cost more than the reading. Forgetting the file and the figures makes it as good as new.
+vibeusage::CodexState& codexState(const std::filesystem::path& file) {
+    static vibeusage::CodexState state;
+    state.reader.forget(file.string());
+    state.last.clear();
+    state.events.clear();
+    return state;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > maxInputBytes) return 0;
     std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::int64_t now = 1'765'000'000'000;
     for (std::size_t start = 0; start <= text.size();) {
@@ -36,8 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = end + 1;
     }
     std::filesystem::path file = home() / ".codex" / "sessions" / "rollout.jsonl";
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
-    vibeusage::CodexState state;
+    // A new file each time, not the old one cut short: cutting a file makes ext4 write its
+    // pages out at close, which would cost more than everything else of the run.
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    std::ofstream(file, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    vibeusage::CodexState& state = codexState(file);
     vibeusage::scanCodex(state, home(), zent::SystemClock::shared());
     vibeusage::codexUsage(state, zent::SystemClock::shared());
     return 0;

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QTest>
 
+#include <cerrno>
 #include <memory>
 
 namespace zent {
@@ -28,6 +29,25 @@ TEST(ZentTimerTest, AWallClockAlarmGoesOffAtItsInstantAndOnlyOnce) {
     EXPECT_EQ(fired, 2);
     EXPECT_EQ(set, 0);
     EXPECT_FALSE(soon->pending());
+}
+
+// Without a wall-clock timer (no descriptors left, say) the wait runs on a plain timer, and
+// the callback it was given still runs, once.
+TEST(ZentTimerTest, WithoutAWallClockTimerTheAlarmStillGoesOff) {
+    test::app();
+    auto refuse = [](int, int) {
+        errno = EMFILE;
+        return -1;
+    };
+    auto timer = qtTimers(refuse)();
+    int fired = 0, set = 0;
+    timer->startAtWallTime(QDateTime::currentMSecsSinceEpoch() + 30, [&] { ++fired; }, [&] { ++set; });
+    EXPECT_TRUE(timer->pending());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired == 1; }, 10'000));
+    QTest::qWait(50);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(set, 0);
+    EXPECT_FALSE(timer->pending());
 }
 
 TEST(ZentTimerTest, DestroyingOrCancellingSilencesIt) {

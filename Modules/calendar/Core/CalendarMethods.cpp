@@ -4,6 +4,7 @@
 
 #include "ChineseCalendar/InvalidDate.h"
 #include "ZentModuleRuntime/HostLink.h"
+#include "ZentModuleRuntime/TextLimit.h"
 
 namespace calendar {
 namespace {
@@ -20,6 +21,23 @@ auto refusingInvalidDates(F work) {
     } catch (const chinesecal::InvalidDate& invalid) {
         throw zent::RPCError(zent::RPC::invalidParams, invalid.what());
     }
+}
+
+// What the agenda stores is listed whole by agenda.all: each text is held to a length a person
+// writes, so that a list of them stays far inside one frame.
+constexpr std::size_t maxTitle = 500, maxNote = 5000, maxName = 64;
+
+void requireStorable(const AddTodo& p) {
+    zent::requireTextWithin(p.title, maxTitle, "标题");
+    zent::requireTextWithin(p.note.value_or(""), maxNote, "备注");
+    zent::requireTextWithin(p.sound.value_or(""), maxName, "提示音");
+    for (const std::string& date : p.dates) zent::requireTextWithin(date, maxName, "日期");
+}
+
+void requireStorable(const SetMark& p) {
+    zent::requireTextWithin(p.date, maxName, "日期");
+    zent::requireTextWithin(p.kind.value_or(""), maxName, "标记");
+    zent::requireTextWithin(p.mood.value_or(""), maxName, "心情");
 }
 
 JSONValue orNull(const std::optional<FortuneResult>& result) {
@@ -54,6 +72,7 @@ zent::Router calendarMethods(const CalendarStores& stores) {
 
     // Writers announce the change after the store has it and before the answer goes out.
     r.on<AddTodo>("agenda.add", [agenda](const AddTodo& p, HostLink& host) {
+        requireStorable(p);
         auto all = agenda->add(p);
         host.emit("agendaChanged", JSONValue());
         return all;
@@ -72,6 +91,7 @@ zent::Router calendarMethods(const CalendarStores& stores) {
         return true;
     });
     r.on<SetMark>("agenda.setMark", [agenda](const SetMark& p, HostLink& host) {
+        requireStorable(p);
         agenda->setMark(p.date, p.kind.value_or(""), p.mood.value_or(""));
         host.emit("agendaChanged", JSONValue());
         return true;

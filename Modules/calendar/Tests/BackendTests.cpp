@@ -164,6 +164,58 @@ TEST(CalendarBackend, AgendaMethodsAnswerAndAnnounceTheirWrites) {
     EXPECT_TRUE(std::filesystem::exists(folder / "agenda.sqlite"));
 }
 
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// Every text the agenda keeps has a cap, counted in characters; past it the write is refused
+// with a message that names the field, and nothing is stored.
+TEST(CalendarBackend, OverLongTextsAreRefusedAndNothingOfThemIsStored) {
+    testing::TempFolder folder;
+    auto shell = testing::launchCalendar(folder.path());
+    auto todo = [](const std::string& title, std::vector<std::pair<std::string, JSONValue>> more = {}) {
+        zent::JSONObject params{{"dates", JSONValue::array({"2025-03-01"})}, {"title", title}};
+        for (auto& [key, value] : more) params.set(key, value);
+        return JSONValue(std::move(params));
+    };
+    const std::string title500 = repeated("字", 500);
+    struct Case {
+        const char* method;
+        JSONValue params;
+        const char* message;
+    } cases[] = {
+        {"agenda.add", todo(std::string(7 * 1024 * 1024, 'x')), "标题过长:最多 500 个字"},
+        {"agenda.add", todo(title500 + "a"), "标题过长:最多 500 个字"},
+        {"agenda.add", todo("t", {{"note", repeated("注", 5001)}}), "备注过长:最多 5000 个字"},
+        {"agenda.add", todo("t", {{"sound", std::string(65, 'P')}}), "提示音过长:最多 64 个字"},
+        {"agenda.add", JSONValue::object({{"dates", JSONValue::array({"2025-03-01", std::string(65, '9')})}, {"title", "t"}}),
+         "日期过长:最多 64 个字"},
+        {"agenda.setMark", JSONValue::object({{"date", "2025-03-01"}, {"mood", repeated("😀", 65)}}), "心情过长:最多 64 个字"},
+        {"agenda.setMark", JSONValue::object({{"date", "2025-03-01"}, {"kind", std::string(65, 'r')}}), "标记过长:最多 64 个字"},
+        {"agenda.setMark", JSONValue::object({{"date", std::string(65, '2')}, {"kind", "rest"}}), "日期过长:最多 64 个字"},
+    };
+    for (const Case& c : cases) {
+        auto error = refusal(*shell, c.method, c.params);
+        EXPECT_EQ(error.code, -32602) << c.message;
+        EXPECT_EQ(error.message, c.message);
+    }
+    EXPECT_EQ(shell->request("agenda.all"), JSONValue::array({}));
+    EXPECT_EQ(shell->request("agenda.marks", ym(2025, 3)), JSONValue::array({}));
+
+    // At the cap it is stored whole.
+    auto all = zent::decode<std::vector<Todo>>(
+        shell->request("agenda.add", todo(title500, {{"note", repeated("注", 5000)}, {"sound", std::string(64, 'P')}})));
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].title, title500);
+    EXPECT_EQ(all[0].note.size(), 5000u * 3);
+    shell->request("agenda.setMark", JSONValue::object({{"date", "2025-03-01"}, {"mood", repeated("😀", 64)}}));
+    auto marks = zent::decode<std::vector<DayMark>>(shell->request("agenda.marks", ym(2025, 3)));
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].mood, repeated("😀", 64));
+}
+
 TEST(CalendarBackend, FortuneOfTheDay) {
     testing::TempFolder folder;
     auto shell = testing::launchCalendar(folder.path());

@@ -73,10 +73,17 @@ bool HostLink::receive(Frame frame) {
         start(std::move(frame));
         return true;
     }
-    backlog_.push_back(std::move(frame));
-    // Only a full backlog holds the reader, and with it the answers behind this line: a shell
-    // that floods us is slowed down, and until then every answer still gets through.
-    backlogRoom_.wait(lock, [&] { return backlog_.size() < maxWaiting_; });
+    if (backlog_.size() < maxWaiting_) {
+        backlog_.push_back(std::move(frame));
+        return true;
+    }
+    // Full. The reader never waits here: the answers to our own calls come on the same input,
+    // and a handler that holds the pool may be waiting for one. The excess is refused at once.
+    const bool firstRefusal = !refusing_;
+    refusing_ = true;
+    lock.unlock();
+    if (firstRefusal) log("请求过多:多出的请求答以繁忙,多出的通知丢弃");
+    answer(frame, RPCError(RPC::busy, "模块繁忙,请稍后再试"));
     return true;
 }
 
@@ -154,14 +161,12 @@ void HostLink::install(Router router) {
 
 void HostLink::startWaiting() {
     if (!router_) return;
-    bool took = false;
     while (!backlog_.empty() && onPool_ < maxOnPool_) {
         Frame next = std::move(backlog_.front());
         backlog_.pop_front();
         start(std::move(next));
-        took = true;
     }
-    if (took) backlogRoom_.notify_all();
+    if (backlog_.empty()) refusing_ = false;
 }
 
 void HostLink::start(Frame frame) {

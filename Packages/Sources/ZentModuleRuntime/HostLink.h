@@ -41,7 +41,8 @@ public:
     static constexpr double defaultTimeout = 10.0;
     // How long a request run by the reader may hold the input before another thread reads on.
     static constexpr std::chrono::microseconds handOverAfter{1000};
-    // Requests that wait for the router or for room on the pool; past this many the reader waits.
+    // Requests that wait for the router or for room on the pool; past this many, requests are
+    // answered "busy" (RPC::busy) at once and notifications are dropped.
     static constexpr std::size_t defaultMaxWaiting = 1024;
 
     // requests.maxInFlight bounds the requests on the pool; up to maxWaiting more wait here.
@@ -54,10 +55,10 @@ public:
     const std::string& module() const { return module_; }
 
     // ---- incoming, from the reader thread and the skeleton ----
-    // Answers to our calls are taken at once, whatever the load: a handler may be waiting for
-    // one. Requests run on the link's worker pool; while it is full, or before install, they
-    // wait in the backlog, and only when that is full too does this wait (and the reader with
-    // it: back-pressure on the shell).
+    // Never waits for room: answers to our calls are taken at once, whatever the load, since a
+    // handler may be waiting for one. Requests run on the link's worker pool; while it is full,
+    // or before install, they wait in the backlog, and when that is full too they are refused
+    // with RPC::busy.
     // False when the calling thread ran a request that took long, and reading went on in
     // another thread meanwhile (Channel::continueReading): the caller must stop reading.
     bool receive(Frame frame);
@@ -114,7 +115,7 @@ private:
     const std::size_t maxOnPool_;
     const std::size_t maxWaiting_;
     std::size_t onPool_ = 0;
-    std::condition_variable backlogRoom_;  // the reader waits here while the backlog is full
+    bool refusing_ = false;  // the backlog overflowed and has not drained since: logged once
     // A request the reader runs itself, and the watch that hands the reading on when it is slow.
     enum class HandOver { none, starting, done };
     bool runningHere_ = false;

@@ -4,7 +4,9 @@
 #include "ZentProto/LineFramer.h"
 #include "ZentProto/MemoryRelease.h"
 
+#include <poll.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
@@ -110,14 +112,43 @@ void* readStdin(void* argument) {
     }
 }
 
+// The parent that started us, held by a process descriptor where the kernel offers one. Its
+// id alone cannot tell: a shell may itself be process 1 (a container's first process), and an
+// id is reused once its process is reaped.
+struct ParentHandle {
+    pid_t id = 0;
+    int descriptor = -1;  // readable once the parent has ended; -1 without pidfd_open
+};
+
+// False when the parent is gone already.
+bool holdParent(ParentHandle& parent) {
+    parent.id = ::getppid();
+#ifdef SYS_pidfd_open
+    parent.descriptor = static_cast<int>(::syscall(SYS_pidfd_open, parent.id, 0));
+#endif
+    // Still our parent after the open, so the descriptor names it and no process reusing its id.
+    if (::getppid() == parent.id) return true;
+    if (parent.descriptor >= 0) ::close(parent.descriptor);
+    return false;
+}
+
 void* watchParent(void* argument) {
-    pid_t parent = static_cast<pid_t>(reinterpret_cast<intptr_t>(argument));
+    const ParentHandle parent = *static_cast<const ParentHandle*>(argument);
+    constexpr int roundMs = 2000;
     std::uint64_t readsSeen = 0;
     bool gaveBack = true;
     for (;;) {
-        ::sleep(2);
-        pid_t now = ::getppid();
-        if (now != parent || now == 1) ModuleRuntime::endProcess(0);
+        if (parent.descriptor >= 0) {
+            pollfd ended{parent.descriptor, POLLIN, 0};
+            int ready = ::poll(&ended, 1, roundMs);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready != 0) ModuleRuntime::endProcess(0);  // ended, or a descriptor gone bad: no way to watch on
+        } else {
+            // Without process descriptors (kernels before 5.3): a parent that ends hands us to
+            // another process, which changes our parent id.
+            ::usleep(roundMs * 1000);
+            if (::getppid() != parent.id) ModuleRuntime::endProcess(0);
+        }
         // Each thread's heap keeps up to a large frame's worth of free memory for the next
         // message; once input has been quiet for a whole round, what the traffic left goes back.
         std::uint64_t reads = inputReads.load(std::memory_order_relaxed);
@@ -170,7 +201,10 @@ void run(const std::string& id, const std::string& version, std::function<Router
         writeStderr("无法启动线程\n");
         endProcess(1);
     }
-    if (!startThread(watchParent, reinterpret_cast<void*>(static_cast<intptr_t>(::getppid())), 64 * 1024)) {
+    // Never destroyed: the watch thread holds it until the process ends.
+    auto* parent = new ParentHandle;
+    if (!holdParent(*parent)) endProcess(0);
+    if (!startThread(watchParent, parent, 64 * 1024)) {
         writeStderr("无法启动线程\n");
         endProcess(1);
     }

@@ -101,7 +101,11 @@ bool keyBefore(std::string_view a, std::string_view b) {
 }
 
 // Collects an object's members as read. Senders write keys sorted and plain almost always, so
-// only objects that are not pay for normalising and sorting.
+// only objects that are not pay for normalising and sorting. A key repeated in one object is
+// refused: readers differ on which value such an object means (the first, the last, both),
+// and no writer of the text we read (ours, the shell's, the tools whose logs we read, the
+// services we ask) repeats one, so a repeat is damage or a trick. A repeat is never sorted
+// after its twin, so the plain path sends it to normalising, which finds it.
 class MemberList {
 public:
     explicit MemberList(std::vector<JSONObject::Member>& members) : members_(members) {}
@@ -181,7 +185,7 @@ public:
                     members.nextKey(field.key);
                     place(field.value, depth + 1, members);
                 }
-                if (members.needsNormalising()) target.normalise();
+                if (members.needsNormalising()) target.normalise(JSONObject::Repeats::refuse);
                 return;
             }
             case dom::element_type::INT64: sink.emplace(element.get_int64().value_unsafe()); return;
@@ -221,7 +225,7 @@ public:
                 }
                 auto& target = storage.emplace<JSONObject>();
                 moveGathered(gathered, target.members_);
-                if (members.needsNormalising()) target.normalise();
+                if (members.needsNormalising()) target.normalise(JSONObject::Repeats::refuse);
                 return;
             }
             case ondemand::json_type::number: {

@@ -34,7 +34,7 @@ JSONObject::JSONObject(std::initializer_list<Member> pairs) : members_(pairs) { 
 
 JSONObject::JSONObject(std::vector<Member> pairs) : members_(std::move(pairs)) { normalise(); }
 
-void JSONObject::normalise() {
+void JSONObject::normalise(Repeats repeats) {
     bool sorted = true;
     for (std::size_t i = 0; i < members_.size(); ++i) {
         std::string& key = members_[i].first;
@@ -48,8 +48,10 @@ void JSONObject::normalise() {
     std::vector<Member> unique;
     unique.reserve(members_.size());
     for (auto& member : members_) {
-        if (!unique.empty() && unique.back().first == member.first)
+        if (!unique.empty() && unique.back().first == member.first) {
+            if (repeats == Repeats::refuse) throw JSONDecodeError("JSON 对象中有重复的键");
             unique.back().second = std::move(member.second);
+        }
         else
             unique.push_back(std::move(member));
     }

@@ -48,7 +48,10 @@ public:
 
 private:
     friend class JSONReaderAccess;
-    void normalise();
+    // Keys in NFC, sorted; a repeated key keeps its later value, or throws JSONDecodeError when
+    // the members were read from text (where a repeat is damage or a trick, never ours).
+    enum class Repeats { laterWins, refuse };
+    void normalise(Repeats repeats = Repeats::laterWins);
     std::vector<Member>::iterator position(std::string_view key);
     std::vector<Member> members_;
 };

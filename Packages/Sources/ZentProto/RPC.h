@@ -16,6 +16,8 @@ inline constexpr std::int64_t maxFrameBytes = 8 * 1024 * 1024;
 inline constexpr std::int64_t methodNotFound = -32601;
 inline constexpr std::int64_t invalidParams = -32602;
 inline constexpr std::int64_t internalError = -32603;
+// A backend with more requests in hand than it holds refuses the rest at once.
+inline constexpr std::int64_t busy = -32000;
 // Produced by the shell only.
 inline constexpr std::int64_t capabilityDenied = -32001;
 inline constexpr std::int64_t moduleDown = -32002;

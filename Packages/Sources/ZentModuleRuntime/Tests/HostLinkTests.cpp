@@ -50,7 +50,7 @@ TEST(HostLink, AnswerShapes) {
         std::optional<std::int64_t> errorCode;
     } cases[] = {
         {R"("result":5,"error":{"code":-32004,"message":"no"})", std::nullopt, -32004},
-        {R"("jsonrpc":"2.0")", JSONValue(), std::nullopt},
+        {R"("other":true)", JSONValue(), std::nullopt},
         {R"("result":{"a":1})", JSONValue::object({{"a", 1}}), std::nullopt},
     };
     for (const Case& c : cases) {
@@ -186,103 +186,99 @@ struct Gate {
     }
 };
 
-// Plays the reader thread: hands the link one line after another, and counts those it got past.
-struct Reader {
-    std::atomic<int> past{0};
-    std::thread thread;
 
-    template <class F>
-    void run(F lines) {
-        thread = std::thread([this, lines] { lines(past); });
-    }
-    ~Reader() {
-        if (thread.joinable()) thread.join();
-    }
-};
+std::set<std::uint64_t> idsOf(const std::vector<Frame>& frames, std::int64_t code) {
+    std::set<std::uint64_t> ids;
+    for (const Frame& frame : frames)
+        if (frame.error && frame.error->code == code) ids.insert(*frame.id);
+    return ids;
+}
 
 }  // namespace
 
-// The pool is full of slow requests, one of which waits for the shell's answer to its own call.
-// That answer comes after more requests: they wait in the backlog, and the answer still gets
-// through at once. Only once the backlog is full too does the reader stop.
-TEST(HostLink, WhileThePoolIsFullAnswersToOurCallsStillGetThrough) {
+// Every request on the pool waits for the shell's answer to its own call, and more requests
+// come than the pool and the backlog hold. The reader is never held: the excess is refused
+// at once, and the answers behind the flood still reach the waiting handlers.
+TEST(HostLink, AFloodPastTheBacklogIsRefusedAndOurAnswersStillGetThrough) {
     LinkRecorder recorder({.maxThreads = 2, .extraThreads = 0, .maxInFlight = 2, .stallAfter = 10ms}, 2);
-    Gate gate;
     zent::Router router;
-    router.on("ask", [](const JSONValue&, zent::HostLink& host) { return host.call("host.q", JSONValue(), 60.0); });
-    router.on("slow", [&](const JSONValue&, zent::HostLink&) {
-        gate.pass();
-        return JSONValue("slow");
+    router.on("ask", [](const JSONValue& params, zent::HostLink& host) {
+        return host.call("host.q", params, 3.0);
     });
+    router.on("note", [](const JSONValue&, zent::HostLink&) { return JSONValue(); });
     recorder.link->install(router);
 
-    Reader reader;
-    reader.run([&](std::atomic<int>& past) {
-        recorder.link->receive(Frame::request(1, "ask", JSONValue()));
-        ++past;
-        recorder.waitForFrames(1);  // the handler's call on the shell
-        for (std::uint64_t id : {2, 3}) {
-            recorder.link->receive(Frame::request(id, "slow", JSONValue()));
-            ++past;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::uint64_t id = 1; id <= 10; ++id) recorder.link->receive(Frame::request(id, "ask", JSONValue(static_cast<std::int64_t>(id))));
+    recorder.link->receive(Frame::notification("note", JSONValue()));
+    // 1 and 2 on the pool, 3 and 4 in the backlog, 5 to 10 refused without waiting for anything.
+    auto frames = recorder.waitForFrames(8);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "the reader was held";
+    EXPECT_EQ(idsOf(frames, zent::RPC::busy), (std::set<std::uint64_t>{5, 6, 7, 8, 9, 10}));
+
+    // Answer each call on the shell as it comes; the backlog's requests then make theirs.
+    std::set<std::uint64_t> asked;
+    auto unasked = [&](const std::vector<Frame>& written) {
+        std::vector<Frame> calls;
+        for (const Frame& frame : written)
+            if (frame.method == "host.q" && !asked.count(*frame.id)) calls.push_back(frame);
+        return calls;
+    };
+    while (asked.size() < 4) {
+        std::vector<Frame> calls;
+        {
+            std::unique_lock lock(recorder.mutex);
+            if (!recorder.changed.wait_for(lock, 5s, [&] { return !unasked(recorder.written).empty(); })) break;
+            calls = unasked(recorder.written);
         }
-        recorder.link->receive(Frame::ok(1, JSONValue("answer")));
-        ++past;
-        recorder.link->receive(Frame::request(4, "slow", JSONValue()));
-        ++past;
-        recorder.link->receive(Frame::request(5, "slow", JSONValue()));
-        ++past;
-    });
-
-    auto frames = recorder.waitForFrames(2, 20s);
-    ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0].method, "host.q");
-    EXPECT_EQ(frames[1].id, 1u);
-    EXPECT_EQ(frames[1].result, JSONValue("answer")) << "the answer waited behind the full pool";
-    std::this_thread::sleep_for(50ms);  // the reader must be held at the full backlog
-    // 2 and 3 took the pool once "ask" was done; 4 and 5 fill the backlog, and 5 holds the reader.
-    ASSERT_TRUE(gate.waitForWaiting(2));
-    EXPECT_EQ(reader.past, 5);
-    {
-        std::lock_guard guard(gate.mutex);
-        EXPECT_EQ(gate.waiting, 2) << "never more on the pool than its bound";
+        for (const Frame& call : calls) {
+            asked.insert(*call.id);
+            recorder.link->receive(Frame::ok(*call.id, JSONValue::object({{"for", *call.params}})));
+        }
     }
-
-    gate.release();
-    frames = recorder.waitForFrames(6, 20s);
-    ASSERT_EQ(frames.size(), 6u);
+    EXPECT_EQ(asked.size(), 4u);
+    frames = recorder.waitForFrames(6 + 4 + 4);
     std::set<std::uint64_t> answered;
-    for (std::size_t i = 2; i < frames.size(); ++i) {
-        EXPECT_EQ(frames[i].result, JSONValue("slow"));
-        answered.insert(*frames[i].id);
+    for (const Frame& frame : frames) {
+        if (frame.isCall() || frame.error) continue;
+        answered.insert(*frame.id);
+        EXPECT_EQ(frame.result, JSONValue::object({{"for", static_cast<std::int64_t>(*frame.id)}}));
     }
-    EXPECT_EQ(answered, (std::set<std::uint64_t>{2, 3, 4, 5}));
-    reader.thread.join();
-    EXPECT_EQ(reader.past, 6);
+    EXPECT_EQ(answered, (std::set<std::uint64_t>{1, 2, 3, 4}));
+    EXPECT_TRUE(idsOf(frames, zent::RPC::timeout).empty());
+    std::this_thread::sleep_for(50ms);  // nothing more comes: the notification was dropped unanswered
+    EXPECT_EQ(recorder.waitForFrames(0).size(), frames.size());
+
+    // Once the flood has drained, requests are taken again.
+    recorder.link->receive(Frame::request(11, "note", JSONValue()));
+    frames = recorder.waitForFrames(frames.size() + 1);
+    EXPECT_EQ(frames.back().id, 11u);
+    EXPECT_FALSE(frames.back().error);
 }
 
-// Requests that come before the module is set up wait for it, but not without bound.
+// Requests that come before the module is set up wait for it, but not without bound: the
+// excess is refused at once, so that the answer to the handshake still gets through.
 TEST(HostLink, TheBacklogBeforeInstallIsBounded) {
     LinkRecorder recorder({}, 2);
-    Reader reader;
-    reader.run([&](std::atomic<int>& past) {
-        for (std::uint64_t id : {1, 2, 3}) {
-            recorder.link->receive(Frame::request(id, "echo", JSONValue(static_cast<std::int64_t>(id))));
-            ++past;
-        }
-    });
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(reader.past, 1) << "the second request fills the backlog and holds the reader";
-    EXPECT_TRUE(recorder.written.empty());
+    for (std::uint64_t id : {1, 2, 3})
+        recorder.link->receive(Frame::request(id, "echo", JSONValue(static_cast<std::int64_t>(id))));
+    auto frames = recorder.waitForFrames(1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].id, 3u);
+    ASSERT_TRUE(frames[0].error);
+    EXPECT_EQ(frames[0].error->code, zent::RPC::busy);
 
     zent::Router router;
     router.on("echo", [](const JSONValue& params, zent::HostLink&) { return params; });
     recorder.link->install(router);
-    reader.thread.join();
-    auto frames = recorder.waitForFrames(3);
+    frames = recorder.waitForFrames(3);
     ASSERT_EQ(frames.size(), 3u);
     std::set<std::uint64_t> answered;
-    for (const Frame& frame : frames) answered.insert(*frame.id);
-    EXPECT_EQ(answered, (std::set<std::uint64_t>{1, 2, 3}));
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].result, JSONValue(static_cast<std::int64_t>(*frames[i].id)));
+        answered.insert(*frames[i].id);
+    }
+    EXPECT_EQ(answered, (std::set<std::uint64_t>{1, 2}));
 }
 
 // With nothing else running, the reader serves a request itself. One that takes long hands the

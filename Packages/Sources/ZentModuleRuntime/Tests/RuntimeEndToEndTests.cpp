@@ -122,6 +122,41 @@ TEST(RuntimeEndToEnd, CallsOnTheShell) {
     EXPECT_EQ(*shell.calls("host.tray.push")[0].params, JSONValue::object({{"mode", "m"}, {"text", "12:00"}}));
 }
 
+// More requests than the backend holds, each waiting for the shell's answer to a call of its
+// own: the excess is refused as busy at once, and every other request gets its answer from the
+// shell in time, none a time-out.
+TEST(RuntimeEndToEnd, AFloodOfRequestsThatCallTheShellNeitherStallsNorTimesOut) {
+    FakeShell shell(testBackendOptions());
+    shell.script("host.answer", [](const JSONValue& p) { return std::optional<JSONValue>(p); });
+    auto& backend = shell.backend();
+    EXPECT_EQ(backend.request("test.echo", JSONValue("set up")), JSONValue("set up"));
+    constexpr int flood = 4000;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int answered = 0, busy = 0, timedOut = 0, other = 0;
+    for (int i = 0; i < flood; ++i) {
+        backend.request("test.callHost", JSONValue::object({{"method", "host.answer"}, {"params", i}, {"timeout", 5.0}}), 30.0,
+                        [&, i](JSONValue result, std::optional<RPCError> error) {
+                            std::lock_guard guard(mutex);
+                            if (error && error->code == zent::RPC::busy)
+                                ++busy;
+                            else if (const JSONValue* code = result.get({"error", "code"}); code && code->intValue() == -32003)
+                                ++timedOut;
+                            else if (error || result != JSONValue::object({{"result", i}}))
+                                ++other;
+                            ++answered;
+                            changed.notify_all();
+                        });
+    }
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, 30s, [&] { return answered == flood; }));
+    EXPECT_EQ(timedOut, 0);
+    EXPECT_EQ(other, 0);
+    EXPECT_LE(busy, flood - 2 * 1024) << "only what the pool and the backlog cannot hold is refused";
+    lock.unlock();
+    EXPECT_EQ(backend.request("test.echo", JSONValue("after")), JSONValue("after"));
+}
+
 TEST(RuntimeEndToEnd, ErrorsAndTheLogLine) {
     FakeShell shell(testBackendOptions());
     try {

@@ -1,8 +1,11 @@
-// The runtime's real waits (the 30 s handshake time-out, the 2 s parent watch) and a long run.
+// The runtime's real waits (the 30 s handshake time-out, the parent watch) and a long run.
 #include "BackendTestOptions.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -134,7 +137,71 @@ TEST(RuntimeEndToEndSlow, VanishedParentEndsTheBackend) {
         std::this_thread::sleep_for(50ms);
     }
     EXPECT_TRUE(gone);
-    // The watch looks every 2 s; allow for a loaded machine on top.
+    // The watch sees it at once through the parent's process descriptor, or within its 2 s
+    // round without one; allow for a loaded machine on top.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4500ms);
     if (!gone) kill(backend, SIGKILL);
+}
+
+namespace {
+
+// Waits until fd is readable or the time is up.
+bool readableWithin(int fd, std::chrono::milliseconds wait) {
+    pollfd ready{fd, POLLIN, 0};
+    return ::poll(&ready, 1, static_cast<int>(wait.count())) > 0;
+}
+
+}  // namespace
+
+// A shell that is itself process 1, as a container's first process is: having process 1 for a
+// parent is then no sign of a vanished shell, and the backend goes on past the watch's rounds.
+TEST(RuntimeEndToEndSlow, ABackendWhoseLiveParentIsProcessOneStays) {
+    int report[2], output[2];
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+    pid_t outer = fork();
+    ASSERT_GE(outer, 0);
+    if (outer == 0) {
+        // A fresh process-id space, whose first process plays the shell.
+        if (unshare(CLONE_NEWPID) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) _exit(77);
+        pid_t first = fork();
+        if (first < 0) _exit(2);
+        if (first == 0) {
+            int input[2];
+            if (pipe(input) != 0) _exit(2);  // the write end stays open here: no end of input
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+            posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+            pid_t backend;
+            char* argv[] = {const_cast<char*>(backendPath.c_str()), nullptr};
+            if (posix_spawn(&backend, argv[0], &actions, nullptr, argv, environ) != 0) _exit(3);
+            int status = 0;
+            waitpid(backend, &status, 0);
+            char ended = 'x';
+            if (write(report[1], &ended, 1) != 1) _exit(4);
+            _exit(0);
+        }
+        if (write(report[1], &first, sizeof first) != sizeof first) _exit(4);
+        waitpid(first, nullptr, 0);
+        _exit(0);
+    }
+    close(report[1]);
+    close(output[1]);
+    pid_t first = 0;
+    if (read(report[0], &first, sizeof first) != static_cast<ssize_t>(sizeof first)) {
+        int status = 0;
+        waitpid(outer, &status, 0);
+        close(report[0]);
+        close(output[0]);
+        GTEST_SKIP() << "no process-id namespace here (status " << status << ")";
+    }
+    // The backend runs once it asks for the handshake.
+    EXPECT_TRUE(readableWithin(output[0], 10s));
+    EXPECT_FALSE(readableWithin(report[0], 3500ms)) << "the backend ended while its parent, process 1, lived";
+    // Ending the namespace's first process ends everything in it.
+    kill(first, SIGKILL);
+    waitpid(outer, nullptr, 0);
+    close(report[0]);
+    close(output[0]);
 }

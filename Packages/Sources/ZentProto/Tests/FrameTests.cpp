@@ -60,6 +60,8 @@ TEST(Frame, UnreadableFrames) {
              R"({"jsonrpc":"2.0","id":1,"error":{"code":"x","message":"m"}})",
              R"({"jsonrpc":"2.0","id":1,"error":{"code":1}})",
              R"({"jsonrpc":"2.0","method":5})",
+             R"({"jsonrpc":"2.0","id":1,"method":"mod.wake","method":"mod.shut"})",
+             R"({"jsonrpc":"2.0","id":1,"id":2,"result":null})",
              "not json",
          }) {
         SCOPED_TRACE(line);

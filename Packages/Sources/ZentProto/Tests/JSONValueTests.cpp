@@ -87,9 +87,8 @@ TEST(JSONValueReading, NestingLimitHoldsBesideIntegersBeyond64Bits) {
     }
 }
 
-// Members come out sorted, one per key (the later wins), keys in NFC, whatever order and
-// spelling the text used, and the same on both reading paths: the second is taken when the
-// text holds an integer beyond 64 bits.
+// Members come out sorted, keys in NFC, whatever order and spelling the text used, and the
+// same on both reading paths: the second is taken when the text holds an integer beyond 64 bits.
 TEST(JSONValueReading, MembersAreSortedUniqueAndNormalisedOnBothPaths) {
     struct Case {
         const char* text;
@@ -97,11 +96,9 @@ TEST(JSONValueReading, MembersAreSortedUniqueAndNormalisedOnBothPaths) {
     } cases[] = {
         {R"({"a":1,"b":2})", R"({"a":1,"b":2})"},
         {R"({"b":1,"a":2})", R"({"a":2,"b":1})"},
-        {R"({"a":1,"a":2})", R"({"a":2})"},
-        {R"({"a":1,"b":0,"a":2})", R"({"a":2,"b":0})"},
         {R"({"ab":1,"a":2,"b":3,"":4})", R"({"":4,"a":2,"ab":1,"b":3})"},
-        {"{\"cafe\\u0301\":1,\"caf\\u00e9\":2}", "{\"caf\xC3\xA9\":2}"},
         {"{\"\\u00e9\":1,\"z\":2}", "{\"z\":2,\"\xC3\xA9\":1}"},
+        {"{\"cafe\\u0301\":1}", "{\"caf\xC3\xA9\":1}"},
         {R"({"k\"q":[1,2.5,-0.0,"\u0000",true,null],"k":{}})", R"({"k":{},"k\"q":[1,2.5,-0,"\u0000",true,null]})"},
         {R"([18446744073709551615,9223372036854775807,-9223372036854775808,[],{},[{}]])",
          R"([18446744073709551616,9223372036854775807,-9223372036854775808,[],{},[{}]])"},
@@ -116,6 +113,25 @@ TEST(JSONValueReading, MembersAreSortedUniqueAndNormalisedOnBothPaths) {
         EXPECT_EQ((*beside.arrayValue())[0].write(), c.written);
         EXPECT_EQ((*beside.arrayValue())[1].kind(), Kind::number);
     }
+}
+
+// A key given twice in one object, in any spelling and at any depth, makes the text unreadable
+// on both reading paths: which of the two values was meant cannot be told.
+TEST(JSONValueReading, RepeatedKeysAreRefusedOnBothPaths) {
+    const std::string big = "123456789012345678901234567890";
+    for (const std::string text : {
+             R"({"a":1,"a":2})",
+             R"({"a":1,"b":0,"a":2})",
+             R"({"b":0,"a":1,"a":1})",
+             "{\"cafe\\u0301\":1,\"caf\\u00e9\":2}",
+             R"({"x":[{"m":"a","m":"b"}]})",
+         }) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(JSONValue::parse(text), zent::JSONDecodeError);
+        EXPECT_THROW(JSONValue::parse("[" + text + "," + big + "]"), zent::JSONDecodeError);
+    }
+    // The same key in sibling objects is no repeat.
+    EXPECT_EQ(JSONValue::parse(R"([{"a":1},{"a":2}])").write(), R"([{"a":1},{"a":2}])");
 }
 
 TEST(JSONValueAccessors, IntValueFollowsTheRules) {
