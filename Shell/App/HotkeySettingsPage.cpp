@@ -6,7 +6,10 @@
 #include "ZentKit/Theme/ZentSmallButton.h"
 #include "ZentKit/Theme/ZentTheme.h"
 
+#include <QClipboard>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -67,6 +70,8 @@ HotkeySettingsPage::HotkeySettingsPage(HotkeyBoard& board, QString desktopNote, 
         grid->addWidget(reset, line, 4);
         auto* status = plain(QString());
         status->setWordWrap(true);
+        // Long reasons wrap; the short states never break in two.
+        status->setMinimumWidth(status->fontMetrics().horizontalAdvance(QStringLiteral("未设置")) + 2);
         grid->addWidget(status, line, 5);
         auto* command = plain(HotkeyCommand::line(program, bindings[i].module, bindings[i].action));
         command->setObjectName(QString::fromStdString("hotkey-command-" + bindings[i].module + "-" + bindings[i].action));
@@ -74,7 +79,12 @@ HotkeySettingsPage::HotkeySettingsPage(HotkeyBoard& board, QString desktopNote, 
         QPalette palette = command->palette();
         palette.setColor(QPalette::WindowText, ZentTheme::text2().current());
         command->setPalette(palette);
-        grid->addWidget(command, line + 1, 1, 1, 5);
+        auto* commandRow = new QHBoxLayout;
+        commandRow->addWidget(command, 1);
+        commandRow->addWidget(new ZentSmallButton(QStringLiteral("复制命令"), [command] {
+            QGuiApplication::clipboard()->setText(command->text());
+        }));
+        grid->addLayout(commandRow, line + 1, 0, 1, 6);
         rows_.push_back({editor, status, command});
     }
     grid->setColumnStretch(5, 1);
