@@ -77,6 +77,14 @@ TEST(HotkeyField, AKeyTheShellHoldsIsRecordedWhileEditingAndRunsAgainAfter) {
     typeKeys("ctrl+alt+j");
     ASSERT_TRUE(zent::test::waitUntil([&] { return pressed.size() == 2; }, 5000)) << "the keys are the shell's again";
     EXPECT_EQ(pressed.back(), 1);
+
+    // Closing the settings window in the middle of typing a key gives the keys back as well.
+    field->setFocus();
+    ASSERT_TRUE(zent::test::waitUntil([&] { return field->hasFocus() && board.grabsSuspended(); }, 5000));
+    window.hide();
+    ASSERT_TRUE(zent::test::waitUntil([&] { return !board.grabsSuspended(); }, 5000));
+    typeKeys("ctrl+alt+j");
+    EXPECT_TRUE(zent::test::waitUntil([&] { return pressed.size() == 3; }, 5000));
 }
 
 }  // namespace
