@@ -42,7 +42,8 @@ std::pair<std::string, std::string> HotkeyCommand::parseAction(const std::string
 }
 
 QString HotkeyCommand::line(const QString& program, const std::string& module, const std::string& action) {
-    return QStringList{quoted(program), QStringLiteral("--action"), quoted(QString::fromStdString(module + "/" + action))}
+    return QStringList{quoted(program), QStringLiteral("--action"),
+                       quoted(QString::fromStdString(module + "/" + action))}
         .join(QLatin1Char(' '));
 }
 

@@ -25,8 +25,8 @@ QLabel* plain(const QString& text) {
 
 }  // namespace
 
-HotkeySettingsPage::HotkeySettingsPage(HotkeyBoard& board, QString desktopNote, std::function<void()> changed, QString program,
-                                       QWidget* parent)
+HotkeySettingsPage::HotkeySettingsPage(HotkeyBoard& board, QString desktopNote, std::function<void()> changed,
+                                       QString program, QWidget* parent)
     : QWidget(parent), board_(board), changed_(std::move(changed)) {
     setObjectName("hotkey-settings");
     auto* page = new QVBoxLayout(this);
@@ -41,7 +41,8 @@ HotkeySettingsPage::HotkeySettingsPage(HotkeyBoard& board, QString desktopNote, 
         note->setWordWrap(true);
         page->addWidget(note);
     }
-    auto* commandsNote = plain(QStringLiteral("每个动作下方是它的命令:也可以在桌面自己的快捷键设置里把按键绑定到这条命令。"));
+    auto* commandsNote =
+        plain(QStringLiteral("每个动作下方是它的命令:也可以在桌面自己的快捷键设置里把按键绑定到这条命令。"));
     commandsNote->setWordWrap(true);
     page->addWidget(commandsNote);
     auto* grid = new QGridLayout;
@@ -74,16 +75,16 @@ HotkeySettingsPage::HotkeySettingsPage(HotkeyBoard& board, QString desktopNote, 
         status->setMinimumWidth(status->fontMetrics().horizontalAdvance(QStringLiteral("未设置")) + 2);
         grid->addWidget(status, line, 5);
         auto* command = plain(HotkeyCommand::line(program, bindings[i].module, bindings[i].action));
-        command->setObjectName(QString::fromStdString("hotkey-command-" + bindings[i].module + "-" + bindings[i].action));
+        command->setObjectName(
+            QString::fromStdString("hotkey-command-" + bindings[i].module + "-" + bindings[i].action));
         command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         QPalette palette = command->palette();
         palette.setColor(QPalette::WindowText, ZentTheme::text2().current());
         command->setPalette(palette);
         auto* commandRow = new QHBoxLayout;
         commandRow->addWidget(command, 1);
-        commandRow->addWidget(new ZentSmallButton(QStringLiteral("复制命令"), [command] {
-            QGuiApplication::clipboard()->setText(command->text());
-        }));
+        commandRow->addWidget(new ZentSmallButton(
+            QStringLiteral("复制命令"), [command] { QGuiApplication::clipboard()->setText(command->text()); }));
         grid->addLayout(commandRow, line + 1, 0, 1, 6);
         rows_.push_back({editor, status, command});
     }

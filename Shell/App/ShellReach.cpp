@@ -183,7 +183,8 @@ void ShellApplication::raisePanel() {
 }
 
 void ShellApplication::addShellSettingsPages(QListWidget* list, QStackedWidget* pages) {
-    auto* page = new HotkeySettingsPage(*hotkeys_, hotkeyDesktopNote(), [this] { saveHotkeys(); }, HotkeyCommand::thisProgram());
+    auto* page = new HotkeySettingsPage(
+        *hotkeys_, hotkeyDesktopNote(), [this] { saveHotkeys(); }, HotkeyCommand::thisProgram());
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setWidget(page);

@@ -6,12 +6,12 @@
 #include <QDir>
 #include <QLocalSocket>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include <iostream>
 #include <thread>
@@ -31,7 +31,8 @@ QString runtimeName(const std::filesystem::path& configDir, const char* suffix) 
                                                QCryptographicHash::Sha1)
                           .toHex()
                           .left(12);
-    return QDir(folder).filePath(QStringLiteral("zent-shell-%1-%2.%3").arg(::getuid()).arg(QString::fromLatin1(hash), suffix));
+    return QDir(folder).filePath(
+        QStringLiteral("zent-shell-%1-%2.%3").arg(::getuid()).arg(QString::fromLatin1(hash), suffix));
 }
 
 int remainingMs(Clock::time_point deadline) {
@@ -59,7 +60,8 @@ std::string SingleInstance::Request::line() const {
 SingleInstance::SingleInstance(const std::filesystem::path& configDir, QObject* parent)
     : QObject(parent),
       socketPath_(runtimeName(configDir, "sock")),
-      lockPath_(runtimeName(configDir, "lock").toStdString()) {}
+      lockPath_(runtimeName(configDir, "lock").toStdString()) {
+}
 
 SingleInstance::~SingleInstance() {
     server_.close();
@@ -90,7 +92,8 @@ SingleInstance::Claim SingleInstance::claim() {
     std::string pid = std::to_string(::getpid());
     // Only the messages of later starts read it.
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
-        std::cerr << "zent-shell: single-instance lock " << lockPath_.string() << ": pid not written: " << std::strerror(errno) << "\n";
+        std::cerr << "zent-shell: single-instance lock " << lockPath_.string()
+                  << ": pid not written: " << std::strerror(errno) << "\n";
     return Claim::ours;
 }
 
@@ -160,7 +163,8 @@ void SingleInstance::answer(QLocalSocket* client, const QByteArray& line) {
     } else if (line.startsWith("action ")) {
         try {
             auto [module, action] = HotkeyCommand::parseAction(line.mid(7).toStdString());
-            refused = handlers_.action ? handlers_.action(module, action) : std::optional<std::string>("actions are not taken here");
+            refused = handlers_.action ? handlers_.action(module, action)
+                                       : std::optional<std::string>("actions are not taken here");
         } catch (const std::invalid_argument& e) {
             refused = e.what();
         }

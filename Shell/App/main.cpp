@@ -44,9 +44,11 @@ int main(int argc, char** argv) {
     QCommandLineOption dumpState("dump-state", "Write what the shell saw as JSON at the end.", "FILE");
     QCommandLineOption hidden("hidden", "Start with the panel closed.");
     QCommandLineOption script("script", "Play these steps (waits, windows, keys, snapshots).", "FILE");
-    QCommandLineOption action("action", "Run a module's hotkey action in the running shell, starting the shell if none runs.",
+    QCommandLineOption action("action",
+                              "Run a module's hotkey action in the running shell, starting the shell if none runs.",
                               "MODULE/ACTION");
-    parser.addOptions({modules, manifest, binDir, libDir, snapshot, snapshotWindow, snapshotSettings, dumpState, hidden, script, action});
+    parser.addOptions({modules, manifest, binDir, libDir, snapshot, snapshotWindow, snapshotSettings, dumpState, hidden,
+                       script, action});
     parser.process(app);
 
     zent::shell::ShellApplication::Options options;

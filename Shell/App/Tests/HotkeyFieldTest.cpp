@@ -44,7 +44,8 @@ TEST(HotkeyField, AKeyTheShellHoldsIsRecordedWhileEditingAndRunsAgainAfter) {
     auto* column = new QVBoxLayout(&window);
     auto* elsewhere = new QLineEdit;
     column->addWidget(elsewhere);
-    auto* page = new HotkeySettingsPage(board, QString(), [&] { ++stored; }, "zent-shell");
+    auto* page = new HotkeySettingsPage(
+        board, QString(), [&] { ++stored; }, "zent-shell");
     column->addWidget(page);
     QKeySequenceEdit* field = page->editor(0);
     int finished = 0;

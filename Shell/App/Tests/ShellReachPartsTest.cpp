@@ -12,11 +12,11 @@
 #include "ZentKit/Tests/TestApp.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequenceEdit>
-#include <QLineEdit>
 #include <QLabel>
-#include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -41,9 +41,14 @@ namespace fs = std::filesystem;
 
 TEST(HotkeyChord, ManifestAndStoredFormsReadAlike) {
     const std::pair<const char*, const char*> cases[] = {
-        {"cmd+shift+v", "Meta+Shift+V"}, {"cmd+shift+a", "Meta+Shift+A"}, {"Ctrl+Shift+V", "Ctrl+Shift+V"},
-        {"alt+f2", "Alt+F2"},           {"super+space", "Meta+Space"},    {"ctrl+alt+return", "Ctrl+Alt+Return"},
-        {"option+1", "Alt+1"},           {"ctrl++", "Ctrl++"},
+        {"cmd+shift+v", "Meta+Shift+V"},
+        {"cmd+shift+a", "Meta+Shift+A"},
+        {"Ctrl+Shift+V", "Ctrl+Shift+V"},
+        {"alt+f2", "Alt+F2"},
+        {"super+space", "Meta+Space"},
+        {"ctrl+alt+return", "Ctrl+Alt+Return"},
+        {"option+1", "Alt+1"},
+        {"ctrl++", "Ctrl++"},
     };
     for (const auto& [text, shown] : cases) {
         auto chord = HotkeyChord::parse(text);
@@ -148,7 +153,8 @@ TEST(HotkeySettingsPage, ATakenKeyIsShownWithModuleAndKeyAndARebindingIsStored) 
     HotkeyBoard board = twoModules(fake.grabs());
     board.bindAll(JSONValue(JSONObject()));
     int stored = 0;
-    HotkeySettingsPage page(board, QString(), [&] { ++stored; }, "zent-shell");
+    HotkeySettingsPage page(
+        board, QString(), [&] { ++stored; }, "zent-shell");
     QStringList texts;
     for (QLabel* label : page.findChildren<QLabel*>()) texts << label->text();
     EXPECT_TRUE(texts.contains("截图"));
@@ -206,7 +212,8 @@ TEST(HotkeySettingsPage, EditingLetsTheKeysGoAndNeitherABareModifierNorLeavingTh
     HotkeyBoard board = twoModules(fake.grabs());
     board.bindAll(JSONValue(JSONObject()));
     int stored = 0;
-    HotkeySettingsPage page(board, QString(), [&] { ++stored; }, "zent-shell");
+    HotkeySettingsPage page(
+        board, QString(), [&] { ++stored; }, "zent-shell");
     QKeySequenceEdit* field = page.editor(0);
     int finished = 0;
     QObject::connect(field, &QKeySequenceEdit::editingFinished, [&] { ++finished; });
@@ -217,7 +224,8 @@ TEST(HotkeySettingsPage, EditingLetsTheKeysGoAndNeitherABareModifierNorLeavingTh
     press(field, Qt::Key_Control, Qt::ControlModifier);
     ASSERT_TRUE(zent::test::waitUntil([&] { return finished == 1; }, 5000));
     EXPECT_EQ(board.bindings()[0].keyText(), "Meta+Shift+V");
-    EXPECT_EQ(field->keySequence().toString(QKeySequence::PortableText), "Meta+Shift+V") << "the field shows the key again";
+    EXPECT_EQ(field->keySequence().toString(QKeySequence::PortableText), "Meta+Shift+V")
+        << "the field shows the key again";
     focus(field, QEvent::FocusOut);
     EXPECT_EQ(stored, 0);
     EXPECT_FALSE(board.chosen().get("clipboard/toggleHistory")) << "the default is not pinned by passing through";
@@ -248,8 +256,10 @@ TEST(HotkeySettingsPage, TextsAreChineseAndEachActionShowsItsCommand) {
 }
 
 TEST(HotkeyCommand, ActionNamesAndCommandLines) {
-    EXPECT_EQ(HotkeyCommand::parseAction("clipboard/toggleHistory"), (std::pair<std::string, std::string>{"clipboard", "toggleHistory"}));
-    for (const char* bad : {"", "clipboard", "/toggle", "clipboard/", "clip board/x", "clipboard/tog\ngle", "note/toggle/x"})
+    EXPECT_EQ(HotkeyCommand::parseAction("clipboard/toggleHistory"),
+              (std::pair<std::string, std::string>{"clipboard", "toggleHistory"}));
+    for (const char* bad :
+         {"", "clipboard", "/toggle", "clipboard/", "clip board/x", "clipboard/tog\ngle", "note/toggle/x"})
         EXPECT_THROW(HotkeyCommand::parseAction(bad), std::invalid_argument) << bad;
     const std::pair<const char*, const char*> lines[] = {
         {"zent-shell", "zent-shell --action m/a"},

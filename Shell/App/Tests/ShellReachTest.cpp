@@ -115,7 +115,8 @@ protected:
         }
         args.insert(args.end(), extra.begin(), extra.end());
         shell = std::make_unique<BackendProcess>(
-            BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-shell", args, shellEnvironment()}, [](const Frame&) {});
+            BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-shell", args, shellEnvironment()},
+            [](const Frame&) {});
     }
 
     std::map<std::string, std::string> shellEnvironment() const {
@@ -321,9 +322,9 @@ TEST_F(ShellReachTest, AHotkeyAnotherProgramHoldsIsShownNotSilent) {
     ASSERT_NE(display, nullptr);
     std::uint8_t keycode = XKeysymToKeycode(display, XK_v);
     XCloseDisplay(display);
-    xcb_generic_error_t* error = xcb_request_check(
-        x, xcb_grab_key_checked(x, 0, rootWindow, XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4, keycode, XCB_GRAB_MODE_ASYNC,
-                                XCB_GRAB_MODE_ASYNC));
+    xcb_generic_error_t* error =
+        xcb_request_check(x, xcb_grab_key_checked(x, 0, rootWindow, XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4, keycode,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     ASSERT_EQ(error, nullptr);
 
     fs::path ready = root / "ready.json";
@@ -334,7 +335,8 @@ TEST_F(ShellReachTest, AHotkeyAnotherProgramHoldsIsShownNotSilent) {
     const JSONValue* problem = seen.get({"hotkeys", "clipboard/toggleHistory", "problem"});
     ASSERT_TRUE(problem && problem->stringValue()) << readFile(ready);
     EXPECT_EQ(*problem->stringValue(), "已被其他程序占用");
-    EXPECT_TRUE(shell->waitForStderr("hotkey clipboard/toggleHistory Meta+Shift+V: 已被其他程序占用", 5s)) << shell->stderrText();
+    EXPECT_TRUE(shell->waitForStderr("hotkey clipboard/toggleHistory Meta+Shift+V: 已被其他程序占用", 5s))
+        << shell->stderrText();
     stopShell();
     xcb_disconnect(x);
 }

@@ -96,7 +96,10 @@ TEST_F(SingleInstanceTest, TheLockGoesWithTheShell) {
 TEST_F(SingleInstanceTest, ALockPathThatIsALinkIsNotFollowed) {
     SingleInstance first(dir / "config");
     fs::path target = dir / "elsewhere.txt";
-    { std::ofstream keep(target); keep << "keep"; }
+    {
+        std::ofstream keep(target);
+        keep << "keep";
+    }
     fs::create_symlink(target, first.lockPath());
     EXPECT_EQ(first.claimOrHandOver({}), std::nullopt) << "the shell runs, without the lock";
     std::ifstream in(target);
