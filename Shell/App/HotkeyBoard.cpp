@@ -24,6 +24,20 @@ void HotkeyBoard::bindAll(const JSONValue& chosen) {
     }
 }
 
+void HotkeyBoard::suspendGrabs() {
+    if (suspended_) return;
+    suspended_ = true;
+    if (grabs_)
+        for (std::size_t i = 0; i < bindings_.size(); ++i) grabs_->release(static_cast<int>(i));
+}
+
+void HotkeyBoard::resumeGrabs() {
+    if (!suspended_) return;
+    suspended_ = false;
+    // Bound afresh: another program may have taken a key in the meantime.
+    for (std::size_t i = 0; i < bindings_.size(); ++i) bind(i, choices_[i].value_or(bindings_[i].defaultKey));
+}
+
 const HotkeyBinding& HotkeyBoard::rebind(std::size_t index, const std::string& keyText) {
     choices_.at(index) = keyText;
     bind(index, keyText);
@@ -49,6 +63,14 @@ std::optional<std::size_t> HotkeyBoard::find(const std::string& module, const st
     return std::nullopt;
 }
 
+std::optional<std::string> HotkeyBoard::unknownAction(const std::string& module, const std::string& action) const {
+    if (find(module, action)) return std::nullopt;
+    std::string known;
+    for (const HotkeyBinding& binding : bindings_) known += (known.empty() ? "" : ", ") + key(binding);
+    return "no action \"" + module + "/" + action + "\" here; " +
+           (known.empty() ? std::string("no module here has actions") : "the actions are: " + known);
+}
+
 std::optional<std::size_t> HotkeyBoard::holderOf(QKeyCombination chord, std::size_t except) const {
     for (std::size_t i = 0; i < bindings_.size(); ++i)
         if (i != except && bindings_[i].chord == chord && !bindings_[i].problem) return i;
@@ -58,6 +80,8 @@ std::optional<std::size_t> HotkeyBoard::holderOf(QKeyCombination chord, std::siz
 void HotkeyBoard::bind(std::size_t index, const std::string& keyText) {
     HotkeyBinding& binding = bindings_[index];
     if (grabs_) grabs_->release(static_cast<int>(index));
+    const std::optional<QKeyCombination> oldChord = binding.chord;
+    const std::optional<QString> oldProblem = binding.problem;
     binding.chord.reset();
     binding.problem.reset();
     try {
@@ -73,9 +97,12 @@ void HotkeyBoard::bind(std::size_t index, const std::string& keyText) {
             binding.problem = QStringLiteral("此桌面不支持全局快捷键");
         } else {
             binding.problem = grabs_->grab(static_cast<int>(index), *binding.chord);
+            // While suspended the grab only tells whether the key is free.
+            if (suspended_ && !binding.problem) grabs_->release(static_cast<int>(index));
         }
     }
-    if (binding.problem)
+    // Once per change: resuming after each edit binds every key again.
+    if (binding.problem && (binding.problem != oldProblem || binding.chord != oldChord))
         std::cerr << "zent-shell: hotkey " << binding.module << "/" << binding.action << " "
                   << (binding.chord ? binding.keyText().toStdString() : keyText) << ": " << binding.problem->toStdString()
                   << "\n";

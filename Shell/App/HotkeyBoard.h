@@ -44,8 +44,16 @@ public:
     // The choices that differ from the defaults, for the shell's settings.
     JSONValue chosen() const;
 
+    // While the user types a new key into the settings, every grab is let go, so that a key the
+    // shell holds reaches the field instead of running its action; resuming grabs them again.
+    void suspendGrabs();
+    void resumeGrabs();
+    bool grabsSuspended() const { return suspended_; }
+
     const std::vector<HotkeyBinding>& bindings() const { return bindings_; }
     std::optional<std::size_t> find(const std::string& module, const std::string& action) const;
+    // Why "module/action" names no hotkey action here (with the ones there are), none when it does.
+    std::optional<std::string> unknownAction(const std::string& module, const std::string& action) const;
     bool canGrab() const { return grabs_.has_value(); }
 
 private:
@@ -56,6 +64,7 @@ private:
     std::optional<Grabs> grabs_;
     std::vector<HotkeyBinding> bindings_;
     std::vector<std::optional<std::string>> choices_;  // per binding: the user's text, none for the default
+    bool suspended_ = false;
 };
 
 }  // namespace zent::shell

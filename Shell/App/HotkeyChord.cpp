@@ -23,13 +23,15 @@ std::optional<QKeyCombination> HotkeyChord::parse(const std::string& text) {
     QString key = parts.takeLast().trimmed();
     for (const QString& part : parts) {
         QString name = part.trimmed().toLower();
-        if (name == "cmd" || name == "command" || name == "ctrl" || name == "control")
+        // A manifest's "cmd" is the Mac's command key; the key in its place for global hotkeys
+        // here is Super, which programs leave alone (Ctrl+Shift+V is the terminals' paste).
+        if (name == "ctrl" || name == "control")
             modifiers |= Qt::ControlModifier;
         else if (name == "shift")
             modifiers |= Qt::ShiftModifier;
         else if (name == "alt" || name == "opt" || name == "option")
             modifiers |= Qt::AltModifier;
-        else if (name == "super" || name == "meta" || name == "win")
+        else if (name == "cmd" || name == "command" || name == "super" || name == "meta" || name == "win")
             modifiers |= Qt::MetaModifier;
         else
             throw std::invalid_argument("unknown modifier \"" + part.toStdString() + "\" in \"" + text + "\"");

@@ -1,6 +1,6 @@
 #pragma once
-// A hotkey's key combination: read from a manifest's "cmd+shift+v" (cmd is Ctrl here) or from
-// the stored "Ctrl+Shift+V", shown as "Ctrl+Shift+V", and turned into what X11 grabs.
+// A hotkey's key combination: read from a manifest's "cmd+shift+v" (cmd is Super here) or from
+// the stored "Meta+Shift+V", shown as "Meta+Shift+V", and turned into what X11 grabs.
 #include <QKeyCombination>
 #include <QString>
 
@@ -19,7 +19,7 @@ class HotkeyChord {
 public:
     // None for an empty text; throws std::invalid_argument for one that names no key.
     static std::optional<QKeyCombination> parse(const std::string& text);
-    // "Ctrl+Shift+V": the names the user sees and the form that is stored.
+    // "Meta+Shift+V": the names the user sees and the form that is stored.
     static QString text(QKeyCombination chord);
     // None for a key X11 has no keysym for here.
     static std::optional<X11Chord> x11(QKeyCombination chord);

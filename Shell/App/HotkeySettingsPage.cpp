@@ -1,12 +1,17 @@
 #include "HotkeySettingsPage.h"
 
+#include "HotkeyCommand.h"
+#include "HotkeyField.h"
+
 #include "ZentKit/Theme/ZentSmallButton.h"
 #include "ZentKit/Theme/ZentTheme.h"
 
+#include <QClipboard>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace zent::shell {
@@ -20,7 +25,8 @@ QLabel* plain(const QString& text) {
 
 }  // namespace
 
-HotkeySettingsPage::HotkeySettingsPage(HotkeyBoard& board, QString desktopNote, std::function<void()> changed, QWidget* parent)
+HotkeySettingsPage::HotkeySettingsPage(HotkeyBoard& board, QString desktopNote, std::function<void()> changed,
+                                       QString program, QWidget* parent)
     : QWidget(parent), board_(board), changed_(std::move(changed)) {
     setObjectName("hotkey-settings");
     auto* page = new QVBoxLayout(this);
@@ -35,21 +41,26 @@ HotkeySettingsPage::HotkeySettingsPage(HotkeyBoard& board, QString desktopNote, 
         note->setWordWrap(true);
         page->addWidget(note);
     }
+    auto* commandsNote =
+        plain(QStringLiteral("每个动作下方是它的命令:也可以在桌面自己的快捷键设置里把按键绑定到这条命令。"));
+    commandsNote->setWordWrap(true);
+    page->addWidget(commandsNote);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
     const auto& bindings = board_.bindings();
     for (std::size_t i = 0; i < bindings.size(); ++i) {
-        int line = static_cast<int>(i);
+        int line = static_cast<int>(2 * i);
         grid->addWidget(plain(bindings[i].moduleName), line, 0);
         grid->addWidget(plain(bindings[i].label), line, 1);
-        auto* editor = new QKeySequenceEdit;
+        // While a field has the focus the shell lets go of its keys, so that the key pressed is
+        // recorded here instead of running its action.
+        auto* editor = new HotkeyField({[this] { board_.suspendGrabs(); },
+                                        [this] {
+                                            board_.resumeGrabs();
+                                            refresh();
+                                        }});
         editor->setObjectName(QString::fromStdString("hotkey-" + bindings[i].module + "-" + bindings[i].action));
-        connect(editor, &QKeySequenceEdit::editingFinished, this, [this, i, editor] {
-            // One chord per hotkey: the first the user typed.
-            QKeySequence sequence = editor->keySequence();
-            choose(i, sequence.isEmpty() ? QString() : QKeySequence(sequence[0]).toString(QKeySequence::PortableText));
-        });
-        if (auto* field = editor->findChild<QLineEdit*>()) field->setPlaceholderText(QStringLiteral("按下新的组合键"));
+        connect(editor, &QKeySequenceEdit::editingFinished, this, [this, i] { typed(i); });
         grid->addWidget(editor, line, 2);
         grid->addWidget(new ZentSmallButton(QStringLiteral("清除"), [this, i] { choose(i, QString()); }), line, 3);
         auto* reset = new ZentSmallButton(QStringLiteral("恢复默认"), [this, i] {
@@ -60,13 +71,40 @@ HotkeySettingsPage::HotkeySettingsPage(HotkeyBoard& board, QString desktopNote, 
         grid->addWidget(reset, line, 4);
         auto* status = plain(QString());
         status->setWordWrap(true);
+        // Long reasons wrap; the short states never break in two.
+        status->setMinimumWidth(status->fontMetrics().horizontalAdvance(QStringLiteral("未设置")) + 2);
         grid->addWidget(status, line, 5);
-        rows_.push_back({editor, status});
+        auto* command = plain(HotkeyCommand::line(program, bindings[i].module, bindings[i].action));
+        command->setObjectName(
+            QString::fromStdString("hotkey-command-" + bindings[i].module + "-" + bindings[i].action));
+        command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        QPalette palette = command->palette();
+        palette.setColor(QPalette::WindowText, ZentTheme::text2().current());
+        command->setPalette(palette);
+        auto* commandRow = new QHBoxLayout;
+        commandRow->addWidget(command, 1);
+        commandRow->addWidget(new ZentSmallButton(
+            QStringLiteral("复制命令"), [command] { QGuiApplication::clipboard()->setText(command->text()); }));
+        grid->addLayout(commandRow, line + 1, 0, 1, 6);
+        rows_.push_back({editor, status, command});
     }
     grid->setColumnStretch(5, 1);
     page->addLayout(grid);
     page->addStretch(1);
     refresh();
+}
+
+void HotkeySettingsPage::typed(std::size_t index) {
+    // One chord per hotkey: the first the user typed.
+    QKeySequence sequence = rows_[index].editor->keySequence();
+    const HotkeyBinding& binding = board_.bindings()[index];
+    // A modifier pressed and let go alone records nothing: that never clears a key ("清除" does).
+    // Nor is a key stored that is already the one in force: the field only lost the focus.
+    if (sequence.isEmpty() || (binding.chord && sequence[0] == *binding.chord)) {
+        refresh();
+        return;
+    }
+    choose(index, QKeySequence(sequence[0]).toString(QKeySequence::PortableText));
 }
 
 void HotkeySettingsPage::choose(std::size_t index, const QString& keyText) {

@@ -60,6 +60,9 @@ public:
     void start();
     // Brings the panel up (a second start of the shell asks for this).
     void raisePanel();
+    // A module's hotkey action, run as if its key were pressed (`zent-shell --action`); why
+    // not when there is no such action. After start().
+    std::optional<std::string> runAction(const std::string& module, const std::string& action);
     // Writes the state report and stops every module, once; the application quits after.
     void finish();
     // Stops every backend, from any thread: all that can be saved when the window thread is stuck.

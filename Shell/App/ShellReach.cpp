@@ -3,6 +3,7 @@
 #include "ShellApplication.h"
 
 #include "HotkeyChord.h"
+#include "HotkeyCommand.h"
 #include "HotkeySettingsPage.h"
 #include "QuitOnSignal.h"
 
@@ -81,6 +82,12 @@ void ShellApplication::pressHotkey(const std::string& module, const std::string&
         return;
     }
     bundle->second.module->handle(ModuleAction::hotkey(action));
+}
+
+std::optional<std::string> ShellApplication::runAction(const std::string& module, const std::string& action) {
+    if (auto unknown = hotkeys_->unknownAction(module, action)) return unknown;
+    pressHotkey(module, action);
+    return std::nullopt;
 }
 
 void ShellApplication::pressCardAction(const std::string& module, const std::string& id) {
@@ -176,7 +183,8 @@ void ShellApplication::raisePanel() {
 }
 
 void ShellApplication::addShellSettingsPages(QListWidget* list, QStackedWidget* pages) {
-    auto* page = new HotkeySettingsPage(*hotkeys_, hotkeyDesktopNote(), [this] { saveHotkeys(); });
+    auto* page = new HotkeySettingsPage(
+        *hotkeys_, hotkeyDesktopNote(), [this] { saveHotkeys(); }, HotkeyCommand::thisProgram());
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setWidget(page);

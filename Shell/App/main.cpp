@@ -2,7 +2,9 @@
 //   zent-shell [--modules DIR]... [--manifest FILE]... [--snapshot FILE.png
 //              [--snapshot-window MODULE:NAME | --snapshot-settings MODULE]] [--dump-state FILE.json] [--hidden]
 //              [--script FILE.json]   (the steps are described in ShellScript.h)
+//   zent-shell --action MODULE/ACTION    runs a module's hotkey action in the running shell (or starts it)
 #include "DisplayCheck.h"
+#include "HotkeyCommand.h"
 #include "InstalledLayout.h"
 #include "QuietPlatformWarnings.h"
 #include "QuitOnSignal.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QTimer>
 
 #include <iostream>
 
@@ -41,7 +44,11 @@ int main(int argc, char** argv) {
     QCommandLineOption dumpState("dump-state", "Write what the shell saw as JSON at the end.", "FILE");
     QCommandLineOption hidden("hidden", "Start with the panel closed.");
     QCommandLineOption script("script", "Play these steps (waits, windows, keys, snapshots).", "FILE");
-    parser.addOptions({modules, manifest, binDir, libDir, snapshot, snapshotWindow, snapshotSettings, dumpState, hidden, script});
+    QCommandLineOption action("action",
+                              "Run a module's hotkey action in the running shell, starting the shell if none runs.",
+                              "MODULE/ACTION");
+    parser.addOptions({modules, manifest, binDir, libDir, snapshot, snapshotWindow, snapshotSettings, dumpState, hidden,
+                       script, action});
     parser.process(app);
 
     zent::shell::ShellApplication::Options options;
@@ -62,7 +69,17 @@ int main(int argc, char** argv) {
     if (parser.isSet(snapshotWindow)) options.snapshotWindow = parser.value(snapshotWindow);
     if (parser.isSet(snapshotSettings)) options.snapshotSettings = parser.value(snapshotSettings).toStdString();
     if (parser.isSet(dumpState)) options.dumpState = parser.value(dumpState);
-    options.showPanel = !parser.isSet(hidden);
+    options.showPanel = !parser.isSet(hidden) && !parser.isSet(action);
+    zent::shell::SingleInstance::Request request;
+    if (parser.isSet(action)) {
+        try {
+            zent::shell::HotkeyCommand::parseAction(parser.value(action).toStdString());
+        } catch (const std::exception& e) {
+            std::cerr << "zent-shell: --action: " << e.what() << "\n";
+            return 2;
+        }
+        request.action = parser.value(action).toStdString();
+    }
     if (parser.isSet(script)) {
         try {
             options.script = zent::shell::ShellScript::load(parser.value(script).toStdString());
@@ -74,19 +91,28 @@ int main(int argc, char** argv) {
 
     // A snapshot is a one-off render, not the user's shell: it neither yields to nor blocks one.
     bool oneOff = options.snapshot.has_value();
-    zent::shell::SingleInstance single;
-    QString socket = zent::shell::SingleInstance::socketPath(zent::shell::ShellPaths::fromEnvironment().configDir);
-    if (!oneOff && zent::shell::SingleInstance::askRunning(socket)) {
-        std::cerr << "zent-shell: already running; its panel was brought up\n";
-        return 0;
-    }
+    zent::shell::SingleInstance single(zent::shell::ShellPaths::fromEnvironment().configDir);
+    if (!oneOff)
+        if (std::optional<int> handedOver = single.claimOrHandOver(request)) return *handedOver;
 
     zent::shell::ShellApplication shell(std::move(options));
-    if (!oneOff) single.listen(socket, [&shell] { shell.raisePanel(); });
+    if (!oneOff)
+        single.listen({[&shell] { shell.raisePanel(); },
+                       [&shell](const std::string& m, const std::string& a) { return shell.runAction(m, a); }});
     // Stopping the backends needs no widget: the watchdog may do it while the window thread is stuck.
     zent::shell::QuitOnSignal quitOnSignal([&shell] { shell.stopModules(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&shell] { shell.finish(); });
     shell.start();
+    // No shell ran, so this one started for the action: a desktop shortcut bound to the command
+    // works before the shell is up too.
+    if (request.action)
+        QTimer::singleShot(0, &shell, [&shell, &request] {
+            auto [module, name] = zent::shell::HotkeyCommand::parseAction(*request.action);
+            if (std::optional<std::string> refused = shell.runAction(module, name)) {
+                std::cerr << "zent-shell: " << *refused << "\n";
+                QCoreApplication::exit(2);
+            }
+        });
     int status = app.exec();
     return status;
 }

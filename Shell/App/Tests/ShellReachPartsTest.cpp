@@ -3,18 +3,20 @@
 #include "CardActionBar.h"
 #include "HotkeyBoard.h"
 #include "HotkeyChord.h"
+#include "HotkeyCommand.h"
 #include "HotkeySettingsPage.h"
 #include "ShellSettings.h"
-#include "SingleInstance.h"
 #include "TrayMenu.h"
 #include "WindowFrames.h"
 
 #include "ZentKit/Tests/TestApp.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
-#include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -22,9 +24,12 @@
 // Last: X11's macros (None, Bool) would clash with the headers above.
 #include <X11/X.h>
 #include <X11/keysym.h>
+// Only the masks and keysyms are wanted; these names are Qt's event types below.
+#undef FocusIn
+#undef FocusOut
+#undef KeyPress
+#undef KeyRelease
 
-#include <fstream>
-#include <future>
 #include <set>
 
 #include <unistd.h>
@@ -36,9 +41,14 @@ namespace fs = std::filesystem;
 
 TEST(HotkeyChord, ManifestAndStoredFormsReadAlike) {
     const std::pair<const char*, const char*> cases[] = {
-        {"cmd+shift+v", "Ctrl+Shift+V"}, {"cmd+shift+a", "Ctrl+Shift+A"}, {"Ctrl+Shift+V", "Ctrl+Shift+V"},
-        {"alt+f2", "Alt+F2"},           {"super+space", "Meta+Space"},    {"ctrl+alt+return", "Ctrl+Alt+Return"},
-        {"option+1", "Alt+1"},           {"ctrl++", "Ctrl++"},
+        {"cmd+shift+v", "Meta+Shift+V"},
+        {"cmd+shift+a", "Meta+Shift+A"},
+        {"Ctrl+Shift+V", "Ctrl+Shift+V"},
+        {"alt+f2", "Alt+F2"},
+        {"super+space", "Meta+Space"},
+        {"ctrl+alt+return", "Ctrl+Alt+Return"},
+        {"option+1", "Alt+1"},
+        {"ctrl++", "Ctrl++"},
     };
     for (const auto& [text, shown] : cases) {
         auto chord = HotkeyChord::parse(text);
@@ -53,11 +63,12 @@ TEST(HotkeyChord, ManifestAndStoredFormsReadAlike) {
         EXPECT_THROW(HotkeyChord::parse(bad), std::invalid_argument) << bad;
 }
 
-TEST(HotkeyChord, X11GrabsControlForCmdAndLowerCaseKeysyms) {
+TEST(HotkeyChord, X11GrabsSuperForCmdAndLowerCaseKeysyms) {
     auto x11 = HotkeyChord::x11(*HotkeyChord::parse("cmd+shift+v"));
     ASSERT_TRUE(x11);
     EXPECT_EQ(x11->keysym, static_cast<std::uint32_t>(XK_v));
-    EXPECT_EQ(x11->modifiers, ShiftMask | ControlMask);
+    EXPECT_EQ(x11->modifiers, ShiftMask | Mod4Mask);
+    EXPECT_EQ(HotkeyChord::x11(*HotkeyChord::parse("ctrl+shift+v"))->modifiers, ShiftMask | ControlMask);
     EXPECT_EQ(HotkeyChord::x11(*HotkeyChord::parse("alt+f5"))->keysym, static_cast<std::uint32_t>(XK_F5));
     EXPECT_EQ(HotkeyChord::x11(*HotkeyChord::parse("super+1"))->modifiers, Mod4Mask);
     EXPECT_EQ(HotkeyChord::x11(*HotkeyChord::parse("ctrl+left"))->keysym, static_cast<std::uint32_t>(XK_Left));
@@ -86,15 +97,15 @@ HotkeyBoard twoModules(std::optional<HotkeyBoard::Grabs> grabs) {
 
 TEST(HotkeyBoard, DefaultsAreGrabbedAndATakenKeyIsReportedWithItsModule) {
     FakeGrabs fake;
-    fake.taken.insert("Ctrl+Shift+A");
+    fake.taken.insert("Meta+Shift+A");
     HotkeyBoard board = twoModules(fake.grabs());
     board.bindAll(JSONValue(JSONObject()));
     const auto& b = board.bindings();
     EXPECT_FALSE(b[0].problem);
-    EXPECT_EQ(b[0].keyText(), "Ctrl+Shift+V");
+    EXPECT_EQ(b[0].keyText(), "Meta+Shift+V");
     ASSERT_TRUE(b[1].problem);
     EXPECT_EQ(*b[1].problem, "已被其他程序占用");
-    EXPECT_EQ(b[1].keyText(), "Ctrl+Shift+A");  // the settings window shows the key that failed
+    EXPECT_EQ(b[1].keyText(), "Meta+Shift+A");  // the settings window shows the key that failed
     EXPECT_FALSE(b[2].chord);
     EXPECT_FALSE(b[2].problem);
     EXPECT_EQ(fake.held.size(), 1u);
@@ -122,7 +133,7 @@ TEST(HotkeyBoard, RebindingReleasesTheOldKeyAndIsStoredUntilRestored) {
     EXPECT_TRUE(garbled.problem->contains("无法识别"));
 
     board.restoreDefault(1);
-    EXPECT_EQ(HotkeyChord::text(fake.held.at(1)), "Ctrl+Shift+A");
+    EXPECT_EQ(HotkeyChord::text(fake.held.at(1)), "Meta+Shift+A");
     EXPECT_FALSE(board.chosen().get("screenshot/take"));
 }
 
@@ -138,15 +149,16 @@ TEST(HotkeyBoard, WithoutAGrabberEveryKeySaysItCannotWork) {
 TEST(HotkeySettingsPage, ATakenKeyIsShownWithModuleAndKeyAndARebindingIsStored) {
     zent::test::app();
     FakeGrabs fake;
-    fake.taken.insert("Ctrl+Shift+A");
+    fake.taken.insert("Meta+Shift+A");
     HotkeyBoard board = twoModules(fake.grabs());
     board.bindAll(JSONValue(JSONObject()));
     int stored = 0;
-    HotkeySettingsPage page(board, QString(), [&] { ++stored; });
+    HotkeySettingsPage page(
+        board, QString(), [&] { ++stored; }, "zent-shell");
     QStringList texts;
     for (QLabel* label : page.findChildren<QLabel*>()) texts << label->text();
     EXPECT_TRUE(texts.contains("截图"));
-    EXPECT_EQ(page.status(1)->text(), "Ctrl+Shift+A:已被其他程序占用");
+    EXPECT_EQ(page.status(1)->text(), "Meta+Shift+A:已被其他程序占用");
     EXPECT_EQ(page.status(0)->text(), "可用");
     EXPECT_EQ(page.status(2)->text(), "未设置");
 
@@ -158,6 +170,105 @@ TEST(HotkeySettingsPage, ATakenKeyIsShownWithModuleAndKeyAndARebindingIsStored) 
     page.choose(0, "");
     EXPECT_EQ(page.status(0)->text(), "未设置");
     EXPECT_FALSE(fake.held.count(0)) << "a cleared key is let go";
+}
+
+TEST(HotkeyBoard, SuspendedGrabsAreLetGoAndComeBackWithWhatChangedMeanwhile) {
+    FakeGrabs fake;
+    HotkeyBoard board = twoModules(fake.grabs());
+    board.bindAll(JSONValue(JSONObject()));
+    ASSERT_EQ(fake.held.size(), 2u);
+
+    board.suspendGrabs();
+    EXPECT_TRUE(fake.held.empty());
+    // A key chosen meanwhile is checked (free or not) but not held until editing ends.
+    EXPECT_FALSE(board.rebind(2, "Ctrl+Alt+N").problem);
+    EXPECT_TRUE(fake.held.empty());
+    fake.taken.insert("Ctrl+Alt+S");
+    EXPECT_EQ(board.rebind(1, "Ctrl+Alt+S").problem, QString("已被其他程序占用"));
+
+    fake.taken.insert("Meta+Shift+V");  // another program took it while ours was let go
+    board.resumeGrabs();
+    EXPECT_EQ(board.bindings()[0].problem, QString("已被其他程序占用"));
+    ASSERT_EQ(fake.held.size(), 1u);
+    EXPECT_EQ(HotkeyChord::text(fake.held.at(2)), "Ctrl+Alt+N");
+}
+
+// What the key field gets from Qt: presses and releases, and the focus coming and going.
+void press(QWidget* field, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(field, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(field, &up);
+}
+
+void focus(QWidget* field, QEvent::Type type) {
+    QFocusEvent event(type, Qt::TabFocusReason);
+    QApplication::sendEvent(field, &event);
+}
+
+TEST(HotkeySettingsPage, EditingLetsTheKeysGoAndNeitherABareModifierNorLeavingTheFieldStoresAnything) {
+    zent::test::app();
+    FakeGrabs fake;
+    HotkeyBoard board = twoModules(fake.grabs());
+    board.bindAll(JSONValue(JSONObject()));
+    int stored = 0;
+    HotkeySettingsPage page(
+        board, QString(), [&] { ++stored; }, "zent-shell");
+    QKeySequenceEdit* field = page.editor(0);
+    int finished = 0;
+    QObject::connect(field, &QKeySequenceEdit::editingFinished, [&] { ++finished; });
+
+    focus(field, QEvent::FocusIn);
+    EXPECT_TRUE(fake.held.empty()) << "the shell's keys are let go while the user types one";
+    // Ctrl pressed and let go alone: Qt ends the recording a second later with no key in it.
+    press(field, Qt::Key_Control, Qt::ControlModifier);
+    ASSERT_TRUE(zent::test::waitUntil([&] { return finished == 1; }, 5000));
+    EXPECT_EQ(board.bindings()[0].keyText(), "Meta+Shift+V");
+    EXPECT_EQ(field->keySequence().toString(QKeySequence::PortableText), "Meta+Shift+V")
+        << "the field shows the key again";
+    focus(field, QEvent::FocusOut);
+    EXPECT_EQ(stored, 0);
+    EXPECT_FALSE(board.chosen().get("clipboard/toggleHistory")) << "the default is not pinned by passing through";
+    EXPECT_EQ(fake.held.size(), 2u) << "grabbed again once the field is left";
+
+    // A real key is taken, and the old one let go.
+    focus(field, QEvent::FocusIn);
+    press(field, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    focus(field, QEvent::FocusOut);
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(*board.chosen().get("clipboard/toggleHistory"), JSONValue("Ctrl+Alt+K"));
+    EXPECT_EQ(HotkeyChord::text(fake.held.at(0)), "Ctrl+Alt+K");
+}
+
+TEST(HotkeySettingsPage, TextsAreChineseAndEachActionShowsItsCommand) {
+    zent::test::app();
+    FakeGrabs fake;
+    HotkeyBoard board = twoModules(fake.grabs());
+    board.bindAll(JSONValue(JSONObject()));
+    HotkeySettingsPage page(board, QString(), {}, "/opt/my tools/zent-shell");
+    // Qt puts its own placeholder back whenever the key changes: look after a change.
+    page.choose(2, "");
+    for (std::size_t i : {0u, 2u})
+        EXPECT_EQ(page.editor(i)->findChild<QLineEdit*>()->placeholderText(), "按下快捷键") << i;
+    EXPECT_EQ(page.command(0)->text(), "'/opt/my tools/zent-shell' --action clipboard/toggleHistory");
+    EXPECT_EQ(page.command(2)->text(), "'/opt/my tools/zent-shell' --action note/toggle");
+    EXPECT_EQ(page.command(0)->textFormat(), Qt::PlainText);
+}
+
+TEST(HotkeyCommand, ActionNamesAndCommandLines) {
+    EXPECT_EQ(HotkeyCommand::parseAction("clipboard/toggleHistory"),
+              (std::pair<std::string, std::string>{"clipboard", "toggleHistory"}));
+    for (const char* bad :
+         {"", "clipboard", "/toggle", "clipboard/", "clip board/x", "clipboard/tog\ngle", "note/toggle/x"})
+        EXPECT_THROW(HotkeyCommand::parseAction(bad), std::invalid_argument) << bad;
+    const std::pair<const char*, const char*> lines[] = {
+        {"zent-shell", "zent-shell --action m/a"},
+        {"/usr/local/bin/zent-shell", "/usr/local/bin/zent-shell --action m/a"},
+        {"/home/li lei/bin/zent-shell", "'/home/li lei/bin/zent-shell' --action m/a"},
+        {"/tmp/it's/zent-shell", "'/tmp/it'\\''s/zent-shell' --action m/a"},
+        {"/home/李雷/zent-shell", "'/home/李雷/zent-shell' --action m/a"},
+    };
+    for (const auto& [program, line] : lines) EXPECT_EQ(HotkeyCommand::line(program, "m", "a").toStdString(), line);
 }
 
 TEST(CardActionBar, ShowWhenFollowsTheModuleSetting) {
@@ -250,22 +361,6 @@ TEST_F(ShellFilesTest, FrameComesBackAndAClosedWindowReportsHidden) {
     forgetful.resize(620, 420);
     again.watch(&forgetful, "sysmon", "ports", false, true);
     EXPECT_EQ(forgetful.size(), QSize(620, 420));
-}
-
-TEST_F(ShellFilesTest, ASecondStartRaisesTheFirstAndOtherSettingsRunApart) {
-    fs::create_directories(dir);
-    QString path = SingleInstance::socketPath(dir / "config");
-    EXPECT_NE(path, SingleInstance::socketPath(dir / "other-config"));
-    EXPECT_FALSE(SingleInstance::askRunning(path)) << "nobody runs yet";
-    // A socket file left by a shell that died is no reason to give up.
-    { std::ofstream stale(path.toStdString()); }
-    SingleInstance first;
-    int raised = 0;
-    ASSERT_TRUE(first.listen(path, [&] { ++raised; }));
-    auto asked = std::async(std::launch::async, [path] { return SingleInstance::askRunning(path); });
-    ASSERT_TRUE(zent::test::waitUntil([&] { return asked.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 10000));
-    EXPECT_TRUE(asked.get());
-    EXPECT_EQ(raised, 1);
 }
 
 }  // namespace

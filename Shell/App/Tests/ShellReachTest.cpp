@@ -22,6 +22,7 @@
 #include <csignal>
 #include <fstream>
 #include <future>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -114,12 +115,24 @@ protected:
         }
         args.insert(args.end(), extra.begin(), extra.end());
         shell = std::make_unique<BackendProcess>(
-            BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-shell", args,
-                                    {{"XDG_DATA_HOME", (root / "data").string()},
-                                     {"XDG_CONFIG_HOME", (root / "config").string()},
-                                     {"XDG_RUNTIME_DIR", (root / "runtime").string()},
-                                     {"QT_QPA_PLATFORM", "xcb"}}},
+            BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-shell", args, shellEnvironment()},
             [](const Frame&) {});
+    }
+
+    std::map<std::string, std::string> shellEnvironment() const {
+        return {{"XDG_DATA_HOME", (root / "data").string()},
+                {"XDG_CONFIG_HOME", (root / "config").string()},
+                {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+                {"QT_QPA_PLATFORM", "xcb"}};
+    }
+
+    // A later start of the shell with the same settings, as a user or a desktop shortcut makes it.
+    ChildResult laterStart(std::vector<std::string> args) {
+        ChildOptions options;
+        options.timeout = 15s;
+        options.environment = shellEnvironment();
+        args.insert(args.begin(), (fs::path(ZENT_BIN_DIR) / "zent-shell").string());
+        return runChild(args, options);
     }
 
     fs::path writeScript(JSONValue::Array steps) {
@@ -160,7 +173,7 @@ TEST_F(ShellReachTest, ClipboardHotkeyOpensHistoryAndReturnPastesIntoTheWindowAc
     run({"xdotool", "search", "--name", "^paste-probe$", "windowactivate", "--sync"});
     ASSERT_TRUE(waitUntil([] { return activeName() == "paste-probe"; }, 5s));
 
-    run({"xdotool", "key", "--clearmodifiers", "ctrl+shift+v"});
+    run({"xdotool", "key", "--clearmodifiers", "super+shift+v"});
     ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("剪贴板历史"); }, 10s)) << shell->stderrText();
     ASSERT_TRUE(waitUntil([] { return activeName() == "剪贴板历史"; }, 5s)) << "active: " << activeName();
 
@@ -178,7 +191,7 @@ TEST_F(ShellReachTest, ClipboardHotkeyOpensHistoryAndReturnPastesIntoTheWindowAc
     EXPECT_EQ(pressed(report, "hotkey:clipboard/toggleHistory"), 1);
     const JSONValue* key = report.get({"hotkeys", "clipboard/toggleHistory", "key"});
     ASSERT_TRUE(key);
-    EXPECT_EQ(*key, JSONValue("Ctrl+Shift+V"));
+    EXPECT_EQ(*key, JSONValue("Meta+Shift+V"));
 }
 
 // Like xclip: the program that opened the display exits at once, its child serves the copy
@@ -210,7 +223,7 @@ TEST_F(ShellReachTest, ACopyWhoseOwnerNamesNoProgramIsNeverCreditedToTheShellsOw
         return source.value_or("(no copy)");
     };
 
-    run({"xdotool", "key", "--clearmodifiers", "ctrl+shift+v"});
+    run({"xdotool", "key", "--clearmodifiers", "super+shift+v"});
     ASSERT_TRUE(waitUntil([] { return activeName() == "剪贴板历史"; }, 10s)) << "active: " << activeName();
     ASSERT_EQ(trimmed(run({"xdotool", "getactivewindow", "getwindowpid"}).out), std::to_string(shell->pid()));
     EXPECT_EQ(copyFromForkedChild("无名来源 e2e 9", "剪贴板历史"), "");
@@ -236,7 +249,7 @@ TEST_F(ShellReachTest, ScreenshotHotkeyThenDragAndReturnPutsAPngOnTheClipboard) 
     const JSONValue* problem = seen.get({"hotkeys", "screenshot/take", "problem"});
     ASSERT_TRUE(problem && problem->isNull()) << readFile(ready);
 
-    run({"xdotool", "key", "--clearmodifiers", "ctrl+shift+a"});
+    run({"xdotool", "key", "--clearmodifiers", "super+shift+a"});
     // The overlay covers the whole screen of the private server (1280 × 800).
     std::string pid = std::to_string(shell->pid());
     ASSERT_TRUE(waitUntil([&] {
@@ -301,7 +314,7 @@ TEST_F(ShellReachTest, SysmonPortsButtonOpensThePortsWindowAndTheWindowManagersC
 }
 
 TEST_F(ShellReachTest, AHotkeyAnotherProgramHoldsIsShownNotSilent) {
-    // This test is the other program: it holds Ctrl+Shift+V on the root window first.
+    // This test is the other program: it holds Super+Shift+V on the root window first.
     xcb_connection_t* x = xcb_connect(nullptr, nullptr);
     ASSERT_FALSE(xcb_connection_has_error(x));
     xcb_window_t rootWindow = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
@@ -309,9 +322,9 @@ TEST_F(ShellReachTest, AHotkeyAnotherProgramHoldsIsShownNotSilent) {
     ASSERT_NE(display, nullptr);
     std::uint8_t keycode = XKeysymToKeycode(display, XK_v);
     XCloseDisplay(display);
-    xcb_generic_error_t* error = xcb_request_check(
-        x, xcb_grab_key_checked(x, 0, rootWindow, XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL, keycode, XCB_GRAB_MODE_ASYNC,
-                                XCB_GRAB_MODE_ASYNC));
+    xcb_generic_error_t* error =
+        xcb_request_check(x, xcb_grab_key_checked(x, 0, rootWindow, XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4, keycode,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     ASSERT_EQ(error, nullptr);
 
     fs::path ready = root / "ready.json";
@@ -322,7 +335,8 @@ TEST_F(ShellReachTest, AHotkeyAnotherProgramHoldsIsShownNotSilent) {
     const JSONValue* problem = seen.get({"hotkeys", "clipboard/toggleHistory", "problem"});
     ASSERT_TRUE(problem && problem->stringValue()) << readFile(ready);
     EXPECT_EQ(*problem->stringValue(), "已被其他程序占用");
-    EXPECT_TRUE(shell->waitForStderr("hotkey clipboard/toggleHistory Ctrl+Shift+V: 已被其他程序占用", 5s)) << shell->stderrText();
+    EXPECT_TRUE(shell->waitForStderr("hotkey clipboard/toggleHistory Meta+Shift+V: 已被其他程序占用", 5s))
+        << shell->stderrText();
     stopShell();
     xcb_disconnect(x);
 }
@@ -343,6 +357,38 @@ TEST_F(ShellReachTest, PanelShowsCardButtonsAndWidgetsInLightAndDark) {
         lightness[i] = QColor(image.pixel(6, image.height() / 2)).lightness();
     }
     EXPECT_GT(lightness[0], lightness[1] + 60) << "the dark panel is dark";
+}
+
+TEST_F(ShellReachTest, ActionCommandStartsTheShellOrReachesTheRunningOneAndABusyShellIsNeverStartedTwice) {
+    startWindowManager();
+    // No shell runs: the command starts one for the action.
+    startShell({"clipboard"}, {"--dump-state", (root / "state.json").string(), "--action", "clipboard/toggleHistory"});
+    ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("剪贴板历史"); }, 15s)) << shell->stderrText();
+
+    ChildResult toggled = laterStart({"--action", "clipboard/toggleHistory"});
+    EXPECT_EQ(toggled.exitStatus, 0) << toggled.err;
+    EXPECT_TRUE(waitUntil([] { return !visibleWindowNamed("剪贴板历史"); }, 10s)) << "the running shell toggled it";
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"clipboard/nope", "no action \"clipboard/nope\" here; the actions are: clipboard/toggleHistory"},
+        {"clipboard", "is not MODULE/ACTION"},
+    };
+    for (const auto& [action, said] : refused) {
+        ChildResult answer = laterStart({"--action", action});
+        EXPECT_EQ(answer.exitStatus, 2) << action;
+        EXPECT_NE(answer.err.find(said), std::string::npos) << answer.err;
+    }
+
+    // A shell whose GUI does not answer (stopped here) keeps its lock: a second start waits its
+    // time, says so and ends, instead of starting a second shell beside it.
+    shell->signal(SIGSTOP);
+    ChildResult busy = laterStart({"--hidden"});
+    shell->signal(SIGCONT);
+    EXPECT_EQ(busy.exitStatus, 1) << busy.err;
+    EXPECT_NE(busy.err.find("did not answer"), std::string::npos) << busy.err;
+
+    JSONValue report = stopShell();
+    EXPECT_EQ(pressed(report, "hotkey:clipboard/toggleHistory"), 2);
 }
 
 }  // namespace
