@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 
 namespace zent::shell {
 namespace {
@@ -44,6 +45,8 @@ protected:
         static char name[] = "DataControlSourceTests";
         static char* argv[] = {name, nullptr};
         static QApplication app(argc, argv);
+        // A copier whose reader gave up gets EPIPE, as a real one would, not a fatal signal.
+        std::signal(SIGPIPE, SIG_IGN);
     }
 
     void SetUp() override {

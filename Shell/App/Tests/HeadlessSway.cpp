@@ -4,6 +4,9 @@
 #include <QStandardPaths>
 
 #include <pwd.h>
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +18,15 @@
 namespace zent::shell {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A test that dies leaves no compositor or copier behind holding its output open.
+void dieWithTheTest(QProcess& process) {
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+}  // namespace
 
 std::optional<std::string> HeadlessSway::unavailable() {
     if (QStandardPaths::findExecutable("sway").isEmpty()) return "sway is not installed (scripts/bootstrap installs it)";
@@ -34,7 +46,8 @@ HeadlessSway::HeadlessSway(const fs::path& folder) : folder_(folder) {
         if (chown(run.c_str(), nobody->pw_uid, nobody->pw_gid) != 0 || chmod(run.c_str(), 0700) != 0 ||
             chmod(folder.c_str(), 0711) != 0 || chmod((folder / "sway.conf").c_str(), 0644) != 0)
             throw std::runtime_error("cannot hand the session folder to nobody");
-        command = QStringList{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"} + command;
+        // Taking a new user clears a death signal set before; setpriv sets it after.
+        command = QStringList{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--pdeathsig", "SIGKILL", "--"} + command;
     }
     QProcessEnvironment env;
     env.insert("PATH", qEnvironmentVariable("PATH"));
@@ -47,6 +60,7 @@ HeadlessSway::HeadlessSway(const fs::path& folder) : folder_(folder) {
     // Headless wlroots complains of missing DRM devices: kept in the folder, not in the test's output.
     sway_.setStandardOutputFile(QString::fromStdString((folder / "sway.log").string()));
     sway_.setStandardErrorFile(QString::fromStdString((folder / "sway.log").string()));
+    dieWithTheTest(sway_);
     sway_.start(command.takeFirst(), command);
     if (!sway_.waitForStarted(5000)) throw std::runtime_error("sway did not start");
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -78,7 +92,8 @@ QProcess* HeadlessSway::startClient(const QString& program, const QStringList& a
     auto* client = new QProcess;
     client->setProcessEnvironment(env);
     client->setStandardOutputFile(QProcess::nullDevice());
-    client->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    client->setStandardErrorFile(QString::fromStdString((folder_ / "clients.log").string()), QIODevice::Append);
+    dieWithTheTest(*client);
     client->start(program, arguments);
     clients_.push_back(client);
     return client;
