@@ -7,10 +7,13 @@
 #include "PasteboardBridge.h"
 #include "TestCopier.h"
 #include "Wayland/DataControlSource.h"
+#include "Wayland/DesktopProbeStart.h"
 
 #include "ZentTesting/TempFolder.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QImage>
@@ -44,6 +47,8 @@ protected:
         static int argc = 1;
         static char name[] = "DataControlSourceTests";
         static char* argv[] = {name, nullptr};
+        // No desktop bus: the probe's questions fail at once rather than reach the machine's.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zent-test-bus");
         static QApplication app(argc, argv);
         // A copier whose reader gave up gets EPIPE, as a real one would, not a fatal signal.
         std::signal(SIGPIPE, SIG_IGN);
@@ -61,18 +66,20 @@ protected:
         qunsetenv("WAYLAND_DISPLAY");
     }
 
-    // The bridge as the shell sets it up, watching through data control with these limits.
+    PasteboardBridge::Sink recorder() {
+        return [this](const JSONValue& params, std::function<void()> delivered) {
+            reported_.push_back(params);
+            delivered_.push_back(std::move(delivered));
+        };
+    }
+
+    // The bridge watching through data control with these limits.
     void watch(OfferLimits limits = {}) {
         auto connection = WaylandConnection::openFromEnvironment(5s);
         ASSERT_TRUE(connection);
         CapabilityProbe probe({"wayland", "offscreen", true}, connection->globals());
         ASSERT_EQ(probe.clipboardWatch(), "zwlr_data_control_manager_v1") << "sway offers the wlroots protocol";
-        bridge_ = std::make_unique<PasteboardBridge>(
-            folder_ / "spool", [] { return true; },
-            [this](const JSONValue& params, std::function<void()> delivered) {
-                reported_.push_back(params);
-                delivered_.push_back(std::move(delivered));
-            });
+        bridge_ = std::make_unique<PasteboardBridge>(folder_ / "spool", [] { return true; }, recorder());
         bridge_->useSource(new DataControlSource(std::move(connection), probe.clipboardWatch(), bridge_.get(), limits));
     }
 
@@ -90,6 +97,32 @@ protected:
     std::vector<JSONValue> reported_;
     std::vector<std::function<void()>> delivered_;
 };
+
+TEST_F(DataControlSourceTest, TheStartWatchesThroughDataControlWhereOfferedAndQtsClipboardElsewhere) {
+    struct Case {
+        const char* name;
+        bool compositor;
+    };
+    for (const Case& c : {Case{"a compositor with data control", true}, Case{"no compositor", false}}) {
+        SCOPED_TRACE(c.name);
+        if (!c.compositor) qunsetenv("WAYLAND_DISPLAY");
+        reported_.clear();
+        bridge_ = std::make_unique<PasteboardBridge>(folder_ / "spool", [] { return true; }, recorder());
+        CapabilityProbe* probe = startDesktopProbe(*bridge_, bridge_.get());
+        EXPECT_EQ(probe->clipboardWatch(), c.compositor ? "zwlr_data_control_manager_v1" : "");
+        const std::string marker = std::string("copied with ") + c.name;
+        if (c.compositor) {
+            wlCopy({QString::fromStdString(marker)});
+        } else {
+            auto* data = new QMimeData;
+            data->setText(QString::fromStdString(marker));
+            QApplication::clipboard()->setMimeData(data);
+        }
+        std::optional<JSONValue> report = nextReport(0);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(field(*report, "text"), marker);
+    }
+}
 
 TEST_F(DataControlSourceTest, CopiesInOtherProgramsReachTheBridgeWithoutAnyWindowOfOurs) {
     watch();
