@@ -219,19 +219,26 @@ TEST_F(DataControlSourceTest, AStalledOrOversizedCopyCostsItsLimitAndTheNextCopy
     }
 }
 
-TEST_F(DataControlSourceTest, ACompositorThatGoesAwayStopsTheWatchAndLeavesTheBridgeWorking) {
+TEST_F(DataControlSourceTest, ACompositorThatGoesAwayHandsTheWatchToQtsClipboard) {
     watch();
     wlCopy({"before the end"});
     ASSERT_TRUE(nextReport(0));
     sway_->stop();
-    // The watch ends on its own; the bridge keeps its last copy and is destroyed without waiting.
-    std::optional<JSONValue> last = bridge_->describeClipboard();
-    ASSERT_TRUE(last);
-    EXPECT_EQ(field(*last, "text"), "before the end");
+    // Copies made in our own windows still reach the bridge.
+    std::size_t seen = reported_.size();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            auto* data = new QMimeData;
+            data->setText(QStringLiteral("after the end"));
+            QApplication::clipboard()->setMimeData(data);
+            return pumpUntil([&] { return reported_.size() > seen; }, 200ms);
+        },
+        10s));
+    EXPECT_EQ(field(reported_.back(), "text"), "after the end");
     QElapsedTimer clock;
     clock.start();
     bridge_.reset();
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 2000) << "the stopped watch is let go without waiting";
 }
 
 }  // namespace

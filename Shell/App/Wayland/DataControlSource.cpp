@@ -7,6 +7,8 @@
 #include "ext-data-control-v1-client.h"
 #include "wlr-data-control-unstable-v1-client.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 
@@ -172,7 +174,16 @@ DataControlSource::~DataControlSource() {
 
 void DataControlSource::onChanged(std::function<void()> changed) { changed_ = std::move(changed); }
 
-const QMimeData* DataControlSource::mimeData() const { return current_.get(); }
+const QMimeData* DataControlSource::mimeData() const {
+    return fellBack_ ? QGuiApplication::clipboard()->mimeData() : current_.get();
+}
+
+void DataControlSource::fallBackToQtClipboard() {
+    fellBack_ = true;
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        if (changed_) changed_();
+    });
+}
 
 void DataControlSource::watch() {
     try {
@@ -185,7 +196,8 @@ void DataControlSource::watch() {
             }
         }
     } catch (const std::exception& e) {
-        std::cerr << "zent-shell: clipboard watch stopped: " << e.what() << "\n";
+        std::cerr << "zent-shell: clipboard watch stopped, Qt's clipboard takes over: " << e.what() << "\n";
+        QMetaObject::invokeMethod(this, [this] { fallBackToQtClipboard(); }, Qt::QueuedConnection);
     }
 }
 

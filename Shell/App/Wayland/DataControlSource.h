@@ -1,7 +1,8 @@
 #pragma once
 // Copies made in any program, seen through the compositor's data-control protocol on a
 // connection of our own: no window of ours needs focus. Each copy is read on a thread of its
-// own, bounded in time and size, and one marked secret by its types is never read.
+// own, bounded in time and size, and one marked secret by its types is never read. Should the
+// compositor drop the connection, Qt's clipboard takes over.
 #include "ClipboardSource.h"
 #include "Wayland/WaylandConnection.h"
 
@@ -48,6 +49,7 @@ private:
     std::optional<std::string> read(void* offer, const std::string& type, std::size_t cap,
                                     std::chrono::steady_clock::time_point deadline);
     void deliver(const Copy& copy);
+    void fallBackToQtClipboard();
 
     Limits limits_;
     std::unique_ptr<WaylandConnection> connection_;
@@ -57,6 +59,7 @@ private:
     std::thread worker_;
     std::unique_ptr<QMimeData> current_;
     std::function<void()> changed_;
+    bool fellBack_ = false;
 };
 
 }  // namespace zent::shell
