@@ -66,7 +66,8 @@ void* WaylandConnection::bind(const Global& global, const wl_interface* interfac
 
 void WaylandConnection::dispatchOnce(int timeoutMs, int wakeFd) {
     while (wl_display_prepare_read(display_) != 0)
-        if (wl_display_dispatch_pending(display_) < 0) break;
+        if (wl_display_dispatch_pending(display_) < 0)
+            throw std::runtime_error(std::string("compositor connection failed: ") + std::strerror(wl_display_get_error(display_)));
     // A full socket (EAGAIN) is fine: poll below waits, and the rest goes out next round.
     if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
         wl_display_cancel_read(display_);
