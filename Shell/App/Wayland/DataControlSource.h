@@ -4,6 +4,7 @@
 // own, bounded in time and size, and one marked secret by its types is never read. Should the
 // compositor drop the connection, Qt's clipboard takes over.
 #include "ClipboardSource.h"
+#include "PasteboardBridge.h"
 #include "Wayland/WaylandConnection.h"
 
 #include <QObject>
@@ -21,10 +22,11 @@ class QMimeData;
 
 namespace zent::shell {
 
-// One offer gets this long and this many bytes, then it is dropped.
+// One offer gets this long and this many bytes (as much text as the history keeps), then it
+// is dropped.
 struct OfferLimits {
     std::chrono::milliseconds deadline{3000};
-    std::size_t maxBytes = std::size_t(64) << 20;
+    std::size_t maxBytes = PasteboardBridge::maxTextBytes;
 };
 
 class DataControlSource : public QObject, public ClipboardSource {
