@@ -1,5 +1,6 @@
 #include "PasteboardBridge.h"
 
+#include "ClipboardSource.h"
 #include "TerminalPaste.h"
 #include "X11SelectionOwner.h"
 #include "X11WindowClass.h"
@@ -85,6 +86,12 @@ bool PasteboardBridge::isSecret(const QMimeData& data) {
     return data.hasFormat(QStringLiteral("application/x-nspasteboard-concealed-type"));
 }
 
+void PasteboardBridge::useSource(ClipboardSource* source) {
+    disconnect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, nullptr);
+    source_ = source;
+    source_->onChanged([this] { changed(); });
+}
+
 std::filesystem::path PasteboardBridge::spool(const QByteArray& bytes, std::string_view extension) {
     return spool_.put(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), extension);
 }
@@ -131,7 +138,7 @@ bool PasteboardBridge::describeText(const QMimeData& data, JSONObject& params) {
 }
 
 std::optional<JSONValue> PasteboardBridge::describeClipboard() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QMimeData* data = source_ ? source_->mimeData() : QGuiApplication::clipboard()->mimeData();
     if (data == nullptr || isSecret(*data)) return std::nullopt;
     JSONObject params;
     if (data->hasUrls()) {
@@ -149,8 +156,9 @@ std::optional<JSONValue> PasteboardBridge::describeClipboard() {
         std::cerr << "zent-shell: pasteboard content not spooled: " << e.what() << "\n";
         return std::nullopt;
     }
-    // An owner that names no program leaves the source out rather than naming it "".
-    if (QString source = clipboardOwnerName(); !source.isEmpty()) params.set("source", source.toStdString());
+    // An owner that names no program leaves the source out rather than naming it "". Data
+    // control names no owner, and the X11 one would be stale.
+    if (QString source = source_ ? QString() : clipboardOwnerName(); !source.isEmpty()) params.set("source", source.toStdString());
     return JSONValue(std::move(params));
 }
 

@@ -19,6 +19,8 @@ class QMimeData;
 
 namespace zent::shell {
 
+class ClipboardSource;
+
 class PasteboardBridge : public QObject {
 public:
     using Wanted = std::function<bool()>;
@@ -40,6 +42,10 @@ public:
     static constexpr const char* tooLargeTitle = "复制的文字太大,未记入剪贴板历史";
 
     PasteboardBridge(std::filesystem::path spoolDir, Wanted wanted, Sink sink, QObject* parent = nullptr);
+
+    // Takes copies from source in place of QClipboard, which misses those made while no window
+    // of ours has focus on Wayland.
+    void useSource(ClipboardSource* source);
 
     // Where the one notice about a copy too large to keep goes.
     void onNotKept(Tell tell) { tell_ = std::move(tell); }
@@ -72,6 +78,7 @@ private:
     Sink sink_;
     Tell tell_;
     bool toldTooLarge_ = false;
+    ClipboardSource* source_ = nullptr;
     // Our own writes come back as changes; the backend already knows those.
     bool writing_ = false;
 };

@@ -3,6 +3,7 @@
 #include "HotkeySettingsPage.h"
 #include "PeripheralBatteries.h"
 #include "VisibleTexts.h"
+#include "Wayland/DesktopProbeStart.h"
 
 #include "ZentKit/Motion/ZentMotion.h"
 #include "ZentKit/Theme/ZentFocus.h"
@@ -119,6 +120,7 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
     pasteboard_->onNotKept([this](const QString& title, const QString& body) {
         notify("clipboard", title.toStdString(), body.toStdString());
     });
+    probe_ = startDesktopProbe(*pasteboard_, this);
     keepAwake_ = std::make_unique<KeepAwake>(inhibitor_, [](const std::string& line) { std::cerr << line << "\n"; });
     shellSettings_ = std::make_unique<ShellSettings>(paths_.shellSettingsFile());
     windowFrames_ = new WindowFrames(*shellSettings_, [this](const std::string& m, const std::string& n) {
@@ -502,7 +504,8 @@ void ShellApplication::writeState(const std::filesystem::path& file) {
                                           {"hostCalls", JSONValue(std::move(hostCalls))},
                                           {"keepAwake", keepAwake_->held()},
                                           {"hotkeys", hotkeyReport()},
-                                          {"actionsPressed", actionReport()}});
+                                          {"actionsPressed", actionReport()},
+                                          {"capabilities", probe_->report()}});
     atomicWrite(report.write({.pretty = true}), file);
 }
 

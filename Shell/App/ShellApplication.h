@@ -9,6 +9,7 @@
 #include "Notifier.h"
 #include "PanelWindow.h"
 #include "PasteTarget.h"
+#include "CapabilityProbe.h"
 #include "PasteboardBridge.h"
 #include "ShellScript.h"
 #include "ShellContextBackend.h"
@@ -135,6 +136,7 @@ private:
     TrayController* tray_ = nullptr;
     std::unique_ptr<Notifier> notifier_;
     PasteboardBridge* pasteboard_ = nullptr;
+    CapabilityProbe* probe_ = nullptr;
     QPointer<QWidget> toast_;
     LogindInhibitor inhibitor_;
     std::unique_ptr<KeepAwake> keepAwake_;

@@ -41,11 +41,7 @@ void ShellApplication::setUpHotkeys() {
 }
 
 QString ShellApplication::hotkeyDesktopNote() const {
-    if (hotkeys_ && hotkeys_->canGrab()) return {};
-    if (QGuiApplication::platformName().startsWith("wayland"))
-        return QStringLiteral("Wayland 桌面:全局快捷键需经桌面门户的 GlobalShortcuts 接口登记,本程序尚未支持;"
-                              "请从托盘菜单或面板上的按钮使用这些功能。");
-    return QStringLiteral("此桌面不支持全局快捷键;请从托盘菜单或面板上的按钮使用这些功能。");
+    return probe_->hotkeyNote(hotkeys_ && hotkeys_->canGrab());
 }
 
 void ShellApplication::saveHotkeys() {

@@ -1,0 +1,62 @@
+#pragma once
+// What this desktop lets the shell do, asked once at start: the session and Qt's platform, the
+// Wayland globals the compositor offers to a connection of ours, the desktop portal's interfaces
+// and their versions, and whether a tray watcher runs. Every "cannot" text and every choice of
+// mechanism comes from here, and --dump-state writes it. The D-Bus questions are asked without
+// waiting: the answers arrive after the first panel.
+#include "Wayland/WaylandConnection.h"
+
+#include "ZentProto/JSONValue.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zent::shell {
+
+class CapabilityProbe : public QObject {
+public:
+    struct Session {
+        QString type;         // XDG_SESSION_TYPE, empty when unset
+        QString qtPlatform;   // Qt's platform plug-in: "xcb", "wayland", "offscreen", ...
+        bool waylandDisplay = false;
+    };
+    // The portal interfaces whose versions are asked for.
+    static const std::vector<QString>& portalInterfaces();
+
+    // globals: what the compositor offered a connection of ours; none without a compositor.
+    CapabilityProbe(Session session, std::optional<std::vector<WaylandConnection::Global>> globals, QObject* parent = nullptr);
+    // Asks the bus for the portal's interfaces and the tray watcher; answers come later.
+    void askDesktop(QDBusConnection bus);
+    static Session currentSession();
+
+    // Qt draws on Wayland itself: no X11 grabs, captures or key presses work.
+    bool nativeWayland() const;
+    // Qt on X11 in a Wayland session: X11 works only among X11 windows.
+    bool xwayland() const;
+    bool offersGlobal(const std::string& interface) const;
+    // The data-control global the clipboard watch uses, or empty when Qt's clipboard is the source.
+    std::string clipboardWatch() const;
+    // The note on the hotkeys page when hotkeys cannot be grabbed; empty when they can.
+    QString hotkeyNote(bool canGrab) const;
+
+    JSONValue report() const;
+
+private:
+    void askPortal(QDBusConnection bus, const QString& interface);
+    void askTrayWatcher(QDBusConnection bus);
+
+    Session session_;
+    std::optional<std::vector<WaylandConnection::Global>> globals_;
+    // Interface to version; an interface the portal lacks, or that did not answer, is absent.
+    std::map<QString, unsigned> portals_;
+    int portalQuestionsOpen_ = 0;
+    std::optional<bool> trayWatcher_;
+};
+
+}  // namespace zent::shell

@@ -1,0 +1,19 @@
+#pragma once
+// Where the pasteboard bridge learns of copies when Qt's own clipboard cannot see them (a
+// Wayland window of ours without focus, say). Without one the bridge watches QClipboard.
+#include <functional>
+
+class QMimeData;
+
+namespace zent::shell {
+
+class ClipboardSource {
+public:
+    virtual ~ClipboardSource() = default;
+    // changed runs on the GUI thread after each copy that is to be looked at.
+    virtual void onChanged(std::function<void()> changed) = 0;
+    // The latest copy; null before the first.
+    virtual const QMimeData* mimeData() const = 0;
+};
+
+}  // namespace zent::shell
