@@ -222,7 +222,7 @@ void ShellApplication::buildPanel() {
     }
     auto* settingsButton = new QPushButton(QStringLiteral("设置"), panel_.get());
     connect(settingsButton, &QPushButton::clicked, this, [this] { showSettings(); });
-    static_cast<QVBoxLayout*>(panel_->layout())->addWidget(settingsButton, 0, Qt::AlignRight);
+    panel_->addFooter(settingsButton);
 }
 
 void ShellApplication::showSettings() {
@@ -491,7 +491,8 @@ void ShellApplication::writeState(const std::filesystem::path& file) {
                                           {"hostCalls", JSONValue(std::move(hostCalls))},
                                           {"keepAwake", keepAwake_->held()},
                                           {"hotkeys", hotkeyReport()},
-                                          {"actionsPressed", actionReport()}});
+                                          {"actionsPressed", actionReport()},
+                                          {"panel", panel_ ? panel_->report() : JSONValue()}});
     atomicWrite(report.write({.pretty = true}), file);
 }
 
