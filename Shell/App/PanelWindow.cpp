@@ -178,7 +178,10 @@ void PanelWindow::showRestart(const std::string& moduleID, bool shown) {
 }
 
 void PanelWindow::revealCard(const std::string& moduleID) {
-    if (QWidget* frame = card(moduleID)) scroll_->ensureWidgetVisible(frame, 0, 0);
+    // After the panel, just shown, has been laid out at its size.
+    QTimer::singleShot(0, this, [this, frame = QPointer<QWidget>(card(moduleID))] {
+        if (frame) scroll_->ensureWidgetVisible(frame, 0, 0);
+    });
 }
 
 namespace {

@@ -108,7 +108,10 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
                         [this](const std::string& m, const std::string& n, WindowOp op) { windowOp(m, n, op); },
                         [this](const std::string& m, const std::string& n, QSizeF s) { setWindowSize(m, n, s); },
                         [this](const QString& text) { showToast(text); }});
-    tray_ = new TrayController([this] { ZentFocus::makeKey(panel_.get()); }, this);
+    tray_ = new TrayController(TrayController::Actions{[this] { togglePanel(); }, [this] { raisePanel(); },
+                                                       [this](const std::string& module) { openModule(module); },
+                                                       [this](const std::string& module) { return moduleName(module); }},
+                               this);
     notifier_ = std::make_unique<Notifier>([this](const QString& title, const QString& body) { tray_->showMessage(title, body); });
     pasteboard_ = new PasteboardBridge(
         paths_.spoolDir(), [this] { return registry_->pasteboardWanted(); },
@@ -162,6 +165,8 @@ void ShellApplication::start() {
         snapshotTimer_.start(100);
     } else if (options_.showPanel) {
         panel_->show();
+    } else {
+        showPanelWithoutTray();
     }
     if (!options_.script.empty()) startScript();
 }

@@ -60,6 +60,9 @@ public:
     void start();
     // Brings the panel up (a second start of the shell asks for this).
     void raisePanel();
+    // The tray icons' clicks: the panel opened or closed, a module's card or window opened.
+    void togglePanel();
+    void openModule(const std::string& module);
     // Writes the state report and stops every module, once; the application quits after.
     void finish();
 
@@ -105,6 +108,10 @@ private:
     QWidget* withActionBar(const std::string& module, QWidget* card);
     void addWidgetViews();
     void setUpTrayMenu();
+    QString moduleName(const std::string& module) const;
+    // Started hidden on a desktop without a tray: the user is told how to reach the panel, or,
+    // with no notification service either, is shown it.
+    void showPanelWithoutTray();
     std::vector<TrayMenuModule> trayMenuModules() const;
     void addShellSettingsPages(QListWidget* list, QStackedWidget* pages);
     void saveHotkeys();
