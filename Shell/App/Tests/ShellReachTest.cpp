@@ -167,6 +167,7 @@ protected:
     }
     void TearDown() override {
         shell.reset();
+        trayHost.reset();
         probe.reset();
         windowManager.reset();
         display.reset();
@@ -221,7 +222,7 @@ protected:
     int scripts = 0;
     std::unique_ptr<PrivateBus> bus;
     std::unique_ptr<PrivateDisplay> display;
-    std::unique_ptr<BackendProcess> windowManager, probe, shell;
+    std::unique_ptr<BackendProcess> windowManager, probe, shell, trayHost;
 };
 
 TEST_F(ShellReachTest, ClipboardHotkeyOpensHistoryAndReturnPastesIntoTheWindowActiveBefore) {
@@ -500,6 +501,43 @@ TEST_F(ShellReachTest, OnALaptopScreenEveryControlTabReachesIsScrolledIntoView) 
         if (intOf(seen.get({"panel", "scroll"})) > 0) ++scrolledDown;
     }
     EXPECT_GT(scrolledDown, 0) << "no control below the edge was reached";
+}
+
+// A desktop whose tray starts after the shell. Started hidden with no tray and nobody to show a
+// notification, the shell shows its panel rather than nothing; the tray that comes then gets
+// the icon; a left click brings the panel forward, the next closes it, a right click shows the
+// menu and opens nothing.
+TEST_F(ShellReachTest, ATrayThatStartsLaterGetsTheIconWhoseLeftClickTogglesThePanelAndRightClickShowsTheMenu) {
+    startWindowManager();
+    startShell({"clipboard"}, {"--hidden"});
+    ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("Zent"); }, 10s)) << shell->stderrText();
+
+    trayHost = std::make_unique<BackendProcess>(
+        BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-tray-host-probe", {"900", "0", "#303030"}, {}}, [](const Frame&) {});
+    ASSERT_TRUE(trayHost->waitForStderr("docked ", 10s)) << trayHost->stderrText() << shell->stderrText();
+    ASSERT_TRUE(trayHost->waitForStderr("\n", 1s));
+    std::istringstream docked(trayHost->stderrText());
+    std::string word, window;
+    int x = 0, y = 0;
+    docked >> word >> window >> word >> x >> y;
+    // Each click a few pixels from the last, so that two in a row never make a double click.
+    int side = 6;
+    auto click = [&](const char* button) {
+        side = -side;
+        run({"xdotool", "mousemove", std::to_string(x + side), std::to_string(y), "click", button});
+    };
+
+    click("1");
+    EXPECT_TRUE(waitUntil([] { return activeName() == "Zent"; }, 5s)) << "active: " << activeName();
+    click("1");
+    EXPECT_TRUE(waitUntil([] { return !visibleWindowNamed("Zent"); }, 5s)) << "a click on the icon closes the panel in front";
+    click("3");
+    EXPECT_TRUE(waitUntil([] { return visibleWindowNamed("Zent 菜单"); }, 5s)) << shell->stderrText();
+    EXPECT_FALSE(visibleWindowNamed("Zent")) << "a right click opened the panel";
+    run({"xdotool", "key", "Escape"});
+    EXPECT_TRUE(waitUntil([] { return !visibleWindowNamed("Zent 菜单"); }, 5s));
+    click("1");
+    EXPECT_TRUE(waitUntil([] { return visibleWindowNamed("Zent"); }, 5s));
 }
 
 }  // namespace

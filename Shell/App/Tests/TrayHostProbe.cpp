@@ -5,6 +5,7 @@
 //   zent-tray-host-probe X Y COLOUR
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,13 +22,18 @@ int main(int argc, char** argv) {
     unsigned long background = BlackPixel(display, screen);
     if (XAllocNamedColor(display, DefaultColormap(display, screen), argv[3], &colour, &exact)) background = colour.pixel;
 
-    // Where it is asked to be, unframed and never given the focus, as a desktop's panel is.
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    attributes.background_pixel = background;
-    Window bar = XCreateWindow(display, root, x, y, 240, 32, 0, CopyFromParent, InputOutput, CopyFromParent,
-                               CWOverrideRedirect | CWBackPixel, &attributes);
+    Window bar = XCreateSimpleWindow(display, root, x, y, 240, 32, 0, 0, background);
     XStoreName(display, bar, "tray-probe");
+    // A dock, as a desktop's panel is: the window manager keeps it above windows, where it asks
+    // to be, unframed, and never gives it the focus.
+    Atom windowType = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    Atom dock = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(display, bar, windowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&dock), 1);
+    XSizeHints place{};
+    place.flags = USPosition | PPosition;
+    place.x = x;
+    place.y = y;
+    XSetWMNormalHints(display, bar, &place);
     long horizontal = 0;
     XChangeProperty(display, bar, XInternAtom(display, "_NET_SYSTEM_TRAY_ORIENTATION", False), XA_CARDINAL, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(&horizontal), 1);
