@@ -2,6 +2,7 @@
 
 #include "HotkeySettingsPage.h"
 #include "PeripheralBatteries.h"
+#include "ToastPlacement.h"
 #include "VisibleTexts.h"
 
 #include "ZentKit/Motion/ZentMotion.h"
@@ -316,6 +317,10 @@ void ShellApplication::showToast(const QString& text) {
     }
     static_cast<QLabel*>(toast_.data())->setText(text);
     toast_->adjustSize();
+    std::optional<QRect> near;
+    if (QRect icon = tray_->mainIcon()->geometry(); icon.isValid()) near = icon;
+    else if (panel_ && panel_->isVisible()) near = panel_->frameGeometry();
+    toast_->move(toastPosition(toast_->size(), freeAreaNear(near), near));
     toast_->show();
     QTimer::singleShot(2000, toast_, [toast = toast_] {
         if (toast) toast->hide();

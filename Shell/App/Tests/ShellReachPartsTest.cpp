@@ -7,12 +7,14 @@
 #include "PanelWindow.h"
 #include "ShellSettings.h"
 #include "SingleInstance.h"
+#include "ToastPlacement.h"
 #include "TrayController.h"
 #include "TrayMenu.h"
 #include "WindowFrames.h"
 
 #include "ZentBase/Base64.h"
 #include "ZentKit/Tests/TestApp.h"
+#include "ZentKit/Theme/ZentCloseButton.h"
 
 #include <QAction>
 #include <QKeySequenceEdit>
@@ -342,6 +344,20 @@ TEST(PanelWindow, NeverTallerThanTheScreenAndTabBringsEachControlIntoView) {
     EXPECT_GT(scroll->value(), 0) << "the last cards lay below the edge";
 }
 
+TEST(ToastPlacement, InTheCornerNearestTheTrayOrThePanelElseTopRight) {
+    const QRect free(0, 28, 1366, 740);  // below a top bar
+    const QSize toast(200, 40);
+    const std::pair<std::optional<QRect>, QPoint> cases[] = {
+        {std::nullopt, {1154, 40}},
+        {QRect(1300, 4, 22, 22), {1154, 40}},      // a tray at the top right
+        {QRect(1300, 744, 22, 22), {1154, 716}},   // at the bottom right
+        {QRect(20, 744, 22, 22), {12, 716}},       // at the bottom left
+        {QRect(0, 28, 400, 600), {12, 40}},        // the panel open on the left
+        {QRect(), {1154, 40}},                     // a tray that does not say where its icon is
+    };
+    for (const auto& [near, expected] : cases) EXPECT_EQ(toastPosition(toast, free, near), expected) << (near ? near->x() : -1);
+}
+
 class ShellFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -391,6 +407,20 @@ TEST_F(ShellFilesTest, FrameComesBackAndAClosedWindowReportsHidden) {
     forgetful.resize(620, 420);
     again.watch(&forgetful, "sysmon", "ports", false, true);
     EXPECT_EQ(forgetful.size(), QSize(620, 420));
+}
+
+TEST_F(ShellFilesTest, AModuleWindowClosesThroughItsTitleBarAloneNotAlsoThroughItsOwnButton) {
+    ShellSettings settings(dir / "shell.json");
+    WindowFrames frames(settings, {});
+    QWidget window;
+    window.setObjectName("mod-clipboard-history");
+    auto* close = new ZentCloseButton(QStringLiteral("关闭"), [] {}, &window);
+    auto* other = new QPushButton(QStringLiteral("清空"), &window);
+    frames.watch(&window, "clipboard", "history", false, true);
+    window.show();
+    EXPECT_FALSE(close->isVisible());
+    EXPECT_TRUE(other->isVisible());
+    EXPECT_FALSE(window.windowFlags() & Qt::FramelessWindowHint) << "the title bar stays";
 }
 
 TEST_F(ShellFilesTest, ASecondStartRaisesTheFirstAndOtherSettingsRunApart) {
