@@ -42,6 +42,8 @@ DesktopAppearance::DesktopAppearance(std::function<void()> changed, QObject* par
 DesktopAppearance::DesktopAppearance(QDBusConnection bus, std::function<void()> changed, QObject* parent)
     : QObject(parent), bus_(std::move(bus)), changed_(std::move(changed)) {
     if (!bus_.isConnected()) return;
+    // The slot below takes a QDBusVariant, which the bus can hand over only once the type is known.
+    qRegisterMetaType<QDBusVariant>();
     // Before the questions, so that a change between question and answer is not missed. No
     // sender named: naming one would ask the bus for its owner and wait for the answer.
     bus_.connect(QString(), portalPath, settingsInterface, "SettingChanged", this,
