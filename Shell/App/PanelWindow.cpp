@@ -306,7 +306,7 @@ QSize PanelWindow::sizeHint() const {
 }
 
 void PanelWindow::fit() {
-    fitPending_ = false;
+    fittedContentHeight_ = content_->sizeHint().height();
     QRect free = freeArea();
     setMaximumHeight(std::max(200, free.height() - frameExtra().height()));
     QSize size = sizeHint();
@@ -350,9 +350,14 @@ bool PanelWindow::frameGuessed() const {
 
 bool PanelWindow::eventFilter(QObject* watched, QEvent* event) {
     // Cards grow as their data arrives: the panel grows with them, up to the free area.
+    // A size the user gave the panel stays while the cards only change their texts; a card
+    // that grows or shrinks makes the panel fit again.
     if (watched == content_ && event->type() == QEvent::LayoutRequest && isVisible() && !fitPending_) {
         fitPending_ = true;
-        QTimer::singleShot(0, this, [this] { fit(); });
+        QTimer::singleShot(0, this, [this] {
+            fitPending_ = false;
+            if (content_->sizeHint().height() != fittedContentHeight_) fit();
+        });
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -87,6 +87,7 @@ private:
     std::vector<QWidget*> order_;
     QPointer<QWidget> lastFocus_;
     bool fitPending_ = false;
+    int fittedContentHeight_ = -1;
     bool refitOnMove_ = false;
     bool screenWatched_ = false;
     std::map<std::string, QWidget*> widgets_;

@@ -342,6 +342,15 @@ TEST(PanelWindow, NeverTallerThanTheScreenAndTabBringsEachControlIntoView) {
         EXPECT_TRUE(viewport->rect().contains(shown)) << button->text().toStdString();
     }
     EXPECT_GT(scroll->value(), 0) << "the last cards lay below the edge";
+
+    // The user's own height stays while a card only changes a text; a card that grows refits.
+    panel.resize(panel.width(), 300);
+    buttons.front()->setText(QStringLiteral("一个更长的按钮文字"));
+    zent::test::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(panel.height(), 300);
+    buttons.front()->parentWidget()->setMinimumHeight(420);
+    EXPECT_TRUE(zent::test::waitUntil([&] { return panel.height() > 300; }, 2000));
+    EXPECT_LE(panel.height(), free.height());
 }
 
 TEST(ToastPlacement, InTheCornerNearestTheTrayOrThePanelElseTopRight) {
