@@ -190,6 +190,10 @@ JSONValue rectJSON(const QRect& rect) {
     return JSONValue::object({{"x", rect.x()}, {"y", rect.y()}, {"w", rect.width()}, {"h", rect.height()}});
 }
 
+std::string focusName(const QWidget* widget) {
+    return widget->objectName().isEmpty() ? widget->metaObject()->className() : widget->objectName().toStdString();
+}
+
 }  // namespace
 
 JSONValue PanelWindow::report() const {
@@ -222,10 +226,7 @@ JSONValue PanelWindow::report() const {
                               {"scroll", scroll_->verticalScrollBar()->value()},
                               {"scrollEnd", scroll_->verticalScrollBar()->maximum()},
                               {"cardsInView", JSONValue(std::move(cards))},
-                              {"focus", focus ? JSONValue(focus->objectName().isEmpty()
-                                                                                    ? std::string(focus->metaObject()->className())
-                                                                                    : focus->objectName().toStdString())
-                                                                     : JSONValue()},
+                              {"focus", focus ? JSONValue(focusName(focus)) : JSONValue()},
                               {"focusInView", focus && (!focusInCards || wholeInView(focus))},
                               {"footer", JSONValue(std::move(footer))}});
 }
