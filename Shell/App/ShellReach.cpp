@@ -174,9 +174,9 @@ void ShellApplication::setUpTrayMenu() {
         [this] { raisePanel(); },
         [this](const std::string& module, const std::string& action) { pressHotkey(module, action); },
         [this](const std::string& module, const std::string& window) { windowOp(module, window, WindowOp::show); },
+        [this](const std::string& module, const std::string& action) { pressCardAction(module, action); },
         [this] { showSettings(); },
-        [] { QApplication::quit(); },
-        [this](const std::string& module, const std::string& action) { pressCardAction(module, action); }});
+        [] { QApplication::quit(); }});
     tray_->setMenu(trayMenu_.get());
 }
 

@@ -30,9 +30,9 @@ public:
         std::function<void()> openPanel;
         std::function<void(const std::string& module, const std::string& action)> hotkey;
         std::function<void(const std::string& module, const std::string& window)> window;
+        std::function<void(const std::string& module, const std::string& action)> cardAction;
         std::function<void()> settings;
         std::function<void()> quit;
-        std::function<void(const std::string& module, const std::string& action)> cardAction;
     };
 
     // Its window title names it for window lists and tests; a menu shows none.

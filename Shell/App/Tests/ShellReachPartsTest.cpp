@@ -202,8 +202,8 @@ TEST(TrayMenu, ListsHotkeyActionsCardButtonsAndWindowsAndRunsThem) {
                    [&] { ran.push_back("panel"); },
                    [&](const std::string& m, const std::string& a) { ran.push_back("hotkey " + m + "/" + a); },
                    [&](const std::string& m, const std::string& w) { ran.push_back("window " + m + "/" + w); },
-                   [&] { ran.push_back("settings"); }, [&] { ran.push_back("quit"); },
-                   [&](const std::string& m, const std::string& a) { ran.push_back("card " + m + "/" + a); }});
+                   [&](const std::string& m, const std::string& a) { ran.push_back("card " + m + "/" + a); },
+                   [&] { ran.push_back("settings"); }, [&] { ran.push_back("quit"); }});
     QStringList texts;
     for (QAction* action : menu.actions()) {
         if (action->isSeparator() && action->text().isEmpty()) continue;
