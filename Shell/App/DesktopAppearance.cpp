@@ -1,8 +1,8 @@
 #include "DesktopAppearance.h"
 
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 namespace zent::shell {
 namespace {
@@ -11,6 +11,8 @@ const char* portalService = "org.freedesktop.portal.Desktop";
 const char* portalPath = "/org/freedesktop/portal/desktop";
 const char* settingsInterface = "org.freedesktop.portal.Settings";
 const char* appearanceGroup = "org.freedesktop.appearance";
+// Long enough for a portal that is being started; nobody waits for it.
+const int answerTimeoutMs = 25000;
 
 // The portal wraps the value once more in Read (version 1) than in ReadOne.
 std::optional<unsigned> unsignedIn(QVariant value) {
@@ -35,33 +37,51 @@ std::optional<bool> DesktopAppearance::reduceFrom(unsigned reducedMotion) {
 }
 
 DesktopAppearance::DesktopAppearance(std::function<void()> changed, QObject* parent)
-    : QObject(parent), changed_(std::move(changed)) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
-    if (auto scheme = readSetting("color-scheme")) wishes_.dark = darkFrom(*scheme);
-    if (auto motion = readSetting("reduced-motion")) wishes_.reduceMotion = reduceFrom(*motion);
-    bus.connect(portalService, portalPath, settingsInterface, "SettingChanged", this,
-                SLOT(settingChanged(QString, QString, QDBusVariant)));
+    : DesktopAppearance(QDBusConnection::sessionBus(), std::move(changed), parent) {}
+
+DesktopAppearance::DesktopAppearance(QDBusConnection bus, std::function<void()> changed, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), changed_(std::move(changed)) {
+    if (!bus_.isConnected()) return;
+    // The slot below takes a QDBusVariant, which the bus can hand over only once the type is known.
+    qRegisterMetaType<QDBusVariant>();
+    // Before the questions, so that a change between question and answer is not missed. No
+    // sender named: naming one would ask the bus for its owner and wait for the answer.
+    bus_.connect(QString(), portalPath, settingsInterface, "SettingChanged", this,
+                 SLOT(settingChanged(QString, QString, QDBusVariant)));
+    ask(QStringLiteral("color-scheme"), "ReadOne");
+    ask(QStringLiteral("reduced-motion"), "ReadOne");
 }
 
-std::optional<unsigned> DesktopAppearance::readSetting(const QString& key) const {
-    QDBusInterface portal(portalService, portalPath, settingsInterface, QDBusConnection::sessionBus());
-    if (!portal.isValid()) return std::nullopt;
-    portal.setTimeout(1000);
-    QDBusMessage reply = portal.call("ReadOne", appearanceGroup, key);
-    if (reply.type() != QDBusMessage::ReplyMessage) reply = portal.call("Read", appearanceGroup, key);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-    return unsignedIn(reply.arguments().first());
+void DesktopAppearance::ask(const QString& key, const char* method) {
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, method);
+    call << QString::fromLatin1(appearanceGroup) << key;
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, answerTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, key, method] {
+        watcher->deleteLater();
+        QDBusMessage reply = watcher->reply();
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            take(key, reply.arguments().first());
+            return;
+        }
+        // Only a portal that lacks the method is asked the old way; one that is absent or
+        // timed out is not asked twice.
+        if (qstrcmp(method, "ReadOne") == 0 && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
+            ask(key, "Read");
+    });
+}
+
+void DesktopAppearance::take(const QString& key, const QVariant& value) {
+    auto number = unsignedIn(value);
+    if (!number) return;
+    Wishes before = wishes_;
+    if (key == QLatin1String("color-scheme")) wishes_.dark = darkFrom(*number);
+    else if (key == QLatin1String("reduced-motion")) wishes_.reduceMotion = reduceFrom(*number);
+    else return;
+    if ((before.dark != wishes_.dark || before.reduceMotion != wishes_.reduceMotion) && changed_) changed_();
 }
 
 void DesktopAppearance::settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-    if (group != appearanceGroup) return;
-    auto number = unsignedIn(value.variant());
-    if (!number) return;
-    if (key == "color-scheme") wishes_.dark = darkFrom(*number);
-    else if (key == "reduced-motion") wishes_.reduceMotion = reduceFrom(*number);
-    else return;
-    if (changed_) changed_();
+    if (group == QLatin1String(appearanceGroup)) take(key, value.variant());
 }
 
 }  // namespace zent::shell

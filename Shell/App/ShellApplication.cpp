@@ -2,6 +2,7 @@
 
 #include "HotkeySettingsPage.h"
 #include "PeripheralBatteries.h"
+#include "ToastPlacement.h"
 #include "VisibleTexts.h"
 #include "Wayland/DesktopProbeStart.h"
 
@@ -109,7 +110,10 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
                         [this](const std::string& m, const std::string& n, WindowOp op) { windowOp(m, n, op); },
                         [this](const std::string& m, const std::string& n, QSizeF s) { setWindowSize(m, n, s); },
                         [this](const QString& text) { showToast(text); }});
-    tray_ = new TrayController([this] { ZentFocus::makeKey(panel_.get()); }, this);
+    tray_ = new TrayController(TrayController::Actions{[this] { togglePanel(); }, [this] { raisePanel(); },
+                                                       [this](const std::string& module) { openModule(module); },
+                                                       [this](const std::string& module) { return moduleName(module); }},
+                               this);
     notifier_ = std::make_unique<Notifier>([this](const QString& title, const QString& body) { tray_->showMessage(title, body); });
     pasteboard_ = new PasteboardBridge(
         paths_.spoolDir(), [this] { return registry_->pasteboardWanted(); },
@@ -171,6 +175,8 @@ void ShellApplication::start() {
         snapshotTimer_.start(100);
     } else if (options_.showPanel) {
         panel_->show();
+    } else {
+        showPanelWithoutTray();
     }
     if (!options_.script.empty()) startScript();
 }
@@ -231,7 +237,7 @@ void ShellApplication::buildPanel() {
     }
     auto* settingsButton = new QPushButton(QStringLiteral("设置"), panel_.get());
     connect(settingsButton, &QPushButton::clicked, this, [this] { showSettings(); });
-    static_cast<QVBoxLayout*>(panel_->layout())->addWidget(settingsButton, 0, Qt::AlignRight);
+    panel_->addFooter(settingsButton);
 }
 
 void ShellApplication::showSettings() {
@@ -320,6 +326,10 @@ void ShellApplication::showToast(const QString& text) {
     }
     static_cast<QLabel*>(toast_.data())->setText(text);
     toast_->adjustSize();
+    std::optional<QRect> near;
+    if (QRect icon = tray_->mainIcon()->geometry(); icon.isValid()) near = icon;
+    else if (panel_ && panel_->isVisible()) near = panel_->frameGeometry();
+    toast_->move(toastPosition(toast_->size(), freeAreaNear(near), near));
     toast_->show();
     QTimer::singleShot(2000, toast_, [toast = toast_] {
         if (toast) toast->hide();
@@ -505,7 +515,8 @@ void ShellApplication::writeState(const std::filesystem::path& file) {
                                           {"keepAwake", keepAwake_->held()},
                                           {"hotkeys", hotkeyReport()},
                                           {"actionsPressed", actionReport()},
-                                          {"capabilities", probe_->report()}});
+                                          {"capabilities", probe_->report()},
+                                          {"panel", panel_ ? panel_->report() : JSONValue()}});
     atomicWrite(report.write({.pretty = true}), file);
 }
 

@@ -64,6 +64,9 @@ public:
     // A module's hotkey action, run as if its key were pressed (`zent-shell --action`); why
     // not when there is no such action. After start().
     std::optional<std::string> runAction(const std::string& module, const std::string& action);
+    // The tray icons' clicks: the panel opened or closed, a module's card or window opened.
+    void togglePanel();
+    void openModule(const std::string& module);
     // Writes the state report and stops every module, once; the application quits after.
     void finish();
     // Stops every backend, from any thread: all that can be saved when the window thread is stuck.
@@ -112,6 +115,10 @@ private:
     QWidget* withActionBar(const std::string& module, QWidget* card);
     void addWidgetViews();
     void setUpTrayMenu();
+    QString moduleName(const std::string& module) const;
+    // Started hidden on a desktop without a tray: the user is told how to reach the panel, or,
+    // with no notification service either, is shown it.
+    void showPanelWithoutTray();
     std::vector<TrayMenuModule> trayMenuModules() const;
     void addShellSettingsPages(QListWidget* list, QStackedWidget* pages);
     void saveHotkeys();

@@ -150,7 +150,7 @@ std::vector<TrayMenuModule> ShellApplication::trayMenuModules() const {
     std::vector<TrayMenuModule> modules;
     for (const std::string& id : registry_->moduleIDs()) {
         const ModuleManifest& manifest = registry_->entry(id)->manifest;
-        TrayMenuModule module{id, QString::fromStdString(manifest.name), {}, {}};
+        TrayMenuModule module{id, QString::fromStdString(manifest.name), {}, {}, {}};
         for (const auto& hotkey : manifest.hotkeys) {
             auto index = hotkeys_->find(id, hotkey.action);
             module.hotkeys.push_back({hotkey.action, QString::fromStdString(hotkey.label),
@@ -158,6 +158,15 @@ std::vector<TrayMenuModule> ShellApplication::trayMenuModules() const {
         }
         for (const auto& window : manifest.windows)
             module.windows.push_back({window.name, QString::fromStdString(window.title.value_or(window.name)), QString()});
+        if (manifest.panel && manifest.panel->card) {
+            JSONValue own = registry_->settings().moduleSettings(id);
+            for (const auto& action : manifest.panel->card->actions) {
+                // A button that opens a window is in the menu already, as that window's item.
+                if (action.handler.rfind("window:", 0) == 0) continue;
+                if (CardActionBar::shown({action.id, action.symbol, action.label, action.showWhen, {}}, own))
+                    module.cardActions.push_back({action.id, QString::fromStdString(action.label), QString()});
+            }
+        }
         modules.push_back(std::move(module));
     }
     return modules;
@@ -169,6 +178,7 @@ void ShellApplication::setUpTrayMenu() {
         [this] { raisePanel(); },
         [this](const std::string& module, const std::string& action) { pressHotkey(module, action); },
         [this](const std::string& module, const std::string& window) { windowOp(module, window, WindowOp::show); },
+        [this](const std::string& module, const std::string& action) { pressCardAction(module, action); },
         [this] { showSettings(); },
         [] { quitShell(); }});
     tray_->setMenu(trayMenu_.get());
@@ -176,6 +186,44 @@ void ShellApplication::setUpTrayMenu() {
 
 void ShellApplication::raisePanel() {
     if (panel_) ZentFocus::makeKey(panel_.get());
+}
+
+void ShellApplication::togglePanel() {
+    // Open and in front: the click closes it; open behind other windows: it comes forward.
+    if (panel_ && panel_->isVisible() && panel_->isActiveWindow()) panel_->hide();
+    else raisePanel();
+}
+
+void ShellApplication::openModule(const std::string& module) {
+    const ModuleEntry* entry = registry_->entry(module);
+    if (panel_ && panel_->hasCard(module)) {
+        raisePanel();
+        panel_->revealCard(module);
+    } else if (entry && !entry->manifest.windows.empty()) {
+        windowOp(module, entry->manifest.windows.front().name, WindowOp::show);
+    } else {
+        raisePanel();
+    }
+}
+
+QString ShellApplication::moduleName(const std::string& module) const {
+    const ModuleEntry* entry = registry_->entry(module);
+    return QString::fromStdString(entry ? entry->manifest.name : module);
+}
+
+void ShellApplication::showPanelWithoutTray() {
+    // A tray host starting with the session may come a moment after us.
+    tray_->whenNoTray(std::chrono::seconds(2), [this] {
+        std::cerr << "zent-shell: no system tray; the panel opens when zent-shell is started again\n";
+        notifier_->notify(QStringLiteral("Zent 正在后台运行"),
+                          QStringLiteral("桌面上没有系统托盘:再次运行 zent-shell 即可打开面板。"), [this](bool byTheService) {
+                              if (byTheService || !panel_ || panel_->isVisible()) return;
+                              // Not in front of what the user is doing: the panel only appears.
+                              panel_->setAttribute(Qt::WA_ShowWithoutActivating, true);
+                              panel_->show();
+                              panel_->setAttribute(Qt::WA_ShowWithoutActivating, false);
+                          });
+    });
 }
 
 void ShellApplication::addShellSettingsPages(QListWidget* list, QStackedWidget* pages) {

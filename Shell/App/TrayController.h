@@ -1,36 +1,64 @@
 #pragma once
-// The shell's tray: its own icon that opens the panel, and one item per module that pushes
-// a text or a picture.
+// The shell's tray: its own icon (left click opens or closes the panel, right click shows the
+// menu) and one item per module that pushes a text or a picture (a click opens the module).
+// A tray that starts after the shell still gets every icon: they are shown whether or not a
+// tray is there, and Qt docks shown icons in a tray that announces itself later.
 #include "ZentProto/JSONValue.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QSystemTrayIcon>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
 
+class QImage;
 class QMenu;
-class QSystemTrayIcon;
 
 namespace zent::shell {
 
 class TrayController : public QObject {
 public:
-    TrayController(std::function<void()> openPanel, QObject* parent = nullptr);
+    struct Actions {
+        std::function<void()> togglePanel;
+        std::function<void()> openPanel;
+        std::function<void(const std::string& moduleID)> openModule;
+        std::function<QString(const std::string& moduleID)> moduleName;
+    };
+
+    explicit TrayController(Actions actions, QObject* parent = nullptr);
     // host.tray.push params: {mode, text} or {mode, icon: {rgba, w, h, key, template}}.
     void push(const std::string& moduleID, const JSONValue& params);
     // The last text each module pushed ("" for a picture), for the state report.
     const std::map<std::string, QString>& texts() const { return texts_; }
     void showMessage(const QString& title, const QString& body);
-    // The menu of the shell's own icon (right click); the tray does not own it.
+    // The menu of every icon of ours (right click); the tray does not own it.
     void setMenu(QMenu* menu);
+    // Once, after the grace time: called when no tray showed up by then.
+    void whenNoTray(std::chrono::milliseconds grace, std::function<void()> noTray);
+
+    QSystemTrayIcon* mainIcon() const { return main_; }
+    QSystemTrayIcon* moduleIcon(const std::string& moduleID) const {
+        auto it = items_.find(moduleID);
+        return it == items_.end() ? nullptr : it->second;
+    }
+
+    // A picture that reads on light and dark bars alike: the shape (its alpha) in white
+    // inside a dark rim.
+    static QImage readableOnAnyBar(const QImage& shape);
 
 private:
     QSystemTrayIcon* item(const std::string& moduleID);
+    void activated(const std::string& moduleID, QSystemTrayIcon::ActivationReason reason);
+
+    Actions actions_;
     QSystemTrayIcon* main_;
     std::map<std::string, QSystemTrayIcon*> items_;
     std::map<std::string, QString> texts_;
+    QPointer<QMenu> menu_;
 };
 
 }  // namespace zent::shell

@@ -1,5 +1,8 @@
 #include "WindowFrames.h"
 
+#include "ZentKit/Theme/ZentCloseButton.h"
+
+#include <QAbstractButton>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -47,6 +50,10 @@ void WindowFrames::watch(QWidget* window, const std::string& module, const std::
             if (resizable && w && h && *w > 40 && *h > 40) window->resize(*w, *h);
         }
     }
+    // One way to close a module window: the window manager's title bar, which every window of
+    // the shell has. A close button of the content's own would be a second one just below it.
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (dynamic_cast<ZentCloseButton*>(button)) button->hide();
     window->installEventFilter(this);
     windows_[window] = watched;
     connect(window, &QObject::destroyed, this, [this, window] { windows_.erase(window); });

@@ -1,6 +1,7 @@
 #pragma once
 // The module windows' manners: each remembers where it was (and its size, when the user can
-// resize it) under its window id, and a close by the window manager counts as a hide.
+// resize it) under its window id, is closed through the window manager's title bar alone, and
+// such a close counts as a hide.
 #include "ShellSettings.h"
 
 #include <QObject>
@@ -21,7 +22,8 @@ public:
 
     WindowFrames(ShellSettings& settings, Closed closed, QObject* parent = nullptr);
 
-    // Puts the window where it was last time (when remember) and watches it from now on.
+    // Puts the window where it was last time (when remember), hides its content's own close
+    // buttons, and watches it from now on.
     void watch(QWidget* window, const std::string& module, const std::string& name, bool remember, bool resizable);
     // Writes the frames of the windows shown now (at quit).
     void saveAll();

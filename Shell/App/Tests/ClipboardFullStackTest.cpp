@@ -2,6 +2,7 @@
 // private X server, xclip as the other application, a --script driving the history window, and
 // the state reports (--dump-state and the script's dumps) as the witness of what was on screen.
 // Snapshots of the dark card, history window and settings page land in the build's snapshots/.
+#include "PrivateBus.h"
 #include "WaitUntil.h"
 
 #include "ShellCore/BackendProcess.h"
@@ -91,9 +92,13 @@ protected:
                 args,
                 {{"XDG_DATA_HOME", (root / "data").string()},
                  {"XDG_CONFIG_HOME", (root / "config").string()},
-                 {"QT_QPA_PLATFORM", "xcb"}}};
+                 {"QT_QPA_PLATFORM", "xcb"},
+                 // A bus of the test's own: nothing of the machine is started for the shell.
+                 {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                 {"DBUS_SYSTEM_BUS_ADDRESS", bus.address()}}};
     }
 
+    PrivateBus bus;
     fs::path root;
     fs::path snapshots;
 };

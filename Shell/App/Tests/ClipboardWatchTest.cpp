@@ -1,6 +1,7 @@
 // Copies made by other X clients reach the clipboard history through the shell's watcher, and
 // copies marked secret never do: zent-shell with the clipboard module only (no bundle), xclip
 // and a small Qt program as the other clients, and the backend's own database as the witness.
+#include "PrivateBus.h"
 #include "RecordedSource.h"
 #include "WaitUntil.h"
 
@@ -43,7 +44,10 @@ protected:
                                      "--dump-state", state().string()},
                                     {{"XDG_DATA_HOME", (root / "data").string()},
                                      {"XDG_CONFIG_HOME", (root / "config").string()},
-                                     {"QT_QPA_PLATFORM", "xcb"}}},
+                                     {"QT_QPA_PLATFORM", "xcb"},
+                                     // A bus of the test's own: nothing of the machine is started for the shell.
+                                     {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                                     {"DBUS_SYSTEM_BUS_ADDRESS", bus.address()}}},
             [](const Frame&) {});
         // The backend creates its database when it comes up; changes before that would be missed.
         ASSERT_TRUE(waitUntil([&] { return fs::exists(database()); }, 15s)) << shell->stderrText();
@@ -66,6 +70,7 @@ protected:
         return JSONValue::parse(readFile(state()));
     }
 
+    PrivateBus bus;
     fs::path root;
     std::unique_ptr<BackendProcess> shell;
 };

@@ -5,11 +5,16 @@
 #include "HotkeyChord.h"
 #include "HotkeyCommand.h"
 #include "HotkeySettingsPage.h"
+#include "PanelWindow.h"
 #include "ShellSettings.h"
+#include "ToastPlacement.h"
+#include "TrayController.h"
 #include "TrayMenu.h"
 #include "WindowFrames.h"
 
+#include "ZentBase/Base64.h"
 #include "ZentKit/Tests/TestApp.h"
+#include "ZentKit/Theme/ZentCloseButton.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +23,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -290,17 +299,19 @@ TEST(CardActionBar, ShowWhenFollowsTheModuleSetting) {
     EXPECT_EQ(pressed, std::vector<std::string>{"refresh"});
 }
 
-TEST(TrayMenu, ListsHotkeyActionsWithKeysAndWindowsAndRunsThem) {
+TEST(TrayMenu, ListsHotkeyActionsCardButtonsAndWindowsAndRunsThem) {
     zent::test::app();
     std::vector<std::string> ran;
     TrayMenu menu({[] {
                        return std::vector<TrayMenuModule>{
-                           {"clipboard", "剪贴板", {{"toggleHistory", "剪贴板历史", "Ctrl+Shift+V"}}, {{"history", "剪贴板历史", ""}}},
-                           {"battery", "电池", {}, {}}};
+                           {"clipboard", "剪贴板", {{"toggleHistory", "剪贴板历史", "Ctrl+Shift+V"}}, {{"history", "剪贴板历史", ""}}, {}},
+                           {"calendar", "日历", {}, {}, {{"fortune", "抽签", ""}}},
+                           {"battery", "电池", {}, {}, {}}};
                    },
                    [&] { ran.push_back("panel"); },
                    [&](const std::string& m, const std::string& a) { ran.push_back("hotkey " + m + "/" + a); },
                    [&](const std::string& m, const std::string& w) { ran.push_back("window " + m + "/" + w); },
+                   [&](const std::string& m, const std::string& a) { ran.push_back("card " + m + "/" + a); },
                    [&] { ran.push_back("settings"); }, [&] { ran.push_back("quit"); }});
     QStringList texts;
     for (QAction* action : menu.actions()) {
@@ -308,8 +319,161 @@ TEST(TrayMenu, ListsHotkeyActionsWithKeysAndWindowsAndRunsThem) {
         texts << action->text();
         if (!action->isSeparator()) action->trigger();
     }
-    EXPECT_EQ(texts, (QStringList{"打开面板", "剪贴板", "剪贴板历史\tCtrl+Shift+V", "打开「剪贴板历史」", "设置", "退出"}));
-    EXPECT_EQ(ran, (std::vector<std::string>{"panel", "hotkey clipboard/toggleHistory", "window clipboard/history", "settings", "quit"}));
+    EXPECT_EQ(texts, (QStringList{"打开面板", "剪贴板", "剪贴板历史\tCtrl+Shift+V", "打开「剪贴板历史」", "日历", "抽签", "设置", "退出"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"panel", "hotkey clipboard/toggleHistory", "window clipboard/history", "card calendar/fortune",
+                                             "settings", "quit"}));
+}
+
+// Light and dark pixels of a picture: a shape that reads on both bars has plenty of each.
+std::pair<int, int> lightAndDark(const QImage& picture) {
+    int light = 0, dark = 0;
+    QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            QColor colour = QColor::fromRgba(image.pixel(x, y));
+            if (colour.alpha() < 200) continue;
+            if (colour.lightness() > 200) ++light;
+            if (colour.lightness() < 60) ++dark;
+        }
+    return {light, dark};
+}
+
+QImage pictureOf(const QSystemTrayIcon* icon) {
+    return icon->icon().pixmap(QSize(64, 64)).toImage();
+}
+
+TEST(TrayController, TheShellsIconOpensAndClosesThePanelOnALeftClickAndOpensNothingOnARightClick) {
+    zent::test::app();
+    std::vector<std::string> ran;
+    TrayController tray({[&] { ran.push_back("toggle"); }, [&] { ran.push_back("open"); },
+                         [&](const std::string& m) { ran.push_back("module " + m); }, [](const std::string& m) {
+                             return m == "sysmon" ? QStringLiteral("系统监控") : QString::fromStdString(m);
+                         }});
+    const std::pair<QSystemTrayIcon::ActivationReason, std::vector<std::string>> cases[] = {
+        {QSystemTrayIcon::Trigger, {"toggle"}},
+        {QSystemTrayIcon::Context, {}},
+        {QSystemTrayIcon::MiddleClick, {}},
+        // The first click of a double click toggled already: the pair leaves the panel open.
+        {QSystemTrayIcon::DoubleClick, {"open"}},
+    };
+    for (const auto& [reason, expected] : cases) {
+        ran.clear();
+        emit tray.mainIcon()->activated(reason);
+        EXPECT_EQ(ran, expected) << reason;
+    }
+    auto [light, dark] = lightAndDark(pictureOf(tray.mainIcon()));
+    EXPECT_GT(light, 40) << "the shell's icon must show on a dark bar";
+    EXPECT_GT(dark, 40) << "the shell's icon must show on a light bar";
+}
+
+TEST(TrayController, AModulesIconIsNamedLikeTheModuleOpensItAndReadsOnAnyBar) {
+    zent::test::app();
+    std::vector<std::string> ran;
+    TrayController tray({[&] { ran.push_back("toggle"); }, [&] { ran.push_back("open"); },
+                         [&](const std::string& m) { ran.push_back("module " + m); }, [](const std::string& m) {
+                             return m == "sysmon" ? QStringLiteral("系统监控") : QStringLiteral("日历");
+                         }});
+    tray.push("sysmon", JSONValue::parse(R"({"mode":"cpu","text":"CPU 12%"})"));
+    QSystemTrayIcon* text = tray.moduleIcon("sysmon");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->toolTip(), "系统监控:CPU 12%");
+    auto [light, dark] = lightAndDark(pictureOf(text));
+    EXPECT_GT(light, 40);
+    EXPECT_GT(dark, 40);
+
+    // A template picture: a black shape on nothing, which a dark bar would swallow.
+    QImage shape(16, 16, QImage::Format_RGBA8888);
+    shape.fill(Qt::transparent);
+    for (int y = 4; y < 12; ++y)
+        for (int x = 4; x < 12; ++x) shape.setPixelColor(x, y, Qt::black);
+    std::string rgba(reinterpret_cast<const char*>(shape.constBits()), 16 * 16 * 4);
+    tray.push("calendar", JSONValue::object({{"mode", "calendar"},
+                                             {"icon", JSONValue::object({{"rgba", base64Encode(rgba)}, {"w", 16}, {"h", 16},
+                                                                         {"template", true}})}}));
+    QSystemTrayIcon* picture = tray.moduleIcon("calendar");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->toolTip(), "日历");
+    EXPECT_GT(lightAndDark(pictureOf(picture)).first, 40) << "the template shape shows on a dark bar";
+
+    emit text->activated(QSystemTrayIcon::Trigger);
+    emit picture->activated(QSystemTrayIcon::Context);
+    EXPECT_EQ(ran, std::vector<std::string>{"module sysmon"});
+}
+
+TEST(PanelWindow, CardsSplitIntoColumnsWhoseTallestIsAsShortAsItCanBe) {
+    struct Case {
+        std::vector<int> heights;
+        int columns;
+        std::vector<int> sizes;
+    };
+    const Case cases[] = {
+        {{100, 100, 100, 100}, 2, {2, 2}},
+        {{400, 100, 100, 100, 100}, 2, {1, 4}},
+        {{100, 100, 100, 400}, 2, {3, 1}},
+        {{100, 200, 300}, 1, {3}},
+        {{300}, 2, {1}},
+        {{}, 2, {0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PanelWindow::splitIntoColumns(c.heights, c.columns, 10), c.sizes) << c.heights.size();
+}
+
+TEST(PanelWindow, NeverTallerThanTheScreenAndTabBringsEachControlIntoView) {
+    zent::test::app();
+    PanelWindow panel;
+    std::vector<QPushButton*> buttons;
+    for (int i = 0; i < 8; ++i) {
+        auto* card = new QWidget;
+        card->setMinimumHeight(260);
+        auto* column = new QVBoxLayout(card);
+        column->addStretch(1);
+        buttons.push_back(new QPushButton(QStringLiteral("按钮 %1").arg(i)));
+        column->addWidget(buttons.back());
+        panel.addCard("m" + std::to_string(i), QStringLiteral("模块 %1").arg(i), "gearshape", card);
+    }
+    panel.addFooter(new QPushButton(QStringLiteral("设置")));
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    QRect free = panel.screen()->availableGeometry();
+    EXPECT_LE(panel.height(), free.height());
+    QScrollBar* scroll = panel.cardArea()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0) << "eight tall cards cannot all fit";
+    // Forward through every card's button: each one, once focused, lies inside the viewport.
+    buttons.front()->setFocus();
+    QWidget* viewport = panel.cardArea()->viewport();
+    for (QPushButton* button : buttons) {
+        for (int presses = 0; QApplication::focusWidget() != button; ++presses) {
+            ASSERT_TRUE(QApplication::focusWidget());
+            ASSERT_LT(presses, 20) << "Tab never reached " << button->text().toStdString();
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        }
+        QRect shown(button->mapTo(viewport, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(viewport->rect().contains(shown)) << button->text().toStdString();
+    }
+    EXPECT_GT(scroll->value(), 0) << "the last cards lay below the edge";
+
+    // The user's own height stays while a card only changes a text; a card that grows refits.
+    panel.resize(panel.width(), 300);
+    buttons.front()->setText(QStringLiteral("一个更长的按钮文字"));
+    zent::test::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(panel.height(), 300);
+    buttons.front()->parentWidget()->setMinimumHeight(420);
+    EXPECT_TRUE(zent::test::waitUntil([&] { return panel.height() > 300; }, 2000));
+    EXPECT_LE(panel.height(), free.height());
+}
+
+TEST(ToastPlacement, InTheCornerNearestTheTrayOrThePanelElseTopRight) {
+    const QRect free(0, 28, 1366, 740);  // below a top bar
+    const QSize toast(200, 40);
+    const std::pair<std::optional<QRect>, QPoint> cases[] = {
+        {std::nullopt, {1154, 40}},
+        {QRect(1300, 4, 22, 22), {1154, 40}},      // a tray at the top right
+        {QRect(1300, 744, 22, 22), {1154, 716}},   // at the bottom right
+        {QRect(20, 744, 22, 22), {12, 716}},       // at the bottom left
+        {QRect(0, 28, 400, 600), {12, 40}},        // the panel open on the left
+        {QRect(), {1154, 40}},                     // a tray that does not say where its icon is
+    };
+    for (const auto& [near, expected] : cases) EXPECT_EQ(toastPosition(toast, free, near), expected) << (near ? near->x() : -1);
 }
 
 class ShellFilesTest : public ::testing::Test {
@@ -361,6 +525,20 @@ TEST_F(ShellFilesTest, FrameComesBackAndAClosedWindowReportsHidden) {
     forgetful.resize(620, 420);
     again.watch(&forgetful, "sysmon", "ports", false, true);
     EXPECT_EQ(forgetful.size(), QSize(620, 420));
+}
+
+TEST_F(ShellFilesTest, AModuleWindowClosesThroughItsTitleBarAloneNotAlsoThroughItsOwnButton) {
+    ShellSettings settings(dir / "shell.json");
+    WindowFrames frames(settings, {});
+    QWidget window;
+    window.setObjectName("mod-clipboard-history");
+    auto* close = new ZentCloseButton(QStringLiteral("关闭"), [] {}, &window);
+    auto* other = new QPushButton(QStringLiteral("清空"), &window);
+    frames.watch(&window, "clipboard", "history", false, true);
+    window.show();
+    EXPECT_FALSE(close->isVisible());
+    EXPECT_TRUE(other->isVisible());
+    EXPECT_FALSE(window.windowFlags() & Qt::FramelessWindowHint) << "the title bar stays";
 }
 
 }  // namespace

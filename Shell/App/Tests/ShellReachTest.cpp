@@ -1,6 +1,9 @@
 // Every module action reached as a user would: under a private X server with a real window
 // manager (openbox), keys and the mouse from xdotool, a separate application as the paste
 // target, xclip to read the clipboard. Panel snapshots, light and dark, land in snapshots/.
+// Each shell runs on a D-Bus daemon of the test's own that can start nothing of the machine.
+#include "PrivateBus.h"
+#include "PrivateDisplay.h"
 #include "RecordedSource.h"
 #include "WaitUntil.h"
 
@@ -14,6 +17,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -79,11 +83,81 @@ bool visibleWindowNamed(const std::string& name) {
     return !trimmed(run({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}).out).empty();
 }
 
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// Where the window manager put a window: its client area on the root window and the widths of
+// the frame around it (left, top, right, bottom), as X says.
+struct Placement {
+    QRect client;
+    QMargins frame;
+};
+
+std::optional<Placement> placementOf(const std::string& name) {
+    std::string id = firstLine(run({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}).out);
+    if (id.empty()) return std::nullopt;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return std::nullopt;
+    Window window = std::stoul(id);
+    Placement placed;
+    XWindowAttributes attributes;
+    int x = 0, y = 0;
+    Window child;
+    if (XGetWindowAttributes(display, window, &attributes) &&
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        placed.client = QRect(x, y, attributes.width, attributes.height);
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success && data && count == 4) {
+        auto* extents = reinterpret_cast<long*>(data);
+        placed.frame = QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
+    }
+    if (data) XFree(data);
+    XCloseDisplay(display);
+    return placed;
+}
+
+QRect rectIn(const JSONValue* rect) {
+    auto number = [&](const char* key) {
+        const JSONValue* value = rect ? rect->get(key) : nullptr;
+        return value && value->intValue() ? static_cast<int>(*value->intValue()) : -1;
+    };
+    return QRect(number("x"), number("y"), number("w"), number("h"));
+}
+
+int intOf(const JSONValue* value) {
+    return value && value->intValue() ? static_cast<int>(*value->intValue()) : -1;
+}
+
+// The settings button's centre in the panel, as the panel reports it.
+QPoint footerButton(const JSONValue& report, const std::string& text) {
+    const JSONValue* centre = report.get({"panel", "footer", text});
+    if (!centre || !centre->arrayValue() || centre->arrayValue()->size() != 2) return QPoint(-1, -1);
+    return QPoint(intOf(&(*centre->arrayValue())[0]), intOf(&(*centre->arrayValue())[1]));
+}
+
+bool cardInView(const JSONValue& report, const std::string& module) {
+    const JSONValue* list = report.get({"panel", "cardsInView"});
+    std::string item = "card-" + module;
+    if (!list || !list->arrayValue()) return false;
+    for (const JSONValue& value : *list->arrayValue())
+        if (value == JSONValue(item)) return true;
+    return false;
+}
+
+// Every module that has a card.
+const std::vector<std::string> cardModules = {"pomodoro", "vibeusage", "calendar", "lanshare", "sysmon", "note", "screenshot", "shelf"};
+
 class ShellReachTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* tool : {"openbox", "xdotool", "xclip"})
             if (!findProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+        bus = std::make_unique<PrivateBus>();
         root = fs::temp_directory_path() / ("zent-reach-" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root / "config" / "zent");
@@ -94,10 +168,20 @@ protected:
     }
     void TearDown() override {
         shell.reset();
+        trayHost.reset();
         probe.reset();
         windowManager.reset();
-        if (!root.empty()) fs::remove_all(root);
+        display.reset();
+        bus.reset();
+        // Nothing of the machine can have mounted itself here, but a folder that cannot go is
+        // named, never a failure of the test.
+        std::error_code error;
+        if (!root.empty()) fs::remove_all(root, error);
+        if (error) std::cerr << "left behind: " << root.string() << ": " << error.message() << "\n";
     }
+
+    // The screen of a private X server of this size instead of the shared one.
+    void useScreen(const std::string& size) { display = std::make_unique<PrivateDisplay>(size); }
 
     void startWindowManager() {
         windowManager = std::make_unique<BackendProcess>(
@@ -119,11 +203,14 @@ protected:
             [](const Frame&) {});
     }
 
+    // The shell's own folders, and the test's private bus as its session and system bus.
     std::map<std::string, std::string> shellEnvironment() const {
-        return {{"XDG_DATA_HOME", (root / "data").string()},
-                {"XDG_CONFIG_HOME", (root / "config").string()},
-                {"XDG_RUNTIME_DIR", (root / "runtime").string()},
-                {"QT_QPA_PLATFORM", "xcb"}};
+        std::map<std::string, std::string> environment = bus->environment();
+        environment.insert({{"XDG_DATA_HOME", (root / "data").string()},
+                            {"XDG_CONFIG_HOME", (root / "config").string()},
+                            {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+                            {"QT_QPA_PLATFORM", "xcb"}});
+        return environment;
     }
 
     // A later start of the shell with the same settings, as a user or a desktop shortcut makes it.
@@ -149,7 +236,9 @@ protected:
 
     fs::path root, snapshots;
     int scripts = 0;
-    std::unique_ptr<BackendProcess> windowManager, probe, shell;
+    std::unique_ptr<PrivateBus> bus;
+    std::unique_ptr<PrivateDisplay> display;
+    std::unique_ptr<BackendProcess> windowManager, probe, shell, trayHost;
 };
 
 TEST_F(ShellReachTest, ClipboardHotkeyOpensHistoryAndReturnPastesIntoTheWindowActiveBefore) {
@@ -349,8 +438,7 @@ TEST_F(ShellReachTest, PanelShowsCardButtonsAndWidgetsInLightAndDark) {
         atomicWrite(std::string(R"({"appearance":")") + looks[i] + "\"}", root / "config" / "zent" / "shell.json");
         fs::path shot = snapshots / (std::string("panel-actions-") + looks[i] + ".png");
         fs::remove(shot);
-        startShell({"pomodoro", "vibeusage", "calendar", "lanshare", "sysmon", "note", "screenshot", "shelf"},
-                   {"--snapshot", shot.string()});
+        startShell(cardModules, {"--snapshot", shot.string()});
         ASSERT_EQ(shell->waitExit(60s), std::optional<int>(0)) << shell->stderrText();
         QImage image(QString::fromStdString(shot.string()));
         ASSERT_FALSE(image.isNull());
@@ -389,6 +477,116 @@ TEST_F(ShellReachTest, ActionCommandStartsTheShellOrReachesTheRunningOneAndABusy
 
     JSONValue report = stopShell();
     EXPECT_EQ(pressed(report, "hotkey:clipboard/toggleHistory"), 2);
+}
+
+// A laptop's screen: the panel fits it with its frame, the wheel over the cards reaches the last
+// one, and the settings button below them is in reach all along.
+TEST_F(ShellReachTest, OnALaptopScreenThePanelFitsAndTheWheelReachesTheLastCard) {
+    useScreen("1366x768x24");
+    startWindowManager();
+    fs::path ready = root / "ready.json";
+    startShell(cardModules, {"--dump-state", (root / "state.json").string(), "--script",
+                             writeScript({step({{"step", "waitText"}, {"module", "sysmon"}, {"text", "内存"}, {"timeoutMs", 15000}}),
+                                          step({{"step", "dump"}, {"file", ready.string()}})})
+                                 .string()});
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(ready); }, 30s)) << shell->stderrText();
+    std::optional<Placement> placed;
+    ASSERT_TRUE(waitUntil([&] { return (placed = placementOf("Zent")) && !placed->frame.isNull(); }, 10s));
+    EXPECT_GE(placed->client.top() - placed->frame.top(), 0);
+    EXPECT_LE(placed->client.bottom() + placed->frame.bottom(), 767) << "the frame ends below the screen";
+    JSONValue seen = readJSON(ready);
+    QRect frame = rectIn(seen.get({"panel", "frame"})), free = rectIn(seen.get({"panel", "free"}));
+    EXPECT_TRUE(free.contains(frame)) << readFile(ready);
+    ASSERT_GT(intOf(seen.get({"panel", "scrollEnd"})), 0) << "the cards need the scroll area here";
+
+    // The wheel over the right-hand column of cards.
+    run({"xdotool", "mousemove", std::to_string(placed->client.x() + placed->client.width() * 3 / 4),
+         std::to_string(placed->client.y() + placed->client.height() / 2), "click", "--repeat", "30", "--delay", "20", "5"});
+    // The settings button, below the cards, is where the panel says.
+    QPoint settings = footerButton(seen, "设置");
+    ASSERT_GE(settings.x(), 0) << readFile(ready);
+    run({"xdotool", "mousemove", std::to_string(placed->client.x() + settings.x()), std::to_string(placed->client.y() + settings.y()),
+         "click", "1"});
+    EXPECT_TRUE(waitUntil([] { return visibleWindowNamed("设置"); }, 10s)) << shell->stderrText();
+
+    JSONValue report = stopShell();
+    EXPECT_EQ(intOf(report.get({"panel", "scroll"})), intOf(report.get({"panel", "scrollEnd"}))) << report.write({.pretty = true});
+    EXPECT_TRUE(cardInView(report, cardModules.back())) << report.write({.pretty = true});
+}
+
+// Tab walks the focus through every control of the panel; each one it reaches is scrolled
+// into view, those of the card below the edge too.
+TEST_F(ShellReachTest, OnALaptopScreenEveryControlTabReachesIsScrolledIntoView) {
+    useScreen("1366x768x24");
+    startWindowManager();
+    // The keys go to the panel once it has the focus: the test says when by a copy the
+    // clipboard card then shows.
+    const std::string go = "面板键盘 e2e 3";
+    JSONValue::Array steps{step({{"step", "waitText"}, {"module", "clipboard"}, {"text", go}, {"timeoutMs", 30000}})};
+    const int presses = 24;  // past the left column of cards, whose last is below the edge
+    for (int i = 1; i <= presses; ++i) {
+        steps.push_back(step({{"step", "key"}, {"key", "Tab"}}));
+        steps.push_back(step({{"step", "dump"}, {"file", (root / ("tab-" + std::to_string(i) + ".json")).string()}}));
+    }
+    std::vector<std::string> modules = cardModules;
+    modules.push_back("clipboard");
+    startShell(modules, {"--script", writeScript(std::move(steps)).string()});
+    ASSERT_TRUE(waitUntil([] { return activeName() == "Zent"; }, 20s)) << "active: " << activeName() << "\n" << shell->stderrText();
+    fs::path database = root / "data" / "zent" / "modules" / "clipboard" / "clipboard.sqlite";
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(database); }, 15s)) << shell->stderrText();
+    // xclip serves the copy until it is ended with the test.
+    probe = std::make_unique<BackendProcess>(
+        BackendProcess::Options{*findProgram("xclip"), {"-selection", "clipboard", "-quiet", "-rmlastnl"}, {}}, [](const Frame&) {});
+    probe->sendLine(go);
+    probe->closeInput();
+    fs::path last = root / ("tab-" + std::to_string(presses) + ".json");
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(last); }, 30s)) << shell->stderrText();
+
+    int scrolledDown = 0;
+    for (int i = 1; i <= presses; ++i) {
+        JSONValue seen = readJSON(root / ("tab-" + std::to_string(i) + ".json"));
+        const JSONValue* inView = seen.get({"panel", "focusInView"});
+        EXPECT_TRUE(inView && *inView == JSONValue(true)) << "after Tab " << i << ": " << seen.write({.pretty = true});
+        if (intOf(seen.get({"panel", "scroll"})) > 0) ++scrolledDown;
+    }
+    EXPECT_GT(scrolledDown, 0) << "no control below the edge was reached";
+}
+
+// A desktop whose tray starts after the shell. Started hidden with no tray and nobody to show a
+// notification, the shell shows its panel rather than nothing; the tray that comes then gets
+// the icon; a left click brings the panel forward, the next closes it, a right click shows the
+// menu and opens nothing.
+TEST_F(ShellReachTest, ATrayThatStartsLaterGetsTheIconWhoseLeftClickTogglesThePanelAndRightClickShowsTheMenu) {
+    startWindowManager();
+    startShell({"clipboard"}, {"--hidden"});
+    ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("Zent"); }, 10s)) << shell->stderrText();
+
+    trayHost = std::make_unique<BackendProcess>(
+        BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-tray-host-probe", {"900", "0", "#303030"}, {}}, [](const Frame&) {});
+    ASSERT_TRUE(trayHost->waitForStderr("docked ", 10s)) << trayHost->stderrText() << shell->stderrText();
+    ASSERT_TRUE(trayHost->waitForStderr("\n", 1s));
+    std::istringstream docked(trayHost->stderrText());
+    std::string word, window;
+    int x = 0, y = 0;
+    docked >> word >> window >> word >> x >> y;
+    // Each click a few pixels from the last, so that two in a row never make a double click.
+    int side = 6;
+    auto click = [&](const char* button) {
+        side = -side;
+        run({"xdotool", "mousemove", std::to_string(x + side), std::to_string(y), "click", button});
+    };
+
+    click("1");
+    EXPECT_TRUE(waitUntil([] { return activeName() == "Zent"; }, 5s)) << "active: " << activeName();
+    click("1");
+    EXPECT_TRUE(waitUntil([] { return !visibleWindowNamed("Zent"); }, 5s)) << "a click on the icon closes the panel in front";
+    click("3");
+    EXPECT_TRUE(waitUntil([] { return visibleWindowNamed("Zent 菜单"); }, 5s)) << shell->stderrText();
+    EXPECT_FALSE(visibleWindowNamed("Zent")) << "a right click opened the panel";
+    run({"xdotool", "key", "Escape"});
+    EXPECT_TRUE(waitUntil([] { return !visibleWindowNamed("Zent 菜单"); }, 5s));
+    click("1");
+    EXPECT_TRUE(waitUntil([] { return visibleWindowNamed("Zent"); }, 5s));
 }
 
 }  // namespace
