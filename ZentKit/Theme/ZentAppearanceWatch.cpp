@@ -19,14 +19,17 @@ struct Follower {
     std::function<void()> apply;
 };
 
-// The application's palette decides "system": its changes are announced like a set appearance.
+void runFollowers();
+
+// The application's palette decides "system", and followers may read it: each change of it runs
+// them all, even when light or dark stays (a shell sets its palette after the appearance).
 class PaletteWatch : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) announceAppearance();
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) runFollowers();
         return false;
     }
 };
@@ -50,6 +53,21 @@ void watchPalette(Followers& all) {
     qApp->installEventFilter(all.paletteWatch);
 }
 
+void runFollowers() {
+    Followers& all = followers();
+    all.lastSeenDark = ZentTheme::isDark();
+    // An apply may build views that follow too, or end others: walk a copy of the ids.
+    std::vector<std::uint64_t> ids;
+    ids.reserve(all.byID.size());
+    for (const auto& [id, follower] : all.byID) ids.push_back(id);
+    for (std::uint64_t id : ids) {
+        auto it = all.byID.find(id);
+        if (it == all.byID.end() || it->second.owner.isNull()) continue;
+        std::function<void()> apply = it->second.apply;  // the map may change under the call
+        apply();
+    }
+}
+
 }  // namespace
 
 void followAppearance(QObject* owner, std::function<void()> apply) {
@@ -63,20 +81,8 @@ void followAppearance(QObject* owner, std::function<void()> apply) {
 }
 
 void announceAppearance() {
-    Followers& all = followers();
-    bool dark = ZentTheme::isDark();
-    if (all.lastSeenDark == dark) return;
-    all.lastSeenDark = dark;
-    // An apply may build views that follow too, or end others: walk a copy of the ids.
-    std::vector<std::uint64_t> ids;
-    ids.reserve(all.byID.size());
-    for (const auto& [id, follower] : all.byID) ids.push_back(id);
-    for (std::uint64_t id : ids) {
-        auto it = all.byID.find(id);
-        if (it == all.byID.end() || it->second.owner.isNull()) continue;
-        std::function<void()> apply = it->second.apply;  // the map may change under the call
-        apply();
-    }
+    if (followers().lastSeenDark == ZentTheme::isDark()) return;
+    runFollowers();
 }
 
 }  // namespace zent

@@ -8,13 +8,12 @@
 
 namespace zent {
 
-// Runs `apply` now, and again each time the appearance in force turns between light and dark,
-// for as long as `owner` lives.
+// Runs `apply` now, and again each time the appearance in force turns between light and dark or
+// the application's palette changes, for as long as `owner` lives.
 void followAppearance(QObject* owner, std::function<void()> apply);
 
 // Runs every follower if the appearance in force differs from the one they last saw. The theme
-// calls this when the appearance is set; a change of the application's palette calls it too
-// (it decides "system").
+// calls this when the appearance is set.
 void announceAppearance();
 
 }  // namespace zent

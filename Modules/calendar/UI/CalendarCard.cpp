@@ -36,7 +36,7 @@ using zent::ZentTheme;
 // A small coloured tag of the header.
 class Chip : public QLabel {
 public:
-    Chip(const QString& text, QColor color) : color_(color) {
+    Chip(const QString& text, const zent::ZentDynamicColor& color) : color_(color) {
         setTextFormat(Qt::PlainText);
         setText(text);
         setFont(zent::ZentText::font(10, QFont::DemiBold));
@@ -48,7 +48,7 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = color_;
+        QColor fill = color_.current();
         fill.setAlphaF(0.14f);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
@@ -58,7 +58,7 @@ protected:
     }
 
 private:
-    QColor color_;
+    zent::ZentDynamicColor color_;
 };
 
 PlainButton* navButton(const std::string& icon, std::function<void()> action) {
@@ -117,7 +117,7 @@ CalendarCard::CalendarCard(CalModel& model, QWidget* parent) : QWidget(parent), 
     next_->setObjectName("cal-next");
     title_ = new PlainButton(QSize(1, 1), [](QPainter& painter, const PlainButton& b) {
         painter.setFont(titleFont());
-        painter.setPen(CalStyle::primaryText());
+        painter.setPen(CalStyle::primaryText().current());
         painter.drawText(b.rect(), Qt::AlignCenter, b.text());
     }, [this] { setPickerOpen(!pickerOpen_); });
     title_->setObjectName("cal-title");
@@ -136,7 +136,7 @@ CalendarCard::CalendarCard(CalModel& model, QWidget* parent) : QWidget(parent), 
     for (int i = 0; i < 7; ++i) {
         const bool weekend = i == 0 || i == 6;
         auto* label = zent::ZentText::plainLabel(names[i], zent::ZentText::font(10.5),
-                                      weekend ? ZentTheme::text2().current() : ZentTheme::text3().current());
+                                      weekend ? ZentTheme::text2() : ZentTheme::text3());
         label->setAlignment(Qt::AlignCenter);
         weekdays->addWidget(label, 1);
     }
@@ -154,7 +154,7 @@ CalendarCard::CalendarCard(CalModel& model, QWidget* parent) : QWidget(parent), 
 
     column->addSpacing(2);
     auto* hint = zent::ZentText::plainLabel(QStringLiteral("右键日期:加待办 · 设休 · 心情(可拖动多选)"), zent::ZentText::font(10),
-                                 ZentTheme::text3().current());
+                                 ZentTheme::text3());
     hint->setObjectName("cal-hint");
     hint->setAlignment(Qt::AlignCenter);
     column->addWidget(hint);
@@ -216,16 +216,16 @@ void CalendarCard::refreshHeader() {
     if (!today) return;
     headerLayout_->addStretch(1);
     auto* facts = zent::ZentText::plainLabel(QString::fromStdString(today->ganzhi + " " + today->zodiac + " · " + today->lunar),
-                                  zent::ZentText::font(11.5, QFont::Medium), ZentTheme::text2().current());
+                                  zent::ZentText::font(11.5, QFont::Medium), ZentTheme::text2());
     facts->setObjectName("cal-today");
     headerLayout_->addWidget(facts);
     if (today->festival) {
-        auto* chip = new Chip(QString::fromStdString(*today->festival), CalStyle::festRed());
+        auto* chip = new Chip(QString::fromStdString(*today->festival), {CalStyle::festRed(), CalStyle::festRed()});
         chip->setObjectName("cal-festival");
         headerLayout_->addWidget(chip);
     }
     if (today->term) {
-        auto* chip = new Chip(QString::fromStdString(*today->term), ZentTheme::text2().current());
+        auto* chip = new Chip(QString::fromStdString(*today->term), ZentTheme::text2());
         chip->setObjectName("cal-term");
         headerLayout_->addWidget(chip);
     }

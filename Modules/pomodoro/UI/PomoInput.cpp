@@ -13,7 +13,7 @@ PomoInput::PomoInput(const QString& placeholder, Binding<std::string> text, bool
     setFont(zent::ZentText::font(font));
     setAlignment(center ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
     setFixedHeight(30);
-    setStyleSheet(PomoStyle::chipFieldSheet(8, center ? 8 : 10));
+    PomoStyle::followChipFieldSheet(this, 8, center ? 8 : 10);
     refresh();
     // Every keystroke reaches the binding; nothing is trimmed.
     connect(this, &QLineEdit::textEdited, this, [this](const QString& typed) { text_.set(typed.toStdString()); });
