@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
+#include <QVBoxLayout>
+
+#include <tuple>
 
 namespace zent::test {
 namespace {
@@ -36,6 +39,16 @@ QImage pixels(QWidget* widget) {
 
 }  // namespace
 
+ViewWithRig::ViewWithRig(std::shared_ptr<void> rig, QWidget* view) : rig_(std::move(rig)) {
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(view);
+}
+
+ViewWithRig::~ViewWithRig() {
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
 std::vector<std::string> liveSwitchDifferences(const ViewBuilder& build, ZentTheme::Appearance from,
                                                ZentTheme::Appearance to) {
     ZentTheme::setAppearance(from);
@@ -61,18 +74,20 @@ std::vector<std::string> liveSwitchDifferences(const ViewBuilder& build, ZentThe
     };
     std::vector<bool> explained(a.size(), false);
     for (size_t i = 0; i < a.size(); ++i) {
+        std::string switchedText, freshText;
         for (auto [role, name] : roles) {
             QColor left = a[i]->palette().color(role), right = b[i]->palette().color(role);
             if (left == right) continue;
-            differences.push_back(describe(a[i]) + ": " + name + " " + hex(left) + " after the switch, " + hex(right) +
-                                  " when built so");
-            explained[i] = true;
+            switchedText += std::string(" ") + name + " " + hex(left);
+            freshText += std::string(" ") + name + " " + hex(right);
         }
         if (a[i]->styleSheet() != b[i]->styleSheet()) {
-            differences.push_back(describe(a[i]) + ": style sheet \"" + a[i]->styleSheet().toStdString() +
-                                  "\" after the switch, \"" + b[i]->styleSheet().toStdString() + "\" when built so");
-            explained[i] = true;
+            switchedText += " sheet \"" + a[i]->styleSheet().toStdString() + "\"";
+            freshText += " sheet \"" + b[i]->styleSheet().toStdString() + "\"";
         }
+        if (switchedText.empty()) continue;
+        differences.push_back(describe(a[i]) + ":" + switchedText + " after the switch;" + freshText + " when built so");
+        explained[i] = true;
     }
     if (!differences.empty() || pixels(switched.get()) == pixels(fresh.get())) return differences;
     // Same palettes and sheets but other pixels: a colour painted from a value kept since the build.
@@ -87,6 +102,16 @@ std::vector<std::string> liveSwitchDifferences(const ViewBuilder& build, ZentThe
         if (inner) differences.push_back(describe(a[i]) + ": painted in other colours than when built so");
     }
     return differences;
+}
+
+std::string liveSwitchReport(const ViewBuilder& build) {
+    using Appearance = ZentTheme::Appearance;
+    std::string report;
+    for (auto [from, to, way] : {std::tuple{Appearance::light, Appearance::dark, "to dark: "},
+                                 std::tuple{Appearance::dark, Appearance::light, "to light: "}})
+        for (const std::string& line : liveSwitchDifferences(build, from, to)) report += way + line + "\n";
+    ZentTheme::setAppearance(Appearance::system);
+    return report;
 }
 
 }  // namespace zent::test

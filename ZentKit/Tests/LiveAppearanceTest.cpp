@@ -18,12 +18,6 @@ namespace {
 
 using Appearance = ZentTheme::Appearance;
 
-std::string joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& line : lines) text += line + "\n";
-    return text;
-}
-
 TEST(LiveAppearanceTest, KitViewsTakeTheNewColoursAtOnce) {
     test::app();
     const std::pair<const char*, test::ViewBuilder> views[] = {
@@ -39,11 +33,7 @@ TEST(LiveAppearanceTest, KitViewsTakeTheNewColoursAtOnce) {
              return box;
          }},
     };
-    for (const auto& [name, build] : views) {
-        for (auto [from, to] : {std::pair{Appearance::light, Appearance::dark}, std::pair{Appearance::dark, Appearance::light}})
-            EXPECT_EQ(joined(test::liveSwitchDifferences(build, from, to)), "") << name << (from == Appearance::light ? " to dark" : " to light");
-    }
-    ZentTheme::setAppearance(Appearance::system);
+    for (const auto& [name, build] : views) EXPECT_EQ(test::liveSwitchReport(build), "") << name;
 }
 
 TEST(LiveAppearanceTest, AFixedColourStaysFixedAndFollowersEndWithTheirOwner) {
