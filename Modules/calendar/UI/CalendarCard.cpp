@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QStackedWidget>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -150,7 +151,14 @@ CalendarCard::CalendarCard(CalModel& model, QWidget* parent) : QWidget(parent), 
         select(std::move(run));
     };
     grid_->onClick = [this] { select({}); };
-    column->addWidget(grid_);
+    // While the viewed month's days are not in hand, its place says so instead.
+    monthState_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(11), ZentTheme::text2());
+    monthState_->setObjectName("cal-month-state");
+    monthState_->setAlignment(Qt::AlignCenter);
+    gridPlace_ = new QStackedWidget;
+    gridPlace_->addWidget(grid_);
+    gridPlace_->addWidget(monthState_);
+    column->addWidget(gridPlace_);
 
     column->addSpacing(2);
     auto* hint = zent::ZentText::plainLabel(QStringLiteral("右键日期:加待办 · 设休 · 心情(可拖动多选)"), zent::ZentText::font(10),
@@ -240,6 +248,10 @@ void CalendarCard::refreshTitle() {
 }
 
 void CalendarCard::refreshGrid() {
+    const CalModel::MonthState state = model_.monthState();
+    monthState_->setText(state == CalModel::MonthState::unavailable ? QStringLiteral("日历暂不可用,稍后自动重试")
+                                                                     : QStringLiteral("正在载入…"));
+    gridPlace_->setCurrentWidget(state == CalModel::MonthState::shown ? static_cast<QWidget*>(grid_) : monthState_);
     const auto& month = model_.month();
     auto infoOf = [&month](int day) -> const DayInfo* {
         if (!month) return nullptr;

@@ -316,6 +316,38 @@ TEST(CardTest, ANoMonthCardStillShowsItsFrameAndAnEmptyGrid) {
     EXPECT_EQ(card.titleButton()->text(), QStringLiteral("2025 年 3 月"));
 }
 
+// While the backend restarts, a month arrow must not leave the last month's days under the new title.
+TEST(CardTest, AMonthNotYetHadShowsLoadingThenUnavailableAndNeverTheOldDays) {
+    CardRig rig;
+    auto* state = rig.card->findChild<QLabel*>("cal-month-state");
+    ASSERT_NE(state, nullptr);
+    EXPECT_FALSE(state->isVisible());
+    EXPECT_TRUE(rig.card->grid()->isVisible());
+
+    rig.shell->holding = {"cal.month"};
+    QTest::mouseClick(rig.card->nextButton(), Qt::LeftButton);
+    rig.settle();
+    EXPECT_EQ(rig.card->titleButton()->text(), QStringLiteral("2025 年 4 月"));
+    EXPECT_FALSE(rig.card->grid()->isVisible());
+    EXPECT_TRUE(rig.card->grid()->entries().empty());
+    EXPECT_TRUE(state->isVisible());
+    EXPECT_EQ(state->text(), QStringLiteral("正在载入…"));
+
+    rig.shell->holding.clear();
+    rig.shell->release("cal.month", test::failure("模块正在重启"));
+    rig.settle();
+    EXPECT_EQ(state->text(), QStringLiteral("日历暂不可用,稍后自动重试"));
+    EXPECT_TRUE(state->isVisible());
+    EXPECT_FALSE(rig.card->grid()->isVisible());
+
+    rig.shell->answers["cal.month"] = replyWith(test::monthOf(2025, 4, 2, 30));
+    rig.timers.advance(1500);  // the model asks again
+    rig.settle();
+    EXPECT_FALSE(state->isVisible());
+    EXPECT_TRUE(rig.card->grid()->isVisible());
+    EXPECT_EQ(rig.card->grid()->cells().size(), 30u);
+}
+
 TEST(CardTest, TheFortuneDialogIsOpenExactlyWhileTheModelHoldsAStick) {
     CardRig rig;
     rig.shell->answers["fortune.draw"] = replyWith(FortuneResult{"2025-03-07", "【上上】", "一\n二", "上上"});
