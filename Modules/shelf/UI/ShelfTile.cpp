@@ -66,7 +66,7 @@ QMenu* ShelfTile::buildMenu() {
     const ShelfItem item = item_;
     ShelfModel* model = &model_;
     menu->addAction(QStringLiteral("打开"), [model, item] { model->open(item); });
-    menu->addAction(QStringLiteral("在 Finder 中显示"), [model, item] { model->reveal(item); });
+    menu->addAction(QStringLiteral("在文件管理器中显示"), [model, item] { model->reveal(item); });
     if (model_.noteAvailable()) menu->addAction(QStringLiteral("记到笔记"), [model, item] { model->sendToNote({item}); });
     menu->addSeparator();
     // By id: the tile may be gone by the time the menu's action runs.
