@@ -283,7 +283,15 @@ void CalendarCard::wire(DayCell* cell) {
     cell->onHover = [this, day](bool inside) { hover(day, inside); };
     cell->onMenu = [this, day](QPoint global) {
         std::unique_ptr<QMenu> items = menu(day);
+        // The almanac would cover the menu: it goes while the menu is open and comes back only
+        // after a new hover.
+        menuOpen_ = true;
+        almanac_.reset();
+        refreshPopovers();
+        QPointer<CalendarCard> self(this);
         items->exec(global);
+        if (!self) return;
+        menuOpen_ = false;
     };
 }
 
@@ -323,9 +331,10 @@ void CalendarCard::hover(int day, bool inside) {
     // A pointer that rests less than the delay causes no backend call.
     hoverTimer_->start(hoverDelay, [this, day] {
         if (hoverDay_ != day) return;
+        if (menuOpen_) return;
         model_.almanac(day, [this, day](std::optional<AlmanacFull> answer) {
             // An answer for a day the pointer has left would show under the wrong day.
-            if (hoverDay_ != day) return;
+            if (hoverDay_ != day || menuOpen_) return;
             almanac_ = std::move(answer);
             refreshPopovers();
         }, this);
@@ -333,7 +342,7 @@ void CalendarCard::hover(int day, bool inside) {
 }
 
 void CalendarCard::refreshPopovers() {
-    const bool showAlmanac = hoverDay_ && almanac_ && !todoDays_ && grid_->cell(*hoverDay_);
+    const bool showAlmanac = hoverDay_ && almanac_ && !todoDays_ && !menuOpen_ && grid_->cell(*hoverDay_);
     if (!showAlmanac) {
         almanacShownFor_.reset();
         almanacPop_->close();

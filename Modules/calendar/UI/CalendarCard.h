@@ -99,6 +99,7 @@ private:
     Popover* picker_ = nullptr;
     Popover* almanacPop_ = nullptr;
     Popover* todoPop_ = nullptr;
+    bool menuOpen_ = false;  // a day's menu is up
     std::optional<int> almanacShownFor_;
     zent::ZentDialog* dialog_ = nullptr;
 };

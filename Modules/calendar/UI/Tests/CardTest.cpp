@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 namespace calendar {
 namespace {
@@ -317,6 +318,37 @@ TEST(CardTest, ANoMonthCardStillShowsItsFrameAndAnEmptyGrid) {
 }
 
 // While the backend restarts, a month arrow must not leave the last month's days under the new title.
+TEST(CardTest, TheAlmanacStepsAsideForTheDaysMenu) {
+    CardRig rig;
+    rig.shell->answers["cal.almanac"] = replyWith(AlmanacFull{"甲子", "海中金", "建", "青龙", "黄道", "冲马", "角木蛟", {}, {}, {}});
+    rig.card->hover(3, true);
+    rig.timers.advance(450);
+    rig.settle();
+    ASSERT_TRUE(rig.card->almanacPopover()->isVisible());
+
+    bool almanacWithMenu = true, almanacAfterDelay = true, menuUp = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* shown = QApplication::activePopupWidget();
+        menuUp = shown != nullptr;
+        almanacWithMenu = rig.card->almanacPopover()->isVisible();
+        rig.timers.advance(450);  // the pointer rests on the day under the menu
+        rig.settle();
+        almanacAfterDelay = rig.card->almanacPopover()->isVisible();
+        if (shown) shown->close();
+    });
+    rig.card->grid()->cell(3)->onMenu(rig.card->grid()->mapToGlobal(rig.centre(3).toPoint()));
+    EXPECT_TRUE(menuUp);
+    EXPECT_FALSE(almanacWithMenu);
+    EXPECT_FALSE(almanacAfterDelay);
+    EXPECT_FALSE(rig.card->almanacPopover()->isVisible());
+
+    rig.card->hover(3, false);
+    rig.card->hover(3, true);
+    rig.timers.advance(450);
+    rig.settle();
+    EXPECT_TRUE(rig.card->almanacPopover()->isVisible());  // a new hover brings it back
+}
+
 TEST(CardTest, AMonthNotYetHadShowsLoadingThenUnavailableAndNeverTheOldDays) {
     CardRig rig;
     auto* state = rig.card->findChild<QLabel*>("cal-month-state");
