@@ -60,6 +60,15 @@ std::vector<std::string> liveSwitchDifferences(const ViewBuilder& build, ZentThe
     switched->resize(fresh->size());
     QCoreApplication::processEvents();
 
+    // For looking at them: ZENT_LIVE_SNAPSHOTS=<folder> keeps each pair as PNG files.
+    if (QString folder = qEnvironmentVariable("ZENT_LIVE_SNAPSHOTS"); !folder.isEmpty()) {
+        static int taken = 0;
+        const QString stem = QStringLiteral("%1/%2-%3").arg(folder).arg(++taken, 3, 10, QLatin1Char('0'))
+                                 .arg(to == ZentTheme::Appearance::dark ? "dark" : "light");
+        pixels(switched.get()).save(stem + "-switched.png");
+        pixels(fresh.get()).save(stem + "-fresh.png");
+    }
+
     std::vector<std::string> differences;
     std::vector<QWidget*> a = widgetsOf(*switched), b = widgetsOf(*fresh);
     if (a.size() != b.size()) {
