@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QVBoxLayout>
 
@@ -65,8 +66,17 @@ std::vector<std::string> liveSwitchDifferences(const ViewBuilder& build, ZentThe
         static int taken = 0;
         const QString stem = QStringLiteral("%1/%2-%3").arg(folder).arg(++taken, 3, 10, QLatin1Char('0'))
                                  .arg(to == ZentTheme::Appearance::dark ? "dark" : "light");
-        pixels(switched.get()).save(stem + "-switched.png");
-        pixels(fresh.get()).save(stem + "-fresh.png");
+        // On the panel's ground of that appearance, as a user sees the view (the test's own
+        // application palette stays light, so the window's background is left out).
+        auto onGround = [](QWidget* view) {
+            QImage shown(view->size(), QImage::Format_ARGB32);
+            shown.fill(ZentTheme::isDark() ? QColor(0x1e, 0x1e, 0x1e) : QColor(0xf5, 0xf5, 0xf7));
+            QPainter painter(&shown);
+            view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            return shown;
+        };
+        onGround(switched.get()).save(stem + "-switched.png");
+        onGround(fresh.get()).save(stem + "-fresh.png");
     }
 
     std::vector<std::string> differences;
