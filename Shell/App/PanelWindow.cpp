@@ -1,6 +1,7 @@
 #include "PanelWindow.h"
 
 #include "ZentKit/Icons/ZentIcon.h"
+#include "ZentKit/Theme/ZentText.h"
 #include "ZentKit/Theme/ZentTheme.h"
 
 #include <QApplication>
@@ -162,9 +163,7 @@ void PanelWindow::setState(const std::string& moduleID, const QString& text, boo
     auto it = stateLabels_.find(moduleID);
     if (it == stateLabels_.end()) return;
     it->second->setText(text);
-    QPalette palette = it->second->palette();
-    palette.setColor(QPalette::WindowText, bad ? ZentTheme::bad().current() : ZentTheme::text2().current());
-    it->second->setPalette(palette);
+    ZentText::setColor(it->second, bad ? ZentTheme::bad() : ZentTheme::text2());
 }
 
 void PanelWindow::onRestart(const std::string& moduleID, std::function<void()> restart) {

@@ -1,5 +1,7 @@
 #include "ZentKit/Dialog/DialogChrome.h"
 
+#include "ZentKit/Theme/ZentCompositor.h"
+
 #include "ZentKit/Motion/ZentMotion.h"
 #include "ZentKit/Motion/ZentScaleEffect.h"
 #include "ZentKit/Theme/ZentTheme.h"
@@ -73,6 +75,18 @@ void DialogChrome::appear() {
     });
 }
 
+QColor DialogChrome::backdrop(bool composited, double shown, const QColor& window) {
+    const double dimming = 0.28 * std::clamp(shown, 0.0, 1.0);
+    if (composited) {
+        QColor dim(0, 0, 0);
+        dim.setAlphaF(static_cast<float>(dimming));
+        return dim;
+    }
+    // Nothing shows through: the window's own colour, dimmed as the clear backdrop would dim it.
+    return QColor::fromRgbF(static_cast<float>(window.redF() * (1 - dimming)), static_cast<float>(window.greenF() * (1 - dimming)),
+                            static_cast<float>(window.blueF() * (1 - dimming)));
+}
+
 void DialogChrome::resizeEvent(QResizeEvent*) {
     placeCard();
 }
@@ -80,10 +94,8 @@ void DialogChrome::resizeEvent(QResizeEvent*) {
 void DialogChrome::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor dim(0, 0, 0);
-    dim.setAlphaF(static_cast<float>(0.28 * std::clamp(shown_, 0.0, 1.0)));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(dim);
+    painter.setBrush(backdrop(ZentCompositor::running(), shown_, palette().color(QPalette::Window)));
     painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
     // The card's shadow: black at 0.4, 16 points down, spread like a 24-point blur.
     QRectF shadow = QRectF(card_->geometry()).translated(0, 16);

@@ -20,6 +20,9 @@ public:
     double shown() const { return shown_; }
     void appear();
     std::function<void()> onDismiss;
+    // The dimming over the window: clear black where a compositor blends it, else opaque, the
+    // window colour dimmed as much (never plain black).
+    static QColor backdrop(bool composited, double shown, const QColor& window);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

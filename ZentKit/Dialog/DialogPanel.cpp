@@ -1,12 +1,15 @@
 #include "ZentKit/Dialog/DialogPanel.h"
 
+#include "ZentKit/Theme/ZentCompositor.h"
+
 #include <QKeyEvent>
 
 namespace zent {
 
 DialogPanel::DialogPanel(QWidget* parentWindow)
     : QWidget(parentWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositor its clear parts would come out black: the backdrop is opaque then.
+    if (ZentCompositor::running()) setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
 }

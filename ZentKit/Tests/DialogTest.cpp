@@ -4,6 +4,7 @@
 #include "ZentKit/Dialog/DialogPanel.h"
 #include "ZentKit/Dialog/ZentDialog.h"
 #include "ZentKit/Motion/ZentMotion.h"
+#include "ZentKit/Theme/ZentCompositor.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,45 @@ TEST_F(DialogTest, ShowsOnTheNextTurnOverTheWholeWindow) {
     EXPECT_EQ(dialog->panel()->geometry(), window->geometry());
     EXPECT_EQ(dialog->panel()->parentWidget(), window);
     EXPECT_EQ(dialog->chrome()->card()->size(), QSize(120, 60));
+}
+
+// Without a compositor the clear parts of a window are drawn black: the backdrop is opaque there.
+TEST_F(DialogTest, TheBackdropIsClearOnlyWhereACompositorRuns) {
+    showWindow();
+    for (bool composited : {true, false}) {
+        ZentCompositor::setRunningForTests(composited);
+        dialog->setPresented(true);
+        test::spin();
+        ASSERT_NE(dialog->panel(), nullptr);
+        EXPECT_EQ(dialog->panel()->testAttribute(Qt::WA_TranslucentBackground), composited) << composited;
+        const QImage drawn = dialog->chrome()->grab().toImage();
+        const QColor corner = drawn.pixelColor(drawn.width() / 2, 4);  // the dimming above the card
+        if (composited) {
+            EXPECT_LT(DialogChrome::backdrop(true, 1.0, QColor(Qt::white)).alpha(), 255);  // the compositor blends it
+        } else {
+            EXPECT_EQ(corner.alpha(), 255);
+            EXPECT_GT(corner.lightness(), 40) << "not black";  // the window colour, dimmed
+        }
+        dialog->setPresented(false);
+        test::spin();
+    }
+    ZentCompositor::setRunningForTests(std::nullopt);
+}
+
+TEST(ZentCompositorTest, OnlyX11AsksForTheCompositingManager) {
+    int asked = 0;
+    auto owner = [&asked](bool owned) {
+        return [&asked, owned] {
+            ++asked;
+            return owned;
+        };
+    };
+    EXPECT_TRUE(ZentCompositor::decide("xcb", owner(true)));
+    EXPECT_FALSE(ZentCompositor::decide("xcb", owner(false)));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(ZentCompositor::decide("wayland", owner(false)));
+    EXPECT_TRUE(ZentCompositor::decide("offscreen", owner(false)));
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(DialogTest, EscapeAndClicksOnTheDimmingDismiss) {

@@ -22,6 +22,12 @@ void ZentMeter::setValue(double value) {
 
 void ZentMeter::setTint(const QColor& tint) {
     tint_ = tint;
+    themeTint_.reset();
+    update();
+}
+
+void ZentMeter::setTint(const ZentDynamicColor& tint) {
+    themeTint_ = tint;
     update();
 }
 
@@ -39,7 +45,7 @@ void ZentMeter::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()), r, r);
     double w = width() * fraction(value_);
     if (w <= 0) return;
-    painter.setBrush(tint_);
+    painter.setBrush(themeTint_ ? themeTint_->current() : tint_);
     painter.drawRoundedRect(QRectF(0, 0, w, height()), std::min(r, w / 2), r);
 }
 

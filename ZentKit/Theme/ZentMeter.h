@@ -1,6 +1,10 @@
 #pragma once
+#include "ZentKit/Theme/ZentTheme.h"
+
 #include <QColor>
 #include <QWidget>
+
+#include <optional>
 
 namespace zent {
 
@@ -10,6 +14,8 @@ public:
     explicit ZentMeter(double value = 0, QColor tint = QColor(0x00, 0x7A, 0xFF), QWidget* parent = nullptr);
     void setValue(double value);
     void setTint(const QColor& tint);
+    // A theme colour, drawn as the appearance in force has it.
+    void setTint(const ZentDynamicColor& tint);
     double value() const { return value_; }
     // 0...1; NaN fills the bar.
     static double fraction(double value);
@@ -21,6 +27,7 @@ protected:
 private:
     double value_;
     QColor tint_;
+    std::optional<ZentDynamicColor> themeTint_;
 };
 
 }  // namespace zent

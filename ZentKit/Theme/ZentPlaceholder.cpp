@@ -1,6 +1,7 @@
 #include "ZentKit/Theme/ZentPlaceholder.h"
 
 #include "ZentKit/Icons/ZentIcon.h"
+#include "ZentKit/Theme/ZentText.h"
 #include "ZentKit/Theme/ZentTheme.h"
 
 #include <QHBoxLayout>
@@ -14,16 +15,14 @@ ZentPlaceholder::ZentPlaceholder(const QString& text, const std::string& symbol,
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch(1);
     auto* icon = new ZentIconView(symbol, 16, 1.6, false);
-    icon->setColor(ZentTheme::text3().current());
+    ZentText::setColor(icon, ZentTheme::text3());
     row->addWidget(icon, 0, Qt::AlignVCenter);
     text_ = new QLabel(text);
     text_->setTextFormat(Qt::PlainText);
     QFont font = text_->font();
     font.setPixelSize(11);
     text_->setFont(font);
-    QPalette palette = text_->palette();
-    palette.setColor(QPalette::WindowText, ZentTheme::text2().current());
-    text_->setPalette(palette);
+    ZentText::setColor(text_, ZentTheme::text2());
     row->addWidget(text_, 0, Qt::AlignVCenter);
     row->addStretch(1);
     setMinimumHeight(44);

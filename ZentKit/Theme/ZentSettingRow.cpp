@@ -1,5 +1,6 @@
 #include "ZentKit/Theme/ZentSettingRow.h"
 
+#include "ZentKit/Theme/ZentText.h"
 #include "ZentKit/Theme/ZentTheme.h"
 
 #include <QHBoxLayout>
@@ -28,9 +29,7 @@ ZentSettingRow::ZentSettingRow(const QString& title, std::optional<QString> subt
         QFont small = subtitle_->font();
         small.setPixelSize(11);
         subtitle_->setFont(small);
-        QPalette palette = subtitle_->palette();
-        palette.setColor(QPalette::WindowText, ZentTheme::text2().current());
-        subtitle_->setPalette(palette);
+        ZentText::setColor(subtitle_, ZentTheme::text2());
         column->addWidget(subtitle_);
     }
     row->addLayout(column, 1);

@@ -1,5 +1,7 @@
 #include "ZentKit/Theme/ZentTheme.h"
 
+#include "ZentKit/Theme/ZentAppearanceWatch.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -32,6 +34,7 @@ QColor ZentDynamicColor::current() const {
 
 void ZentTheme::setAppearance(Appearance appearance) {
     chosen = appearance;
+    announceAppearance();
 }
 
 ZentTheme::Appearance ZentTheme::appearance() {

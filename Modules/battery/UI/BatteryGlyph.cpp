@@ -58,7 +58,7 @@ void BatteryGlyph::paintEvent(QPaintEvent*) {
     double half = bodyLine / 2;
     painter.drawRoundedRect(bodyRect().adjusted(half, half, -half, -half), 3 - half, 3 - half);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(BatteryLabels::levelTint(percent_));
+    painter.setBrush(BatteryLabels::levelTint(percent_).current());
     painter.drawRoundedRect(levelRect(), 1.5, 1.5);
     painter.setBrush(outline);
     painter.drawRoundedRect(nubRect(), 1, 1);

@@ -35,10 +35,10 @@ QString BatteryLabels::internalSub(const InternalBattery& battery) {
     return line;
 }
 
-QColor BatteryLabels::levelTint(std::int64_t percent) {
-    if (percent > 20) return zent::ZentTheme::good().current();
-    if (percent > 10) return zent::ZentTheme::warn().current();
-    return zent::ZentTheme::bad().current();
+const zent::ZentDynamicColor& BatteryLabels::levelTint(std::int64_t percent) {
+    if (percent > 20) return zent::ZentTheme::good();
+    if (percent > 10) return zent::ZentTheme::warn();
+    return zent::ZentTheme::bad();
 }
 
 QString BatteryLabels::levelWord(const std::string& level) {

@@ -1,6 +1,8 @@
 #pragma once
 // How the card names and colours a battery: icons by peripheral kind, the state line of the
 // Mac's battery, durations and the level tint.
+#include "ZentKit/Theme/ZentTheme.h"
+
 #include "battery/Shared/BatteryTypes.h"
 
 #include <QColor>
@@ -22,7 +24,7 @@ public:
     // The state line with the health, when known: "剩余 3 小时 20 分 · 健康 91%".
     static QString internalSub(const InternalBattery& battery);
     // Good above 20 %, warn above 10 %, bad at 10 % and below.
-    static QColor levelTint(std::int64_t percent);
+    static const zent::ZentDynamicColor& levelTint(std::int64_t percent);
     // The word shown for a device that tells only a level: "极低", "低", "中", "高", "满".
     static QString levelWord(const std::string& level);
 };

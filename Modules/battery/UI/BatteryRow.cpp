@@ -86,7 +86,7 @@ BatteryRow::BatteryRow(const Content& content, QWidget* parent) : QWidget(parent
         iconLayout->addWidget(glyph_, 0, Qt::AlignCenter);
     } else {
         auto* icon = new zent::ZentIconView(content.symbol.value_or("battery.75percent"), 18, 1.6, false);
-        icon->setColor(ZentTheme::text2().current());
+        zent::ZentText::setColor(icon, ZentTheme::text2());
         icon_ = icon;
         iconLayout->addWidget(icon, 0, Qt::AlignCenter);
     }
@@ -98,13 +98,13 @@ BatteryRow::BatteryRow(const Content& content, QWidget* parent) : QWidget(parent
     texts->addWidget(name_);
     if (content.sub) {
         sub_ = line(*content.sub, zent::ZentText::font(10.5));
-        zent::ZentText::setColor(sub_, ZentTheme::text3().current());
+        zent::ZentText::setColor(sub_, ZentTheme::text3());
         texts->addWidget(sub_);
     }
     row->addLayout(texts);
 
-    QColor tint = content.online ? BatteryLabels::levelTint(content.percent) : ZentTheme::text3().current();
-    meter_ = new zent::ZentMeter(static_cast<double>(content.percent) / 100.0, tint);
+    meter_ = new zent::ZentMeter(static_cast<double>(content.percent) / 100.0);
+    meter_->setTint(content.online ? BatteryLabels::levelTint(content.percent) : ZentTheme::text3());
     row->addWidget(meter_, 1, Qt::AlignVCenter);
 
     percent_ = content.level ? new PercentText(*content.level) : new PercentText(content.percent);

@@ -19,7 +19,7 @@ QLabel* text(const QString& content, double size, bool secondary) {
     label->setTextFormat(Qt::PlainText);
     label->setFont(zent::ZentText::font(size));
     label->setWordWrap(true);
-    if (secondary) zent::ZentText::setColor(label, zent::ZentTheme::text2().current());
+    if (secondary) zent::ZentText::setColor(label, zent::ZentTheme::text2());
     return label;
 }
 

@@ -27,14 +27,14 @@ QString joined(const std::vector<std::string>& items) {
 // The round label of a row.
 class Badge : public QWidget {
 public:
-    Badge(QString text, QColor color) : text_(std::move(text)), color_(color) { setFixedSize(18, 18); }
+    Badge(QString text, zent::ZentDynamicColor color) : text_(std::move(text)), color_(std::move(color)) { setFixedSize(18, 18); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(color_);
+        painter.setBrush(color_.current());
         painter.drawEllipse(QRectF(rect()));
         painter.setFont(zent::ZentText::font(11, QFont::Bold));
         painter.setPen(Qt::white);
@@ -43,7 +43,7 @@ protected:
 
 private:
     QString text_;
-    QColor color_;
+    zent::ZentDynamicColor color_;
 };
 
 constexpr int frameWidth = 240;
@@ -89,19 +89,19 @@ AlmanacView::AlmanacView(const AlmanacFull& a, QWidget* parent) : QWidget(parent
         column->addWidget(label);
     };
     add(zent::ZentText::plainLabel(headline(a), zent::ZentText::font(12.5, QFont::DemiBold), CalStyle::primaryText()), "almanac-head");
-    add(zent::ZentText::plainLabel(spiritLine(a), zent::ZentText::font(11), ZentTheme::text2().current()), "almanac-spirit");
-    add(zent::ZentText::plainLabel(mansionLine(a), zent::ZentText::font(11), ZentTheme::text2().current()), "almanac-mansion");
-    QWidget* yi = row(QStringLiteral("宜"), suitedText(a), ZentTheme::good().current());
+    add(zent::ZentText::plainLabel(spiritLine(a), zent::ZentText::font(11), ZentTheme::text2()), "almanac-spirit");
+    add(zent::ZentText::plainLabel(mansionLine(a), zent::ZentText::font(11), ZentTheme::text2()), "almanac-mansion");
+    QWidget* yi = row(QStringLiteral("宜"), suitedText(a), ZentTheme::good());
     yi->setObjectName("almanac-yi");
     column->addWidget(yi);
-    QWidget* ji = row(QStringLiteral("忌"), avoidedText(a), CalStyle::festRed());
+    QWidget* ji = row(QStringLiteral("忌"), avoidedText(a), {CalStyle::festRed(), CalStyle::festRed()});
     ji->setObjectName("almanac-ji");
     column->addWidget(ji);
     if (QString taboo = tabooLine(a); !taboo.isEmpty())
-        add(zent::ZentText::plainLabel(taboo, zent::ZentText::font(10), ZentTheme::text3().current()), "almanac-taboo");
+        add(zent::ZentText::plainLabel(taboo, zent::ZentText::font(10), ZentTheme::text3()), "almanac-taboo");
 }
 
-QWidget* AlmanacView::row(const QString& label, const QString& text, const QColor& badge) {
+QWidget* AlmanacView::row(const QString& label, const QString& text, const zent::ZentDynamicColor& badge) {
     auto* line = new QWidget;
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,8 @@
 // suited and avoided activities and the two taboo sayings. Stateless, built from its record.
 #include "calendar/Shared/CalTypes.h"
 
+#include "ZentKit/Theme/ZentTheme.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -23,7 +25,7 @@ public:
     static QString tabooLine(const AlmanacFull& a);
 
 private:
-    QWidget* row(const QString& label, const QString& text, const QColor& badge);
+    QWidget* row(const QString& label, const QString& text, const zent::ZentDynamicColor& badge);
 };
 
 }  // namespace calendar

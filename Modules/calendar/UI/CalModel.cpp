@@ -79,17 +79,31 @@ std::pair<int, int> CalModel::currentYearMonth() const {
 }
 
 void CalModel::setViewYear(int year) {
-    if (assign(viewYear_, year)) emit viewChanged();
+    if (assign(viewYear_, year)) viewMoved();
 }
 
 void CalModel::setViewMonth(int month) {
-    if (assign(viewMonth_, month)) emit viewChanged();
+    if (assign(viewMonth_, month)) viewMoved();
 }
 
 void CalModel::setView(int year, int month) {
     bool moved = assign(viewYear_, year);
     moved = assign(viewMonth_, month) || moved;
-    if (moved) emit viewChanged();
+    if (moved) viewMoved();
+}
+
+void CalModel::viewMoved() {
+    // The days in hand are another month's: never shown under the new title.
+    bool dropped = month_.has_value() || monthFailed_;
+    month_.reset();
+    monthFailed_ = false;
+    emit viewChanged();
+    if (dropped) emit monthChanged();
+}
+
+CalModel::MonthState CalModel::monthState() const {
+    if (month_) return MonthState::shown;
+    return monthFailed_ ? MonthState::unavailable : MonthState::loading;
 }
 
 void CalModel::readSettings() {
@@ -122,6 +136,8 @@ void CalModel::applyMonth(int year, int month, const MonthAnswers& answers) {
     // The view moved on while the answers were under way: they belong to a month left behind.
     if (viewYear_ != year || viewMonth_ != month) return;
     if (answers.month) setMonth(*answers.month);
+    // A failed refresh keeps the days in hand: they are still this month's.
+    else if (!month_) setMonthFailed(true);
     if (answers.todos) setTodos(*answers.todos);
     if (answers.marks) {
         std::map<std::string, DayMark> byDate;
@@ -354,7 +370,13 @@ void CalModel::clearFortune() {
 }
 
 void CalModel::setMonth(const MonthInfo& month) {
-    if (assign(month_, std::optional<MonthInfo>(month))) emit monthChanged();
+    bool changed = assign(month_, std::optional<MonthInfo>(month));
+    changed = assign(monthFailed_, false) || changed;
+    if (changed) emit monthChanged();
+}
+
+void CalModel::setMonthFailed(bool failed) {
+    if (assign(monthFailed_, failed)) emit monthChanged();
 }
 
 void CalModel::setToday(const TodayInfo& today) {

@@ -34,11 +34,15 @@ public:
 
     int viewYear() const { return viewYear_; }
     int viewMonth() const { return viewMonth_; }
-    // The month picker writes these and then loads.
+    // The month picker writes these and then loads. Moving the view drops the days of the month
+    // left behind at once.
     void setViewYear(int year);
     void setViewMonth(int month);
     void setView(int year, int month);
+    // The days of the viewed month; none while they are on the way or could not be had.
     const std::optional<MonthInfo>& month() const { return month_; }
+    enum class MonthState { loading, shown, unavailable };
+    MonthState monthState() const;
     const std::optional<TodayInfo>& today() const { return today_; }
     const std::vector<Todo>& todos() const { return todos_; }
     const std::map<std::string, DayMark>& marks() const { return marks_; }
@@ -105,6 +109,8 @@ private:
     std::pair<int, int> currentYearMonth() const;
 
     void setMonth(const MonthInfo& month);
+    void setMonthFailed(bool failed);
+    void viewMoved();
     void setToday(const TodayInfo& today);
     void setTodos(std::vector<Todo> todos);
     void setMarks(std::map<std::string, DayMark> marks);
@@ -122,6 +128,7 @@ private:
     int viewYear_ = 0;
     int viewMonth_ = 0;
     std::optional<MonthInfo> month_;
+    bool monthFailed_ = false;  // the last answer for the viewed month was none
     std::optional<TodayInfo> today_;
     std::vector<Todo> todos_;
     std::map<std::string, DayMark> marks_;

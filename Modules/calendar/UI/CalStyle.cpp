@@ -8,8 +8,8 @@
 
 namespace calendar {
 
-QColor CalStyle::primaryText() {
-    return zent::ZentTheme::primary().current();
+const zent::ZentDynamicColor& CalStyle::primaryText() {
+    return zent::ZentTheme::primary();
 }
 
 }  // namespace calendar

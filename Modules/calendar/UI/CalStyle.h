@@ -1,5 +1,7 @@
 #pragma once
 // Fonts, colours and labels as every calendar view sets them.
+#include "ZentKit/Theme/ZentTheme.h"
+
 #include "ZentKit/Theme/ZentText.h"
 
 #include <QColor>
@@ -15,7 +17,7 @@ class CalStyle {
 public:
     // The bundle's festival red, the same in both appearances.
     static QColor festRed() { return QColor(255, 59, 48); }
-    static QColor primaryText();
+    static const zent::ZentDynamicColor& primaryText();
 };
 
 }  // namespace calendar

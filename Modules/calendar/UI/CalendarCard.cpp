@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QStackedWidget>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -36,7 +37,7 @@ using zent::ZentTheme;
 // A small coloured tag of the header.
 class Chip : public QLabel {
 public:
-    Chip(const QString& text, QColor color) : color_(color) {
+    Chip(const QString& text, const zent::ZentDynamicColor& color) : color_(color) {
         setTextFormat(Qt::PlainText);
         setText(text);
         setFont(zent::ZentText::font(10, QFont::DemiBold));
@@ -48,7 +49,7 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = color_;
+        QColor fill = color_.current();
         fill.setAlphaF(0.14f);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
@@ -58,7 +59,7 @@ protected:
     }
 
 private:
-    QColor color_;
+    zent::ZentDynamicColor color_;
 };
 
 PlainButton* navButton(const std::string& icon, std::function<void()> action) {
@@ -117,7 +118,7 @@ CalendarCard::CalendarCard(CalModel& model, QWidget* parent) : QWidget(parent), 
     next_->setObjectName("cal-next");
     title_ = new PlainButton(QSize(1, 1), [](QPainter& painter, const PlainButton& b) {
         painter.setFont(titleFont());
-        painter.setPen(CalStyle::primaryText());
+        painter.setPen(CalStyle::primaryText().current());
         painter.drawText(b.rect(), Qt::AlignCenter, b.text());
     }, [this] { setPickerOpen(!pickerOpen_); });
     title_->setObjectName("cal-title");
@@ -136,7 +137,7 @@ CalendarCard::CalendarCard(CalModel& model, QWidget* parent) : QWidget(parent), 
     for (int i = 0; i < 7; ++i) {
         const bool weekend = i == 0 || i == 6;
         auto* label = zent::ZentText::plainLabel(names[i], zent::ZentText::font(10.5),
-                                      weekend ? ZentTheme::text2().current() : ZentTheme::text3().current());
+                                      weekend ? ZentTheme::text2() : ZentTheme::text3());
         label->setAlignment(Qt::AlignCenter);
         weekdays->addWidget(label, 1);
     }
@@ -150,11 +151,18 @@ CalendarCard::CalendarCard(CalModel& model, QWidget* parent) : QWidget(parent), 
         select(std::move(run));
     };
     grid_->onClick = [this] { select({}); };
-    column->addWidget(grid_);
+    // While the viewed month's days are not in hand, its place says so instead.
+    monthState_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(11), ZentTheme::text2());
+    monthState_->setObjectName("cal-month-state");
+    monthState_->setAlignment(Qt::AlignCenter);
+    gridPlace_ = new QStackedWidget;
+    gridPlace_->addWidget(grid_);
+    gridPlace_->addWidget(monthState_);
+    column->addWidget(gridPlace_);
 
     column->addSpacing(2);
     auto* hint = zent::ZentText::plainLabel(QStringLiteral("右键日期:加待办 · 设休 · 心情(可拖动多选)"), zent::ZentText::font(10),
-                                 ZentTheme::text3().current());
+                                 ZentTheme::text3());
     hint->setObjectName("cal-hint");
     hint->setAlignment(Qt::AlignCenter);
     column->addWidget(hint);
@@ -216,16 +224,16 @@ void CalendarCard::refreshHeader() {
     if (!today) return;
     headerLayout_->addStretch(1);
     auto* facts = zent::ZentText::plainLabel(QString::fromStdString(today->ganzhi + " " + today->zodiac + " · " + today->lunar),
-                                  zent::ZentText::font(11.5, QFont::Medium), ZentTheme::text2().current());
+                                  zent::ZentText::font(11.5, QFont::Medium), ZentTheme::text2());
     facts->setObjectName("cal-today");
     headerLayout_->addWidget(facts);
     if (today->festival) {
-        auto* chip = new Chip(QString::fromStdString(*today->festival), CalStyle::festRed());
+        auto* chip = new Chip(QString::fromStdString(*today->festival), {CalStyle::festRed(), CalStyle::festRed()});
         chip->setObjectName("cal-festival");
         headerLayout_->addWidget(chip);
     }
     if (today->term) {
-        auto* chip = new Chip(QString::fromStdString(*today->term), ZentTheme::text2().current());
+        auto* chip = new Chip(QString::fromStdString(*today->term), ZentTheme::text2());
         chip->setObjectName("cal-term");
         headerLayout_->addWidget(chip);
     }
@@ -240,6 +248,10 @@ void CalendarCard::refreshTitle() {
 }
 
 void CalendarCard::refreshGrid() {
+    const CalModel::MonthState state = model_.monthState();
+    monthState_->setText(state == CalModel::MonthState::unavailable ? QStringLiteral("日历暂不可用,稍后自动重试")
+                                                                     : QStringLiteral("正在载入…"));
+    gridPlace_->setCurrentWidget(state == CalModel::MonthState::shown ? static_cast<QWidget*>(grid_) : monthState_);
     const auto& month = model_.month();
     auto infoOf = [&month](int day) -> const DayInfo* {
         if (!month) return nullptr;
@@ -271,7 +283,15 @@ void CalendarCard::wire(DayCell* cell) {
     cell->onHover = [this, day](bool inside) { hover(day, inside); };
     cell->onMenu = [this, day](QPoint global) {
         std::unique_ptr<QMenu> items = menu(day);
+        // The almanac would cover the menu: it goes while the menu is open and comes back only
+        // after a new hover.
+        menuOpen_ = true;
+        almanac_.reset();
+        refreshPopovers();
+        QPointer<CalendarCard> self(this);
         items->exec(global);
+        if (!self) return;
+        menuOpen_ = false;
     };
 }
 
@@ -311,9 +331,10 @@ void CalendarCard::hover(int day, bool inside) {
     // A pointer that rests less than the delay causes no backend call.
     hoverTimer_->start(hoverDelay, [this, day] {
         if (hoverDay_ != day) return;
+        if (menuOpen_) return;
         model_.almanac(day, [this, day](std::optional<AlmanacFull> answer) {
             // An answer for a day the pointer has left would show under the wrong day.
-            if (hoverDay_ != day) return;
+            if (hoverDay_ != day || menuOpen_) return;
             almanac_ = std::move(answer);
             refreshPopovers();
         }, this);
@@ -321,7 +342,7 @@ void CalendarCard::hover(int day, bool inside) {
 }
 
 void CalendarCard::refreshPopovers() {
-    const bool showAlmanac = hoverDay_ && almanac_ && !todoDays_ && grid_->cell(*hoverDay_);
+    const bool showAlmanac = hoverDay_ && almanac_ && !todoDays_ && !menuOpen_ && grid_->cell(*hoverDay_);
     if (!showAlmanac) {
         almanacShownFor_.reset();
         almanacPop_->close();

@@ -20,6 +20,9 @@ namespace zent {
 class ZentDialog;
 }
 
+class QLabel;
+class QStackedWidget;
+
 namespace calendar {
 
 class CalModel;
@@ -91,9 +94,12 @@ private:
     PlainButton* next_ = nullptr;
     PlainButton* title_ = nullptr;
     MonthGrid* grid_ = nullptr;
+    QLabel* monthState_ = nullptr;
+    QStackedWidget* gridPlace_ = nullptr;
     Popover* picker_ = nullptr;
     Popover* almanacPop_ = nullptr;
     Popover* todoPop_ = nullptr;
+    bool menuOpen_ = false;  // a day's menu is up
     std::optional<int> almanacShownFor_;
     zent::ZentDialog* dialog_ = nullptr;
 };

@@ -88,7 +88,7 @@ CalendarSettings::CalendarSettings(CalModel& model, QWidget* parent) : QWidget(p
     auto* group = new TodoGroup([this] { model_.loadAllTodos(); });
     group_ = group;
     group->addRow(zent::ZentText::plainLabel(QStringLiteral("待办"), zent::ZentText::font(13, QFont::Medium), CalStyle::primaryText()));
-    empty_ = zent::ZentText::plainLabel(QStringLiteral("还没有待办。在卡片里右键日期即可添加。"), zent::ZentText::font(11), ZentTheme::text2().current());
+    empty_ = zent::ZentText::plainLabel(QStringLiteral("还没有待办。在卡片里右键日期即可添加。"), zent::ZentText::font(11), ZentTheme::text2());
     empty_->setObjectName("cal-todos-empty");
     group->addRow(empty_);
     list_ = new QWidget;
@@ -99,7 +99,7 @@ CalendarSettings::CalendarSettings(CalModel& model, QWidget* parent) : QWidget(p
     column->addWidget(group);
 
     auto* footnote = zent::ZentText::plainLabel(QStringLiteral("黄历宜忌依传统历法推算,仅供娱乐参考。"), zent::ZentText::font(10.5),
-                                     ZentTheme::text3().current());
+                                     ZentTheme::text3());
     footnote->setObjectName("cal-footnote");
     column->addWidget(footnote);
 
@@ -155,10 +155,10 @@ QWidget* CalendarSettings::row(const Todo& todo) {
     auto* title = new StruckLabel(QString::fromStdString(todo.title));
     title->setTextFormat(Qt::PlainText);
     title->setFont(titleFont);
-    zent::ZentText::setColor(title, todo.done ? ZentTheme::text2().current() : CalStyle::primaryText());
+    zent::ZentText::setColor(title, todo.done ? ZentTheme::text2() : CalStyle::primaryText());
     title->setObjectName("todo-title");
     texts->addWidget(title);
-    auto* info = zent::ZentText::plainLabel(detail(todo), zent::ZentText::font(10.5), ZentTheme::text2().current());
+    auto* info = zent::ZentText::plainLabel(detail(todo), zent::ZentText::font(10.5), ZentTheme::text2());
     info->setObjectName("todo-detail");
     texts->addWidget(info);
     line->addLayout(texts);

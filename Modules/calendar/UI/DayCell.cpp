@@ -47,7 +47,7 @@ QColor DayCell::numColor() const {
     if (info_.festival) return ZentTheme::bad().current();
     if (badge() == "rest") return ZentTheme::bad().current();
     if (weekend_) return ZentTheme::text2().current();
-    return CalStyle::primaryText();
+    return CalStyle::primaryText().current();
 }
 
 QString DayCell::labelText() const {
@@ -125,7 +125,7 @@ void DayCell::paintEvent(QPaintEvent*) {
     if (mark_ && !mark_->mood.empty()) {
         QFont font = zent::ZentText::font(9);
         painter.setFont(font);
-        painter.setPen(CalStyle::primaryText());
+        painter.setPen(CalStyle::primaryText().current());
         const QString mood = QString::fromStdString(mark_->mood);
         painter.drawText(QRectF(1, 0, QFontMetricsF(font).horizontalAdvance(mood) + 2, QFontMetricsF(font).height()),
                          Qt::AlignLeft | Qt::AlignTop, mood);
@@ -139,7 +139,7 @@ void DayCell::paintEvent(QPaintEvent*) {
         const FortuneMark mark = fortuneMark(*fortune_);
         QFont font = zent::ZentText::font(6.5, QFont::Black);
         painter.setFont(font);
-        painter.setPen(mark.color);
+        painter.setPen(mark.color.current());
         const QFontMetricsF metrics(font);
         const double w = metrics.horizontalAdvance(mark.text);
         painter.drawText(QRectF(box.width() - 3 - w, box.height() - 2 - metrics.height(), w, metrics.height()),

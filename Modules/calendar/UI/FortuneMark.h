@@ -1,7 +1,8 @@
 #pragma once
 // The short mark of a fortune level and its colour: the day cell's corner mark and the fortune
 // view's heading both use it.
-#include <QColor>
+#include "ZentKit/Theme/ZentTheme.h"
+
 #include <QString>
 
 #include <string>
@@ -10,7 +11,7 @@ namespace calendar {
 
 struct FortuneMark {
     QString text;
-    QColor color;
+    zent::ZentDynamicColor color;
 };
 
 FortuneMark fortuneMark(const std::string& level);

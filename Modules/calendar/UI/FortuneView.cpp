@@ -82,9 +82,10 @@ QString FortuneView::levelName(const std::string& level) {
     return QString::fromStdString(level);
 }
 
-QColor FortuneView::levelColor(const std::string& level) {
-    if (level == "上上" || level == "中上") return ZentTheme::good().current();
-    if (level == "中下" || level == "下下") return QColor(224, 164, 0);
+zent::ZentDynamicColor FortuneView::levelColor(const std::string& level) {
+    if (level == "上上" || level == "中上") return ZentTheme::good();
+    const QColor orange(224, 164, 0);
+    if (level == "中下" || level == "下下") return {orange, orange};
     return CalStyle::primaryText();
 }
 
@@ -98,7 +99,7 @@ FortuneView::FortuneView(FortuneResult result, std::function<void()> onClose, QW
     column->setSpacing(0);
 
     auto* icon = new zent::ZentIconView("sticks", 34, 1.6);
-    icon->setColor(ZentTheme::accent().current());
+    zent::ZentText::setColor(icon, ZentTheme::accent());
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(8);
 
@@ -118,7 +119,7 @@ FortuneView::FortuneView(FortuneResult result, std::function<void()> onClose, QW
     column->addLayout(levelRow);
 
     column->addSpacing(8);
-    auto* heading = centred(zent::ZentText::plainLabel(QString::fromStdString(result_.jiXiong), zent::ZentText::font(12), ZentTheme::text2().current()));
+    auto* heading = centred(zent::ZentText::plainLabel(QString::fromStdString(result_.jiXiong), zent::ZentText::font(12), ZentTheme::text2()));
     heading->setObjectName("fortune-heading");
     column->addWidget(heading);
     column->addSpacing(12);
@@ -154,7 +155,7 @@ FortuneView::FortuneView(FortuneResult result, std::function<void()> onClose, QW
 
     column->addSpacing(12);
     auto* footer = centred(zent::ZentText::plainLabel(QString::fromStdString(result_.date) + QStringLiteral(" · 每日一签,抽定不改"),
-                                           zent::ZentText::font(10.5), ZentTheme::text3().current()));
+                                           zent::ZentText::font(10.5), ZentTheme::text3()));
     footer->setObjectName("fortune-footer");
     column->addWidget(footer);
     column->addSpacing(14);

@@ -3,6 +3,8 @@
 // once-a-day rule, and the button that closes it. It makes no call of its own.
 #include "calendar/Shared/CalTypes.h"
 
+#include "ZentKit/Theme/ZentTheme.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -19,7 +21,7 @@ public:
     FortuneView(FortuneResult result, std::function<void()> onClose, QWidget* parent = nullptr);
 
     static QString levelName(const std::string& level);
-    static QColor levelColor(const std::string& level);
+    static zent::ZentDynamicColor levelColor(const std::string& level);
 
     bool copied() const { return copied_; }
     bool hoverPoem() const { return hoverPoem_; }

@@ -21,7 +21,7 @@ using zent::ZentTheme;
 PlainButton* chevron(const std::string& icon, std::function<void()> action) {
     return new PlainButton(QSize(24, 24), [icon](QPainter& painter, const PlainButton& b) {
         zent::ZentIcon::paint(painter, QRectF(4, 4, 16, 16), icon, 1.6, false,
-                              b.isHovered() ? CalStyle::primaryText() : ZentTheme::text2().current());
+                              (b.isHovered() ? CalStyle::primaryText() : ZentTheme::text2()).current());
     }, std::move(action));
 }
 
@@ -33,7 +33,7 @@ void paintSmallButton(QPainter& painter, const PlainButton& b, bool tinted) {
     painter.setBrush(fill);
     painter.drawRoundedRect(box, 5, 5);
     painter.setFont(zent::ZentText::font(11));
-    painter.setPen(tinted ? QColor(Qt::white) : CalStyle::primaryText());
+    painter.setPen(tinted ? QColor(Qt::white) : CalStyle::primaryText().current());
     painter.drawText(b.rect(), Qt::AlignCenter, b.text());
 }
 

@@ -21,7 +21,7 @@ TimeWheel::TimeWheel(Binding<int> hour, Binding<int> minute, QWidget* parent) : 
     hours_->setObjectName("wheel-hours");
     minutes_ = new WheelColumn(60, std::move(minute));
     minutes_->setObjectName("wheel-minutes");
-    auto* colon = zent::ZentText::plainLabel(QStringLiteral(":"), zent::ZentText::font(16, QFont::Bold), zent::ZentTheme::text2().current());
+    auto* colon = zent::ZentText::plainLabel(QStringLiteral(":"), zent::ZentText::font(16, QFont::Bold), zent::ZentTheme::text2());
     colon->setContentsMargins(0, 0, 0, 1);
     row->addStretch(1);
     row->addWidget(hours_);

@@ -92,7 +92,7 @@ TodoForm::TodoForm(CalModel& model, std::vector<int> days, std::function<void()>
     column->setContentsMargins(15, 15, 15, 15);
     column->setSpacing(0);
 
-    auto* heading = zent::ZentText::plainLabel(this->heading(), zent::ZentText::font(12, QFont::Bold), ZentTheme::text2().current());
+    auto* heading = zent::ZentText::plainLabel(this->heading(), zent::ZentText::font(12, QFont::Bold), ZentTheme::text2());
     heading->setObjectName("todo-heading");
     column->addWidget(heading);
     column->addSpacing(10);
@@ -104,9 +104,7 @@ TodoForm::TodoForm(CalModel& model, std::vector<int> days, std::function<void()>
     remindSwitch_ = new AccentCheckBox(QStringLiteral("提醒"));
     remindSwitch_->setFont(zent::ZentText::font(12.5));
     remindSwitch_->setFocusPolicy(Qt::NoFocus);
-    QPalette tint = remindSwitch_->palette();
-    tint.setColor(QPalette::WindowText, CalStyle::primaryText());
-    remindSwitch_->setPalette(tint);
+    zent::ZentText::setColor(remindSwitch_, CalStyle::primaryText());
     connect(remindSwitch_, &QCheckBox::toggled, this, [this](bool on) { setRemind(on); });
     column->addWidget(remindSwitch_);
     column->addSpacing(8);
@@ -186,7 +184,7 @@ void TodoForm::setRemind(bool on) {
         if (auto why = sounds_.cannotPlay("Ping")) {
             column->addSpacing(6);
             auto* note = zent::ZentText::plainLabel(QStringLiteral("本机无法播放提醒声音:") + QString::fromStdString(*why),
-                                         zent::ZentText::font(11), ZentTheme::text3().current());
+                                         zent::ZentText::font(11), ZentTheme::text3());
             note->setObjectName("todo-sound-unavailable");
             note->setWordWrap(true);
             column->addWidget(note);

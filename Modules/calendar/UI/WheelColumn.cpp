@@ -49,7 +49,7 @@ WheelColumn::WheelColumn(int count, Binding<int> value, QWidget* parent)
             painter.setOpacity(fade(b.mapTo(viewport(), QPointF(0, rowHeight / 2.0)).y()));
             QFont font = zent::ZentText::font(16, chosen ? QFont::Bold : QFont::Normal);
             painter.setFont(font);
-            painter.setPen(chosen ? CalStyle::primaryText() : zent::ZentTheme::text3().current());
+            painter.setPen((chosen ? CalStyle::primaryText() : zent::ZentTheme::text3()).current());
             painter.drawText(b.rect(), Qt::AlignCenter, QString::asprintf("%02d", i));
         }, [this, i] { setPos(i, true); });
         row->setObjectName(QStringLiteral("wheel-row-%1").arg(i));

@@ -108,7 +108,7 @@ ClipCard::ClipCard(ClipModel& model, QWidget* parent) : QWidget(parent), model_(
     emptyIcon->setColor(ZentTheme::text3().current());
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
     emptyText_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(11));
-    zent::ZentText::setColor(emptyText_, ZentTheme::text2().current());
+    zent::ZentText::setColor(emptyText_, ZentTheme::text2());
     emptyColumn->addWidget(emptyText_, 0, Qt::AlignHCenter);
     column->addWidget(empty_);
 

@@ -89,7 +89,7 @@ ClipSettings::ClipSettings(ClipModel& model, bool autoPasteWorks, QWidget* paren
     } else {
         // No X11 (Wayland, say): nothing can send the paste key to another application.
         auto* missing = zent::ZentText::plainLabel(QStringLiteral("不可用"), zent::ZentText::font(11));
-        zent::ZentText::setColor(missing, ZentTheme::text2().current());
+        zent::ZentText::setColor(missing, ZentTheme::text2());
         autoPaste->addRow(new zent::ZentSettingRow(QStringLiteral("自动粘贴"),
                                                    QStringLiteral("此桌面不是 X11,无法自动粘贴:历史窗回车只复制,需手动 Ctrl+V"), missing));
     }
@@ -104,7 +104,7 @@ ClipSettings::ClipSettings(ClipModel& model, bool autoPasteWorks, QWidget* paren
     title->setFont(zent::ZentText::font(13, QFont::Medium));
     figuresRow->addWidget(title);
     storage_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(11));
-    zent::ZentText::setColor(storage_, ZentTheme::text2().current());
+    zent::ZentText::setColor(storage_, ZentTheme::text2());
     figuresRow->addWidget(storage_);
     figuresRow->addStretch(1);
     third->addRow(figures);
@@ -125,7 +125,7 @@ ClipSettings::ClipSettings(ClipModel& model, bool autoPasteWorks, QWidget* paren
     purges_["all"] = all;
     third->addRow(buttons);
     auto* note = zent::ZentText::plainLabel(QStringLiteral("按时间清除只删非置顶记录;「全部清除」含置顶。再点一次确认。"), zent::ZentText::font(10.5));
-    zent::ZentText::setColor(note, ZentTheme::text3().current());
+    zent::ZentText::setColor(note, ZentTheme::text3());
     note->setWordWrap(true);
     third->addRow(note);
     page->addWidget(third);

@@ -95,7 +95,7 @@ HistoryWindow::HistoryWindow(ClipModel& model, QWidget* parent) : QWidget(parent
     emptyIcon->setColor(ZentTheme::text3().current());
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
     emptyText_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(12));
-    zent::ZentText::setColor(emptyText_, ZentTheme::text2().current());
+    zent::ZentText::setColor(emptyText_, ZentTheme::text2());
     emptyColumn->addWidget(emptyText_, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
     listStack_->addWidget(empty);
@@ -128,7 +128,7 @@ HistoryWindow::HistoryWindow(ClipModel& model, QWidget* parent) : QWidget(parent
     hintRow->addStretch(1);
     for (const QString& hint : keyHints()) {
         auto* label = zent::ZentText::plainLabel(hint, zent::ZentText::font(10.5));
-        zent::ZentText::setColor(label, ZentTheme::text2().current());
+        zent::ZentText::setColor(label, ZentTheme::text2());
         hintRow->addWidget(label);
     }
     hintRow->addStretch(1);

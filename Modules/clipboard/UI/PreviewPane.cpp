@@ -113,7 +113,7 @@ QWidget* PreviewPane::textContent() {
     if (detail.chars > static_cast<std::int64_t>(ClipDetail::textCut)) {
         auto* note = zent::ZentText::plainLabel(QStringLiteral("……(预览只显示前 2 万字,粘贴为全文)"), zent::ZentText::font(11));
         note->setObjectName("cut-note");
-        zent::ZentText::setColor(note, ZentTheme::text2().current());
+        zent::ZentText::setColor(note, ZentTheme::text2());
         column->addWidget(note);
     }
     return box;
@@ -196,7 +196,7 @@ QWidget* PreviewPane::filesContent() {
         full->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         full->setText(full->fontMetrics().elidedText(line, Qt::ElideMiddle, 360));
         full->setToolTip(line);
-        zent::ZentText::setColor(full, ZentTheme::text2().current());
+        zent::ZentText::setColor(full, ZentTheme::text2());
         names->addWidget(full);
         across->addLayout(names, 1);
         if (!info.exists()) {
@@ -219,7 +219,7 @@ QWidget* PreviewPane::footer() {
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    zent::ZentText::setColor(line, ZentTheme::text2().current());
+    zent::ZentText::setColor(line, ZentTheme::text2());
     auto add = [&](const QString& text, const char* name) {
         auto* label = zent::ZentText::plainLabel(text, zent::ZentText::font(10.5));
         label->setObjectName(name);

@@ -17,7 +17,7 @@ SourceLine::SourceLine(const ClipEntry& entry, std::int64_t nowMs, QWidget* pare
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    zent::ZentText::setColor(this, zent::ZentTheme::text2().current());
+    zent::ZentText::setColor(this, zent::ZentTheme::text2());
     if (entry.iconPath) {
         QImage image = ClipImages::icon(*entry.iconPath);
         if (!image.isNull()) {

@@ -7,6 +7,7 @@
 #include "QRTile.h"
 #include "Spinner.h"
 
+#include "ZentKit/Theme/ZentAppearanceWatch.h"
 #include "ZentKit/Icons/ZentIcon.h"
 #include "ZentKit/Icons/ZentLabel.h"
 #include "ZentKit/Theme/ZentSmallButton.h"
@@ -48,10 +49,10 @@ QWidget* LanCard::buildHeader() {
     row->setContentsMargins(0, 0, 0, 0);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto* title = zent::ZentText::plainLabel(QStringLiteral("文件共享"), zent::ZentText::font(12.5, QFont::DemiBold), ZentTheme::primary().current());
+    auto* title = zent::ZentText::plainLabel(QStringLiteral("文件共享"), zent::ZentText::font(12.5, QFont::DemiBold), ZentTheme::primary());
     title->setObjectName("lan-title");
     titles->addWidget(title);
-    subtitle_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(10.5), ZentTheme::text2().current());
+    subtitle_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(10.5), ZentTheme::text2());
     subtitle_->setObjectName("lan-subtitle");
     titles->addWidget(subtitle_);
     row->addLayout(titles);
@@ -85,10 +86,11 @@ QWidget* LanCard::buildShareRow() {
     link_->setFont(zent::ZentText::monoFont(12, QFont::Medium));
     column->addWidget(link_);
     copyButton_ = new zent::ZentSmallButton(QString(), [this] { copy(); });
+    zent::followAppearance(copyButton_, [this] { setCopied(copied_); });  // its icon is drawn in the text colour
     copyButton_->setObjectName("lan-copy");
     copyButton_->setIconSize(QSize(14, 14));
     column->addWidget(copyButton_, 0, Qt::AlignLeft);
-    auto* hint = zent::ZentText::plainLabel(QStringLiteral("手机扫码或浏览器打开"), zent::ZentText::font(10.5), ZentTheme::text3().current());
+    auto* hint = zent::ZentText::plainLabel(QStringLiteral("手机扫码或浏览器打开"), zent::ZentText::font(10.5), ZentTheme::text3());
     hint->setObjectName("lan-hint");
     column->addWidget(hint);
     column->addStretch(1);

@@ -5,6 +5,7 @@
 #include "MiddleElided.h"
 #include "PortDraft.h"
 
+#include "ZentKit/Theme/ZentAppearanceWatch.h"
 #include "ZentKit/Icons/ZentIcon.h"
 #include "ZentKit/Theme/ZentSettingRow.h"
 #include "ZentKit/Theme/ZentSettingsGroup.h"
@@ -61,12 +62,12 @@ QWidget* logRow(const LanLog& log) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     QFont font = zent::ZentText::font(11);
-    auto* time = zent::ZentText::plainLabel(QString::fromStdString(log.time), font, ZentTheme::text2().current());
+    auto* time = zent::ZentText::plainLabel(QString::fromStdString(log.time), font, ZentTheme::text2());
     time->setObjectName("log-time");
     line->addWidget(time);
     bool download = log.kind == LogKind::download;
     auto* kind = zent::ZentText::plainLabel(QString::fromStdString(log.kind), font,
-                                 download ? ZentTheme::accent().current() : ZentTheme::text2().current());
+                                 download ? ZentTheme::accent() : ZentTheme::text2());
     kind->setObjectName("log-kind");
     line->addWidget(kind);
     auto* path = new MiddleElided;
@@ -74,7 +75,7 @@ QWidget* logRow(const LanLog& log) {
     path->setFont(font);
     path->setFullText(QString::fromStdString(log.path));
     line->addWidget(path, 1);
-    auto* ip = zent::ZentText::plainLabel(QString::fromStdString(log.ip), font, ZentTheme::text2().current());
+    auto* ip = zent::ZentText::plainLabel(QString::fromStdString(log.ip), font, ZentTheme::text2());
     ip->setObjectName("log-ip");
     line->addWidget(ip);
     return row;
@@ -140,14 +141,16 @@ QWidget* LanSettings::buildLogGroup() {
     auto* header = new QWidget;
     auto* line = new QHBoxLayout(header);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(zent::ZentText::plainLabel(QStringLiteral("访问日志"), zent::ZentText::font(13, QFont::Medium), ZentTheme::primary().current()));
-    line->addWidget(zent::ZentText::plainLabel(QStringLiteral("每次重新开启分享会清空"), zent::ZentText::font(11), ZentTheme::text2().current()));
+    line->addWidget(zent::ZentText::plainLabel(QStringLiteral("访问日志"), zent::ZentText::font(13, QFont::Medium), ZentTheme::primary()));
+    line->addWidget(zent::ZentText::plainLabel(QStringLiteral("每次重新开启分享会清空"), zent::ZentText::font(11), ZentTheme::text2()));
     line->addStretch(1);
     auto* reload = new QToolButton;
     reload->setObjectName("lan-log-reload");
     reload->setAutoRaise(true);
     reload->setCursor(Qt::PointingHandCursor);
-    reload->setIcon(LanStyle::icon("arrow.clockwise", 16, palette().color(QPalette::WindowText)));
+    zent::followAppearance(reload, [this, reload] {
+        reload->setIcon(LanStyle::icon("arrow.clockwise", 16, palette().color(QPalette::WindowText)));
+    });
     reload->setIconSize(QSize(16, 16));
     connect(reload, &QToolButton::clicked, this, [this] { model_.loadLogs(); });
     line->addWidget(reload);
@@ -156,7 +159,7 @@ QWidget* LanSettings::buildLogGroup() {
     line->addWidget(clearLogs_);
     group->addRow(header);
 
-    emptyLogs_ = zent::ZentText::plainLabel(QStringLiteral("暂无记录"), zent::ZentText::font(11), ZentTheme::text2().current());
+    emptyLogs_ = zent::ZentText::plainLabel(QStringLiteral("暂无记录"), zent::ZentText::font(11), ZentTheme::text2());
     emptyLogs_->setObjectName("lan-log-empty");
     group->addRow(emptyLogs_);
 

@@ -13,9 +13,9 @@
 
 namespace lanshare {
 
-QColor LanStyle::orange() {
+const zent::ZentDynamicColor& LanStyle::orange() {
     static const zent::ZentDynamicColor orange = zent::ZentTheme::dynamic(QColor(255, 149, 0), QColor(255, 159, 10));
-    return orange.current();
+    return orange;
 }
 
 QIcon LanStyle::icon(const std::string& name, int size, const QColor& color) {

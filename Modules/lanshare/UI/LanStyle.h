@@ -1,5 +1,7 @@
 #pragma once
 // The fonts and colours the sharing views share.
+#include "ZentKit/Theme/ZentTheme.h"
+
 #include "ZentKit/Theme/ZentText.h"
 
 #include <QColor>
@@ -16,7 +18,7 @@ namespace lanshare {
 
 class LanStyle {
 public:
-    static QColor orange();
+    static const zent::ZentDynamicColor& orange();
     // A kit icon drawn in the colour given, for buttons that carry an icon beside their title.
     static QIcon icon(const std::string& name, int size, const QColor& color);
 };

@@ -17,11 +17,6 @@ void ElidedLabel::setText(const QString& text) {
     update();
 }
 
-void ElidedLabel::setColor(const QColor& color) {
-    color_ = color;
-    update();
-}
-
 QString ElidedLabel::shownText() const {
     // Line breaks in a label would draw a second line; one line is the rule here.
     QString line = text_;
@@ -39,7 +34,7 @@ QSize ElidedLabel::minimumSizeHint() const {
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
+    painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
 }
 

@@ -10,7 +10,6 @@ public:
     explicit ElidedLabel(QWidget* parent = nullptr);
     void setText(const QString& text);
     const QString& text() const { return text_; }
-    void setColor(const QColor& color);
     // The text as it fits the current width.
     QString shownText() const;
     QSize sizeHint() const override;
@@ -21,7 +20,6 @@ protected:
 
 private:
     QString text_;
-    QColor color_;
 };
 
 }  // namespace pomodoro

@@ -23,7 +23,7 @@ QColor FloatFormBtn::fillColor() const {
 
 QColor FloatFormBtn::foreground() const {
     if (primary_) return Qt::white;
-    return isHovered() ? PomoStyle::primaryText() : zent::ZentTheme::text2().current();
+    return (isHovered() ? PomoStyle::primaryText() : zent::ZentTheme::text2()).current();
 }
 
 double FloatFormBtn::opacity() const {

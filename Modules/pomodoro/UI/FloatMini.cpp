@@ -11,7 +11,7 @@
 
 namespace pomodoro {
 
-FloatMini::FloatMini(QString title, QColor clr, std::optional<std::string> symbol, bool filled, bool big,
+FloatMini::FloatMini(QString title, zent::ZentDynamicColor clr, std::optional<std::string> symbol, bool filled, bool big,
                      std::function<void()> action, QWidget* parent)
     : HoverButton(std::move(action), parent), clr_(std::move(clr)), filled_(filled), big_(big) {
     setFont(zent::ZentText::font(big ? 13.5 : 12, QFont::Bold));
@@ -27,8 +27,8 @@ void FloatMini::setContent(QString title, std::optional<std::string> symbol) {
     update();
 }
 
-void FloatMini::setColor(const QColor& clr) {
-    if (clr_ == clr) return;
+void FloatMini::setColor(const zent::ZentDynamicColor& clr) {
+    if (clr_.light == clr.light && clr_.dark == clr.dark) return;
     clr_ = clr;
     update();
 }
@@ -41,14 +41,14 @@ QSize FloatMini::sizeHint() const {
 }
 
 QColor FloatMini::fillColor() const {
-    if (filled_) return clr_;
-    QColor tint = clr_;
+    if (filled_) return clr_.current();
+    QColor tint = clr_.current();
     tint.setAlphaF(isHovered() ? 0.28f : 0.16f);
     return tint;
 }
 
 QColor FloatMini::foreground() const {
-    return filled_ ? QColor(Qt::white) : clr_;
+    return filled_ ? QColor(Qt::white) : clr_.current();
 }
 
 double FloatMini::opacity() const {
@@ -78,7 +78,7 @@ void FloatMini::paintEvent(QPaintEvent*) {
     }
 }
 
-FloatMini* mini(const QString& title, const QColor& clr, std::optional<std::string> symbol, bool filled, bool big,
+FloatMini* mini(const QString& title, const zent::ZentDynamicColor& clr, std::optional<std::string> symbol, bool filled, bool big,
                 const QString& help, std::function<void()> action) {
     auto* button = new FloatMini(title, clr, std::move(symbol), filled, big, std::move(action));
     button->setToolTip(help);

@@ -23,8 +23,8 @@ void PomoBar::setShare(double share) {
                                            });
 }
 
-void PomoBar::setFillColor(const QColor& color) {
-    if (fill_ == color) return;
+void PomoBar::setFillColor(const zent::ZentDynamicColor& color) {
+    if (fill_.light == color.light && fill_.dark == color.dark) return;
     fill_ = color;
     update();
 }
@@ -37,7 +37,7 @@ void PomoBar::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()), 3, 3);
     double width = rect().width() * drawn_;
     if (width <= 0) return;
-    painter.setBrush(fill_);
+    painter.setBrush(fill_.current());
     painter.drawRoundedRect(QRectF(0, 0, width, height()), 3, 3);
 }
 

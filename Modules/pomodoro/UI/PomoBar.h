@@ -1,5 +1,7 @@
 #pragma once
 // The card's progress bar: the remaining share of the phase over a chip track.
+#include "ZentKit/Theme/ZentTheme.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -13,8 +15,8 @@ public:
     // 0...1; the fill moves there linearly over 0.3 s.
     void setShare(double share);
     double share() const { return target_; }
-    void setFillColor(const QColor& color);
-    QColor fillColor() const { return fill_; }
+    void setFillColor(const zent::ZentDynamicColor& color);
+    QColor fillColor() const { return fill_.current(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -22,7 +24,7 @@ protected:
 private:
     double target_ = 0;
     double drawn_ = 0;
-    QColor fill_;
+    zent::ZentDynamicColor fill_;
     QPointer<QVariantAnimation> animation_;
 };
 

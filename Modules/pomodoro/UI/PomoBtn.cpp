@@ -34,7 +34,7 @@ QColor PomoBtn::fillColor() const {
 }
 
 QColor PomoBtn::foreground() const {
-    return primary_ ? QColor(Qt::white) : PomoStyle::primaryText();
+    return primary_ ? QColor(Qt::white) : PomoStyle::primaryText().current();
 }
 
 double PomoBtn::opacity() const {

@@ -66,7 +66,7 @@ protected:
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box, 8.5, 8.5);
 
-        QColor ink = isHovered() ? PomoStyle::primaryText() : ZentTheme::text2().current();
+        QColor ink = (isHovered() ? PomoStyle::primaryText() : ZentTheme::text2()).current();
         double textWidth = QFontMetricsF(font()).horizontalAdvance(text());
         double x = width() / 2.0 - (16 + 6 + textWidth) / 2;
         zent::ZentIcon::paint(painter, QRectF(x, height() / 2.0 - 8, 16, 16), "plus", 1.6, false, ink);
@@ -100,14 +100,6 @@ protected:
     }
 };
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    zent::ZentText::setColor(label, color);
-    return label;
-}
-
 double phaseShare(std::int64_t remaining, std::int64_t total) {
     if (total < 1) return 0;
     double share = static_cast<double>(remaining) / static_cast<double>(total);
@@ -122,7 +114,7 @@ PomoCard::PomoCard(PomoModel& model, QWidget* parent) : QWidget(parent), model_(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    loading_ = plainLabel(QStringLiteral("\u2026"), zent::ZentText::font(12), ZentTheme::text3().current());
+    loading_ = zent::ZentText::plainLabel(QStringLiteral("\u2026"), zent::ZentText::font(12), ZentTheme::text3());
     loading_->setObjectName("pomo-loading");
     loading_->setContentsMargins(0, 6, 0, 6);
     column->addWidget(loading_);
@@ -203,9 +195,9 @@ QWidget* PomoCard::buildActive() {
     title_ = new ElidedLabel;
     title_->setObjectName("pomo-title");
     title_->setFont(zent::ZentText::font(12.5, QFont::DemiBold));
-    title_->setColor(PomoStyle::primaryText());
+    zent::ZentText::setColor(title_, PomoStyle::primaryText());
     header->addWidget(title_, 1);
-    roundText_ = plainLabel({}, PomoStyle::digits(11), ZentTheme::text3().current());
+    roundText_ = zent::ZentText::plainLabel({}, PomoStyle::digits(11), ZentTheme::text3());
     roundText_->setObjectName("pomo-round");
     header->addWidget(roundText_);
     chip_ = new PhaseChip;
@@ -216,7 +208,7 @@ QWidget* PomoCard::buildActive() {
     auto* done = new QVBoxLayout(doneBox_);
     done->setContentsMargins(0, 0, 0, 0);
     done->setSpacing(8);
-    auto* cheer = plainLabel(QStringLiteral("🎉 全部完成,辛苦啦"), zent::ZentText::font(15, QFont::Bold), ZentTheme::good().current());
+    auto* cheer = zent::ZentText::plainLabel(QStringLiteral("🎉 全部完成,辛苦啦"), zent::ZentText::font(15, QFont::Bold), ZentTheme::good());
     cheer->setObjectName("pomo-done-text");
     cheer->setAlignment(Qt::AlignCenter);
     cheer->setContentsMargins(0, 8, 0, 8);
@@ -236,7 +228,7 @@ QWidget* PomoCard::buildActive() {
     auto* running = new QVBoxLayout(runningBox_);
     running->setContentsMargins(0, 0, 0, 0);
     running->setSpacing(8);
-    countdown_ = plainLabel({}, PomoStyle::digits(34, QFont::Bold, 1), PomoStyle::primaryText());
+    countdown_ = zent::ZentText::plainLabel({}, PomoStyle::digits(34, QFont::Bold, 1), PomoStyle::primaryText());
     countdown_->setObjectName("pomo-countdown");
     countdown_->setAlignment(Qt::AlignCenter);
     running->addWidget(countdown_);
@@ -302,14 +294,12 @@ void PomoCard::refreshActive() {
     bool rest = snap.phase == "rest";
     bool done = snap.phase == "done";
     chip_->setText(rest ? QStringLiteral("休息") : done ? QStringLiteral("完成") : QStringLiteral("专注"));
-    zent::ZentText::setColor(chip_, rest   ? restBlue().current()
-                                   : done ? ZentTheme::good().current()
-                                          : ZentTheme::accent().current());
+    zent::ZentText::setColor(chip_, rest ? restBlue() : done ? ZentTheme::good() : ZentTheme::accent());
     doneBox_->setVisible(done);
     runningBox_->setVisible(!done);
     if (done) return;
-    zent::ZentText::setColor(countdown_, rest ? restBlue().current() : PomoStyle::primaryText());
-    bar_->setFillColor(rest ? restBlue().current() : ZentTheme::accent().current());
+    zent::ZentText::setColor(countdown_, rest ? restBlue() : PomoStyle::primaryText());
+    bar_->setFillColor(rest ? restBlue() : ZentTheme::accent());
     pause_->setLabel(PomoBtn::Label::symbol(snap.paused ? "play" : "pause"));
     pause_->setHelp(snap.paused ? QStringLiteral("继续") : QStringLiteral("暂停"));
     refreshCountdown();

@@ -25,14 +25,6 @@ namespace {
 
 using zent::ZentTheme;
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    zent::ZentText::setColor(label, color);
-    return label;
-}
-
 // The stepper box behind − number unit +.
 class StepBox : public QWidget {
 public:
@@ -71,7 +63,7 @@ PomoFloat::PomoFloat(PomoModel& model, QWidget* parent) : QWidget(parent), model
     column->setSpacing(7);
     column->setAlignment(Qt::AlignCenter);
 
-    idle_ = mini(QStringLiteral("新的番茄钟"), phaseColor("idle").current(), "plus", false, true, {},
+    idle_ = mini(QStringLiteral("新的番茄钟"), phaseColor("idle"), "plus", false, true, {},
                  [this] { setShowForm(true); });
     idle_->setObjectName("pomo-new");
     column->addWidget(idle_, 0, Qt::AlignCenter);
@@ -146,7 +138,7 @@ PomoFloat::StepRow PomoFloat::stepRow(const QString& title, std::int64_t& number
     auto* line = new QHBoxLayout(made.row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(9);
-    auto* name = plainLabel(title, zent::ZentText::font(12), ZentTheme::text2().current());
+    auto* name = zent::ZentText::plainLabel(title, zent::ZentText::font(12), ZentTheme::text2());
     name->setFixedWidth(32);
     line->addWidget(name);
 
@@ -174,7 +166,7 @@ PomoFloat::StepRow PomoFloat::stepRow(const QString& title, std::int64_t& number
     edit->setFixedWidth(30);
     edit->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;padding:0;}"));
     zent::ZentText::setColor(edit, PomoStyle::primaryText());
-    auto* unitLabel = plainLabel(unit, zent::ZentText::font(10.5), ZentTheme::text3().current());
+    auto* unitLabel = zent::ZentText::plainLabel(unit, zent::ZentText::font(10.5), ZentTheme::text3());
 
     inner->addWidget(minus);
     inner->addStretch(1);
@@ -193,19 +185,19 @@ QWidget* PomoFloat::buildRunning() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(7);
-    phaseLabel_ = plainLabel({}, zent::ZentText::font(11, QFont::Bold), QColor());
+    phaseLabel_ = zent::ZentText::plainLabel({}, zent::ZentText::font(11, QFont::Bold), QColor());
     phaseLabel_->setObjectName("pomo-phase");
-    roundText_ = plainLabel({}, PomoStyle::digits(11), ZentTheme::text3().current());
+    roundText_ = zent::ZentText::plainLabel({}, PomoStyle::digits(11), ZentTheme::text3());
     roundText_->setObjectName("pomo-round");
     column->addWidget(row({phaseLabel_, roundText_}, 8));
-    countdown_ = plainLabel({}, PomoStyle::digits(46, QFont::Black, 1), QColor());
+    countdown_ = zent::ZentText::plainLabel({}, PomoStyle::digits(46, QFont::Black, 1), QColor());
     countdown_->setObjectName("pomo-countdown");
     countdown_->setAlignment(Qt::AlignCenter);
     // Digits carry no ink in the line's full ascent and descent; a tighter box keeps the
     // running look inside its 143-point card with any system font.
     countdown_->setFixedHeight(countdownHeight);
     column->addWidget(countdown_);
-    QColor tint = phaseColor("work").current();
+    const zent::ZentDynamicColor& tint = phaseColor("work");
     pause_ = mini(QStringLiteral("暂停"), tint, "pause", false, false, {}, [this] {
         bool paused = model_.snap() && model_.snap()->paused;
         model_.act(paused ? "pomo.resume" : "pomo.pause");
@@ -225,13 +217,13 @@ QWidget* PomoFloat::buildDone() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(7);
-    auto* party = plainLabel(QStringLiteral("🎉"), zent::ZentText::font(34), PomoStyle::primaryText());
+    auto* party = zent::ZentText::plainLabel(QStringLiteral("🎉"), zent::ZentText::font(34), PomoStyle::primaryText());
     party->setAlignment(Qt::AlignCenter);
     column->addWidget(party);
-    congrats_ = plainLabel(QStringLiteral("恭喜完成!"), zent::ZentText::font(16, QFont::Black), QColor());
+    congrats_ = zent::ZentText::plainLabel(QStringLiteral("恭喜完成!"), zent::ZentText::font(16, QFont::Black), QColor());
     congrats_->setAlignment(Qt::AlignCenter);
     column->addWidget(congrats_);
-    QColor tint = phaseColor("done").current();
+    const zent::ZentDynamicColor& tint = phaseColor("done");
     again_ = mini(QStringLiteral("再来一轮"), tint, std::nullopt, true, false, {}, [this] { model_.restart(); });
     again_->setObjectName("pomo-restart");
     newTask_ = mini(QStringLiteral("新任务"), tint, std::nullopt, false, false, {}, [this] { setShowForm(true); });
@@ -270,7 +262,7 @@ void PomoFloat::refresh() {
 
     const auto& snap = model_.snap();
     std::string phase = snap && snap->active ? snap->phase : std::string("idle");
-    QColor tint = phaseColor(phase).current();
+    const zent::ZentDynamicColor& tint = phaseColor(phase);
     for (FloatMini* button : {pause_, skip_, stop_, again_, newTask_, end_}) button->setColor(tint);
     zent::ZentText::setColor(phaseLabel_, tint);
     zent::ZentText::setColor(countdown_, tint);

@@ -16,10 +16,13 @@ public:
     void refresh();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeCaret();
+
     Binding<std::string> text_;
+    bool centred_;
 };
 
 // The builder the forms call.

@@ -16,12 +16,12 @@ PomoNumField::PomoNumField(const QString& title, Binding<std::int64_t> value, QW
     title_ = new QLabel(title);
     title_->setTextFormat(Qt::PlainText);
     title_->setFont(zent::ZentText::font(10.5));
-    zent::ZentText::setColor(title_, zent::ZentTheme::text3().current());
+    zent::ZentText::setColor(title_, zent::ZentTheme::text3());
     column->addWidget(title_);
     edit_ = new NumberEdit(std::move(value));
     edit_->setFont(PomoStyle::digits(12));
     edit_->setFixedHeight(28);
-    edit_->setStyleSheet(PomoStyle::chipFieldSheet(7, 8));
+    PomoStyle::followChipFieldSheet(edit_, 7, 8);
     column->addWidget(edit_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

@@ -102,7 +102,7 @@ private:
 // A plain text button of the history row.
 class TextButton : public HoverButton {
 public:
-    TextButton(const QString& text, QColor color, std::function<void()> action) : HoverButton(std::move(action)), color_(color) {
+    TextButton(const QString& text, zent::ZentDynamicColor color, std::function<void()> action) : HoverButton(std::move(action)), color_(std::move(color)) {
         setFont(zent::ZentText::font(12, QFont::DemiBold));
         setText(text);
     }
@@ -115,12 +115,12 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setPen(color_);
+        painter.setPen(color_.current());
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 
 private:
-    QColor color_;
+    zent::ZentDynamicColor color_;
 };
 
 // A patch that carries exactly one field.
@@ -131,14 +131,6 @@ PomoConfigPatch only(std::optional<T> PomoConfigPatch::*field, V value) {
     return patch;
 }
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    zent::ZentText::setColor(label, color);
-    return label;
-}
-
 QWidget* historyRow(const PomoHistoryItem& item) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
@@ -147,17 +139,17 @@ QWidget* historyRow(const PomoHistoryItem& item) {
     auto* label = new ElidedLabel;
     label->setObjectName("history-label");
     label->setFont(zent::ZentText::font(11.5, QFont::DemiBold));
-    label->setColor(PomoStyle::primaryText());
+    zent::ZentText::setColor(label, PomoStyle::primaryText());
     label->setText(QString::fromStdString(item.label));
     line->addWidget(label, 1);
-    auto* rounds = plainLabel(HistoryText::rounds(item), PomoStyle::digits(11.5), ZentTheme::text3().current());
+    auto* rounds = zent::ZentText::plainLabel(HistoryText::rounds(item), PomoStyle::digits(11.5), ZentTheme::text3());
     rounds->setObjectName("history-rounds");
     line->addWidget(rounds);
-    auto* outcome = plainLabel(HistoryText::outcome(item), zent::ZentText::font(11.5, QFont::DemiBold),
-                               HistoryText::completed(item) ? ZentTheme::good().current() : ZentTheme::text3().current());
+    auto* outcome = zent::ZentText::plainLabel(HistoryText::outcome(item), zent::ZentText::font(11.5, QFont::DemiBold),
+                               HistoryText::completed(item) ? ZentTheme::good() : ZentTheme::text3());
     outcome->setObjectName("history-outcome");
     line->addWidget(outcome);
-    auto* date = plainLabel(HistoryText::date(item.finishedAt), PomoStyle::digits(11.5), ZentTheme::text3().current());
+    auto* date = zent::ZentText::plainLabel(HistoryText::date(item.finishedAt), PomoStyle::digits(11.5), ZentTheme::text3());
     date->setObjectName("history-date");
     date->setMinimumWidth(66);
     date->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -230,10 +222,10 @@ QWidget* PomoSettings::buildGroup() {
     auto* line = new QHBoxLayout(buttons);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    auto* toggle = new TextButton(QStringLiteral("查看"), ZentTheme::accent().current(), [this] { setShowHistory(!showHistory_); });
+    auto* toggle = new TextButton(QStringLiteral("查看"), ZentTheme::accent(), [this] { setShowHistory(!showHistory_); });
     toggle->setObjectName("pomo-history-toggle");
     toggleButton_ = toggle;
-    auto* clear = new TextButton(QStringLiteral("清空"), ZentTheme::bad().current(), [this] { clearHistory(); });
+    auto* clear = new TextButton(QStringLiteral("清空"), ZentTheme::bad(), [this] { clearHistory(); });
     clear->setObjectName("pomo-history-clear");
     clearButton_ = clear;
     line->addWidget(toggle);
@@ -260,7 +252,7 @@ QWidget* PomoSettings::stepper(QLabel** shown, std::function<PomoConfigPatch(con
     line->setSpacing(2);
     auto* down = new StepKey(StepKey::minus, 24, 22, 14, false, [this, minus] { patch(minus); });
     down->setObjectName("minus");
-    *shown = plainLabel({}, PomoStyle::digits(12, QFont::Bold), PomoStyle::primaryText());
+    *shown = zent::ZentText::plainLabel({}, PomoStyle::digits(12, QFont::Bold), PomoStyle::primaryText());
     (*shown)->setObjectName("value");
     (*shown)->setMinimumWidth(46);
     (*shown)->setAlignment(Qt::AlignCenter);
@@ -339,8 +331,8 @@ void PomoSettings::rebuildHistory() {
     historyList_->setVisible(showHistory_);
     if (!showHistory_) return;
     if (history_.empty()) {
-        auto* empty = plainLabel(QStringLiteral("还没有记录。完成或结束一次番茄钟后会出现在这里。"), zent::ZentText::font(11.5),
-                                 ZentTheme::text3().current());
+        auto* empty = zent::ZentText::plainLabel(QStringLiteral("还没有记录。完成或结束一次番茄钟后会出现在这里。"), zent::ZentText::font(11.5),
+                                 ZentTheme::text3());
         empty->setObjectName("history-empty");
         empty->setWordWrap(true);
         historyLayout_->addWidget(empty);

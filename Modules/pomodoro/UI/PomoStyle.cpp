@@ -1,5 +1,6 @@
 #include "PomoStyle.h"
 
+#include "ZentKit/Theme/ZentAppearanceWatch.h"
 #include "ZentKit/Theme/ZentTheme.h"
 
 #include <QWidget>
@@ -29,11 +30,15 @@ QString PomoStyle::chipFieldSheet(double radius, double horizontalPadding) {
         .arg(css(zent::ZentTheme::chip().current()), css(zent::ZentTheme::separator().current()))
         .arg(radius)
         .arg(horizontalPadding)
-        .arg(css(primaryText()));
+        .arg(css(primaryText().current()));
 }
 
-QColor PomoStyle::primaryText() {
-    return zent::ZentTheme::primary().current();
+void PomoStyle::followChipFieldSheet(QWidget* field, double radius, double horizontalPadding) {
+    zent::followAppearance(field, [=] { field->setStyleSheet(chipFieldSheet(radius, horizontalPadding)); });
+}
+
+const zent::ZentDynamicColor& PomoStyle::primaryText() {
+    return zent::ZentTheme::primary();
 }
 
 }  // namespace pomodoro

@@ -33,7 +33,7 @@ QColor PomoWidget::iconColor() const {
     if (now == "work") return zent::ZentTheme::accent().current();
     if (now == "rest") return restBlue().current();
     if (now == "done") return zent::ZentTheme::good().current();
-    return isHovered() ? PomoStyle::primaryText() : zent::ZentTheme::text2().current();
+    return (isHovered() ? PomoStyle::primaryText() : zent::ZentTheme::text2()).current();
 }
 
 QString PomoWidget::currentToolTip() const {

@@ -19,7 +19,7 @@ StepKey::StepKey(const QString& title, double width, double height, double font,
 }
 
 QColor StepKey::titleColor() const {
-    return isHovered() ? PomoStyle::primaryText() : zent::ZentTheme::text2().current();
+    return (isHovered() ? PomoStyle::primaryText() : zent::ZentTheme::text2()).current();
 }
 
 QColor StepKey::fillColor() const {

@@ -51,7 +51,13 @@ void ShelfModel::add(const QList<QUrl>& urls) {
     for (const QUrl& url : urls)
         if (url.isLocalFile()) params.paths.push_back(url.toLocalFile().toStdString());
     if (params.paths.empty()) return;
-    ctx_.call<std::optional<std::vector<ShelfItem>>>("shelf.add", params, taking(), this);
+    // A refused drop (a device node, a pipe, a socket) is told to the user in the backend's words;
+    // the tiles stay as they were.
+    ctx_.call<std::optional<std::vector<ShelfItem>>>("shelf.add", params,
+        [this, take = taking()](zent::Outcome<std::optional<std::vector<ShelfItem>>> answer) {
+            if (!answer) ctx_.toast(QString::fromStdString(answer.errorMessage()));
+            take(std::move(answer));
+        }, this);
 }
 
 void ShelfModel::remove(const std::string& id) {

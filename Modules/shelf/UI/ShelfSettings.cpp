@@ -64,7 +64,7 @@ ShelfSettings::ShelfSettings(ShelfModel& model, QWidget* parent) : QWidget(paren
     column->addWidget(group);
 
     auto* note = zent::ZentText::plainLabel(QStringLiteral("暂存柜只记录文件位置,不会复制文件;原文件被移动或删除后记录会自动消失。"),
-                                   zent::ZentText::font(11), ZentTheme::text2().current());
+                                   zent::ZentText::font(11), ZentTheme::text2());
     note->setObjectName("shelf-settings-note");
     note->setWordWrap(true);
     column->addWidget(note);

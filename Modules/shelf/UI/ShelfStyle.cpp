@@ -8,9 +8,9 @@
 
 namespace shelf {
 
-QColor ShelfStyle::orange() {
+const zent::ZentDynamicColor& ShelfStyle::orange() {
     static const zent::ZentDynamicColor orange = zent::ZentTheme::dynamic(QColor(255, 149, 0), QColor(255, 159, 10));
-    return orange.current();
+    return orange;
 }
 
 }  // namespace shelf

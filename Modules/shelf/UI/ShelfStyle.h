@@ -1,5 +1,7 @@
 #pragma once
 // The fonts and colours the shelf views share.
+#include "ZentKit/Theme/ZentTheme.h"
+
 #include "ZentKit/Theme/ZentText.h"
 
 #include <QColor>
@@ -13,7 +15,7 @@ namespace shelf {
 
 class ShelfStyle {
 public:
-    static QColor orange();
+    static const zent::ZentDynamicColor& orange();
 };
 
 }  // namespace shelf

@@ -48,13 +48,13 @@ ShelfTile::ShelfTile(const ShelfItem& item, ShelfModel& model, QWidget* parent) 
     if (item_.missing.value_or(false)) {
         // Its disk is detached: the item stays on the shelf, greyed, until the disk is back.
         icon->setEnabled(false);
-        auto* missing = zent::ZentText::plainLabel(QStringLiteral("磁盘未连接"), zent::ZentText::font(9), ZentTheme::text3().current());
+        auto* missing = zent::ZentText::plainLabel(QStringLiteral("磁盘未连接"), zent::ZentText::font(9), ZentTheme::text3());
         missing->setObjectName("tile-missing");
         missing->setAlignment(Qt::AlignHCenter);
         column->addWidget(missing);
     } else if (!item_.isDir) {
         auto* size = zent::ZentText::plainLabel(zent::ZentFormat::bytes(static_cast<double>(item_.size)), zent::ZentText::font(9),
-                                       ZentTheme::text3().current());
+                                       ZentTheme::text3());
         size->setObjectName("tile-size");
         size->setAlignment(Qt::AlignHCenter);
         column->addWidget(size);
@@ -66,7 +66,7 @@ QMenu* ShelfTile::buildMenu() {
     const ShelfItem item = item_;
     ShelfModel* model = &model_;
     menu->addAction(QStringLiteral("打开"), [model, item] { model->open(item); });
-    menu->addAction(QStringLiteral("在 Finder 中显示"), [model, item] { model->reveal(item); });
+    menu->addAction(QStringLiteral("在文件管理器中显示"), [model, item] { model->reveal(item); });
     if (model_.noteAvailable()) menu->addAction(QStringLiteral("记到笔记"), [model, item] { model->sendToNote({item}); });
     menu->addSeparator();
     // By id: the tile may be gone by the time the menu's action runs.

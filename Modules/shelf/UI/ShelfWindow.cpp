@@ -39,7 +39,7 @@ protected:
 class ConfirmBar : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override {
-        QColor fill = ShelfStyle::orange();
+        QColor fill = ShelfStyle::orange().current();
         fill.setAlphaF(0.1f);
         QPainter(this).fillRect(rect(), fill);
     }
@@ -61,9 +61,10 @@ protected:
 };
 
 // The header's buttons: a 16-point icon in one colour, in a 20 by 22 frame.
-zent::ZentIconButton* headerButton(std::string icon, const QString& help, QColor color, std::function<void()> action) {
+zent::ZentIconButton* headerButton(std::string icon, const QString& help, const zent::ZentDynamicColor& color,
+                                   std::function<void()> action) {
     auto* button = new zent::ZentIconButton(std::move(icon), 16, help, std::move(action));
-    button->setColor(color);
+    zent::ZentText::setColor(button, color);  // the button draws in its text colour
     button->setFixedSize(20, 22);
     return button;
 }
@@ -138,15 +139,15 @@ QWidget* ShelfWindow::buildHeader() {
     auto* icon = new zent::ZentIconView("tray.full", 16, 1.6, false);
     icon->setColor(QColor(0x5A, 0xC8, 0xFA));
     row->addWidget(icon, 0, Qt::AlignVCenter);
-    auto* title = zent::ZentText::plainLabel(QStringLiteral("暂存柜"), zent::ZentText::font(12.5, QFont::DemiBold), ZentTheme::primary().current());
+    auto* title = zent::ZentText::plainLabel(QStringLiteral("暂存柜"), zent::ZentText::font(12.5, QFont::DemiBold), ZentTheme::primary());
     title->setObjectName("shelf-title");
     row->addWidget(title, 0, Qt::AlignVCenter);
-    count_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(11), ZentTheme::text2().current());
+    count_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(11), ZentTheme::text2());
     count_->setObjectName("shelf-count");
     row->addWidget(count_, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
-    QColor muted = ZentTheme::text2().current();
+    const zent::ZentDynamicColor& muted = ZentTheme::text2();
     noteButton_ = headerButton("note", QStringLiteral("记到笔记"), muted, [this] { model_.sendToNote(model_.items()); });
     noteButton_->setObjectName("shelf-note");
     row->addWidget(noteButton_, 0, Qt::AlignVCenter);
@@ -165,16 +166,16 @@ QWidget* ShelfWindow::buildConfirmBar() {
     auto* row = new QHBoxLayout(confirmBar_);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(6);
-    row->addWidget(zent::ZentText::plainLabel(QStringLiteral("清空:"), zent::ZentText::font(11), ZentTheme::primary().current()));
+    row->addWidget(zent::ZentText::plainLabel(QStringLiteral("清空:"), zent::ZentText::font(11), ZentTheme::primary()));
     auto* record = new zent::ZentSmallButton(QStringLiteral("只清记录"), [this] { model_.clear("record"); });
     record->setObjectName("shelf-clear-record");
     row->addWidget(record);
     auto* trash = new zent::ZentSmallButton(QStringLiteral("原文件移到废纸篓"), [this] { model_.clear("delete"); });
-    zent::ZentText::setColor(trash, ZentTheme::bad().current());  // it moves files to the Trash
+    zent::ZentText::setColor(trash, ZentTheme::bad());  // it moves files to the Trash
     trash->setObjectName("shelf-clear-delete");
     row->addWidget(trash);
     row->addStretch(1);
-    auto* dismiss = headerButton("xmark", QString(), ZentTheme::text2().current(), [this] { model_.setConfirmClear(false); });
+    auto* dismiss = headerButton("xmark", QString(), ZentTheme::text2(), [this] { model_.setConfirmClear(false); });
     dismiss->setObjectName("shelf-confirm-close");
     row->addWidget(dismiss);
     return confirmBar_;
@@ -187,11 +188,11 @@ QWidget* ShelfWindow::buildDropHint() {
     column->setSpacing(8);
     column->addStretch(1);
     auto* icon = new zent::ZentIconView("arrow.down.doc", 39, 1.6, false);
-    icon->setColor(ZentTheme::text3().current());
+    zent::ZentText::setColor(icon, ZentTheme::text3());
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* hint = zent::ZentText::plainLabel(QStringLiteral("把文件或文件夹拖到这里"), zent::ZentText::font(12), ZentTheme::text2().current());
+    auto* hint = zent::ZentText::plainLabel(QStringLiteral("把文件或文件夹拖到这里"), zent::ZentText::font(12), ZentTheme::text2());
     column->addWidget(hint, 0, Qt::AlignHCenter);
-    auto* note = zent::ZentText::plainLabel(QStringLiteral("只记引用,不复制;需要时再拖出去"), zent::ZentText::font(10.5), ZentTheme::text3().current());
+    auto* note = zent::ZentText::plainLabel(QStringLiteral("只记引用,不复制;需要时再拖出去"), zent::ZentText::font(10.5), ZentTheme::text3());
     column->addWidget(note, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return dropHint_;

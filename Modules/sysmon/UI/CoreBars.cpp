@@ -72,7 +72,7 @@ void CoreBars::paintEvent(QPaintEvent*) {
     for (std::size_t i = 0; i < values_.size(); ++i) {
         painter.setBrush(track);
         painter.drawRoundedRect(slotRect(i), radius, radius);
-        painter.setBrush(SysFigures::barColor(values_[i]));
+        painter.setBrush(SysFigures::barColor(values_[i]).current());
         painter.drawRoundedRect(barRect(i), radius, radius);
     }
 }

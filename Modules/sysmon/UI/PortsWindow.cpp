@@ -5,6 +5,7 @@
 #include "SysStyle.h"
 
 #include "ZentKit/Icons/ZentIcon.h"
+#include "ZentKit/Theme/ZentAppearanceWatch.h"
 #include "ZentKit/Theme/ZentTheme.h"
 
 #include <QFrame>
@@ -32,12 +33,14 @@ QLabel* label(const QFont& font) {
 }
 
 // The platform's system colours, as the header's icon and badge use them.
-QColor systemBlue() {
-    return ZentTheme::isDark() ? QColor(10, 132, 255) : QColor(0, 122, 255);
+const zent::ZentDynamicColor& systemBlue() {
+    static const zent::ZentDynamicColor blue{QColor(0, 122, 255), QColor(10, 132, 255)};
+    return blue;
 }
 
-QColor systemRed() {
-    return ZentTheme::isDark() ? QColor(255, 69, 58) : QColor(255, 59, 48);
+const zent::ZentDynamicColor& systemRed() {
+    static const zent::ZentDynamicColor red{QColor(255, 59, 48), QColor(255, 69, 58)};
+    return red;
 }
 
 // The kit's icons come black; in the dark appearance the button needs them light.
@@ -72,7 +75,7 @@ PortsWindow::PortsWindow(PortsModel& model, QWidget* parent) : QWidget(parent), 
     header->setContentsMargins(14, 12, 14, 0);
     header->setSpacing(8);
     auto* plug = new zent::ZentIconView("powerplug", 16, 1.6, false);
-    plug->setColor(systemBlue());
+    zent::ZentText::setColor(plug, systemBlue());
     header->addWidget(plug, 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
@@ -83,14 +86,16 @@ PortsWindow::PortsWindow(PortsModel& model, QWidget* parent) : QWidget(parent), 
     titleRow->addWidget(title, 0, Qt::AlignVCenter);
     badge_ = label(zent::ZentText::font(10, QFont::Bold));
     badge_->setText(QStringLiteral("root"));
-    badge_->setStyleSheet(QStringLiteral("QLabel{color:white;background:%1;border-radius:7px;padding:0 5px;}")
-                              .arg(systemRed().name()));
+    zent::followAppearance(badge_, [this] {
+        badge_->setStyleSheet(QStringLiteral("QLabel{color:white;background:%1;border-radius:7px;padding:0 5px;}")
+                                  .arg(systemRed().current().name()));
+    });
     badge_->setFixedHeight(14);
     titleRow->addWidget(badge_, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     titles->addLayout(titleRow);
     count_ = label(zent::ZentText::font(11));
-    zent::ZentText::setColor(count_, ZentTheme::text2().current());
+    zent::ZentText::setColor(count_, ZentTheme::text2());
     titles->addWidget(count_);
     header->addLayout(titles, 1);
     column->addLayout(header);
@@ -105,7 +110,9 @@ PortsWindow::PortsWindow(PortsModel& model, QWidget* parent) : QWidget(parent), 
     root_ = new QPushButton;
     toolbar->addWidget(root_);
     refresh_ = new QToolButton;
-    refresh_->setIcon(tinted("arrow.clockwise", ZentTheme::primary().current(), refresh_->devicePixelRatioF()));
+    zent::followAppearance(refresh_, [this] {
+        refresh_->setIcon(tinted("arrow.clockwise", ZentTheme::primary().current(), refresh_->devicePixelRatioF()));
+    });
     refresh_->setIconSize(QSize(16, 16));
     refresh_->setAutoRaise(true);
     refresh_->setToolTip(QStringLiteral("刷新"));
@@ -122,7 +129,9 @@ PortsWindow::PortsWindow(PortsModel& model, QWidget* parent) : QWidget(parent), 
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("QFrame{border:none;background:%1;}").arg(ZentTheme::separator().current().name(QColor::HexArgb)));
+    zent::followAppearance(divider, [divider] {
+        divider->setStyleSheet(QStringLiteral("QFrame{border:none;background:%1;}").arg(ZentTheme::separator().current().name(QColor::HexArgb)));
+    });
     column->addWidget(divider);
 
     content_ = new QStackedWidget;
@@ -133,7 +142,7 @@ PortsWindow::PortsWindow(PortsModel& model, QWidget* parent) : QWidget(parent), 
     progress_ = centred(spinner);
     content_->addWidget(progress_);
     empty_ = label(zent::ZentText::font(13));
-    zent::ZentText::setColor(empty_, ZentTheme::text2().current());
+    zent::ZentText::setColor(empty_, ZentTheme::text2());
     content_->addWidget(centred(empty_));
     table_ = new PortsTable([this](const PortEntry& entry) { model_.askKill(entry); });
     content_->addWidget(table_);

@@ -29,14 +29,14 @@ StatRow::StatRow(const std::string& icon, const QString& title, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     auto* glyph = new zent::ZentIconView(icon, 14, 1.6, false);
-    glyph->setColor(zent::ZentTheme::text2().current());
+    zent::ZentText::setColor(glyph, zent::ZentTheme::text2());
     glyph->setFixedWidth(14);
     row->addWidget(glyph, 0, Qt::AlignVCenter);
     title_ = plainLabel(zent::ZentText::font(12));
     title_->setText(title);
     row->addWidget(title_, 0, Qt::AlignVCenter);
     sub_ = plainLabel(zent::ZentText::font(10.5));
-    zent::ZentText::setColor(sub_, zent::ZentTheme::text2().current());
+    zent::ZentText::setColor(sub_, zent::ZentTheme::text2());
     sub_->hide();
     row->addWidget(sub_, 0, Qt::AlignVCenter);
     row->addStretch(1);

@@ -58,7 +58,7 @@ SysCard::SysCard(SysModel& model, QWidget* parent) : QWidget(parent), model_(mod
     uptime_ = new QLabel;
     uptime_->setTextFormat(Qt::PlainText);
     uptime_->setFont(small);
-    zent::ZentText::setColor(uptime_, ZentTheme::text2().current());
+    zent::ZentText::setColor(uptime_, ZentTheme::text2());
     net->addWidget(uptime_, 0, Qt::AlignVCenter);
     column->addLayout(net);
     stack_->addWidget(figures_);

@@ -8,16 +8,16 @@ namespace sysmon {
 
 using zent::ZentTheme;
 
-QColor SysFigures::valueColor(double percent) {
-    if (percent >= 88) return ZentTheme::bad().current();
-    if (percent >= 72) return ZentTheme::warn().current();
-    return ZentTheme::primary().current();
+const zent::ZentDynamicColor& SysFigures::valueColor(double percent) {
+    if (percent >= 88) return ZentTheme::bad();
+    if (percent >= 72) return ZentTheme::warn();
+    return ZentTheme::primary();
 }
 
-QColor SysFigures::barColor(double percent) {
-    if (percent >= 88) return ZentTheme::bad().current();
-    if (percent >= 72) return ZentTheme::warn().current();
-    return ZentTheme::accent().current();
+const zent::ZentDynamicColor& SysFigures::barColor(double percent) {
+    if (percent >= 88) return ZentTheme::bad();
+    if (percent >= 72) return ZentTheme::warn();
+    return ZentTheme::accent();
 }
 
 QString SysFigures::percent(double value) {

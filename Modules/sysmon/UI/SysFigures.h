@@ -1,5 +1,7 @@
 #pragma once
 // How the card words and colours its figures.
+#include "ZentKit/Theme/ZentTheme.h"
+
 #include <QColor>
 #include <QString>
 
@@ -11,8 +13,8 @@ class SysFigures {
 public:
     // Bad from 88 %, warn from 72 %; below that the text keeps the primary colour and the bar
     // takes the accent. The test is on the value as given, before any rounding.
-    static QColor valueColor(double percent);
-    static QColor barColor(double percent);
+    static const zent::ZentDynamicColor& valueColor(double percent);
+    static const zent::ZentDynamicColor& barColor(double percent);
     // 37.4 reads "37%"; halves round away from zero.
     static QString percent(double value);
     // "12.0 GB / 16.0 GB" (binary gigabytes).

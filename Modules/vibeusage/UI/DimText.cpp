@@ -58,7 +58,7 @@ QSize DimText::minimumSizeHint() const {
 
 void DimText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setPen(UsageStyle::secondaryText());
+    painter.setPen(UsageStyle::secondaryText().current());
     layOut(width(), &painter);
 }
 

@@ -51,7 +51,7 @@ protected:
 
 private:
     void chevron(QPainter& painter, double centreY, bool up, bool enabled) {
-        QColor color = enabled ? UsageStyle::primaryText() : ZentTheme::text3().current();
+        QColor color = (enabled ? UsageStyle::primaryText() : ZentTheme::text3()).current();
         painter.setPen(QPen(color, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         double cx = width() / 2.0, half = 3, rise = up ? -1.6 : 1.6;

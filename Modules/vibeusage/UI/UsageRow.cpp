@@ -11,6 +11,15 @@
 #include <QVBoxLayout>
 
 namespace vibeusage {
+namespace {
+
+// The empty meter of a tool with no percentage: its text colour, faded.
+QColor faint(QColor color) {
+    color.setAlphaF(color.alphaF() * 0.4f);
+    return color;
+}
+
+}  // namespace
 
 UsageRow::UsageRow(const QString& name, const QString& notDetected, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
@@ -69,10 +78,9 @@ void UsageRow::setFigures(const Figures& figures) {
         meter_->setValue(*pct < 100 ? *pct / 100 : 1);
         meter_->setTint(UsageStyle::cardTint(*pct));
     } else {
-        QColor faint = UsageStyle::secondaryText();
-        faint.setAlphaF(faint.alphaF() * 0.4f);
+        const zent::ZentDynamicColor& text = UsageStyle::secondaryText();
         meter_->setValue(0);
-        meter_->setTint(faint);
+        meter_->setTint(zent::ZentDynamicColor{faint(text.light), faint(text.dark)});
     }
     status_->setText(figures.status);
     totals_->setText(figures.totals);

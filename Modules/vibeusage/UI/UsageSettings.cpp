@@ -5,6 +5,7 @@
 #include "UsageModel.h"
 #include "UsageStyle.h"
 
+#include "ZentKit/Theme/ZentAppearanceWatch.h"
 #include "ZentKit/Theme/ZentPlaceholder.h"
 #include "ZentKit/Theme/ZentSettingRow.h"
 #include "ZentKit/Theme/ZentSettingsGroup.h"
@@ -50,7 +51,7 @@ QString roundedBorderSheet() {
     QColor border = ZentTheme::primary().current();
     border.setAlphaF(0.18f);
     return QStringLiteral("QLineEdit{background:%1;border:1px solid %2;border-radius:5px;padding:0 5px;color:%3;}")
-        .arg(css(fill), css(border), css(UsageStyle::primaryText()));
+        .arg(css(fill), css(border), css(UsageStyle::primaryText().current()));
 }
 
 // A title with a grey subtitle below it, for a row without a control.
@@ -70,7 +71,7 @@ QWidget* label(const QString& title, const QString& subtitle) {
     below->setTextFormat(Qt::PlainText);
     below->setWordWrap(true);
     below->setFont(zent::ZentText::font(11));
-    zent::ZentText::setColor(below, ZentTheme::text2().current());
+    zent::ZentText::setColor(below, ZentTheme::text2());
     column->addWidget(below);
     return box;
 }
@@ -137,10 +138,12 @@ QWidget* UsageSettings::buildGroup() {
     limit_->setPlaceholderText(QStringLiteral("自动估算"));
     limit_->setFixedSize(140, 22);
     limit_->setFont(zent::ZentText::font(13));
-    QPalette palette = limit_->palette();
-    palette.setColor(QPalette::PlaceholderText, ZentTheme::text3().current());
-    limit_->setPalette(palette);
-    limit_->setStyleSheet(roundedBorderSheet());
+    zent::followAppearance(limit_, [this] {
+        QPalette palette = limit_->palette();
+        palette.setColor(QPalette::PlaceholderText, ZentTheme::text3().current());
+        limit_->setPalette(palette);
+        limit_->setStyleSheet(roundedBorderSheet());
+    });
     connect(limit_, &QLineEdit::textEdited, this, [this](const QString& text) { limitDraft_ = text; });
     connect(limit_, &QLineEdit::returnPressed, this, [this] { submitLimit(); });
     group->addRow(new zent::ZentSettingRow(QStringLiteral("Claude 5 小时额度"),

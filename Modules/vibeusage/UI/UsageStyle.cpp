@@ -10,23 +10,23 @@ namespace vibeusage {
 
 using zent::ZentTheme;
 
-QColor UsageStyle::primaryText() {
-    return ZentTheme::primary().current();
+const zent::ZentDynamicColor& UsageStyle::primaryText() {
+    return ZentTheme::primary();
 }
 
-QColor UsageStyle::secondaryText() {
-    return ZentTheme::text2().current();
+const zent::ZentDynamicColor& UsageStyle::secondaryText() {
+    return ZentTheme::text2();
 }
 
-QColor UsageStyle::cardTint(double pct) {
-    if (pct >= 90) return ZentTheme::bad().current();
-    if (pct >= 70) return ZentTheme::warn().current();
-    return ZentTheme::good().current();
+const zent::ZentDynamicColor& UsageStyle::cardTint(double pct) {
+    if (pct >= 90) return ZentTheme::bad();
+    if (pct >= 70) return ZentTheme::warn();
+    return ZentTheme::good();
 }
 
-QColor UsageStyle::widgetTint(double pct) {
-    if (pct >= 90) return ZentTheme::bad().current();
-    if (pct >= 70) return ZentTheme::warn().current();
+const zent::ZentDynamicColor& UsageStyle::widgetTint(double pct) {
+    if (pct >= 90) return ZentTheme::bad();
+    if (pct >= 70) return ZentTheme::warn();
     return secondaryText();
 }
 

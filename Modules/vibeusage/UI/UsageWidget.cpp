@@ -25,7 +25,7 @@ QString UsageWidget::numberText() const {
 
 QColor UsageWidget::numberColor() const {
     auto pct = model_.maxPct();
-    return pct ? UsageStyle::widgetTint(*pct) : zent::ZentTheme::text3().current();
+    return (pct ? UsageStyle::widgetTint(*pct) : zent::ZentTheme::text3()).current();
 }
 
 void UsageWidget::refresh() {

@@ -47,7 +47,7 @@ TEST(BatteryLabelsTest, LevelTint) {
     std::pair<std::int64_t, QColor> cases[] = {
         {0, ZentTheme::bad().current()},   {10, ZentTheme::bad().current()},  {11, ZentTheme::warn().current()},
         {20, ZentTheme::warn().current()}, {21, ZentTheme::good().current()}, {100, ZentTheme::good().current()}};
-    for (auto [percent, tint] : cases) EXPECT_EQ(BatteryLabels::levelTint(percent), tint) << percent;
+    for (auto [percent, tint] : cases) EXPECT_EQ(BatteryLabels::levelTint(percent).current(), tint) << percent;
 }
 
 }  // namespace

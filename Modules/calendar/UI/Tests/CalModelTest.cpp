@@ -87,15 +87,16 @@ TEST(CalModelTest, ALoadReplacesWhatArrivedKeepsWhatDidNotAndAnnouncesOnlyChange
 
 TEST(CalModelTest, AnswersForAMonthLeftBehindChangeNothing) {
     ModelRig rig;
-    const MonthInfo before = *rig.model->month();
     rig.shell->holding = {"cal.month", "agenda.month", "agenda.marks"};
     rig.model->loadMonth();  // March
     rig.model->setViewMonth(4);
+    EXPECT_EQ(rig.model->month(), std::nullopt);  // March's days are gone with March
     rig.shell->release("cal.month", replyWith(test::monthOf(2025, 3, 1, 30)));
     rig.shell->release("agenda.month", replyWith(std::vector<Todo>{test::todoOn(1, "2025-03-01", "x")}));
     rig.shell->release("agenda.marks", replyWith(std::vector<DayMark>{{"2025-03-01", "rest", ""}}));
     rig.settle();
-    EXPECT_EQ(*rig.model->month(), before);
+    EXPECT_EQ(rig.model->month(), std::nullopt);
+    EXPECT_EQ(rig.model->monthState(), CalModel::MonthState::loading);
     EXPECT_TRUE(rig.model->todos().empty());
     EXPECT_TRUE(rig.model->marks().empty());
 }

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 namespace calendar {
 namespace {
@@ -314,6 +315,69 @@ TEST(CardTest, ANoMonthCardStillShowsItsFrameAndAnEmptyGrid) {
     EXPECT_TRUE(card.grid()->entries().empty());
     EXPECT_EQ(card.header()->findChild<QLabel*>("cal-today"), nullptr);
     EXPECT_EQ(card.titleButton()->text(), QStringLiteral("2025 年 3 月"));
+}
+
+// While the backend restarts, a month arrow must not leave the last month's days under the new title.
+TEST(CardTest, TheAlmanacStepsAsideForTheDaysMenu) {
+    CardRig rig;
+    rig.shell->answers["cal.almanac"] = replyWith(AlmanacFull{"甲子", "海中金", "建", "青龙", "黄道", "冲马", "角木蛟", {}, {}, {}});
+    rig.card->hover(3, true);
+    rig.timers.advance(450);
+    rig.settle();
+    ASSERT_TRUE(rig.card->almanacPopover()->isVisible());
+
+    bool almanacWithMenu = true, almanacAfterDelay = true, menuUp = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* shown = QApplication::activePopupWidget();
+        menuUp = shown != nullptr;
+        almanacWithMenu = rig.card->almanacPopover()->isVisible();
+        rig.timers.advance(450);  // the pointer rests on the day under the menu
+        rig.settle();
+        almanacAfterDelay = rig.card->almanacPopover()->isVisible();
+        if (shown) shown->close();
+    });
+    rig.card->grid()->cell(3)->onMenu(rig.card->grid()->mapToGlobal(rig.centre(3).toPoint()));
+    EXPECT_TRUE(menuUp);
+    EXPECT_FALSE(almanacWithMenu);
+    EXPECT_FALSE(almanacAfterDelay);
+    EXPECT_FALSE(rig.card->almanacPopover()->isVisible());
+
+    rig.card->hover(3, false);
+    rig.card->hover(3, true);
+    rig.timers.advance(450);
+    rig.settle();
+    EXPECT_TRUE(rig.card->almanacPopover()->isVisible());  // a new hover brings it back
+}
+
+TEST(CardTest, AMonthNotYetHadShowsLoadingThenUnavailableAndNeverTheOldDays) {
+    CardRig rig;
+    auto* state = rig.card->findChild<QLabel*>("cal-month-state");
+    ASSERT_NE(state, nullptr);
+    EXPECT_FALSE(state->isVisible());
+    EXPECT_TRUE(rig.card->grid()->isVisible());
+
+    rig.shell->holding = {"cal.month"};
+    QTest::mouseClick(rig.card->nextButton(), Qt::LeftButton);
+    rig.settle();
+    EXPECT_EQ(rig.card->titleButton()->text(), QStringLiteral("2025 年 4 月"));
+    EXPECT_FALSE(rig.card->grid()->isVisible());
+    EXPECT_TRUE(rig.card->grid()->entries().empty());
+    EXPECT_TRUE(state->isVisible());
+    EXPECT_EQ(state->text(), QStringLiteral("正在载入…"));
+
+    rig.shell->holding.clear();
+    rig.shell->release("cal.month", test::failure("模块正在重启"));
+    rig.settle();
+    EXPECT_EQ(state->text(), QStringLiteral("日历暂不可用,稍后自动重试"));
+    EXPECT_TRUE(state->isVisible());
+    EXPECT_FALSE(rig.card->grid()->isVisible());
+
+    rig.shell->answers["cal.month"] = replyWith(test::monthOf(2025, 4, 2, 30));
+    rig.timers.advance(1500);  // the model asks again
+    rig.settle();
+    EXPECT_FALSE(state->isVisible());
+    EXPECT_TRUE(rig.card->grid()->isVisible());
+    EXPECT_EQ(rig.card->grid()->cells().size(), 30u);
 }
 
 TEST(CardTest, TheFortuneDialogIsOpenExactlyWhileTheModelHoldsAStick) {

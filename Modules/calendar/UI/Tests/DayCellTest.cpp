@@ -21,7 +21,7 @@ DayInfo plain(std::int64_t day = 9) {
 TEST(DayCellTest, BadgeNumberAndLabelFollowTheirFirstMatchingRule) {
     zent::test::app();
     const QColor bad = ZentTheme::bad().current(), text2 = ZentTheme::text2().current(),
-                 text3 = ZentTheme::text3().current(), primary = CalStyle::primaryText();
+                 text3 = ZentTheme::text3().current(), primary = CalStyle::primaryText().current();
     DayInfo festival = plain();
     festival.festival = "元宵节";
     festival.term = "雨水";
@@ -105,7 +105,7 @@ TEST(DayCellTest, FortuneMarksByLevel) {
                           Case{"大吉", "—", ZentTheme::text3().current()}}) {
         FortuneMark mark = fortuneMark(c.level);
         EXPECT_EQ(mark.text, c.mark) << c.level;
-        EXPECT_EQ(mark.color, c.color) << c.level;
+        EXPECT_EQ(mark.color.current(), c.color) << c.level;
     }
 }
 

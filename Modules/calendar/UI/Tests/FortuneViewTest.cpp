@@ -25,10 +25,10 @@ TEST(FortuneViewTest, LevelNamesAndColours) {
         QColor color;
     };
     for (const Case& c : {Case{"上上", "上上签", ZentTheme::good().current()}, Case{"中上", "中上签", ZentTheme::good().current()},
-                          Case{"中", "中签", CalStyle::primaryText()}, Case{"中下", "中下签", QColor(224, 164, 0)},
-                          Case{"下下", "下下签", QColor(224, 164, 0)}, Case{"大吉", "大吉", CalStyle::primaryText()}}) {
+                          Case{"中", "中签", CalStyle::primaryText().current()}, Case{"中下", "中下签", QColor(224, 164, 0)},
+                          Case{"下下", "下下签", QColor(224, 164, 0)}, Case{"大吉", "大吉", CalStyle::primaryText().current()}}) {
         EXPECT_EQ(FortuneView::levelName(c.level), c.name) << c.level;
-        EXPECT_EQ(FortuneView::levelColor(c.level), c.color) << c.level;
+        EXPECT_EQ(FortuneView::levelColor(c.level).current(), c.color) << c.level;
     }
 }
 

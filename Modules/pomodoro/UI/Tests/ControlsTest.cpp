@@ -135,5 +135,37 @@ TEST(PomoInputTest, ACentredFieldKeepsItsPlaceholderWhileFocused) {
     EXPECT_NE(field->grab().toImage(), hinted);
 }
 
+// The caret of an empty centred field stands before its hint, never inside it; typed text is centred.
+TEST(PomoInputTest, TheCaretOfAnEmptyCentredFieldStandsBeforeItsHint) {
+    zent::test::app();
+    std::string typed;
+    QWidget window;
+    const QString hint = QStringLiteral("任务名称(可选)");
+    auto* field = pomoInput(hint, Binding<std::string>::to(typed), true, 12.5);
+    field->setParent(&window);
+    field->setGeometry(0, 0, 190, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    field->repaint();
+    const int hintWidth = field->fontMetrics().horizontalAdvance(hint);
+    const int hintLeft = (field->width() - hintWidth) / 2;
+    const QRect caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_LE(caret.left(), hintLeft + 1) << "the caret at " << caret.left() << ", the hint from " << hintLeft;
+    EXPECT_GE(caret.left(), hintLeft - 12);  // just before it, not at the far edge
+
+    QTest::keyClick(field, Qt::Key_W);
+    EXPECT_EQ(typed, "w");
+    EXPECT_TRUE(field->alignment() & Qt::AlignHCenter);
+    field->repaint();  // the field places its text (and caret) as it draws
+    const QRect typedCaret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_NEAR(typedCaret.left(), field->width() / 2, 10);  // by one centred character
+    QTest::keyClick(field, Qt::Key_Backspace);
+    field->repaint();
+    EXPECT_LE(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), hintLeft + 1);
+}
+
 }  // namespace
 }  // namespace pomodoro

@@ -103,6 +103,20 @@ TEST(ShelfModelTest, AddSendsTheFileURLsOfOneDropInOneCall) {
     EXPECT_EQ(rig.shell->count("shelf.add"), 1);
 }
 
+TEST(ShelfModelTest, ARefusedDropIsToldInTheBackendsWordsAndKeepsTheTiles) {
+    ModelRig rig(threeItems());
+    rig.shell->answers["shelf.add"] = zent::test::failure("只能加入文件、文件夹或链接:/dev/null", -32602);
+    rig.model->add({QUrl::fromLocalFile("/dev/null")});
+    rig.settle();
+    EXPECT_EQ(rig.shell->toasts, std::vector<QString>{QStringLiteral("只能加入文件、文件夹或链接:/dev/null")});
+    EXPECT_EQ(rig.model->items(), threeItems());
+
+    rig.shell->answers["shelf.add"] = listAnswer(threeItems());
+    rig.model->add({QUrl::fromLocalFile("/tmp/x")});
+    rig.settle();
+    EXPECT_EQ(rig.shell->toasts.size(), 1u);  // an accepted drop says nothing
+}
+
 TEST(ShelfModelTest, TheReplyOfEachChangeReplacesTheItems) {
     struct Case {
         std::function<void(ShelfModel&)> act;

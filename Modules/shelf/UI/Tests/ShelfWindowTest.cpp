@@ -84,7 +84,7 @@ TEST(ShelfWindowTest, TheHeaderCountsTheItemsAndOffersNotesOnlyWithTheNoteModule
         std::unique_ptr<QMenu> menu(rig.tiles()[0]->buildMenu());
         QStringList entries;
         for (QAction* action : menu->actions()) entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QStringList expected{QStringLiteral("打开"), QStringLiteral("在 Finder 中显示")};
+        QStringList expected{QStringLiteral("打开"), QStringLiteral("在文件管理器中显示")};
         if (noteModule) expected << QStringLiteral("记到笔记");
         expected << QStringLiteral("-") << QStringLiteral("移除记录(不删文件)");
         EXPECT_EQ(entries, expected);

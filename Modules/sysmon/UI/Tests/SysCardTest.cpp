@@ -101,7 +101,7 @@ TEST(SysCardTest, ColoursFollowTheUnroundedValue) {
         CardRig rig(test::sample(c.value));
         EXPECT_EQ(rig.card->cpuRow()->valueLabel()->text(), c.text) << c.value;
         EXPECT_EQ(textColor(rig.card->cpuRow()->valueLabel()), c.textColour) << c.value;
-        EXPECT_EQ(SysFigures::barColor(c.value), c.barColour) << c.value;
+        EXPECT_EQ(SysFigures::barColor(c.value).current(), c.barColour) << c.value;
     }
 }
 
