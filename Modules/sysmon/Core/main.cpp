@@ -7,11 +7,11 @@
 
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
+#include "ZentModuleRuntime/PeriodicTask.h"
 #include "ZentVersion.h"
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -19,11 +19,9 @@ using zent::HostLink;
 using zent::JSONValue;
 
 void startSampling(std::shared_ptr<sysmon::Monitor> monitor) {
-    std::thread([monitor] {
-        // A moment for the shell to finish setting us up before the first tray texts.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        for (;;) std::this_thread::sleep_for(std::chrono::seconds(monitor->tick()));
-    }).detach();
+    // A moment for the shell to finish setting us up before the first tray texts.
+    zent::startPeriodicPaced([monitor] { return std::chrono::milliseconds(std::chrono::seconds(monitor->tick())); },
+                             std::chrono::milliseconds(300));
 }
 
 }  // namespace

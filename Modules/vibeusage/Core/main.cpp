@@ -8,6 +8,7 @@
 #include "ZentModuleRuntime/ModuleRuntime.h"
 #include "ZentVersion.h"
 
+#include <pthread.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -34,7 +35,10 @@ zent::Router methods(const std::shared_ptr<Engine>& engine) {
                                                                        zent::HostLink&) { return engine->setConfig(patch); });
     router.on("usage.refresh", [engine](const zent::JSONValue&, zent::HostLink&) { return zent::encode(engine->refresh()); });
     router.on("mod.wake", [engine](const zent::JSONValue&, zent::HostLink&) {
-        std::thread([engine] { engine->scan(); }).detach();
+        std::thread([engine] {
+            pthread_setname_np(pthread_self(), "wake-scan");
+            engine->scan();
+        }).detach();
         return zent::JSONValue();
     });
     // The settings live in config.json, not in the shell.
