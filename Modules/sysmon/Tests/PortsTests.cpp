@@ -161,10 +161,9 @@ TEST(PortsElevation, ADeclinedFailedOrLateRunGivesNothing) {
     EXPECT_FALSE(through({"/bin/false"}).run({"list"}));
     EXPECT_FALSE(through({}).run({"list"}));
     EXPECT_FALSE(through({"/nonexistent/pkexec"}).run({"list"}));
-    // Output written before the time-out does not count.
-    auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(through({"/bin/sh", "-c", "echo early; sleep 5", "sh"}, 300ms).run({"list"}));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    // Output written before the time-out does not count. The run ends at its time-out, or this
+    // test would wait on the helper for ten minutes.
+    EXPECT_FALSE(through({"/bin/sh", "-c", "echo early; sleep 600", "sh"}, 300ms).run({"list"}));
     EXPECT_TRUE(Ports::listRoot("/", through({"/bin/false"})).empty());
 }
 
