@@ -2,11 +2,15 @@
 // falls due sooner than the timer's deadline is not kept waiting for it.
 #include "ZentModuleRuntime/PeriodicTask.h"
 
+#include "ZentTesting/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <pthread.h>
 
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -62,10 +66,26 @@ TEST(PeriodicTask, EveryPassRunsAgainOnOneNamedThreadOfItsOwn) {
     EXPECT_EQ(seen->threadNames, std::set<std::string>{"periodic"});
 }
 
+// Whether the timer thread is blocked in the kernel, as it is while it waits for its deadline.
+bool timerThreadSleeps() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name != "periodic") continue;
+        std::string stat;
+        std::getline(std::ifstream(task.path() / "stat"), stat);
+        return stat.size() > stat.rfind(')') + 2 && stat[stat.rfind(')') + 2] == 'S';
+    }
+    return false;
+}
+
 TEST(PeriodicTask, APassDueSoonerThanTheTimerWakesIt) {
     auto seen = std::make_shared<Sightings>();
-    // The timer thread now sleeps towards a deadline a day away.
     zent::startPeriodicPaced(pass(seen, "far", 1), 24h);
+    zent::startPeriodicPaced(pass(seen, "now", 1), 0ms);
+    ASSERT_TRUE(seen->waitFor("now", 1));
+    // The timer thread then goes to sleep towards a deadline a day away.
+    ASSERT_TRUE(zent::testing::waitUntil(timerThreadSleeps));
     zent::startPeriodic([seen] { seen->note("soon"); }, 24h);
     EXPECT_TRUE(seen->waitFor("soon", 1));
     std::lock_guard guard(seen->mutex);
