@@ -23,7 +23,8 @@ xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" \
 
 shell=""
 for _ in $(seq 100); do
-  shell="$(pgrep -n -f 'bin/zent-shell --modules' || true)"
+  # Our own shell: another checkout's bench may run beside this one.
+  shell="$(pgrep -n -f "bin/zent-shell --modules $PWD/Modules" || true)"
   [ -n "$shell" ] && [ "$(pgrep -P "$shell" | wc -l)" -ge 10 ] && break
   sleep 0.2
 done
@@ -85,4 +86,8 @@ for r in rows:
     print(f'{r[0]:<20}{r[1]:>8.3f}{r[2]:>10.1f}{r[3]:>9}{r[4]:>9}{r[5]:>9.1f}{r[6]:>9.1f}')
 tot = [sum(r[i] for r in rows) for i in range(1, 7)]
 print(f'{"total":<20}{tot[0]:>8.3f}{tot[1]:>10.1f}{tot[2]:>9}{tot[3]:>9}{tot[4]:>9.1f}{tot[5]:>9.1f}')
+# Which threads each backend keeps at idle (the process's own name marks an unnamed one).
+for p in pids[1:]:
+    names = sorted(open(f'/proc/{p}/task/{t}/comm').read().strip() for t in os.listdir(f'/proc/{p}/task'))
+    print(f'{name(p):<20}{", ".join(names)}')
 PY
