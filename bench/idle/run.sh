@@ -12,7 +12,12 @@ cmake --preset release >/dev/null
 cmake --build --preset release >/dev/null
 
 work="$(mktemp -d)"
-trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+shell=""
+# The shell too: dbus-run-session leaves it behind when xvfb-run ends. A document portal the
+# session started may have mounted itself in the runtime folder.
+trap 'kill $shell $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true
+      fusermount3 -u "$work/run/doc" 2>/dev/null || fusermount -u "$work/run/doc" 2>/dev/null || true
+      rm -rf "$work" 2>/dev/null || true' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
        XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -21,7 +26,6 @@ xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" \
   dbus-run-session -- ./build/release/bin/zent-shell --modules "$PWD/Modules" --hidden \
   >"$work/shell.log" 2>&1 &
 
-shell=""
 for _ in $(seq 100); do
   # Our own shell: another checkout's bench may run beside this one.
   shell="$(pgrep -n -f "bin/zent-shell --modules $PWD/Modules" || true)"
