@@ -69,9 +69,9 @@ int main() {
         router.on("mod.wake", [state](const JSONValue&, HostLink&) {
             // Answered at once; the peripherals may have changed while the machine slept.
             std::thread([state] {
-            pthread_setname_np(pthread_self(), "wake-scan");
-            state->scanPeripherals();
-        }).detach();
+                pthread_setname_np(pthread_self(), "wake-scan");
+                state->scanPeripherals();
+            }).detach();
             return JSONValue();
         });
         return router;

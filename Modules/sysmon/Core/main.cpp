@@ -39,13 +39,13 @@ int main() {
 
         zent::Router router;
         router.on("sys.snapshot", [monitor](const JSONValue&, HostLink&) { return zent::encode(monitor->snapshot()); });
-        router.on("ports.list", [root](const JSONValue&, HostLink&) { return zent::encode(sysmon::Ports::list(root)); });
+        router.on("ports.list",
+                  [root](const JSONValue&, HostLink&) { return zent::encode(sysmon::Ports::list(root)); });
         router.on("ports.listRoot", [root, elevation](const JSONValue&, HostLink&) {
             return zent::encode(sysmon::Ports::listRoot(root, elevation));
         });
-        router.on<sysmon::PidParam>("ports.kill", [](const sysmon::PidParam& params, HostLink&) {
-            return sysmon::Ports::kill(params.pid);
-        });
+        router.on<sysmon::PidParam>(
+            "ports.kill", [](const sysmon::PidParam& params, HostLink&) { return sysmon::Ports::kill(params.pid); });
         router.on<sysmon::PidParam>("ports.killRoot", [elevation](const sysmon::PidParam& params, HostLink&) {
             return sysmon::Ports::killRoot(params.pid, elevation);
         });

@@ -48,8 +48,13 @@ TEST(PortsParse, NameLinesWithoutAUsablePortGiveNoEntry) {
         const char* name;
         std::vector<std::int64_t> ports;
     } cases[] = {
-        {"n*:8080", {8080}}, {"nlocalhost", {}}, {"n127.0.0.1:", {}}, {"n*:abc", {}},
-        {"n*:-1", {}},       {"n*:+1", {}},      {"n[fe80::1%eth0]:631", {631}},
+        {"n*:8080", {8080}},
+        {"nlocalhost", {}},
+        {"n127.0.0.1:", {}},
+        {"n*:abc", {}},
+        {"n*:-1", {}},
+        {"n*:+1", {}},
+        {"n[fe80::1%eth0]:631", {631}},
     };
     for (const Case& c : cases) {
         auto list = Ports::parse(std::string("p9\ncd\ntIPv4\n") + c.name + "\n");
@@ -114,8 +119,8 @@ TEST(PortsList, FindsASocketThisProcessListensOn) {
 }
 
 TEST(PortsKill, RefusesPidsBelowTwoOurselvesAndOurParentWithoutSignalling) {
-    for (std::int32_t pid : {1, 0, -1, -2147483647 - 1, static_cast<std::int32_t>(::getpid()),
-                             static_cast<std::int32_t>(::getppid())})
+    for (std::int32_t pid :
+         {1, 0, -1, -2147483647 - 1, static_cast<std::int32_t>(::getpid()), static_cast<std::int32_t>(::getppid())})
         EXPECT_FALSE(Ports::kill(pid)) << pid;
     // The test process listens, yet it is never one to end.
     testing::LoopbackListener listener;

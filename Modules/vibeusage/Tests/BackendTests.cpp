@@ -38,7 +38,8 @@ protected:
     UsageSnapshot refresh() { return zent::decode<UsageSnapshot>(shell->request("usage.refresh")); }
     std::vector<std::string> notificationTitles() const {
         std::vector<std::string> titles;
-        for (const zent::Frame& frame : shell->calls("host.notify")) titles.push_back(*frame.params->get("title")->stringValue());
+        for (const zent::Frame& frame : shell->calls("host.notify"))
+            titles.push_back(*frame.params->get("title")->stringValue());
         return titles;
     }
 
@@ -101,9 +102,9 @@ TEST_F(UsageBackend, ThresholdNotificationComesBeforeTheRefreshAnswer) {
     };
     launch();
     const std::int64_t now = wallNowMs();
-    home.put(".codex/sessions/a.jsonl",
-             codexLine(now, 10, R"({"primary":{"used_percent":91.5,"resets_in_seconds":5460},)"
-                                         R"("secondary":{"used_percent":40,"resets_in_seconds":86400}})"));
+    home.put(".codex/sessions/a.jsonl", codexLine(now, 10,
+                                                  R"({"primary":{"used_percent":91.5,"resets_in_seconds":5460},)"
+                                                  R"("secondary":{"used_percent":40,"resets_in_seconds":86400}})"));
     const std::size_t changedBefore = shell->emits("changed").size();
     refresh();
     EXPECT_TRUE(*notifyAnswered) << "the refresh waits for the shell to take the notification";
