@@ -12,7 +12,12 @@ cmake --preset release >/dev/null
 cmake --build --preset release >/dev/null
 
 work="$(mktemp -d)"
-trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+shell=""
+# The shell too: dbus-run-session leaves it behind when xvfb-run ends. A document portal the
+# session started may have mounted itself in the runtime folder.
+trap 'kill $shell $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true
+      fusermount3 -u "$work/run/doc" 2>/dev/null || fusermount -u "$work/run/doc" 2>/dev/null || true
+      rm -rf "$work" 2>/dev/null || true' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
        XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -21,9 +26,9 @@ xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" \
   dbus-run-session -- ./build/release/bin/zent-shell --modules "$PWD/Modules" --hidden \
   >"$work/shell.log" 2>&1 &
 
-shell=""
 for _ in $(seq 100); do
-  shell="$(pgrep -n -f 'bin/zent-shell --modules' || true)"
+  # Our own shell: another checkout's bench may run beside this one.
+  shell="$(pgrep -n -f "bin/zent-shell --modules $PWD/Modules" || true)"
   [ -n "$shell" ] && [ "$(pgrep -P "$shell" | wc -l)" -ge 10 ] && break
   sleep 0.2
 done
@@ -85,4 +90,8 @@ for r in rows:
     print(f'{r[0]:<20}{r[1]:>8.3f}{r[2]:>10.1f}{r[3]:>9}{r[4]:>9}{r[5]:>9.1f}{r[6]:>9.1f}')
 tot = [sum(r[i] for r in rows) for i in range(1, 7)]
 print(f'{"total":<20}{tot[0]:>8.3f}{tot[1]:>10.1f}{tot[2]:>9}{tot[3]:>9}{tot[4]:>9.1f}{tot[5]:>9.1f}')
+# Which threads each backend keeps at idle (the process's own name marks an unnamed one).
+for p in pids[1:]:
+    names = sorted(open(f'/proc/{p}/task/{t}/comm').read().strip() for t in os.listdir(f'/proc/{p}/task'))
+    print(f'{name(p):<20}{", ".join(names)}')
 PY

@@ -6,11 +6,15 @@
 
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
+#include "ZentModuleRuntime/PeriodicTask.h"
 #include "ZentVersion.h"
+
+#include <pthread.h>
 
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -21,28 +25,24 @@ constexpr double shellReaderTimeoutSec = 10;
 constexpr auto scanPause = std::chrono::seconds(45);
 constexpr auto iconPause = std::chrono::seconds(2);
 
-void startScanning(std::shared_ptr<battery::BatteryState> state, std::shared_ptr<HostLink> host) {
-    std::thread([state, host] {
-        state->scanPeripherals();
-        // Once per run, so that the card shows the peripherals without waiting for its next poll.
-        host->emit("changed", JSONValue());
-        for (;;) {
-            std::this_thread::sleep_for(scanPause);
-            state->scanPeripherals();
-        }
-    }).detach();
+// The icon loop starts first: both passes fall due at once, and the tray picture should not
+// wait for the slower scan.
+void startIconLoop(std::filesystem::path root, std::shared_ptr<HostLink> host) {
+    auto tray = std::make_shared<battery::BatteryTray>([host](const std::string& rgba, const std::string& key) {
+        host->trayIcon("battery", rgba, battery::iconWidth, battery::iconHeight, key, false);
+    });
+    zent::startPeriodic([root, tray] { tray->show(battery::internalBattery(root)); }, iconPause);
 }
 
-void startIconLoop(std::filesystem::path root, std::shared_ptr<HostLink> host) {
-    std::thread([root, host] {
-        battery::BatteryTray tray([host](const std::string& rgba, const std::string& key) {
-            host->trayIcon("battery", rgba, battery::iconWidth, battery::iconHeight, key, false);
-        });
-        for (;;) {
-            tray.show(battery::internalBattery(root));
-            std::this_thread::sleep_for(iconPause);
-        }
-    }).detach();
+void startScanning(std::shared_ptr<battery::BatteryState> state, std::shared_ptr<HostLink> host) {
+    auto firstPass = std::make_shared<bool>(true);
+    zent::startPeriodic(
+        [state, host, firstPass] {
+            state->scanPeripherals();
+            // Once per run, so that the card shows the peripherals without waiting for its next poll.
+            if (std::exchange(*firstPass, false)) host->emit("changed", JSONValue());
+        },
+        scanPause);
 }
 
 }  // namespace
@@ -57,8 +57,8 @@ int main() {
                 return host->call(method, JSONValue(zent::JSONObject()), shellReaderTimeoutSec);
             },
             battery::offlineMinutes(context.hello.settings));
-        startScanning(state, host);
         startIconLoop(root, host);
+        startScanning(state, host);
 
         zent::Router router;
         router.on("battery.snapshot", [state](const JSONValue&, HostLink&) { return zent::encode(state->snapshot()); });
@@ -68,7 +68,10 @@ int main() {
         });
         router.on("mod.wake", [state](const JSONValue&, HostLink&) {
             // Answered at once; the peripherals may have changed while the machine slept.
-            std::thread([state] { state->scanPeripherals(); }).detach();
+            std::thread([state] {
+                pthread_setname_np(pthread_self(), "wake-scan");
+                state->scanPeripherals();
+            }).detach();
             return JSONValue();
         });
         return router;

@@ -5,6 +5,7 @@
 
 #include "ShellCore/FakeShell.h"
 #include "ZentBase/Base64.h"
+#include "ZentTesting/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,10 @@ TEST(BatteryBackend, ScansOnceAtStartAnnouncesItAndAnswersSnapshots) {
     SupplyTree tree;
     tree.supply("AC", {{"type", "Mains"}, {"online", "0"}});
     tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "87"}});
-    tree.supply("hid-a-battery", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "64"}, {"model_name", "Magic Mouse"}});
-    auto shell = launch(tree, {{"host.ble.batteries", answer(R"([{"name": "AirPods", "percent": 70, "kind": "headphones",
+    tree.supply("hid-a-battery",
+                {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "64"}, {"model_name", "Magic Mouse"}});
+    auto shell =
+        launch(tree, {{"host.ble.batteries", answer(R"([{"name": "AirPods", "percent": 70, "kind": "headphones",
                                                                   "online": false}])")}});
     ASSERT_TRUE(shell->waitForEmits("changed", 1, 5s));
     EXPECT_EQ(shell->emits("changed").front(), JSONValue());
@@ -58,7 +61,9 @@ TEST(BatteryBackend, ScansOnceAtStartAnnouncesItAndAnswersSnapshots) {
     std::vector<Peripheral> expected = {{"AirPods", 70, "headphones", true}, {"Magic Mouse", 64, "mouse", true}};
     EXPECT_EQ(snap.peripherals, expected);
 
-    std::this_thread::sleep_for(300ms);
+    // A later scan stores its list without announcing it.
+    shell->request("mod.wake");
+    ASSERT_TRUE(shell->waitForCalls("host.hid.logitechBatteries", 2, 5s));
     EXPECT_EQ(shell->emits("changed").size(), 1u);
 }
 
@@ -89,11 +94,19 @@ TEST(BatteryBackend, PushesTheTrayPictureWhenTheChargeChanges) {
 TEST(BatteryBackend, WithoutABatteryNoPictureAndNoInternalRecord) {
     SupplyTree tree;
     auto shell = launch(tree, {});
+    // The first icon pass runs before the first scan, on the same thread, so a picture it sent
+    // would come before the scan's announcement.
     ASSERT_TRUE(shell->waitForEmits("changed", 1, 5s));
+    EXPECT_TRUE(shell->calls("host.tray.push").empty());
     auto snap = shell->request("battery.snapshot");
     EXPECT_EQ(snap, JSONValue::parse(R"({"peripherals": []})"));
-    std::this_thread::sleep_for(2500ms);
-    EXPECT_TRUE(shell->calls("host.tray.push").empty());
+
+    // The loop goes on reading: a battery that appears gets its picture, the only one sent.
+    tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "55"}});
+    ASSERT_TRUE(shell->waitForCalls("host.tray.push", 1, 5s));
+    auto pushes = shell->calls("host.tray.push");
+    ASSERT_EQ(pushes.size(), 1u);
+    EXPECT_EQ(*pushes.front().params->get("icon")->get("key")->stringValue(), "55:false");
 }
 
 TEST(BatteryBackend, WakeAnswersAtOnceWhileItsScanWaitsOnTheShell) {
@@ -105,9 +118,8 @@ TEST(BatteryBackend, WakeAnswersAtOnceWhileItsScanWaitsOnTheShell) {
                                     return std::nullopt;
                                 }}});
     ASSERT_TRUE(shell->waitForEmits("changed", 1, 5s));
-    auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(shell->request("mod.wake"), JSONValue());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    // The wake's scan waits 10 s for a shell that never answers; the wake itself must not.
+    EXPECT_EQ(shell->request("mod.wake", JSONValue(), 5.0), JSONValue());
     ASSERT_TRUE(shell->waitForCalls("host.ble.batteries", 2, 5s));
     // Snapshots go on while the scan waits for its answer.
     EXPECT_EQ(shell->request("battery.snapshot", JSONValue(), 2.0), JSONValue::parse(R"({"peripherals": []})"));
@@ -117,12 +129,14 @@ TEST(BatteryBackend, WakeAnswersAtOnceWhileItsScanWaitsOnTheShell) {
 TEST(BatteryBackend, TheOfflineWindowFollowsTheSettings) {
     SupplyTree tree;
     std::atomic<bool> present = true;
-    auto shell = launch(tree,
-                        {{"host.hid.logitechBatteries", [&](const JSONValue&) -> std::optional<JSONValue> {
-                              if (!present) return JSONValue(JSONValue::Array{});
-                              return JSONValue::parse(R"([{"name": "MX Keys", "percent": 33, "kind": "keyboard", "online": true}])");
-                          }}},
-                        JSONValue::parse(R"({"moduleSettings": {"battery": {"offlineMin": 5}}})"));
+    auto shell = launch(
+        tree,
+        {{"host.hid.logitechBatteries",
+          [&](const JSONValue&) -> std::optional<JSONValue> {
+              if (!present) return JSONValue(JSONValue::Array{});
+              return JSONValue::parse(R"([{"name": "MX Keys", "percent": 33, "kind": "keyboard", "online": true}])");
+          }}},
+        JSONValue::parse(R"({"moduleSettings": {"battery": {"offlineMin": 5}}})"));
     ASSERT_TRUE(shell->waitForEmits("changed", 1, 5s));
     auto seen = zent::decode<BatterySnapshot>(shell->request("battery.snapshot"));
     ASSERT_EQ(seen.peripherals.size(), 1u);
@@ -130,14 +144,20 @@ TEST(BatteryBackend, TheOfflineWindowFollowsTheSettings) {
     present = false;
     shell->request("mod.wake");
     ASSERT_TRUE(shell->waitForCalls("host.hid.logitechBatteries", 2, 5s));
-    std::this_thread::sleep_for(200ms);  // the wake scan stores its list after the reply
-    auto kept = zent::decode<BatterySnapshot>(shell->request("battery.snapshot"));
-    EXPECT_EQ(kept.peripherals, (std::vector<Peripheral>{{"MX Keys", 33, "keyboard", false}}));
+    // The wake scan stores its list after the reply; until then the keyboard is still online.
+    // A request sent while that reply is on its way is now and then never answered (a fault
+    // of the link still to be found), so the first one waits for the reply to land.
+    std::this_thread::sleep_for(200ms);
+    const std::vector<Peripheral> offline = {{"MX Keys", 33, "keyboard", false}};
+    EXPECT_TRUE(zent::testing::waitUntil(
+        [&] { return zent::decode<BatterySnapshot>(shell->request("battery.snapshot")).peripherals == offline; }));
 
-    EXPECT_EQ(shell->request("mod.settingsChanged", JSONValue::parse(R"({"moduleSettings": {"battery": {"offlineMin": 0}}})")),
+    EXPECT_EQ(shell->request("mod.settingsChanged",
+                             JSONValue::parse(R"({"moduleSettings": {"battery": {"offlineMin": 0}}})")),
               JSONValue());
-    std::this_thread::sleep_for(5ms);
-    EXPECT_TRUE(zent::decode<BatterySnapshot>(shell->request("battery.snapshot")).peripherals.empty());
+    // Gone once a millisecond has passed since it was last seen.
+    EXPECT_TRUE(zent::testing::waitUntil(
+        [&] { return zent::decode<BatterySnapshot>(shell->request("battery.snapshot")).peripherals.empty(); }));
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
+#include "ZentModuleRuntime/PeriodicTask.h"
 #include "ZentVersion.h"
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -19,11 +19,9 @@ using zent::HostLink;
 using zent::JSONValue;
 
 void startSampling(std::shared_ptr<sysmon::Monitor> monitor) {
-    std::thread([monitor] {
-        // A moment for the shell to finish setting us up before the first tray texts.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        for (;;) std::this_thread::sleep_for(std::chrono::seconds(monitor->tick()));
-    }).detach();
+    // A moment for the shell to finish setting us up before the first tray texts.
+    zent::startPeriodicPaced([monitor] { return std::chrono::milliseconds(std::chrono::seconds(monitor->tick())); },
+                             std::chrono::milliseconds(300));
 }
 
 }  // namespace
@@ -41,13 +39,13 @@ int main() {
 
         zent::Router router;
         router.on("sys.snapshot", [monitor](const JSONValue&, HostLink&) { return zent::encode(monitor->snapshot()); });
-        router.on("ports.list", [root](const JSONValue&, HostLink&) { return zent::encode(sysmon::Ports::list(root)); });
+        router.on("ports.list",
+                  [root](const JSONValue&, HostLink&) { return zent::encode(sysmon::Ports::list(root)); });
         router.on("ports.listRoot", [root, elevation](const JSONValue&, HostLink&) {
             return zent::encode(sysmon::Ports::listRoot(root, elevation));
         });
-        router.on<sysmon::PidParam>("ports.kill", [](const sysmon::PidParam& params, HostLink&) {
-            return sysmon::Ports::kill(params.pid);
-        });
+        router.on<sysmon::PidParam>(
+            "ports.kill", [](const sysmon::PidParam& params, HostLink&) { return sysmon::Ports::kill(params.pid); });
         router.on<sysmon::PidParam>("ports.killRoot", [elevation](const sysmon::PidParam& params, HostLink&) {
             return sysmon::Ports::killRoot(params.pid, elevation);
         });

@@ -48,8 +48,13 @@ TEST(PortsParse, NameLinesWithoutAUsablePortGiveNoEntry) {
         const char* name;
         std::vector<std::int64_t> ports;
     } cases[] = {
-        {"n*:8080", {8080}}, {"nlocalhost", {}}, {"n127.0.0.1:", {}}, {"n*:abc", {}},
-        {"n*:-1", {}},       {"n*:+1", {}},      {"n[fe80::1%eth0]:631", {631}},
+        {"n*:8080", {8080}},
+        {"nlocalhost", {}},
+        {"n127.0.0.1:", {}},
+        {"n*:abc", {}},
+        {"n*:-1", {}},
+        {"n*:+1", {}},
+        {"n[fe80::1%eth0]:631", {631}},
     };
     for (const Case& c : cases) {
         auto list = Ports::parse(std::string("p9\ncd\ntIPv4\n") + c.name + "\n");
@@ -114,8 +119,8 @@ TEST(PortsList, FindsASocketThisProcessListensOn) {
 }
 
 TEST(PortsKill, RefusesPidsBelowTwoOurselvesAndOurParentWithoutSignalling) {
-    for (std::int32_t pid : {1, 0, -1, -2147483647 - 1, static_cast<std::int32_t>(::getpid()),
-                             static_cast<std::int32_t>(::getppid())})
+    for (std::int32_t pid :
+         {1, 0, -1, -2147483647 - 1, static_cast<std::int32_t>(::getpid()), static_cast<std::int32_t>(::getppid())})
         EXPECT_FALSE(Ports::kill(pid)) << pid;
     // The test process listens, yet it is never one to end.
     testing::LoopbackListener listener;
@@ -161,10 +166,9 @@ TEST(PortsElevation, ADeclinedFailedOrLateRunGivesNothing) {
     EXPECT_FALSE(through({"/bin/false"}).run({"list"}));
     EXPECT_FALSE(through({}).run({"list"}));
     EXPECT_FALSE(through({"/nonexistent/pkexec"}).run({"list"}));
-    // Output written before the time-out does not count.
-    auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(through({"/bin/sh", "-c", "echo early; sleep 5", "sh"}, 300ms).run({"list"}));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    // Output written before the time-out does not count. The run ends at its time-out, or this
+    // test would wait on the helper for ten minutes.
+    EXPECT_FALSE(through({"/bin/sh", "-c", "echo early; sleep 600", "sh"}, 300ms).run({"list"}));
     EXPECT_TRUE(Ports::listRoot("/", through({"/bin/false"})).empty());
 }
 

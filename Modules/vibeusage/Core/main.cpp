@@ -8,6 +8,7 @@
 #include "ZentModuleRuntime/ModuleRuntime.h"
 #include "ZentVersion.h"
 
+#include <pthread.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -23,18 +24,25 @@ namespace {
 // there, which also lets tests point the backend at a fixture tree.
 std::filesystem::path homeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) return entry->pw_dir;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
+        return entry->pw_dir;
     return "/";
 }
 
 zent::Router methods(const std::shared_ptr<Engine>& engine) {
     zent::Router router;
-    router.on("usage.snapshot", [engine](const zent::JSONValue&, zent::HostLink&) { return zent::encode(engine->latest()); });
-    router.on<vibeusage::UsageConfigPatch>("usage.setConfig", [engine](const vibeusage::UsageConfigPatch& patch,
-                                                                       zent::HostLink&) { return engine->setConfig(patch); });
-    router.on("usage.refresh", [engine](const zent::JSONValue&, zent::HostLink&) { return zent::encode(engine->refresh()); });
+    router.on("usage.snapshot",
+              [engine](const zent::JSONValue&, zent::HostLink&) { return zent::encode(engine->latest()); });
+    router.on<vibeusage::UsageConfigPatch>(
+        "usage.setConfig",
+        [engine](const vibeusage::UsageConfigPatch& patch, zent::HostLink&) { return engine->setConfig(patch); });
+    router.on("usage.refresh",
+              [engine](const zent::JSONValue&, zent::HostLink&) { return zent::encode(engine->refresh()); });
     router.on("mod.wake", [engine](const zent::JSONValue&, zent::HostLink&) {
-        std::thread([engine] { engine->scan(); }).detach();
+        std::thread([engine] {
+            pthread_setname_np(pthread_self(), "wake-scan");
+            engine->scan();
+        }).detach();
         return zent::JSONValue();
     });
     // The settings live in config.json, not in the shell.
@@ -48,7 +56,8 @@ int main() {
     zent::ModuleRuntime::run("vibeusage", zent::moduleVersion, [](zent::Context& context) {
         // Lives as long as the process: the runtime never returns.
         auto* outlet = new vibeusage::HostOutlet(context.host);
-        auto engine = std::make_shared<Engine>(*outlet, context.dataDirectory(), homeFolder(), zent::SystemClock::shared());
+        auto engine =
+            std::make_shared<Engine>(*outlet, context.dataDirectory(), homeFolder(), zent::SystemClock::shared());
         vibeusage::startScanLoop([engine] { engine->scan(); }, vibeusage::scanInterval);
         return methods(engine);
     });

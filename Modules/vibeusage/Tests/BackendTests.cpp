@@ -7,7 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace vibeusage {
@@ -36,7 +38,8 @@ protected:
     UsageSnapshot refresh() { return zent::decode<UsageSnapshot>(shell->request("usage.refresh")); }
     std::vector<std::string> notificationTitles() const {
         std::vector<std::string> titles;
-        for (const zent::Frame& frame : shell->calls("host.notify")) titles.push_back(*frame.params->get("title")->stringValue());
+        for (const zent::Frame& frame : shell->calls("host.notify"))
+            titles.push_back(*frame.params->get("title")->stringValue());
         return titles;
     }
 
@@ -91,19 +94,20 @@ TEST_F(UsageBackend, SetConfigClampsAndRefusesBadParams) {
 }
 
 TEST_F(UsageBackend, ThresholdNotificationComesBeforeTheRefreshAnswer) {
-    scripts["host.notify"] = [](const JSONValue&) -> std::optional<JSONValue> {
+    auto notifyAnswered = std::make_shared<std::atomic<bool>>(false);
+    scripts["host.notify"] = [notifyAnswered](const JSONValue&) -> std::optional<JSONValue> {
         std::this_thread::sleep_for(400ms);  // a slow shell
+        *notifyAnswered = true;
         return JSONValue();
     };
     launch();
     const std::int64_t now = wallNowMs();
-    home.put(".codex/sessions/a.jsonl",
-             codexLine(now, 10, R"({"primary":{"used_percent":91.5,"resets_in_seconds":5460},)"
-                                         R"("secondary":{"used_percent":40,"resets_in_seconds":86400}})"));
+    home.put(".codex/sessions/a.jsonl", codexLine(now, 10,
+                                                  R"({"primary":{"used_percent":91.5,"resets_in_seconds":5460},)"
+                                                  R"("secondary":{"used_percent":40,"resets_in_seconds":86400}})"));
     const std::size_t changedBefore = shell->emits("changed").size();
-    const auto started = std::chrono::steady_clock::now();
     refresh();
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 400ms);
+    EXPECT_TRUE(*notifyAnswered) << "the refresh waits for the shell to take the notification";
     EXPECT_THAT(notificationTitles(), ::testing::ElementsAre("Codex 用量已达 92%"));
     EXPECT_EQ(*shell->calls("host.notify")[0].params->get("body"), JSONValue("5 小时限额窗口,约 2 小时 后重置"));
     EXPECT_EQ(shell->emits("changed").size(), changedBefore + 1) << "the scan's event precedes its answer";

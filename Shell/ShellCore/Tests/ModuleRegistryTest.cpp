@@ -5,6 +5,7 @@
 #include "ShellCore/ModuleRegistry.h"
 #include "ZentBase/Base64.h"
 #include "ZentTesting/HostileLines.h"
+#include "ZentTesting/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -154,12 +155,11 @@ TEST_F(ModuleRegistryTest, PatchesMergeReachTheBackendAndKeepSecretsMasked) {
     // The backend heard mod.settingsChanged with the merged object.
     ASSERT_TRUE(host.waitFor([&] { return host.hasEvent("testmod", "settingsChanged"); }));
     JSONValue heard;
-    for (int i = 0; i < 50; ++i) {
+    zent::testing::waitUntil([&] {
         heard = call("test.settings", JSONValue(JSONObject())).result;
         const JSONValue* ocr = heard.get({"moduleSettings", "testmod", "ocr"});
-        if (ocr && *ocr == JSONValue(true)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+        return ocr && *ocr == JSONValue(true);
+    });
     ASSERT_NE(heard.get({"moduleSettings", "testmod", "retentionDays"}), nullptr) << heard.compactString();
     EXPECT_EQ(*heard.get({"moduleSettings", "testmod", "retentionDays"}), JSONValue(7));
     ASSERT_NE(heard.get({"moduleSettings", "testmod", "ocr"}), nullptr) << heard.compactString();
@@ -250,7 +250,8 @@ TEST_F(ModuleRegistryTest, ACallInFlightIsAnsweredBeforeTheRegistryGoes) {
                    [done](JSONValue result, std::optional<RPCError> error) {
                        done->set_value({std::move(result), std::move(error)});
                    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the backend takes it in meanwhile
+    // The backend reads its input in order: once a later call is answered, the sleep is running.
+    ASSERT_EQ(call("test.echo", JSONValue("after")).result, JSONValue("after"));
     registry.reset();
     ASSERT_EQ(answered.wait_for(std::chrono::seconds(0)), std::future_status::ready)
         << "the answer was still to come from the pool";
