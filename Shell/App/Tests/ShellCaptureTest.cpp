@@ -6,9 +6,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -47,13 +53,14 @@ protected:
             // Stacking follows mapping order; wait for each before starting the next.
             ASSERT_TRUE(waitForTitle(probe->title));
         }
+        // Mapped is not painted: on a loaded machine the probes' pixels come later.
+        ASSERT_TRUE(waitForColour(red.place.topLeft() + QPoint(10, 10), red.colour));
+        ASSERT_TRUE(waitForColour(blue.place.center(), blue.colour));
         own = new QWidget;
         own->setWindowTitle("zent own window");
         own->setGeometry(600, 100, 120, 120);
         own->show();
-        QElapsedTimer shown;
-        shown.start();
-        while (shown.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(waitFor([] { return own->windowHandle() && own->windowHandle()->isExposed(); }));
     }
     static void TearDownTestSuite() {
         delete own;
@@ -66,14 +73,24 @@ protected:
             if (rect.title == title) return rect;
         return std::nullopt;
     }
-    static bool waitForTitle(const char* title) {
+    static bool waitFor(const std::function<bool()>& done) {
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 10000) {
-            if (find(ShellCaptureService().windowRects(), title)) return true;
+            if (done()) return true;
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         }
         return false;
+    }
+    static bool waitForTitle(const char* title) {
+        return waitFor([title] { return find(ShellCaptureService().windowRects(), title).has_value(); });
+    }
+    // The root window's pixel at `at` (y-down) shows `colour`.
+    static bool waitForColour(QPoint at, QColor colour) {
+        return waitFor([&] {
+            QImage pixel = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
+            return !pixel.isNull() && pixel.pixelColor(0, 0).rgb() == colour.rgb();
+        });
     }
     static QRectF globalFrame(const Probe& probe) {
         const QRect& p = probe.place;
