@@ -145,9 +145,7 @@ TEST(BatteryBackend, TheOfflineWindowFollowsTheSettings) {
     shell->request("mod.wake");
     ASSERT_TRUE(shell->waitForCalls("host.hid.logitechBatteries", 2, 5s));
     // The wake scan stores its list after the reply; until then the keyboard is still online.
-    // A request sent while that reply is on its way is now and then never answered (a fault
-    // of the link still to be found), so the first one waits for the reply to land.
-    std::this_thread::sleep_for(200ms);
+    // Asked at once, while that reply is on its way to the backend.
     const std::vector<Peripheral> offline = {{"MX Keys", 33, "keyboard", false}};
     EXPECT_TRUE(zent::testing::waitUntil(
         [&] { return zent::decode<BatterySnapshot>(shell->request("battery.snapshot")).peripherals == offline; }));

@@ -1,19 +1,18 @@
 #include "ZentModuleRuntime/ModuleRuntime.h"
 
+#include "ZentModuleRuntime/DetachedThread.h"
+#include "ZentModuleRuntime/InputReader.h"
+
 #include "ZentBase/LineWriter.h"
-#include "ZentProto/LineFramer.h"
 #include "ZentProto/MemoryRelease.h"
 
 #include <poll.h>
-#include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <deque>
 
 namespace zent {
 namespace {
@@ -22,18 +21,6 @@ namespace {
 LineWriter& standardOutput() {
     static LineWriter* writer = new LineWriter(STDOUT_FILENO);
     return *writer;
-}
-
-// Set on a reader thread while more requests of the same read wait behind the one it runs:
-// their answers then leave together, in one write, once the read is used up.
-thread_local bool answersFollow = false;
-
-void writeStdoutLine(std::string_view line) {
-    // A failed write means the shell closed the channel; end of input or the parent watch ends us.
-    if (answersFollow)
-        standardOutput().gatherLine(line);
-    else
-        standardOutput().writeLine(line);
 }
 
 // The link ends the process on mod.shut, after its answer: that answer must be out first.
@@ -46,78 +33,13 @@ void writeStderr(const std::string& text) {
     writeFully(STDERR_FILENO, text);  // on failure there is nowhere left to report it
 }
 
-bool startThread(void* (*body)(void*), void* argument, std::size_t stackSize) {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    if (stackSize > 0) pthread_attr_setstacksize(&attributes, stackSize);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    bool started = pthread_create(&thread, &attributes, body, argument) == 0;
-    pthread_attr_destroy(&attributes);
-    return started;
-}
-
-// What the reader knows of standard input. Only one thread reads at a time, but not always the
-// same one: a reader that runs a slow request hands this on to a new thread (HostLink).
-struct StdinReader {
-    HostLink* link = nullptr;
-    LineFramer framer{RPC::maxFrameBytes};
-    std::deque<std::string> lines;  // framed, not yet handled
-    bool largeSeen = false;
-};
-
-// Reads of standard input so far: the parent watch tells quiet spells from traffic by it.
-std::atomic<std::uint64_t> inputReads{0};
-
-void* readStdin(void* argument) {
-    auto* reader = static_cast<StdinReader*>(argument);
-    std::string chunk(64 * 1024, '\0');
-    for (;;) {
-        if (reader->lines.empty()) {
-            if (answersFollow) {
-                answersFollow = false;
-                standardOutput().writeGathered();
-            }
-            // Once the large lines of the last chunk and their copies are freed, not before.
-            if (reader->largeSeen) giveBackFreeMemory();
-            reader->largeSeen = false;
-            ssize_t count = ::read(STDIN_FILENO, chunk.data(), chunk.size());
-            if (count < 0 && errno == EINTR) continue;
-            if (count <= 0) ModuleRuntime::endProcess(0);
-            inputReads.fetch_add(1, std::memory_order_relaxed);
-            std::int64_t droppedBefore = reader->framer.dropped();
-            for (std::string& line : reader->framer.push(std::string_view(chunk.data(), static_cast<std::size_t>(count)))) {
-                if (line.size() > largeFrameBytes) reader->largeSeen = true;
-                reader->lines.push_back(std::move(line));
-            }
-            if (reader->framer.dropped() != droppedBefore) reader->largeSeen = true;
-            continue;
-        }
-        std::string line = std::move(reader->lines.front());
-        reader->lines.pop_front();
-        Frame frame;
-        try {
-            frame = Frame::decode(line);
-        } catch (const std::exception&) {
-            writeStderr("丢弃无法解析的帧\n");
-            continue;
-        }
-        answersFollow = !reader->lines.empty();
-        // False: this thread ran a slow request meanwhile, and another one reads on.
-        if (!reader->link->receive(std::move(frame))) {
-            answersFollow = false;
-            standardOutput().writeGathered();
-            return nullptr;
-        }
-    }
-}
-
 // The parent that started us, held by a process descriptor where the kernel offers one. Its
 // id alone cannot tell: a shell may itself be process 1 (a container's first process), and an
 // id is reused once its process is reaped.
 struct ParentHandle {
     pid_t id = 0;
     int descriptor = -1;  // readable once the parent has ended; -1 without pidfd_open
+    const InputReader* input = nullptr;
 };
 
 // False when the parent is gone already.
@@ -151,7 +73,7 @@ void* watchParent(void* argument) {
         }
         // Each thread's heap keeps up to a large frame's worth of free memory for the next
         // message; once input has been quiet for a whole round, what the traffic left goes back.
-        std::uint64_t reads = inputReads.load(std::memory_order_relaxed);
+        std::uint64_t reads = parent.input->reads();
         if (reads != readsSeen) {
             readsSeen = reads;
             gaveBack = false;
@@ -189,22 +111,20 @@ void run(const std::string& id, const std::string& version, std::function<Router
     ::umask(077);
 
     // Never destroyed: reading threads use it until the process ends.
-    auto* reader = new StdinReader;
+    auto* reader = new InputReader(STDIN_FILENO, standardOutput(), [] { endProcess(0); });
     auto link = std::make_shared<HostLink>(
-        id, HostLink::Channel{writeStdoutLine, endAfterOutput, [reader] {
-            // A slow request must not hold back the answers its reader gathered before it.
-            standardOutput().writeGathered();
-            return startThread(readStdin, reader, 0);
-        }});
-    reader->link = link.get();
-    if (!startThread(readStdin, reader, 0)) {
+        id, HostLink::Channel{[reader](std::string_view line) { reader->writeLine(line); }, endAfterOutput,
+                              [reader] { return reader->continueReading(); }});
+    reader->attach(*link);
+    if (!reader->start()) {
         writeStderr("无法启动线程\n");
         endProcess(1);
     }
     // Never destroyed: the watch thread holds it until the process ends.
     auto* parent = new ParentHandle;
+    parent->input = reader;
     if (!holdParent(*parent)) endProcess(0);
-    if (!startThread(watchParent, parent, 64 * 1024)) {
+    if (!startDetachedThread(watchParent, parent, 64 * 1024)) {
         writeStderr("无法启动线程\n");
         endProcess(1);
     }

@@ -1,0 +1,54 @@
+#pragma once
+// The reading end of a backend's channel: frames the shell's input into lines and hands each
+// to the link. One thread reads at a time, but not always the same one: a reader that runs a
+// slow request hands the reading on to a new thread (HostLink::Channel::continueReading).
+// Answers a reader writes while more lines of the same read wait behind it leave together,
+// in one write, once that read is used up.
+#include "ZentBase/LineWriter.h"
+#include "ZentModuleRuntime/HostLink.h"
+#include "ZentProto/LineFramer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace zent {
+
+class InputReader {
+public:
+    // `atEnd` runs on the reading thread when the input ends; that thread then stops.
+    InputReader(int input, LineWriter& output, std::function<void()> atEnd);
+    InputReader(const InputReader&) = delete;
+    InputReader& operator=(const InputReader&) = delete;
+
+    // Before the first start(): the link the frames go to.
+    void attach(HostLink& link) { link_ = &link; }
+    // A new detached thread reading on where the last one stopped; false when none can start.
+    bool start();
+
+    // The link's Channel: writeLine and continueReading.
+    void writeLine(std::string_view line);
+    bool continueReading();
+
+    // Reads of the input so far: tells quiet spells from traffic.
+    std::uint64_t reads() const { return reads_.load(std::memory_order_relaxed); }
+
+private:
+    static void* readOn(void* reader);
+    void read();
+
+    int input_;
+    LineWriter& output_;
+    std::function<void()> atEnd_;
+    HostLink* link_ = nullptr;
+    std::atomic<std::uint64_t> reads_{0};
+    // Used by the thread whose turn it is to read.
+    LineFramer framer_;
+    std::deque<std::string> lines_;  // framed, not yet handled
+    bool largeSeen_ = false;
+};
+
+}  // namespace zent
