@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -190,11 +191,11 @@ JSONValue BackendProcess::awaitAnswer(std::uint64_t id, const std::string& metho
                                                                std::chrono::duration<double>(timeoutSeconds));
     while (!entry->done) {
         if (!turnTaken_ && !outputEnded_ && !linesLeft_) {
-            turnTaken_ = true;
+            takeTurn();
             lock.unlock();
             Read read = readUntilAnswered(*entry, deadline);
             lock.lock();
-            turnTaken_ = false;
+            giveTurnBack();
             if (read == Read::ended) outputEnded_ = true;
             // Through the wake-up file as well: the reader thread may be on its way to poll.
             if (linesLeft_ || outputEnded_) wake(readerWake_);
@@ -328,6 +329,22 @@ bool BackendProcess::waitForStderr(const std::string& text, std::chrono::millise
     return changed_.wait_for(lock, timeout, [&] { return stderr_.find(text) != std::string::npos; });
 }
 
+void BackendProcess::takeTurn() {
+    assert(!turnTaken_);
+    turnTaken_ = true;
+#ifndef NDEBUG
+    turnHolder_ = std::this_thread::get_id();
+#endif
+}
+
+void BackendProcess::giveTurnBack() {
+    assert(turnTaken_ && turnHolder_ == std::this_thread::get_id());
+    turnTaken_ = false;
+#ifndef NDEBUG
+    turnHolder_ = std::thread::id();
+#endif
+}
+
 void BackendProcess::readStdout() {
     for (;;) {
         pollfd fds[2] = {{stdoutFD_, POLLIN, 0}, {readerWake_, POLLIN, 0}};
@@ -344,13 +361,13 @@ void BackendProcess::readStdout() {
                 if (!linesLeft_ && !outputEnded_) continue;
             }
             if (outputEnded_) break;
-            turnTaken_ = true;
+            takeTurn();
             linesLeft_ = false;
         }
         Read read = readChunk(true);
         {
             std::lock_guard guard(mutex_);
-            turnTaken_ = false;
+            giveTurnBack();
             // A caller that found the turn taken may read its answer itself now.
             if (callersWaiting_ > 0) changed_.notify_all();
         }

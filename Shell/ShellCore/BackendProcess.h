@@ -98,6 +98,15 @@ private:
     // reads its answer itself, which spares the wake-up of a thread in between. Calls from
     // the backend run on the reader thread only: a caller that meets one leaves it, and the
     // lines behind it, to the reader thread.
+    // The turn's states, under mutex_ (turnTaken_, linesLeft_, outputEnded_):
+    //   free        false, false, false  the reader thread polls; a waiting caller may take it
+    //   reader      true,  false, -      the reader thread reads a chunk and handles it all
+    //   caller      true,  false, -      a caller reads until its answer came or its deadline
+    //   lines left  false, true,  -      a caller met a call of the backend and gave the turn
+    //                                    back with the lines behind it: only the reader thread
+    //                                    may take it now (callers wait on changed_)
+    //   ended       -,     -,     true   a caller read the end: the reader thread finishes
+    // Debug builds record who holds the turn and assert that only its holder gives it back.
     enum class Read { some, none, ended };
     void readStdout();
     Read readChunk(bool mayRunCalls);  // holding the turn
@@ -140,6 +149,11 @@ private:
     bool stderrClosed_ = false;
     std::atomic<std::size_t> unreadableLines_{0};
     bool turnTaken_ = false;
+    void takeTurn();      // under mutex_
+    void giveTurnBack();  // under mutex_, by the thread that took it
+#ifndef NDEBUG
+    std::thread::id turnHolder_;
+#endif
     bool outputEnded_ = false;  // a caller read the end of stdout: the reader thread finishes
     bool linesLeft_ = false;    // a caller left lines to the reader thread
     std::size_t readerWaitsForTurn_ = 0;

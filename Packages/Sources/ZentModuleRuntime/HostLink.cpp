@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cstdint>
 #include <system_error>
@@ -87,10 +88,20 @@ bool HostLink::receive(Frame frame) {
     return true;
 }
 
+void HostLink::checkHandOver() const {
+    // Only a request that runs on the reader is ever handed over, and while it is, it counts
+    // as one on the pool, so that the new reader runs nothing itself meanwhile.
+    assert(handOver_ == HandOver::none || runningHere_);
+    assert(handOver_ == HandOver::none || onPool_ >= 1);
+    assert(!runningHere_ || readerWatch_.joinable());
+}
+
 bool HostLink::runHere(const Frame& frame, const Router::Handler* handler) {
     std::unique_lock lock(lock_, std::adopt_lock);
+    assert(!runningHere_ && handOver_ == HandOver::none);
     runningHere_ = true;
     ++runsHere_;
+    checkHandOver();
     if (watchIdle_) hereChanged_.notify_one();
     lock.unlock();
 
@@ -98,12 +109,14 @@ bool HostLink::runHere(const Frame& frame, const Router::Handler* handler) {
 
     lock.lock();
     hereChanged_.wait(lock, [&] { return handOver_ != HandOver::starting; });
+    checkHandOver();
     runningHere_ = false;
     if (handOver_ == HandOver::none) return true;
     // It was slow: another thread reads now, and this request counted as one on the pool.
     handOver_ = HandOver::none;
     hereChanged_.notify_all();
     --onPool_;
+    checkHandOver();
     startWaiting();
     return false;
 }
@@ -140,6 +153,7 @@ void HostLink::watchReader() {
         // Counted as on the pool until it ends, so that the new reader runs nothing itself meanwhile.
         handOver_ = HandOver::starting;
         ++onPool_;
+        checkHandOver();
         lock.unlock();
         bool continued = channel_.continueReading();
         lock.lock();
@@ -149,6 +163,7 @@ void HostLink::watchReader() {
             handOver_ = HandOver::none;  // nobody took over: the reader goes on once this request ends
             --onPool_;
         }
+        checkHandOver();
         hereChanged_.notify_all();
     }
 }

@@ -117,7 +117,17 @@ private:
     std::size_t onPool_ = 0;
     bool refusing_ = false;  // the backlog overflowed and has not drained since: logged once
     // A request the reader runs itself, and the watch that hands the reading on when it is slow.
+    // The states, all under lock_ (runningHere_, handOver_):
+    //   reading      false, none      the reader reads; the watch waits for a run (or sleeps)
+    //   running      true,  none      the reader serves a request; the watch times it
+    //   starting     true,  starting  it was slow: the watch starts a new reader (onPool_ counts
+    //                                 the request); a reader whose request ends waits here
+    //   handed over  true,  done      another thread reads; when the request ends, its reader
+    //                                 stops reading and gives its pool place back
+    // and back to reading. A watch that cannot start a reader returns to running (the reader
+    // goes on once its request ends). checkHandOver() asserts this in debug builds.
     enum class HandOver { none, starting, done };
+    void checkHandOver() const;  // under lock_
     bool runningHere_ = false;
     HandOver handOver_ = HandOver::none;
     std::uint64_t runsHere_ = 0;
