@@ -245,7 +245,7 @@ const QMimeData* DataControlSource::mimeData() const {
 }
 
 bool DataControlSource::write(const QMimeData& data) {
-    if (fellBack_) return false;
+    if (!watching_) return false;
     Copy copy;
     if (data.hasUrls()) {
         for (const QUrl& url : data.urls()) copy.uriList += url.toEncoded() + "\r\n";
@@ -291,6 +291,7 @@ void DataControlSource::watch() {
             }
         }
     } catch (const std::exception& e) {
+        watching_ = false;
         std::cerr << "zent-shell: clipboard watch stopped, Qt's clipboard takes over: " << e.what() << "\n";
         QMetaObject::invokeMethod(this, [this] { fallBackToQtClipboard(); }, Qt::QueuedConnection);
     }

@@ -67,6 +67,8 @@ private:
     std::unique_ptr<Device> device_;
     int wakeFd_ = -1;
     std::atomic<bool> stopping_{false};
+    // False once the watch thread has given up: writes go to Qt's clipboard from then on.
+    std::atomic<bool> watching_{true};
     std::thread worker_;
     std::mutex writesLock_;
     std::vector<Copy> writes_;  // for the watch thread to set
