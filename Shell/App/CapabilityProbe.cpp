@@ -72,6 +72,8 @@ bool CapabilityProbe::xwayland() const {
     return session_.qtPlatform == QLatin1String("xcb") && (session_.type == QLatin1String("wayland") || session_.waylandDisplay);
 }
 
+bool CapabilityProbe::canPaste() const { return session_.qtPlatform == QLatin1String("xcb") && !xwayland(); }
+
 bool CapabilityProbe::offersGlobal(const std::string& interface) const {
     return globals_ && std::any_of(globals_->begin(), globals_->end(),
                                    [&](const WaylandConnection::Global& g) { return g.interface == interface; });
@@ -104,6 +106,7 @@ JSONValue CapabilityProbe::report() const {
                               {"qtPlatform", session_.qtPlatform.toStdString()},
                               {"nativeWayland", nativeWayland()},
                               {"xwayland", xwayland()},
+                              {"canPaste", canPaste()},
                               {"waylandConnected", globals_.has_value()},
                               {"waylandGlobals", JSONValue(std::move(globals))},
                               {"portals", JSONValue(std::move(portals))},

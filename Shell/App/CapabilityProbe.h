@@ -39,6 +39,9 @@ public:
     bool nativeWayland() const;
     // Qt on X11 in a Wayland session: X11 works only among X11 windows.
     bool xwayland() const;
+    // Paste keys reach the window in front: X11 alone. Under XWayland they would reach the last
+    // X11 window even while a Wayland one is in front.
+    bool canPaste() const;
     bool offersGlobal(const std::string& interface) const;
     // The data-control global the clipboard watch uses, or empty when Qt's clipboard is the source.
     std::string clipboardWatch() const;

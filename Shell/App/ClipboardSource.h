@@ -14,6 +14,9 @@ public:
     virtual void onChanged(std::function<void()> changed) = 0;
     // The latest copy; null before the first.
     virtual const QMimeData* mimeData() const = 0;
+    // Puts data on the clipboard for other programs; false when this source cannot, and Qt's
+    // clipboard is to take it.
+    virtual bool write(const QMimeData& data) = 0;
 };
 
 }  // namespace zent::shell

@@ -174,6 +174,10 @@ void PasteboardBridge::changed() {
 }
 
 void PasteboardBridge::put(QMimeData* data) {
+    if (source_ && source_->write(*data)) {
+        delete data;
+        return;
+    }
     writing_ = true;
     QGuiApplication::clipboard()->setMimeData(data);
     writing_ = false;

@@ -2,6 +2,7 @@
 // widgets in the panel, the tray menu; and where a module's paste goes.
 #include "ShellApplication.h"
 
+#include "CapabilityProbe.h"
 #include "HotkeyChord.h"
 #include "HotkeyCommand.h"
 #include "HotkeySettingsPage.h"
@@ -247,12 +248,14 @@ void ShellApplication::hideTransientWindows(const std::string& module) {
 }
 
 void ShellApplication::pasteIntoTarget(const std::string& module, Answer answer) {
-    if (!pasteTarget_) {
-        answer(JSONValue(), RPCError(RPC::capabilityDenied, "此桌面不支持自动粘贴(需要 X11)"));
-        return;
-    }
     // The module's passing windows (the history) step aside before the focus goes back.
     hideTransientWindows(module);
+    if (!pasteTarget_ || !probe_->canPaste()) {
+        // The entry is on the clipboard already: the user pastes it where they want.
+        showToast(QStringLiteral("已复制,按 Ctrl+V 粘贴"));
+        answer(JSONValue(), std::nullopt);
+        return;
+    }
     pasteTarget_->activate([this, answer](std::optional<QString> error) {
         if (error) {
             std::cerr << "zent-shell: paste: " << error->toStdString() << "\n";

@@ -38,7 +38,14 @@ const std::vector<ClipSettings::Retention>& ClipSettings::retentions() {
 }
 
 bool ClipSettings::autoPasteAvailable() {
-    return QGuiApplication::platformName() == "xcb";
+    return autoPasteAvailable(QGuiApplication::platformName(), qEnvironmentVariable("XDG_SESSION_TYPE"),
+                              qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
+}
+
+bool ClipSettings::autoPasteAvailable(const QString& platform, const QString& sessionType, bool waylandDisplay) {
+    // X11 in a Wayland session (XWayland) would send the keys to the last X11 window, not the
+    // one in front: the shell copies there instead, as on Wayland itself.
+    return platform == QLatin1String("xcb") && sessionType != QLatin1String("wayland") && !waylandDisplay;
 }
 
 ClipSettings::ClipSettings(ClipModel& model, bool autoPasteWorks, QWidget* parent) : QWidget(parent), model_(model) {
@@ -87,11 +94,11 @@ ClipSettings::ClipSettings(ClipModel& model, bool autoPasteWorks, QWidget* paren
         autoPaste->addRow(new zent::ZentSettingRow(QStringLiteral("自动粘贴"),
                                                    QStringLiteral("已授权「辅助功能」:历史窗回车直接粘贴到原来的 App"), granted));
     } else {
-        // No X11 (Wayland, say): nothing can send the paste key to another application.
+        // Wayland, natively or through XWayland: no paste key reaches the application in front.
         auto* missing = zent::ZentText::plainLabel(QStringLiteral("不可用"), zent::ZentText::font(11));
         zent::ZentText::setColor(missing, ZentTheme::text2());
         autoPaste->addRow(new zent::ZentSettingRow(QStringLiteral("自动粘贴"),
-                                                   QStringLiteral("此桌面不是 X11,无法自动粘贴:历史窗回车只复制,需手动 Ctrl+V"), missing));
+                                                   QStringLiteral("此桌面无法向前台程序发送粘贴键:历史窗回车只复制,需手动 Ctrl+V"), missing));
     }
     autoPaste_ = autoPaste;
     page->addWidget(autoPaste);

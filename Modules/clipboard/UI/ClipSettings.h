@@ -35,6 +35,7 @@ public:
     static const std::vector<Retention>& retentions();
     // Pasting into another application works only on X11, where the shell sends the keys.
     static bool autoPasteAvailable();
+    static bool autoPasteAvailable(const QString& platform, const QString& sessionType, bool waylandDisplay);
 
     // The auto-paste row says whether Return in the history pastes here or only copies.
     ClipSettings(ClipModel& model, bool autoPasteWorks = autoPasteAvailable(), QWidget* parent = nullptr);

@@ -219,6 +219,52 @@ TEST_F(DataControlSourceTest, AStalledOrOversizedCopyCostsItsLimitAndTheNextCopy
     }
 }
 
+TEST_F(DataControlSourceTest, OurWritesReachOtherProgramsWithoutAnyWindowAndAreNotReportedBack) {
+    // Reading back a write of ours would hold the watch until this deadline, ours being served
+    // by that very thread: a long one makes such a stall plain.
+    watch({std::chrono::seconds(8), PasteboardBridge::maxTextBytes});
+    QImage picture(9, 4, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString(folder_.str("written.png")), "PNG"));
+
+    struct Case {
+        const char* name;
+        JSONValue entry;
+        QStringList pasteArguments;
+    };
+    const std::vector<Case> cases{
+        {"plain text", JSONValue::object({{"kind", "text"}, {"text", "written by us"}}), {"--no-newline"}},
+        {"CJK text", JSONValue::object({{"kind", "text"}, {"text", "我们写的 テキスト 글"}}), {"--no-newline"}},
+        {"a PNG", JSONValue::object({{"kind", "image"}, {"path", folder_.str("written.png")}}), {"--type", "image/png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::optional<RPCError>> done;
+        bridge_->write(c.entry, [&](std::optional<RPCError> error) { done = error; });
+        ASSERT_TRUE(pumpUntil([&] { return done.has_value(); }, 10s));
+        ASSERT_FALSE(*done) << (*done)->message;
+        std::optional<QByteArray> pasted;
+        auto holdsOurs = [&] {
+            pasted = sway_->runClient("wl-paste", c.pasteArguments);
+            if (!pasted) return false;
+            const JSONValue* text = c.entry.get("text");
+            if (text) return *pasted == QByteArray::fromStdString(*text->stringValue());
+            QImage read = QImage::fromData(*pasted, "PNG");
+            return read.size() == picture.size() && read.pixelColor(4, 2) == QColor(Qt::darkGreen);
+        };
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(pumpUntil(holdsOurs, 10s)) << "wl-paste read \"" << pasted.value_or("(failed)").left(80).toStdString() << "\"";
+        EXPECT_LT(clock.elapsed(), 4000) << "the write was read back as a copy, stalling the watch";
+    }
+    // Each write came back as a selection; none of them may be reported as a copy, and the
+    // next copy of another program is the first report.
+    wlCopy({"copied after our writes"});
+    std::optional<JSONValue> report = nextReport(0);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(field(*report, "text"), "copied after our writes");
+}
+
 TEST_F(DataControlSourceTest, ACompositorThatGoesAwayHandsTheWatchToQtsClipboard) {
     watch();
     wlCopy({"before the end"});

@@ -83,6 +83,21 @@ HeadlessSway::~HeadlessSway() {
 }
 
 QProcess* HeadlessSway::startClient(const QString& program, const QStringList& arguments) {
+    QProcess* client = newClient();
+    client->setStandardOutputFile(QProcess::nullDevice());
+    client->start(program, arguments);
+    return client;
+}
+
+std::optional<QByteArray> HeadlessSway::runClient(const QString& program, const QStringList& arguments) {
+    QProcess* client = newClient();
+    client->start(program, arguments);
+    if (!client->waitForFinished(10000) || client->exitStatus() != QProcess::NormalExit || client->exitCode() != 0)
+        return std::nullopt;
+    return client->readAllStandardOutput();
+}
+
+QProcess* HeadlessSway::newClient() {
     fs::path run = folder_ / "client-run";
     fs::create_directories(run);
     fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
@@ -91,10 +106,8 @@ QProcess* HeadlessSway::startClient(const QString& program, const QStringList& a
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(run.string()));
     auto* client = new QProcess;
     client->setProcessEnvironment(env);
-    client->setStandardOutputFile(QProcess::nullDevice());
     client->setStandardErrorFile(QString::fromStdString((folder_ / "clients.log").string()), QIODevice::Append);
     dieWithTheTest(*client);
-    client->start(program, arguments);
     clients_.push_back(client);
     return client;
 }

@@ -25,10 +25,14 @@ public:
     std::string display() const { return socket_.string(); }
     // Runs a Wayland client of the session (wl-copy, say) as the test's user; its output is dropped.
     QProcess* startClient(const QString& program, const QStringList& arguments);
+    // Runs a client to its end and gives what it printed; none when it failed or took over 10 s.
+    std::optional<QByteArray> runClient(const QString& program, const QStringList& arguments);
     // Ends the compositor, dropping every connection to it.
     void stop();
 
 private:
+    QProcess* newClient();
+
     std::filesystem::path folder_;
     std::filesystem::path socket_;
     QProcess sway_;

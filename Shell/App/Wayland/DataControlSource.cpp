@@ -2,6 +2,7 @@
 
 #include "PasteboardBridge.h"
 #include "Wayland/BoundedRead.h"
+#include "Wayland/BoundedWrite.h"
 #include "Wayland/OfferedTypes.h"
 
 #include "ext-data-control-v1-client.h"
@@ -9,9 +10,13 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QBuffer>
 #include <QImage>
 #include <QMimeData>
 
+#include <QUrl>
+
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -19,6 +24,7 @@
 
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace zent::shell {
@@ -41,6 +47,9 @@ struct DataControlSource::Device {
     virtual std::optional<Selection> takeSelection() = 0;
     virtual void receive(void* offer, const char* type, int fd) = 0;
     virtual void destroyOffer(void* offer) = 0;
+    // Makes a source of ours the selection, serving each type with its bytes. The selection it
+    // brings back is ours and never taken as a copy.
+    virtual void setSelection(std::shared_ptr<const OfferedBytes> offered) = 0;
     // The compositor withdrew the device (another manager took over, say).
     bool finished = false;
 };
@@ -56,6 +65,13 @@ namespace {
         using Offer = P##_offer_v1;                                                                              \
         using DeviceListener = P##_device_v1_listener;                                                           \
         using OfferListener = P##_offer_v1_listener;                                                             \
+        using Source = P##_source_v1;                                                                            \
+        using SourceListener = P##_source_v1_listener;                                                           \
+        static Source* createSource(Manager* m) { return P##_manager_v1_create_data_source(m); }                  \
+        static void offer(Source* s, const char* type) { P##_source_v1_offer(s, type); }                         \
+        static void setSelection(Device* d, Source* s) { P##_device_v1_set_selection(d, s); }                   \
+        static void listen(Source* s, const SourceListener* l, void* data) { P##_source_v1_add_listener(s, l, data); } \
+        static void destroy(Source* s) { P##_source_v1_destroy(s); }                                             \
         static const wl_interface* managerInterface() { return &P##_manager_v1_interface; }                      \
         static Device* getDevice(Manager* m, wl_seat* seat) { return P##_manager_v1_get_data_device(m, seat); }  \
         static void listen(Device* d, const DeviceListener* l, void* data) { P##_device_v1_add_listener(d, l, data); } \
@@ -83,6 +99,7 @@ public:
 
     ~DataControlDevice() override {
         for (auto& [offer, types] : offers_) Api::destroy(offer);
+        for (auto& [source, offered] : sources_) Api::destroy(source);
         Api::destroy(device_);
         Api::destroy(manager_);
         wl_seat_destroy(seat_);
@@ -105,6 +122,15 @@ public:
 
     void destroyOffer(void* offer) override { Api::destroy(static_cast<typename Api::Offer*>(offer)); }
 
+    void setSelection(std::shared_ptr<const OfferedBytes> offered) override {
+        typename Api::Source* source = Api::createSource(manager_);
+        for (const auto& [type, bytes] : *offered) Api::offer(source, type.c_str());
+        Api::listen(source, &sourceListener, this);
+        sources_[source] = std::move(offered);
+        Api::setSelection(device_, source);
+        own_ = source;
+    }
+
 private:
     static DataControlDevice* self(void* data) { return static_cast<DataControlDevice*>(data); }
 
@@ -119,8 +145,28 @@ private:
         DataControlDevice* device = self(data);
         // A selection not yet read is replaced: its copier has lost the clipboard already.
         if (device->selection_ != nullptr) device->drop(device->selection_);
-        device->selection_ = offer;
-        device->changed_ = true;
+        device->selection_ = nullptr;
+        // While a source of ours holds the clipboard, the selection is ours: another program's
+        // copy cancels our source before its own selection arrives.
+        device->changed_ = device->own_ == nullptr;
+        if (device->changed_) device->selection_ = offer;
+        else if (offer != nullptr) device->drop(offer);
+    }
+    static void send(void* data, typename Api::Source* source, const char* type, int fd) {
+        DataControlDevice* device = self(data);
+        auto it = device->sources_.find(source);
+        if (it == device->sources_.end() || !it->second->contains(type)) {
+            close(fd);
+            return;
+        }
+        const std::shared_ptr<const OfferedBytes>& offered = it->second;
+        serveDetached(fd, std::shared_ptr<const std::string>(offered, &offered->at(type)), std::chrono::seconds(10));
+    }
+    static void cancelled(void* data, typename Api::Source* source) {
+        DataControlDevice* device = self(data);
+        if (device->own_ == source) device->own_ = nullptr;
+        device->sources_.erase(source);
+        Api::destroy(source);
     }
     static void finishedEvent(void* data, typename Api::Device*) { self(data)->finished = true; }
     static void primarySelection(void* data, typename Api::Device*, typename Api::Offer* offer) {
@@ -134,6 +180,7 @@ private:
 
     static constexpr typename Api::DeviceListener deviceListener{&dataOffer, &selection, &finishedEvent, &primarySelection};
     static constexpr typename Api::OfferListener offerListener{&offerType};
+    static constexpr typename Api::SourceListener sourceListener{&send, &cancelled};
 
     typename Api::Manager* manager_ = nullptr;
     wl_seat* seat_ = nullptr;
@@ -141,7 +188,26 @@ private:
     std::map<typename Api::Offer*, std::vector<std::string>> offers_;
     typename Api::Offer* selection_ = nullptr;
     bool changed_ = false;
+    // Sources of ours not yet cancelled, and the one set last.
+    std::map<typename Api::Source*, std::shared_ptr<const OfferedBytes>> sources_;
+    typename Api::Source* own_ = nullptr;
 };
+
+// What other programs may read of a write: the types they ask for, each with its bytes.
+std::shared_ptr<const OfferedBytes> offeredBytes(const DataControlSource::Copy& copy) {
+    auto offered = std::make_shared<OfferedBytes>();
+    if (!copy.uriList.isEmpty()) (*offered)[uriListType] = copy.uriList.toStdString();
+    if (!copy.image.isNull()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (buffer.open(QIODevice::WriteOnly) && copy.image.save(&buffer, "PNG")) (*offered)["image/png"] = png.toStdString();
+    }
+    if (!copy.text.isEmpty()) {
+        std::string utf8 = copy.text.toStdString();
+        for (const char* type : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "STRING", "TEXT"}) (*offered)[type] = utf8;
+    }
+    return offered;
+}
 
 }  // namespace
 
@@ -165,7 +231,7 @@ DataControlSource::DataControlSource(std::unique_ptr<WaylandConnection> connecti
 DataControlSource::~DataControlSource() {
     stopping_ = true;
     std::uint64_t one = 1;
-    if (write(wakeFd_, &one, sizeof one) < 0) std::cerr << "zent-shell: clipboard watch not woken to stop\n";
+    if (::write(wakeFd_, &one, sizeof one) < 0) std::cerr << "zent-shell: clipboard watch not woken to stop\n";
     worker_.join();
     close(wakeFd_);
     device_.reset();
@@ -176,6 +242,29 @@ void DataControlSource::onChanged(std::function<void()> changed) { changed_ = st
 
 const QMimeData* DataControlSource::mimeData() const {
     return fellBack_ ? QGuiApplication::clipboard()->mimeData() : current_.get();
+}
+
+bool DataControlSource::write(const QMimeData& data) {
+    if (!watching_) return false;
+    Copy copy;
+    if (data.hasUrls()) {
+        for (const QUrl& url : data.urls()) copy.uriList += url.toEncoded() + "\r\n";
+    }
+    if (data.hasImage()) copy.image = qvariant_cast<QImage>(data.imageData());
+    if (data.hasText()) copy.text = data.text();
+    if (copy.empty()) return false;
+    {
+        std::lock_guard lock(writesLock_);
+        writes_.push_back(std::move(copy));
+    }
+    std::uint64_t one = 1;
+    if (::write(wakeFd_, &one, sizeof one) < 0) std::cerr << "zent-shell: clipboard watch not woken to write\n";
+    return true;
+}
+
+std::vector<DataControlSource::Copy> DataControlSource::takeWrites() {
+    std::lock_guard lock(writesLock_);
+    return std::exchange(writes_, {});
 }
 
 void DataControlSource::fallBackToQtClipboard() {
@@ -189,6 +278,12 @@ void DataControlSource::watch() {
     try {
         while (!stopping_) {
             connection_->dispatchOnce(-1, wakeFd_);
+            std::uint64_t woken = 0;
+            if (::read(wakeFd_, &woken, sizeof woken) < 0 && errno != EAGAIN) throw std::runtime_error("the clipboard watch's wake-up failed");
+            for (const Copy& copy : takeWrites()) {
+                device_->setSelection(offeredBytes(copy));
+                wl_display_flush(connection_->display());
+            }
             if (device_->finished) throw std::runtime_error("the compositor withdrew data control");
             while (auto selection = device_->takeSelection()) {
                 readSelection(selection->offer, selection->types);
@@ -196,6 +291,7 @@ void DataControlSource::watch() {
             }
         }
     } catch (const std::exception& e) {
+        watching_ = false;
         std::cerr << "zent-shell: clipboard watch stopped, Qt's clipboard takes over: " << e.what() << "\n";
         QMetaObject::invokeMethod(this, [this] { fallBackToQtClipboard(); }, Qt::QueuedConnection);
     }

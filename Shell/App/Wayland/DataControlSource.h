@@ -12,7 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -29,6 +31,9 @@ struct OfferLimits {
     std::size_t maxBytes = PasteboardBridge::maxTextBytes;
 };
 
+// A write of ours as other programs may read it: each type with its bytes.
+using OfferedBytes = std::map<std::string, std::string>;
+
 class DataControlSource : public QObject, public ClipboardSource {
 public:
     using Limits = OfferLimits;
@@ -41,6 +46,9 @@ public:
 
     void onChanged(std::function<void()> changed) override;
     const QMimeData* mimeData() const override;
+    // Sets the selection through a source of ours, which needs no focus; the copy it brings
+    // back is not reported.
+    bool write(const QMimeData& data) override;
 
     struct Device;
     struct Copy;
@@ -51,6 +59,7 @@ private:
     std::optional<std::string> read(void* offer, const std::string& type, std::size_t cap,
                                     std::chrono::steady_clock::time_point deadline);
     void deliver(const Copy& copy);
+    std::vector<Copy> takeWrites();
     void fallBackToQtClipboard();
 
     Limits limits_;
@@ -58,7 +67,11 @@ private:
     std::unique_ptr<Device> device_;
     int wakeFd_ = -1;
     std::atomic<bool> stopping_{false};
+    // False once the watch thread has given up: writes go to Qt's clipboard from then on.
+    std::atomic<bool> watching_{true};
     std::thread worker_;
+    std::mutex writesLock_;
+    std::vector<Copy> writes_;  // for the watch thread to set
     std::unique_ptr<QMimeData> current_;
     std::function<void()> changed_;
     bool fellBack_ = false;

@@ -126,6 +126,20 @@ TEST(ClipSettings, AutoPasteRowSaysWhetherReturnPastes) {
     EXPECT_FALSE(ClipSettings::autoPasteAvailable()) << "offscreen has no other application to paste into";
 }
 
+TEST(ClipSettings, AutoPasteIsOfferedOnX11AloneNotThroughXWayland) {
+    struct Case {
+        const char* platform;
+        const char* session;
+        bool waylandDisplay;
+        bool works;
+    };
+    for (const Case& c : {Case{"xcb", "x11", false, true}, Case{"xcb", "", false, true}, Case{"xcb", "wayland", false, false},
+                          Case{"xcb", "", true, false}, Case{"wayland", "wayland", true, false}}) {
+        EXPECT_EQ(ClipSettings::autoPasteAvailable(c.platform, c.session, c.waylandDisplay), c.works)
+            << c.platform << " " << c.session << " " << c.waylandDisplay;
+    }
+}
+
 }  // namespace
 }  // namespace clipboard::test
 
