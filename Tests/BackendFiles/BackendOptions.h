@@ -1,6 +1,6 @@
 #pragma once
 // One real backend on its own data folder under a scratch root, with home and XDG folders there too.
-#include "ShellCore/FakeShell.h"
+#include "ShellTestHost/FakeShell.h"
 
 #include <filesystem>
 #include <string>

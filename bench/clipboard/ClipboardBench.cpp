@@ -13,7 +13,7 @@
 // kind of query it also sets the store's list (in memory) beside the plain list statement run
 // by SQLite on the same file, checks that both give the same rows in the same order, and
 // prints their p50/p99 side by side.
-#include "ShellCore/FakeShell.h"
+#include "ShellTestHost/FakeShell.h"
 #include "clipboard/Core/ClipDB.h"
 #include "clipboard/Core/ClipText.h"
 #include "ZentStore/Database.h"

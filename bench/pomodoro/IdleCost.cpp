@@ -2,7 +2,7 @@
 // with the backend idle and with a timer counting down (one tray push a second).
 //
 //   pomodoro-idle-cost [seconds=60]
-#include "ShellCore/FakeShell.h"
+#include "ShellTestHost/FakeShell.h"
 
 #include <unistd.h>
 

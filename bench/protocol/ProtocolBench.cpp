@@ -1,6 +1,6 @@
 // Figures of the protocol layer: JSON text to and from JSONValue (beside the raw parser on the
 // same text), request round trips through a real backend, and a backend's start-up and size.
-#include "ShellCore/FakeShell.h"
+#include "ShellTestHost/FakeShell.h"
 #include "ZentProto/JSONValue.h"
 #include "ZentProto/MemoryRelease.h"
 

@@ -18,10 +18,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class QuietOutlet final : public vibeusage::Outlet {
+class QuietOutlet final : public zent::ShellOutlet {
 public:
     void notify(const std::string&, const std::string&) override {}
-    void changed() override {}
+    void emit(const std::string&, zent::JSONValue) override {}
+    void trayText(const std::string&, const std::string&) override {}
+    void trayIcon(const std::string&, std::string_view, std::int64_t, std::int64_t, const std::string&, bool) override {}
     void log(std::string_view) override {}
 };
 

@@ -3,7 +3,7 @@
 
 #include "SupplyTree.h"
 
-#include "ShellCore/FakeShell.h"
+#include "ShellTestHost/FakeShell.h"
 #include "ZentBase/Base64.h"
 #include "ZentTesting/WaitUntil.h"
 

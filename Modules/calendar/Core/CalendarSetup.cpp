@@ -2,13 +2,13 @@
 
 #include "calendar/Core/CalendarMethods.h"
 #include "calendar/Core/HolidaySync.h"
-#include "calendar/Core/HostOutlet.h"
 #include "calendar/Core/LegacyAdoption.h"
 #include "calendar/Core/ReminderTask.h"
 #include "calendar/Core/Sleeper.h"
 #include "calendar/Core/TrayIconTask.h"
 
 #include "ZentBase/Clock.h"
+#include "ZentModuleRuntime/HostShellOutlet.h"
 
 namespace calendar {
 
@@ -39,7 +39,7 @@ zent::Router setupCalendar(zent::Context& context) {
     stores.clock = &clock;
 
     // The tasks hold what they use for the life of the process: nothing is ever torn down.
-    auto outlet = std::make_shared<HostOutlet>(host);
+    auto outlet = std::make_shared<zent::HostShellOutlet>(host);
     startTask([holidays = stores.holidays, outlet, &clock] { syncHolidays(*holidays, *outlet, clock); });
     startTask([agenda = stores.agenda, sounds = stores.sounds, outlet, &clock] {
         BootSleeper sleeper;

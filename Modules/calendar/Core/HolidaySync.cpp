@@ -4,9 +4,9 @@
 
 namespace calendar {
 
-void syncHolidays(Holidays& holidays, Outlet& outlet, const zent::Clock& clock) {
+void syncHolidays(Holidays& holidays, zent::ShellOutlet& outlet, const zent::Clock& clock) {
     const int year = localMoment(clock.nowMs()).date.year;
-    if (holidays.sync({year, year + 1})) outlet.emit("refresh");
+    if (holidays.sync({year, year + 1})) outlet.emit("refresh", zent::JSONValue());
 }
 
 }  // namespace calendar

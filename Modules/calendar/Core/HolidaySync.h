@@ -1,12 +1,12 @@
 #pragma once
 #include "calendar/Core/Holidays.h"
-#include "calendar/Core/Outlet.h"
 
 #include "ZentBase/Clock.h"
+#include "ZentModuleRuntime/ShellOutlet.h"
 
 namespace calendar {
 
 // The one refresh per start: this year and the next; "refresh" when the schedule changed.
-void syncHolidays(Holidays& holidays, Outlet& outlet, const zent::Clock& clock);
+void syncHolidays(Holidays& holidays, zent::ShellOutlet& outlet, const zent::Clock& clock);
 
 }  // namespace calendar

@@ -21,7 +21,7 @@ bool ReminderTask::pass() {
         outlet_.notify(title(todo), body(todo));
         sounds_.play(todo.sound);
     }
-    outlet_.emit("agendaChanged");
+    outlet_.emit("agendaChanged", zent::JSONValue());
     return true;
 }
 

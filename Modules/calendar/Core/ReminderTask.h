@@ -3,11 +3,11 @@
 // every 30 seconds. A reminder missed while the machine slept fires at the first check after,
 // as long as it is still its day.
 #include "calendar/Core/Agenda.h"
-#include "calendar/Core/Outlet.h"
 #include "calendar/Core/Sleeper.h"
 #include "calendar/Shared/SoundPlayer.h"
 
 #include "ZentBase/Clock.h"
+#include "ZentModuleRuntime/ShellOutlet.h"
 
 namespace calendar {
 
@@ -15,7 +15,7 @@ class ReminderTask {
 public:
     static constexpr int periodSeconds = 30;
 
-    ReminderTask(Agenda& agenda, Outlet& outlet, const SoundPlayer& sounds, const zent::Clock& clock)
+    ReminderTask(Agenda& agenda, zent::ShellOutlet& outlet, const SoundPlayer& sounds, const zent::Clock& clock)
         : agenda_(agenda), outlet_(outlet), sounds_(sounds), clock_(clock) {}
 
     // One check; true when it fired anything.
@@ -27,7 +27,7 @@ public:
 
 private:
     Agenda& agenda_;
-    Outlet& outlet_;
+    zent::ShellOutlet& outlet_;
     const SoundPlayer& sounds_;
     const zent::Clock& clock_;
 };

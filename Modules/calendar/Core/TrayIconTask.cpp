@@ -18,7 +18,7 @@ std::string TrayIconTask::dayText(const std::string& date) {
 bool TrayIconTask::step() {
     const std::string today = todayText(clock_);
     if (today == lastDrawn_) return false;
-    outlet_.trayIcon(calendarIcon(dayText(today)), trayIconWidth, trayIconHeight, today);
+    outlet_.trayIcon("calendar", calendarIcon(dayText(today)), trayIconWidth, trayIconHeight, today, true);
     lastDrawn_ = today;
     return true;
 }

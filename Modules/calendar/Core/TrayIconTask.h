@@ -1,10 +1,10 @@
 #pragma once
 // Keeps the tray's day icon on today's date: pushed at start, then again only when the date
 // has changed, checked once a minute.
-#include "calendar/Core/Outlet.h"
 #include "calendar/Core/Sleeper.h"
 
 #include "ZentBase/Clock.h"
+#include "ZentModuleRuntime/ShellOutlet.h"
 
 #include <string>
 
@@ -14,7 +14,7 @@ class TrayIconTask {
 public:
     static constexpr int periodSeconds = 60;
 
-    TrayIconTask(Outlet& outlet, const zent::Clock& clock) : outlet_(outlet), clock_(clock) {}
+    TrayIconTask(zent::ShellOutlet& outlet, const zent::Clock& clock) : outlet_(outlet), clock_(clock) {}
 
     // True when it pushed a new icon.
     bool step();
@@ -24,7 +24,7 @@ public:
     static std::string dayText(const std::string& date);
 
 private:
-    Outlet& outlet_;
+    zent::ShellOutlet& outlet_;
     const zent::Clock& clock_;
     std::string lastDrawn_;
 };

@@ -5,7 +5,7 @@
 
 #include "calendar/Shared/CalTypes.h"
 
-#include "ShellCore/FakeShell.h"
+#include "ShellTestHost/FakeShell.h"
 #include "ZentHTTP/FakeHTTPServer.h"
 
 #include <ctime>

@@ -1,7 +1,7 @@
 // Daily sticks: levels, weights, the record in fortune.json and the month's marks.
 #include "calendar/Core/Fortune.h"
 
-#include "RecordingOutlet.h"
+#include "ShanghaiTime.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Month cells, today's header and the almanac, checked on dates whose lunar facts are known.
 #include "calendar/Core/LunarCalc.h"
 
-#include "RecordingOutlet.h"
+#include "ShanghaiTime.h"
 
 #include "ChineseCalendar/Calendar.h"
 #include "ChineseCalendar/InvalidDate.h"

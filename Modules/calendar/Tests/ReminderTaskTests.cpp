@@ -1,8 +1,10 @@
 // Reminder passes on a manual clock: what fires, in which order, and what follows.
 #include "calendar/Core/ReminderTask.h"
 
-#include "RecordingOutlet.h"
+#include "ShanghaiTime.h"
 #include "TempFolder.h"
+
+#include "ZentTesting/RecordingShellOutlet.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,7 @@ struct Fixture {
     testing::TempFolder folder;
     zent::ManualClock clock{testing::shanghaiMs(2025, 3, 5, 9, 30)};
     Agenda agenda{folder.path(), clock, [](std::string_view) {}};
-    testing::RecordingOutlet outlet;
+    zent::testing::RecordingShellOutlet outlet;
     SoundPlayer sounds{[this] {
         SoundPlayer::Options options;
         options.soundFolders = {folder.path()};
@@ -35,7 +37,7 @@ TEST(ReminderTask, AReminderAddedAfterItsMinuteIsPastAndNeverFires) {
     f.add("2025-03-05", 570, "站会", "", "");  // this very minute: still due
     EXPECT_TRUE(f.task.pass());
     EXPECT_FALSE(f.task.pass());
-    EXPECT_EQ(f.outlet.events, (std::vector<std::string>{"notify 📅 站会 | 待办提醒", "emit agendaChanged"}));
+    EXPECT_EQ(f.outlet.events(), (std::vector<std::string>{"notify 📅 站会 | 待办提醒", "emit agendaChanged"}));
     // The past one stays open for the user to tick off.
     for (const Todo& todo : f.agenda.forDate("2025-03-05")) EXPECT_EQ(todo.done, todo.title == "站会") << todo.title;
 }
@@ -49,7 +51,7 @@ TEST(ReminderTask, PastDaysAndLaterMinutesWait) {
     EXPECT_FALSE(f.task.pass());
     f.clock.advance(30'000);  // 09:31
     EXPECT_TRUE(f.task.pass());
-    EXPECT_EQ(f.outlet.events.front(), "notify 📅 九点三十一 | 待办提醒");
+    EXPECT_EQ(f.outlet.events().front(), "notify 📅 九点三十一 | 待办提醒");
     f.clock.set(testing::shanghaiMs(2025, 3, 6, 9, 0));
     EXPECT_FALSE(f.task.pass());  // yesterday's never fires
 }
@@ -65,7 +67,7 @@ TEST(ReminderTask, EachNotificationIsFollowedByItsSoundThenOneEvent) {
     EXPECT_TRUE(f.task.pass());
     const std::string ping = "sound " + (f.folder / "dialog-information.oga").string();
     const std::string glass = "sound " + (f.folder / "complete.oga").string();
-    const auto& e = f.outlet.events;
+    const auto& e = f.outlet.events();
     ASSERT_EQ(e.size(), 5u);
     // The store names no order; each to-do's sound follows its own notification.
     if (e[0] == "notify 📅 取快递 | 丰巢 3 号柜") {

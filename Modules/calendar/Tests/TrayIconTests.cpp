@@ -2,7 +2,9 @@
 #include "calendar/Core/TrayIcon.h"
 #include "calendar/Core/TrayIconTask.h"
 
-#include "RecordingOutlet.h"
+#include "ShanghaiTime.h"
+
+#include "ZentTesting/RecordingShellOutlet.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +70,7 @@ TEST(TrayIconTask, DayTextDropsTheLeadingZero) {
 }
 
 TEST(TrayIconTask, PushesAtStartThenOnlyWhenTheDateChanges) {
-    testing::RecordingOutlet outlet;
+    zent::testing::RecordingShellOutlet outlet;
     zent::ManualClock clock(testing::shanghaiMs(2025, 3, 5, 23, 58, 30));
     TrayIconTask task(outlet, clock);
     EXPECT_TRUE(task.step());
@@ -78,13 +80,13 @@ TEST(TrayIconTask, PushesAtStartThenOnlyWhenTheDateChanges) {
     clock.advance(60'000);  // 00:00:30, within a minute of midnight
     EXPECT_TRUE(task.step());
 
-    ASSERT_EQ(outlet.icons.size(), 2u);
-    EXPECT_EQ(outlet.icons[0].key, "2025-03-05");
-    EXPECT_EQ(outlet.icons[0].rgba, calendarIcon("5"));
-    EXPECT_EQ(outlet.icons[1].key, "2025-03-06");
-    EXPECT_EQ(outlet.icons[1].rgba, calendarIcon("6"));
-    EXPECT_EQ(outlet.icons[1].width, 42);
-    EXPECT_EQ(outlet.icons[1].height, 30);
+    ASSERT_EQ(outlet.icons().size(), 2u);
+    EXPECT_EQ(outlet.icons()[0].key, "2025-03-05");
+    EXPECT_EQ(outlet.icons()[0].rgba, calendarIcon("5"));
+    EXPECT_EQ(outlet.icons()[1].key, "2025-03-06");
+    EXPECT_EQ(outlet.icons()[1].rgba, calendarIcon("6"));
+    EXPECT_EQ(outlet.icons()[1].width, 42);
+    EXPECT_EQ(outlet.icons()[1].height, 30);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include "CalModel.h"
 
 #include "CalCfg.h"
-#include "NotePayload.h"
+
+#include "note/Shared/NotePayload.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -336,7 +337,7 @@ std::string CalModel::noteText(std::vector<int> days) const {
 }
 
 void CalModel::sendToNote(const std::vector<int>& days) {
-    ctx_.service<zent::ZentAny>("note", "note.createFromText", NotePayload{noteText(days), "万年历"},
+    ctx_.service<zent::ZentAny>("note", "note.createFromText", note::NotePayload{noteText(days), "万年历"},
                                 [this](zent::Outcome<zent::ZentAny> answer) {
                                     if (answer) return;
                                     ctx_.toast(QStringLiteral("记到笔记失败:") +

@@ -3,7 +3,7 @@
 // scratch root (where an older installation's history would lie).
 #include "TestSupport.h"
 
-#include "ShellCore/FakeShell.h"
+#include "ShellTestHost/FakeShell.h"
 #include "clipboard/Shared/ClipTypes.h"
 
 #include <gtest/gtest.h>

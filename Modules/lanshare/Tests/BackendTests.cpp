@@ -4,7 +4,7 @@
 #include "RawHTTP.h"
 #include "TempFolder.h"
 
-#include "ShellCore/FakeShell.h"
+#include "ShellTestHost/FakeShell.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A temporary home for one run of the note backend (data folder, Trash, outside folder) and
 // the backend itself, driven by the test host as the shell drives it.
-#include "ShellCore/FakeShell.h"
+#include "ShellTestHost/FakeShell.h"
 #include "ZentProto/RPC.h"
 
 #include <gtest/gtest.h>

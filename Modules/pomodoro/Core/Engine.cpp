@@ -24,7 +24,7 @@ std::string trayText(const PomoSnapshot& snapshot, std::int64_t nowMs) {
     return text;
 }
 
-Engine::Engine(Outlet& outlet, PomoStore store, const zent::Clock& clock, Announcer announcer)
+Engine::Engine(zent::ShellOutlet& outlet, PomoStore store, const zent::Clock& clock, Announcer announcer)
     : outlet_(outlet), clock_(clock), announcer_(std::move(announcer)), store_(std::move(store)) {
     PomoStore::Contents contents = store_.load();
     config_ = contents.config;
@@ -266,7 +266,7 @@ void Engine::tick() {
         else
             announce(*move);
     }
-    outlet_.trayText(trayText(snap, now()));
+    outlet_.trayText("pomodoro", trayText(snap, now()));
 }
 
 std::vector<PomoHistoryItem> Engine::history() const {

@@ -3,12 +3,12 @@
 // Operations run one at a time under one lock. Anything that talks to the shell (notification,
 // events, tray text) happens after the change is committed and the lock released: a
 // notification can take seconds, and the timer must stay usable meanwhile.
-#include "pomodoro/Core/Outlet.h"
 #include "pomodoro/Core/PomoStore.h"
 #include "pomodoro/Core/PomoTimer.h"
 #include "pomodoro/Shared/PomoTypes.h"
 
 #include "ZentBase/Clock.h"
+#include "ZentModuleRuntime/ShellOutlet.h"
 
 #include <cstddef>
 #include <functional>
@@ -28,7 +28,7 @@ public:
     static constexpr std::size_t historyCap = 300;
 
     // Loads the three files; emits nothing and writes nothing.
-    Engine(Outlet& outlet, PomoStore store, const zent::Clock& clock, Announcer announcer = {});
+    Engine(zent::ShellOutlet& outlet, PomoStore store, const zent::Clock& clock, Announcer announcer = {});
 
     PomoSnapshot snapshot() const;
     PomoSnapshot start(const PomoStart& params);
@@ -69,7 +69,7 @@ private:
     void announce(const Move& move);
     void changed();
 
-    Outlet& outlet_;
+    zent::ShellOutlet& outlet_;
     const zent::Clock& clock_;
     Announcer announcer_;
 

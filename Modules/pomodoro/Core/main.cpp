@@ -1,11 +1,11 @@
 // zent-mod-pomodoro: the pomodoro module's backend process.
 #include "pomodoro/Core/Engine.h"
-#include "pomodoro/Core/HostOutlet.h"
 #include "pomodoro/Core/PomoStore.h"
 #include "pomodoro/Core/Ticker.h"
 
 #include "ZentBase/AtomicWrite.h"
 #include "ZentBase/Clock.h"
+#include "ZentModuleRuntime/HostShellOutlet.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
 #include "ZentModuleRuntime/SerialQueue.h"
 #include "ZentVersion.h"
@@ -57,7 +57,7 @@ int main() {
         auto host = context.host;
         // A write killed half-way leaves a hidden temporary beside its file.
         zent::removeStaleTemporariesUnder(context.dataDirectory());
-        auto* outlet = new pomodoro::HostOutlet(host);
+        auto* outlet = new zent::HostShellOutlet(host);
         auto* announcements = new zent::SerialQueue(zent::SerialQueue::Options{.atDestruction = zent::SerialQueue::Pending::finish});
         pomodoro::PomoStore store(context.dataDirectory(), [host](std::string_view line) { host->log(line); });
         auto engine = std::make_shared<Engine>(*outlet, std::move(store), zent::SystemClock::shared(),

@@ -1,7 +1,7 @@
 // The backend program driven through the test host, as the shell drives it.
 #include "pomodoro/Shared/PomoTypes.h"
 
-#include "ShellCore/FakeShell.h"
+#include "ShellTestHost/FakeShell.h"
 #include "TempFolder.h"
 
 #include "ZentTesting/DeadProcess.h"

@@ -1,7 +1,9 @@
 #include "pomodoro/Core/Engine.h"
 
 #include "TempFolder.h"
+
 #include "ZentModuleRuntime/SerialQueue.h"
+#include "ZentTesting/RecordingShellOutlet.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,28 +27,7 @@ using namespace std::chrono_literals;
 constexpr std::int64_t T0 = 1'700'000'000'000;
 constexpr std::int64_t minute = 60'000;
 
-// Everything the engine tells the outside, one line per call, in order.
-class Recorder final : public Outlet {
-public:
-    void notify(const std::string& title, const std::string& body) override { add("notify " + title + " | " + body); }
-    void emit(const std::string& event, JSONValue payload) override { add("emit " + event + " " + payload.compactString()); }
-    void trayText(const std::string& text) override { add("tray " + text); }
-
-    std::vector<std::string> take() {
-        std::lock_guard guard(mutex_);
-        return std::exchange(lines_, {});
-    }
-
-private:
-    void add(std::string line) {
-        std::lock_guard guard(mutex_);
-        lines_.push_back(std::move(line));
-    }
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
-
-const std::string changed = "emit changed null";
+const std::string changed = "emit changed";
 
 std::string flash(const std::string& kind, const std::string& title, const std::string& body) {
     return "emit flash " + JSONValue::object({{"kind", kind}, {"title", title}, {"body", body}}).compactString();
@@ -79,7 +60,7 @@ protected:
 
     testing::TempFolder folder;
     zent::ManualClock clock{T0};
-    Recorder outlet;
+    zent::testing::RecordingShellOutlet outlet;
     std::unique_ptr<Engine> engine_;
 };
 
@@ -489,7 +470,7 @@ TEST_F(EngineTest, HandEditedNumbersCannotOverflowTheArithmetic) {
 }
 
 // An outlet whose notification hangs until the test lets it go, as a shell may for 10 s.
-class HangingNotify final : public Outlet {
+class HangingNotify final : public zent::ShellOutlet {
 public:
     void notify(const std::string&, const std::string&) override {
         std::unique_lock lock(mutex_);
@@ -502,7 +483,9 @@ public:
         events_.push_back(event);
         changed_.notify_all();
     }
-    void trayText(const std::string&) override { trays_.fetch_add(1); }
+    void trayText(const std::string&, const std::string&) override { trays_.fetch_add(1); }
+    void trayIcon(const std::string&, std::string_view, std::int64_t, std::int64_t, const std::string&, bool) override {}
+    void log(std::string_view) override {}
 
     bool waitEntered() {
         std::unique_lock lock(mutex_);

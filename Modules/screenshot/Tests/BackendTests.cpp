@@ -2,7 +2,7 @@
 #include "screenshot/Shared/ShotTypes.h"
 #include "TestSupport.h"
 
-#include "ShellCore/FakeShell.h"
+#include "ShellTestHost/FakeShell.h"
 #include "ZentHTTP/FakeHTTPServer.h"
 #include "ZentOCR/Tests/ImageFixtures.h"
 

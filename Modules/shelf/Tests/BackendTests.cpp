@@ -1,7 +1,7 @@
 // The shelf backend driven through the test host, with the Trash in a fixture folder.
 #include "shelf/Shared/ShelfTypes.h"
 
-#include "ShellCore/FakeShell.h"
+#include "ShellTestHost/FakeShell.h"
 #include "TempFolder.h"
 
 #include "ZentTesting/DeadProcess.h"

@@ -1,7 +1,8 @@
 #include "ShelfModel.h"
 
 #include "NoteLinks.h"
-#include "NotePayload.h"
+
+#include "note/Shared/NotePayload.h"
 
 #include <QPointer>
 
@@ -79,7 +80,7 @@ void ShelfModel::clearTapped() {
 
 void ShelfModel::sendToNote(const std::vector<ShelfItem>& items) {
     if (!noteAvailable_ || items.empty()) return;
-    NotePayload payload{NoteLinks::text(items), "暂存柜"};
+    note::NotePayload payload{NoteLinks::text(items), "暂存柜"};
     ctx_.service<zent::ZentAny>("note", "note.createFromText", payload, [this](zent::Outcome<zent::ZentAny> answer) {
         if (!answer) ctx_.toast(QStringLiteral("记到笔记失败:") + QString::fromStdString(answer.errorMessage()));
     }, this);

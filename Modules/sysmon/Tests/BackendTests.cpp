@@ -5,7 +5,7 @@
 #include "LoopbackListener.h"
 #include "TestChild.h"
 
-#include "ShellCore/FakeShell.h"
+#include "ShellTestHost/FakeShell.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 
 namespace vibeusage {
 
-Engine::Engine(Outlet& outlet, const std::filesystem::path& dataDir, std::filesystem::path home,
+Engine::Engine(zent::ShellOutlet& outlet, const std::filesystem::path& dataDir, std::filesystem::path home,
                const zent::Clock& clock)
     : outlet_(outlet),
       configFile_(dataDir / "config.json"),
@@ -52,7 +52,7 @@ void Engine::scan() {
         due = alerts_.check(snapshot_);
     }
     for (const Alert& alert : due) outlet_.notify(alert.title, alert.body);
-    outlet_.changed();
+    outlet_.emit("changed", zent::JSONValue());
 }
 
 UsageSnapshot Engine::refresh() {
@@ -79,7 +79,7 @@ UsageConfig Engine::setConfig(const UsageConfigPatch& patch) {
         box_.set(snapshot_);
         result = config_;
     }
-    outlet_.changed();
+    outlet_.emit("changed", zent::JSONValue());
     return result;
 }
 

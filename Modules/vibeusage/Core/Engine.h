@@ -6,11 +6,11 @@
 #include "vibeusage/Core/Alerts.h"
 #include "vibeusage/Core/ClaudeLogs.h"
 #include "vibeusage/Core/CodexLogs.h"
-#include "vibeusage/Core/Outlet.h"
 #include "vibeusage/Core/SnapshotBox.h"
 #include "vibeusage/Shared/UsageTypes.h"
 
 #include "ZentBase/Clock.h"
+#include "ZentModuleRuntime/ShellOutlet.h"
 
 #include <filesystem>
 #include <mutex>
@@ -20,7 +20,7 @@ namespace vibeusage {
 class Engine {
 public:
     // Reads <dataDir>/config.json; the logs are looked for below `home`.
-    Engine(Outlet& outlet, const std::filesystem::path& dataDir, std::filesystem::path home, const zent::Clock& clock);
+    Engine(zent::ShellOutlet& outlet, const std::filesystem::path& dataDir, std::filesystem::path home, const zent::Clock& clock);
 
     // The latest stored figures, without waiting for a scan in progress.
     UsageSnapshot latest() const { return box_.get(); }
@@ -36,7 +36,7 @@ public:
 private:
     static UsageConfig loadConfig(const std::filesystem::path& file);
 
-    Outlet& outlet_;
+    zent::ShellOutlet& outlet_;
     const std::filesystem::path configFile_;
     const std::filesystem::path home_;
     const zent::Clock& clock_;

@@ -1,10 +1,10 @@
 // zent-mod-vibeusage: the AI coding usage module's backend process.
 #include "vibeusage/Core/Engine.h"
-#include "vibeusage/Core/HostOutlet.h"
 #include "vibeusage/Core/ScanLoop.h"
 #include "vibeusage/Core/UsageConstants.h"
 
 #include "ZentBase/Clock.h"
+#include "ZentModuleRuntime/HostShellOutlet.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
 #include "ZentVersion.h"
 
@@ -55,7 +55,7 @@ zent::Router methods(const std::shared_ptr<Engine>& engine) {
 int main() {
     zent::ModuleRuntime::run("vibeusage", zent::moduleVersion, [](zent::Context& context) {
         // Lives as long as the process: the runtime never returns.
-        auto* outlet = new vibeusage::HostOutlet(context.host);
+        auto* outlet = new zent::HostShellOutlet(context.host);
         auto engine =
             std::make_shared<Engine>(*outlet, context.dataDirectory(), homeFolder(), zent::SystemClock::shared());
         vibeusage::startScanLoop([engine] { engine->scan(); }, vibeusage::scanInterval);

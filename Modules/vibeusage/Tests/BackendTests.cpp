@@ -2,7 +2,7 @@
 #include "vibeusage/Shared/UsageTypes.h"
 
 #include "FixtureHome.h"
-#include "ShellCore/FakeShell.h"
+#include "ShellTestHost/FakeShell.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

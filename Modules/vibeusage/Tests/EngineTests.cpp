@@ -5,7 +5,8 @@
 #include "vibeusage/Core/UsageConstants.h"
 
 #include "FixtureHome.h"
-#include "RecordingOutlet.h"
+
+#include "ZentTesting/RecordingShellOutlet.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::codexLine;
 using testing::FixtureHome;
-using testing::RecordingOutlet;
+using zent::testing::RecordingShellOutlet;
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -39,7 +40,7 @@ protected:
 
     FixtureHome data, home;
     zent::ManualClock clock{*isoMs("2025-01-15T16:00:00Z")};
-    RecordingOutlet outlet;
+    RecordingShellOutlet outlet;
     std::int64_t total = 0;
     std::unique_ptr<Engine> engine_;
 };
@@ -82,7 +83,7 @@ TEST_F(EngineTest, SetConfigClampsStoresAndAnnounces) {
         EXPECT_EQ(zent::decodeJSON<UsageConfig>(data.read("config.json")), c.expected) << "written even for {}";
         EXPECT_EQ(engine().latest().config, c.expected);
         EXPECT_EQ(outlet.events().size(), before + 1);
-        EXPECT_EQ(outlet.events().back(), "changed");
+        EXPECT_EQ(outlet.events().back(), "emit changed");
     }
     // Pretty-printed with sorted keys, one per line.
     const std::string text = data.read("config.json");
@@ -108,7 +109,7 @@ TEST_F(EngineTest, AScanStoresTheFiguresThenNotifiesThenAnnounces) {
     EXPECT_EQ(snapshot.updatedAt, clock.nowMs());
     EXPECT_TRUE(snapshot.codex.native);
     EXPECT_THAT(outlet.events(),
-                ::testing::ElementsAre("notify Codex 用量已达 90% | 5 小时限额窗口,约 9 分钟 后重置", "changed"));
+                ::testing::ElementsAre("notify Codex 用量已达 90% | 5 小时限额窗口,约 9 分钟 后重置", "emit changed"));
 
     engine().scan();
     EXPECT_EQ(outlet.notifications(), 1u) << "still above the threshold: no second notification";

@@ -6,7 +6,8 @@
 #include "vibeusage/Core/UsageConstants.h"
 
 #include "FixtureHome.h"
-#include "RecordingOutlet.h"
+
+#include "ZentTesting/RecordingShellOutlet.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::codexLine;
 using testing::FixtureHome;
-using testing::RecordingOutlet;
+using zent::testing::RecordingShellOutlet;
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -38,7 +39,7 @@ protected:
 
     FixtureHome data, home;
     zent::ManualClock clock{*isoMs("2025-01-15T16:00:00Z")};
-    RecordingOutlet outlet;
+    RecordingShellOutlet outlet;
     std::unique_ptr<Engine> engine_;
 };
 

@@ -2,7 +2,7 @@
 // else the backend writes meanwhile (its calls, others' answers, its end) still gets where it
 // belongs. Small shell scripts play backends that write exactly the bytes a case needs.
 #include "ShellCore/BackendProcess.h"
-#include "ShellCore/FakeShell.h"
+#include "ShellTestHost/FakeShell.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,6 @@
 
 #include "CalCfg.h"
 #include "Module.h"
-#include "NotePayload.h"
 
 #include <gtest/gtest.h>
 

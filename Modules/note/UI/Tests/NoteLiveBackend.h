@@ -5,7 +5,7 @@
 #include "NoteTestKit.h"
 
 #include "../../Tests/NoteShell.h"
-#include "ShellCore/FakeShell.h"
+#include "ShellTestHost/FakeShell.h"
 
 #include <filesystem>
 

@@ -1,6 +1,6 @@
 #pragma once
 // How the end-to-end tests start the test backend.
-#include "ShellCore/FakeShell.h"
+#include "ShellTestHost/FakeShell.h"
 
 #include <map>
 #include <string>

@@ -1,10 +1,11 @@
 #pragma once
-// What the note module's `note.createFromText` takes: the text and where it came from.
+// What the note module's `note.createFromText` service takes from other modules' bundles:
+// the text of the new note and where it came from.
 #include "ZentProto/RecordCodec.h"
 
 #include <string>
 
-namespace calendar {
+namespace note {
 
 struct NotePayload {
     std::string text;
@@ -17,4 +18,4 @@ struct NotePayload {
     }
 };
 
-}  // namespace calendar
+}  // namespace note

@@ -1,4 +1,4 @@
-#include "ShellCore/FakeShell.h"
+#include "ShellTestHost/FakeShell.h"
 
 namespace zent::shell {
 
