@@ -78,8 +78,8 @@ NoteEditor::NoteEditor() : box_(new QWidget), view_(new NoteTextView), findBar_(
     document->setDefaultFont(NoteStyle::body());
     view_->setCurrentCharFormat(NoteStyle::bodyAttrs().chars);
     doc_.reset(unicode(QString()));
-    // The characters carry their colours in their formats: a switch between light and dark
-    // styles every line again.
+    // The caret and selection colours follow a switch between light and dark; the palette change
+    // makes the view style every line again, as the characters carry their colours in their formats.
     zent::followAppearance(this, [this] {
         QPalette palette = view_->palette();
         // Every character carries its own colour; the palette's text colour is left to the caret.
@@ -89,7 +89,6 @@ NoteEditor::NoteEditor() : box_(new QWidget), view_(new NoteTextView), findBar_(
         // No selected-text colour: selected characters keep their own.
         palette.setBrush(QPalette::HighlightedText, QBrush(Qt::NoBrush));
         view_->setPalette(palette);
-        restyleAll();
     });
 
     connect(document, &QTextDocument::contentsChange, this, [this](int, int, int) { documentChanged(); });

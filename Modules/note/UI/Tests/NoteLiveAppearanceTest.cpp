@@ -38,6 +38,21 @@ zent::test::ViewBuilder onState(void (*prepare)(NoteWinState&) = nullptr) {
     };
 }
 
+// The text of a note in each kind of line; its characters carry their colours in their formats.
+zent::test::ViewBuilder editor(bool source) {
+    return [source] {
+        auto rig = std::make_shared<std::pair<NoteRig, NoteEditor>>();
+        rig->second.setSourceMode(source);
+        rig->second.setText("# 标题\n\n- [x] 已完成\n> 引用\n\n`code` 与 **粗体** [链接](http://a)\n", std::nullopt);
+        rig->second.restyleAll();
+        return withRig(rig, [](auto& r) {
+            QWidget* view = r.second.scrollView();
+            view->setFixedSize(360, 200);  // a new width would restyle the lines anyway
+            return view;
+        });
+    };
+}
+
 TEST(NoteLiveAppearanceTest, EveryViewTakesTheNewColoursAtOnce) {
     const std::pair<const char*, zent::test::ViewBuilder> views[] = {
         {"sidebar", onState<NoteSidebar>()},
@@ -48,14 +63,8 @@ TEST(NoteLiveAppearanceTest, EveryViewTakesTheNewColoursAtOnce) {
         {"search overlay", onState<NoteSearchOverlay>()},
         {"settings",
          [] { return withRig(std::make_shared<NoteRig>(), [](NoteRig& r) { return new NoteSettingsView(*r.manager); }); }},
-        {"window",
-         [] {
-             auto rig = std::make_shared<NoteRig>();
-             auto window = rig->open(1, doc("/n/a.md", "# 标题\n\n- [x] 已完成\n\n`code` 与 **粗体** [链接](http://a)\n"));
-             QWidget* root = window ? reinterpret_cast<QWidget*>(window->root()) : new QWidget;
-             return withRig(std::make_shared<std::pair<std::shared_ptr<NoteRig>, decltype(window)>>(rig, window),
-                            [root](auto&) { return root; });
-         }},
+        {"editor", editor(false)},
+        {"editor in source mode", editor(true)},
     };
     for (const auto& [name, build] : views) EXPECT_EQ(zent::test::liveSwitchReport(build), "") << name;
 }
