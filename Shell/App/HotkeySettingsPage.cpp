@@ -4,6 +4,7 @@
 #include "HotkeyField.h"
 
 #include "ZentKit/Theme/ZentSmallButton.h"
+#include "ZentKit/Theme/ZentText.h"
 #include "ZentKit/Theme/ZentTheme.h"
 
 #include <QClipboard>
@@ -78,9 +79,7 @@ HotkeySettingsPage::HotkeySettingsPage(HotkeyBoard& board, QString desktopNote, 
         command->setObjectName(
             QString::fromStdString("hotkey-command-" + bindings[i].module + "-" + bindings[i].action));
         command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        QPalette palette = command->palette();
-        palette.setColor(QPalette::WindowText, ZentTheme::text2().current());
-        command->setPalette(palette);
+        ZentText::setColor(command, ZentTheme::text2());
         auto* commandRow = new QHBoxLayout;
         commandRow->addWidget(command, 1);
         commandRow->addWidget(new ZentSmallButton(
@@ -120,15 +119,13 @@ void HotkeySettingsPage::refresh() {
         QSignalBlocker quiet(rows_[i].editor);
         rows_[i].editor->setKeySequence(binding.chord ? QKeySequence(*binding.chord) : QKeySequence());
         QLabel* status = rows_[i].status;
-        QPalette palette = status->palette();
         if (binding.problem) {
             status->setText(binding.keyText().isEmpty() ? *binding.problem : binding.keyText() + ":" + *binding.problem);
-            palette.setColor(QPalette::WindowText, ZentTheme::bad().current());
+            ZentText::setColor(status, ZentTheme::bad());
         } else {
             status->setText(binding.chord ? QStringLiteral("可用") : QStringLiteral("未设置"));
-            palette.setColor(QPalette::WindowText, ZentTheme::text2().current());
+            ZentText::setColor(status, ZentTheme::text2());
         }
-        status->setPalette(palette);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "NoteTextView.h"
 
 #include "NoteKit/NoteLineBreaks.h"
+#include "ZentKit/Theme/ZentAppearanceWatch.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
@@ -76,15 +77,19 @@ NoteEditor::NoteEditor() : box_(new QWidget), view_(new NoteTextView), findBar_(
     document->setUndoRedoEnabled(false);
     document->setDefaultFont(NoteStyle::body());
     view_->setCurrentCharFormat(NoteStyle::bodyAttrs().chars);
-    QPalette palette = view_->palette();
-    // Every character carries its own colour; the palette's text colour is left to the caret.
-    palette.setColor(QPalette::Text, NoteStyle::accent().current());
-    palette.setColor(QPalette::Highlight, QColor(0, 122, 255, 70));
-    palette.setColor(QPalette::Base, Qt::transparent);
-    // No selected-text colour: selected characters keep their own.
-    palette.setBrush(QPalette::HighlightedText, QBrush(Qt::NoBrush));
-    view_->setPalette(palette);
     doc_.reset(unicode(QString()));
+    // The caret and selection colours follow a switch between light and dark; the palette change
+    // makes the view style every line again, as the characters carry their colours in their formats.
+    zent::followAppearance(this, [this] {
+        QPalette palette = view_->palette();
+        // Every character carries its own colour; the palette's text colour is left to the caret.
+        palette.setColor(QPalette::Text, NoteStyle::accent().current());
+        palette.setColor(QPalette::Highlight, QColor(0, 122, 255, 70));
+        palette.setColor(QPalette::Base, Qt::transparent);
+        // No selected-text colour: selected characters keep their own.
+        palette.setBrush(QPalette::HighlightedText, QBrush(Qt::NoBrush));
+        view_->setPalette(palette);
+    });
 
     connect(document, &QTextDocument::contentsChange, this, [this](int, int, int) { documentChanged(); });
     connect(view_, &QTextEdit::cursorPositionChanged, this, [this] { selectionDidChange(); });

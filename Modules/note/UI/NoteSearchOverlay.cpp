@@ -196,9 +196,7 @@ void NoteSearchOverlay::rebuild() {
         hint->setFont(zent::ZentText::font(12));
         hint->setAlignment(Qt::AlignCenter);
         hint->setContentsMargins(0, 24, 0, 24);
-        QPalette palette = hint->palette();
-        palette.setColor(QPalette::WindowText, ZentTheme::text3().current());
-        hint->setPalette(palette);
+        zent::ZentText::setColor(hint, ZentTheme::text3());
         stack_->addWidget(hint);
         rows_.push_back(hint);
     } else {

@@ -118,9 +118,7 @@ NoteSettingsView::NoteSettingsView(NoteManager& manager, QWidget* parent) : QWid
     auto* footnote = new QLabel(QStringLiteral("笔记是普通的 Markdown 文件(.md),图片存在保存目录的 images/ 里;删除笔记会移到废纸篓。"));
     footnote->setWordWrap(true);
     footnote->setFont(zent::ZentText::font(11));
-    QPalette palette = footnote->palette();
-    palette.setColor(QPalette::WindowText, ZentTheme::text2().current());
-    footnote->setPalette(palette);
+    zent::ZentText::setColor(footnote, ZentTheme::text2());
     page->addWidget(footnote);
     page->addStretch(1);
 

@@ -7,6 +7,8 @@
 #include "NoteWindowController.h"
 
 #include "ZentKit/Icons/ZentIcon.h"
+#include "ZentKit/Theme/ZentAppearanceWatch.h"
+#include "ZentKit/Theme/ZentText.h"
 #include "ZentKit/Theme/ZentTheme.h"
 
 #include <QAbstractButton>
@@ -164,9 +166,7 @@ void NoteSidebar::rebuild() {
         empty->setFont(zent::ZentText::font(11));
         empty->setAlignment(Qt::AlignCenter);
         empty->setContentsMargins(0, 14, 0, 14);
-        QPalette palette = empty->palette();
-        palette.setColor(QPalette::WindowText, ZentTheme::text3().current());
-        empty->setPalette(palette);
+        zent::ZentText::setColor(empty, ZentTheme::text3());
         empty->setProperty("rowKind", "empty");
         stack_->addWidget(empty);
         rows_.push_back(empty);
@@ -212,7 +212,6 @@ QWidget* NoteSidebar::renameRow(const NoteTreeNode&, int depth) {
     field->setFont(zent::ZentText::font(12));
     field->setTextMargins(7, 0, 7, 0);
     field->setFixedHeight(24);
-    field->border = ZentTheme::accent().current();
     field->setText(state_.renameDraft());
     layout->addWidget(field);
     connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { state_.setRenameDraft(text); });
@@ -248,9 +247,10 @@ QWidget* NoteSidebar::deleteRow(const NoteTreeNode& node, int depth) {
     confirm->setIcon(QIcon(QPixmap::fromImage(zent::ZentIcon::image("trash", 13, 1.6, 2.0))));
     confirm->setFont(zent::ZentText::font(11.5, QFont::DemiBold));
     confirm->setFixedHeight(24);
-    QColor bad = ZentTheme::bad().current();
-    confirm->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border-radius: 6px; padding: 0 8px; }")
-                               .arg(bad.name()));
+    zent::followAppearance(confirm, [confirm] {
+        confirm->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border-radius: 6px; padding: 0 8px; }")
+                                   .arg(ZentTheme::bad().current().name()));
+    });
     // The icon is drawn black by the kit; on red it must be white.
     QImage icon = zent::ZentIcon::image("trash", 13, 1.6, 2.0);
     icon.invertPixels(QImage::InvertRgb);
@@ -264,8 +264,10 @@ QWidget* NoteSidebar::deleteRow(const NoteTreeNode& node, int depth) {
     auto* cancel = new PlainButton(QStringLiteral("取消"), box);
     cancel->setObjectName("cancelDelete");
     cancel->setFont(zent::ZentText::font(11.5));
-    cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
-                              .arg(ZentTheme::text2().current().name(QColor::HexArgb)));
+    zent::followAppearance(cancel, [cancel] {
+        cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
+                                  .arg(ZentTheme::text2().current().name(QColor::HexArgb)));
+    });
     connect(cancel, &QPushButton::clicked, this, [this] { state_.setPendingDelete(std::nullopt); });
     layout->addWidget(confirm);
     layout->addWidget(cancel);

@@ -5,6 +5,7 @@
 #include "NoteStyle.h"
 #include "NoteWindowController.h"
 
+#include "ZentKit/Theme/ZentAppearanceWatch.h"
 #include "ZentKit/Theme/ZentCloseButton.h"
 #include "ZentKit/Theme/ZentTheme.h"
 
@@ -84,6 +85,8 @@ void NoteInlineField::paintEvent(QPaintEvent* event) {
         QPainterPath path;
         path.addRoundedRect(r, 6, 6);
         painter.fillPath(path, ZentTheme::chip().current());
+        QColor border = ZentTheme::accent().current();
+        border.setAlphaF(float(borderOpacity));
         painter.setPen(QPen(border, 0.5));
         painter.drawRoundedRect(r.adjusted(0.25, 0.25, -0.25, -0.25), 6, 6);
     }
@@ -131,9 +134,7 @@ NoteTitleBar::NoteTitleBar(NoteWinState& state, QWidget* parent) : QWidget(paren
     field_->setFixedHeight(22);
     field_->setMinimumWidth(82);
     field_->setMaximumWidth(210);
-    QColor border = ZentTheme::accent().current();
-    border.setAlphaF(0.45f);
-    field_->border = border;
+    field_->borderOpacity = 0.45;
     field_->hide();
     row->addWidget(field_, 0, Qt::AlignVCenter);
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { state_.setDraftTitle(text); });
@@ -190,7 +191,8 @@ NoteTitleBar::NoteTitleBar(NoteWinState& state, QWidget* parent) : QWidget(paren
             break;
         }
     });
-    refresh();
+    // The title, the save mark and its links take their colours in refresh().
+    zent::followAppearance(this, [this] { refresh(); });
 }
 
 void NoteTitleBar::refresh() {

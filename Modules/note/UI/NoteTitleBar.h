@@ -41,7 +41,8 @@ public:
     using QLineEdit::QLineEdit;
     std::function<void()> onFocusLost;
     std::function<void()> onCancel;
-    QColor border;
+    // The edge, in the theme's accent at this opacity, resolved as it is drawn.
+    double borderOpacity = 1.0;
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "SysStyle.h"
 
+#include "ZentKit/Theme/ZentAppearanceWatch.h"
 #include "ZentKit/Theme/ZentTheme.h"
 
 #include <QHeaderView>
@@ -11,11 +12,10 @@ namespace sysmon {
 namespace {
 
 // Items never read rich text, so process names and command lines show as they are.
-QTableWidgetItem* cell(const QString& text, const QFont& font, std::optional<QColor> color = std::nullopt) {
+QTableWidgetItem* cell(const QString& text, const QFont& font) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled);
     item->setFont(font);
-    if (color) item->setForeground(*color);
     return item;
 }
 
@@ -45,6 +45,15 @@ PortsTable::PortsTable(std::function<void(const PortEntry&)> kill, QWidget* pare
     setAlternatingRowColors(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The items hold their colour, not a theme colour: set it again on a light/dark switch.
+    zent::followAppearance(this, [this] { paintSecondaryColumns(); });
+}
+
+void PortsTable::paintSecondaryColumns() {
+    QColor secondary = zent::ZentTheme::text2().current();
+    for (int row = 0; row < rowCount(); ++row)
+        for (int column : {pidColumn, addressColumn})
+            if (QTableWidgetItem* it = item(row, column)) it->setForeground(secondary);
 }
 
 QString PortsTable::addressText(const PortEntry& entry) {
@@ -57,7 +66,6 @@ void PortsTable::setEntries(const std::vector<PortEntry>& entries) {
     entries_ = entries;
     clearContents();
     setRowCount(static_cast<int>(entries_.size()));
-    QColor secondary = zent::ZentTheme::text2().current();
     QFont body = zent::ZentText::font(12);
     for (int row = 0; row < rowCount(); ++row) {
         const PortEntry& e = entries_[static_cast<std::size_t>(row)];
@@ -65,14 +73,15 @@ void PortsTable::setEntries(const std::vector<PortEntry>& entries) {
         QTableWidgetItem* process = cell(QString::fromStdString(e.process), body);
         process->setToolTip(SysStyle::plainTip(QString::fromStdString(e.cmd)));
         setItem(row, processColumn, process);
-        setItem(row, pidColumn, cell(QString::number(e.pid), body, secondary));
-        setItem(row, addressColumn, cell(addressText(e), body, secondary));
+        setItem(row, pidColumn, cell(QString::number(e.pid), body));
+        setItem(row, addressColumn, cell(addressText(e), body));
         auto* button = new QPushButton;
         button->setFont(zent::ZentText::font(11));
         // The row's entry travels by value: the list may be replaced while the kill runs.
         connect(button, &QPushButton::clicked, this, [this, e] { kill_(e); });
         setCellWidget(row, killColumn, button);
     }
+    paintSecondaryColumns();
     setBusy(busy_);
 }
 

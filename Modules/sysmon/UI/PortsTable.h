@@ -30,6 +30,8 @@ public:
     static QString addressText(const PortEntry& entry);
 
 private:
+    void paintSecondaryColumns();
+
     std::function<void(const PortEntry&)> kill_;
     std::vector<PortEntry> entries_;
     std::optional<std::int32_t> busy_;

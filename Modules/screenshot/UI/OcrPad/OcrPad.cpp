@@ -6,6 +6,7 @@
 #include "ZentKit/Icons/ZentIcon.h"
 #include "ZentKit/Icons/ZentLabel.h"
 #include "ZentKit/Theme/ZentCloseButton.h"
+#include "ZentKit/Theme/ZentText.h"
 #include "ZentKit/Theme/ZentTheme.h"
 
 #include <QComboBox>
@@ -43,10 +44,6 @@ protected:
         QPainter(this).fillRect(rect(), c);
     }
 };
-
-QString css(QColor c) {
-    return QString("rgba(%1,%2,%3,%4%)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF() * 100);
-}
 
 int graphemes(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -116,7 +113,7 @@ OcrPad::OcrPad(ShotModel& model, QWidget* parent) : QWidget(parent), model_(mode
     placeholder_->setContentsMargins(14, 8, 14, 8);
     placeholder_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     placeholder_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    placeholder_->setStyleSheet(QString("color: %1;").arg(css(zent::ZentTheme::text3().current())));
+    zent::ZentText::setColor(placeholder_, zent::ZentTheme::text3());
     stack->addWidget(placeholder_, 0, 0, Qt::AlignTop | Qt::AlignLeft);
     column->addWidget(area, 1);
 
@@ -135,7 +132,7 @@ OcrPad::OcrPad(ShotModel& model, QWidget* parent) : QWidget(parent), model_(mode
     bottom->setContentsMargins(10, 0, 10, 0);
     count_ = new QLabel;
     count_->setFont(pixelFont(11));
-    count_->setStyleSheet(QString("color: %1;").arg(css(zent::ZentTheme::text2().current())));
+    zent::ZentText::setColor(count_, zent::ZentTheme::text2());
     bottom->addWidget(count_);
     bottom->addStretch(1);
     spinner_ = new QProgressBar;
@@ -202,14 +199,16 @@ void OcrPad::rebuildTranslation() {
         column->addWidget(translationText_);
         copyTranslation_ = new QPushButton("复制译文");
         copyTranslation_->setFlat(true);
-        copyTranslation_->setStyleSheet("QPushButton { color: #0A84FF; border: none; text-align: left; }");
+        copyTranslation_->setStyleSheet("QPushButton { border: none; text-align: left; }");
+        zent::ZentText::setColor(copyTranslation_, zent::ZentTheme::accent());
         QString copied = QString::fromStdString(result->text);
         connect(copyTranslation_, &QPushButton::clicked, this, [copied] { Pasteboard::copyText(copied); });
         column->addWidget(copyTranslation_, 0, Qt::AlignLeft);
     } else {
         translationText_->setText(QString::fromStdString("翻译失败:" + result->message.value_or("未知错误")));
         translationText_->setFont(pixelFont(12));
-        translationText_->setStyleSheet("color: #FF9500;");
+        // The system's orange of each appearance.
+        zent::ZentText::setColor(translationText_, zent::ZentTheme::dynamic(QColor(0xFF9500), QColor(0xFF9F0A)));
         column->addWidget(translationText_);
     }
     column->addStretch(1);

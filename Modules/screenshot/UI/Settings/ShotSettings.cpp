@@ -9,8 +9,10 @@
 #include "ZentKit/Capture/ZentCaptureService.h"
 #include "ZentKit/Icons/ZentIcon.h"
 #include "ZentKit/Icons/ZentLabel.h"
+#include "ZentKit/Theme/ZentAppearanceWatch.h"
 #include "ZentKit/Theme/ZentSettingRow.h"
 #include "ZentKit/Theme/ZentSettingsGroup.h"
+#include "ZentKit/Theme/ZentText.h"
 #include "ZentKit/Theme/ZentTheme.h"
 
 #include <QCheckBox>
@@ -47,18 +49,11 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), ZentTheme::separator().current()); }
 };
 
-void colour(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 zent::ZentLabel* greenLabel(const QString& title) {
     auto* label = new zent::ZentLabel(title, "checkmark.circle.fill", 14);
     label->titleLabel()->setFont(pixelFont(11));
-    colour(label, ZentTheme::good().current());
-    label->iconView()->setColor(ZentTheme::good().current());
+    zent::ZentText::setColor(label, ZentTheme::good());
+    zent::followAppearance(label, [label] { label->iconView()->setColor(ZentTheme::good().current()); });
     return label;
 }
 
@@ -210,7 +205,7 @@ ShotSettings::ShotSettings(ShotModel& model, QWidget* parent) : QWidget(parent),
     headTitle->setFont(pixelFont(13, QFont::Medium));
     auto* headNote = new QLabel("勾选要在工具条上显示的按钮");
     headNote->setFont(pixelFont(11));
-    colour(headNote, ZentTheme::text2().current());
+    zent::ZentText::setColor(headNote, ZentTheme::text2());
     hl->addWidget(headTitle);
     hl->addWidget(headNote);
     hl->addStretch(1);
@@ -252,7 +247,7 @@ ShotSettings::ShotSettings(ShotModel& model, QWidget* parent) : QWidget(parent),
         "快速识别文字(可在「快捷键」页修改)。截图界面:拖拽框选,悬停窗口点击整窗截取,Esc 取消。");
     footer->setWordWrap(true);
     footer->setFont(pixelFont(11));
-    colour(footer, ZentTheme::text2().current());
+    zent::ZentText::setColor(footer, ZentTheme::text2());
     page->addWidget(footer);
     page->addStretch(1);
 
