@@ -1,7 +1,7 @@
 #pragma once
-// The sharing module's HTTP/1.1 file server: one thread with an epoll loop, one request per
-// connection, bodies straight from the file with sendfile, and a Bonjour announcement while it
-// listens. Destroying the server stops everything it runs.
+// The sharing module's HTTP/1.1 file server: one thread with an epoll loop, connections kept
+// open between requests as HTTP/1.1 allows, bodies straight from the file with sendfile, and a
+// Bonjour announcement while it listens. Destroying the server stops everything it runs.
 #include "lanshare/Core/RequestHandler.h"
 
 #include "ZentBase/Clock.h"
@@ -74,6 +74,9 @@ private:
     void closeExpired();
     void service(Connection& connection, std::uint32_t events);
     void readHead(Connection& connection);
+    // Answers the whole heads already received, one after another while each answer goes out
+    // at once. False when the connection was closed on the way.
+    bool answerBuffered(Connection& connection);
     void writeReply(Connection& connection);
     void drain(Connection& connection);
     void watch(Connection& connection, std::uint32_t events);

@@ -276,7 +276,7 @@ TEST_F(HTTPServerTest, AssemblesHeadsFromPiecesAndDropsOversizedOrAbandonedOnes)
     startServer();
     {
         RawConnection connection("127.0.0.1", port);
-        for (const char* piece : {"GE", "T /dl/em", "pty.txt HTTP/1.1\r", "\nHost: x\r\n", "\r", "\n"}) {
+        for (const char* piece : {"GE", "T /dl/em", "pty.txt HTTP/1.1\r", "\nConnection: close\r\n", "\r", "\n"}) {
             connection.send(piece);
             std::this_thread::sleep_for(20ms);
         }

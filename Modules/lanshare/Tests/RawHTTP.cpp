@@ -169,7 +169,7 @@ std::string getRequest(std::string_view target, std::string_view extraLines, std
     std::string request(method);
     request += " ";
     request += target;
-    request += " HTTP/1.1\r\nHost: test\r\n";
+    request += " HTTP/1.1\r\nHost: test\r\nConnection: close\r\n";
     request += extraLines;
     request += "\r\n";
     return request;

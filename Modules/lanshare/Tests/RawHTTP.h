@@ -61,7 +61,8 @@ RawResponse parseResponse(const std::string& bytes);
 // One request and its whole answer.
 RawResponse roundTrip(std::uint16_t port, std::string_view request, const std::string& host = "127.0.0.1");
 
-// "GET <target> HTTP/1.1" with a Host line, the extra lines and the blank line.
+// "GET <target> HTTP/1.1" with a Host line, "Connection: close" (the answer ends with the
+// connection), the extra lines and the blank line.
 std::string getRequest(std::string_view target, std::string_view extraLines = "", std::string_view method = "GET");
 
 }  // namespace lanshare::testing
