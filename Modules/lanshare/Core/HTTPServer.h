@@ -46,7 +46,7 @@ public:
     static constexpr const char* serviceType = "_http._tcp";
     static constexpr std::size_t readChunk = 16384;
     static constexpr std::size_t headLimit = 32768;
-    static constexpr std::int64_t bodyChunk = 262144;
+    static constexpr std::int64_t bodyChunk = 2097152;
     // One client must not hold the share: a head has this long to arrive whole, and a
     // connection that moves no byte this long is closed.
     static constexpr std::int64_t headTimeoutMs = 10000;

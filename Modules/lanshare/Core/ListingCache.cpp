@@ -30,7 +30,7 @@ const std::string& ListingCache::page(const SharedFolder& folder, std::string_vi
         return uncached_;
     }
     const Stamp stamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                      nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+                      nanoseconds(info.st_mtim)};
     auto found = entries_.find(listed.relPath);
     if (found != entries_.end() && found->second.settled && found->second.stamp == stamp) {
         found->second.lastUsed = ++uses_;
@@ -45,7 +45,7 @@ const std::string& ListingCache::page(const SharedFolder& folder, std::string_vi
     const std::int64_t made = wallClockNs();
     entry.page = listingPage(folder, listed.relPath);
     entry.stamp = stamp;
-    entry.settled = made - std::max(stamp.modifiedNs, stamp.changedNs) >= settleNs;
+    entry.settled = made - stamp.modifiedNs >= settleNs;
     entry.lastUsed = ++uses_;
     return entry.page;
 }

@@ -28,7 +28,7 @@ public:
 private:
     struct Stamp {
         std::uint64_t device = 0, inode = 0;
-        std::int64_t modifiedNs = 0, changedNs = 0;
+        std::int64_t modifiedNs = 0;
         bool operator==(const Stamp&) const = default;
     };
     struct Entry {

@@ -42,6 +42,9 @@ public:
     void resetNow();
     // Everything until the server closes, within the time-out; a reset ends the reading too.
     std::string readAll(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // One whole answer on a connection that stays open: the head, then as many body bytes as
+    // its Content-Length says (none for the answer to a HEAD request, when headOnly).
+    RawResponse readResponse(bool headOnly = false, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Up to count bytes (fewer when the server closes first).
     std::string readSome(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Reads and forgets up to count bytes; gives how many came.
