@@ -46,9 +46,11 @@ public:
     static constexpr const char* serviceType = "_http._tcp";
     static constexpr std::size_t readChunk = 16384;
     static constexpr std::size_t headLimit = 32768;
+    // What one download sends per turn of the loop: large enough that a lone stream is not
+    // slowed by the turns, small enough that several still take turns often.
     static constexpr std::int64_t bodyChunk = 2097152;
-    // One client must not hold the share: a head has this long to arrive whole, and a
-    // connection that moves no byte this long is closed.
+    // One client must not hold the share: a head (also the next one on a kept connection) has
+    // this long to arrive whole, and a connection that moves no byte this long is closed.
     static constexpr std::int64_t headTimeoutMs = 10000;
     static constexpr std::int64_t idleTimeoutMs = 30000;
 
