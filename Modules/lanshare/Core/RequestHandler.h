@@ -35,14 +35,16 @@ public:
 
     const SharedFolder& folder() const { return folder_; }
 
-    // head: the text before the blank line. client: the peer's address for the log.
+    // head: the text before the blank line. client: the peer's address for the log. The answer
+    // says whether the connection stays open for another request.
     Reply handle(std::string_view head, const std::string& client) const;
 
     // A download of the decoded relative path, with the Range header's value when there is one.
     Reply sendFile(std::string_view relativePath, const std::string* range, bool headOnly) const;
 
-    // A small complete response: status line, the fixed headers but Connection, Content-Length (the body's
-    // size unless given), at most one extra header, then the body.
+    // A small complete response: status line, the fixed headers (Connection is added by
+    // handle), Content-Length (the body's size unless given), at most one extra header, then
+    // the body.
     static std::string smallResponse(std::string_view status, std::optional<std::pair<std::string, std::string>> header,
                                      std::string_view body, std::optional<std::int64_t> length = std::nullopt);
 
