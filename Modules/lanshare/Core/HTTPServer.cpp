@@ -378,7 +378,9 @@ void HTTPServer::writeReply(Connection& connection) {
         // written == 0: the file shrank since its size was announced; the response ends short.
     }
     reply.file.reset();
-    if (reply.keepAlive) {
+    // An answer that ended short leaves the client waiting for the rest: only the end of the
+    // connection tells it the answer is over.
+    if (reply.keepAlive && reply.length == 0) {
         // Ready for the next request, which has the usual time for its head.
         reply = Reply();
         connection.phase = Connection::Phase::readingHead;

@@ -176,6 +176,18 @@ TEST_F(HTTPServerTest, OneConnectionCarriesRequestAfterRequestUntilTheClientEnds
     EXPECT_TRUE(closed);
 }
 
+TEST_F(HTTPServerTest, AFileThatShrinksMidAnswerEndsAKeptConnection) {
+    sparseFile("share/shrinking.bin", 64u << 20);
+    startServer();
+    RawConnection connection("127.0.0.1", port, {.receiveBuffer = 65536});
+    connection.send(keptRequest("/dl/shrinking.bin"));
+    ASSERT_EQ(connection.readAway(4096), 4096u);
+    std::filesystem::resize_file(tree / "share/shrinking.bin", 0);
+    // The answer comes up short of its length: only the connection's end can say it is over.
+    connection.readAway(64u << 20, 5s);
+    EXPECT_TRUE(connection.closedBy(5s));
+}
+
 TEST_F(HTTPServerTest, TheLogHasEveryRequestOfAKeptConnectionInOrder) {
     startServer();
     RawConnection connection("127.0.0.1", port);
