@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/epoll.h>
@@ -28,11 +29,13 @@ struct HTTPServer::Connection {
     int fd = -1;
     std::string client;
     Phase phase = Phase::readingHead;
-    std::string buffer;  // the head so far
+    std::string buffer;  // what came in and is not answered yet: the next head, maybe more
+    std::size_t scanned = 0;  // bytes of buffer already searched for the end of a head
+    std::uint32_t watched = EPOLLIN;
     Reply reply;
     std::size_t sent = 0;  // bytes of reply.bytes already out
     std::size_t drained = 0;
-    std::int64_t opened = 0;      // ms of the monotonic clock
+    std::int64_t opened = 0;      // ms of the monotonic clock when the current head was awaited
     std::int64_t lastActive = 0;  // the last byte in or out
     std::uint64_t moved = 0;      // bytes of the answer out so far
     // The current window of the transfer rate: when it began and what had moved by then.
@@ -266,6 +269,10 @@ void HTTPServer::acceptAll() {
             ::close(fd);
             continue;
         }
+        // Answers go out whole as they are written: the end of one is not held back waiting for
+        // the client to acknowledge the one before on a connection kept open.
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
         connection->opened = connection->lastActive = options_.monotonicMs();
@@ -288,7 +295,12 @@ void HTTPServer::service(Connection& connection, std::uint32_t events) {
             readHead(connection);
             break;
         case Connection::Phase::writing:
-            if (events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) writeReply(connection);
+            if (events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) {
+                const int fd = connection.fd;
+                writeReply(connection);
+                // Requests sent ahead while this answer went out are answered now.
+                if (connections_.contains(fd)) answerBuffered(connection);
+            }
             break;
         case Connection::Phase::draining:
             drain(connection);
@@ -303,21 +315,32 @@ void HTTPServer::readHead(Connection& connection) {
     connection.buffer.resize(before + (got > 0 ? static_cast<std::size_t>(got) : 0));
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
     if (got > 0) connection.lastActive = options_.monotonicMs();
+    if (!answerBuffered(connection)) return;
+    // The peer went away before its head was whole, or the head grew past any real request.
+    if (connection.phase == Connection::Phase::readingHead && (got <= 0 || connection.buffer.size() > headLimit))
+        close(connection);
+}
 
-    const std::size_t from = before >= 3 ? before - 3 : 0;
-    const std::size_t end = connection.buffer.find("\r\n\r\n", from);
-    if (end != std::string::npos) {
-        // Whatever follows the blank line (a body, a pipelined request) is never read.
+bool HTTPServer::answerBuffered(Connection& connection) {
+    const int fd = connection.fd;
+    while (connection.phase == Connection::Phase::readingHead) {
+        const std::size_t end = connection.buffer.find("\r\n\r\n", connection.scanned);
+        if (end == std::string::npos) {
+            connection.scanned = connection.buffer.size() >= 3 ? connection.buffer.size() - 3 : 0;
+            return true;
+        }
+        // A body is never read: such a request closes the connection after its answer.
         connection.reply = handler_.handle(std::string_view(connection.buffer).substr(0, end), connection.client);
-        connection.buffer.clear();
-        connection.buffer.shrink_to_fit();
+        connection.buffer.erase(0, end + 4);
+        connection.scanned = 0;
         connection.phase = Connection::Phase::writing;
+        connection.sent = 0;
+        connection.moved = connection.movedAtWindowStart = 0;
         connection.windowStart = options_.monotonicMs();
         writeReply(connection);
-        return;
+        if (!connections_.contains(fd)) return false;
     }
-    // The peer went away before its head was whole, or the head grew past any real request.
-    if (got <= 0 || connection.buffer.size() > headLimit) close(connection);
+    return true;
 }
 
 void HTTPServer::writeReply(Connection& connection) {
@@ -355,6 +378,17 @@ void HTTPServer::writeReply(Connection& connection) {
         // written == 0: the file shrank since its size was announced; the response ends short.
     }
     reply.file.reset();
+    // An answer that ended short leaves the client waiting for the rest: only the end of the
+    // connection tells it the answer is over.
+    if (reply.keepAlive && reply.length == 0) {
+        // Ready for the next request, which has the usual time for its head.
+        reply = Reply();
+        connection.phase = Connection::Phase::readingHead;
+        connection.opened = connection.lastActive;
+        return watch(connection, EPOLLIN);
+    }
+    connection.buffer.clear();
+    connection.buffer.shrink_to_fit();
     // A half close, then reading until the client hangs up: closing with unread bytes in the
     // socket would send a reset that can destroy the answer before the client reads it.
     ::shutdown(connection.fd, SHUT_WR);
@@ -375,6 +409,9 @@ void HTTPServer::drain(Connection& connection) {
 }
 
 void HTTPServer::watch(Connection& connection, std::uint32_t events) {
+    // A connection answering one small request after another never changes what it waits for.
+    if (connection.watched == events) return;
+    connection.watched = events;
     epoll_event event{};
     event.events = events;
     event.data.fd = connection.fd;

@@ -1,7 +1,7 @@
 #pragma once
-// The sharing module's HTTP/1.1 file server: one thread with an epoll loop, one request per
-// connection, bodies straight from the file with sendfile, and a Bonjour announcement while it
-// listens. Destroying the server stops everything it runs.
+// The sharing module's HTTP/1.1 file server: one thread with an epoll loop, connections kept
+// open between requests as HTTP/1.1 allows, bodies straight from the file with sendfile, and a
+// Bonjour announcement while it listens. Destroying the server stops everything it runs.
 #include "lanshare/Core/RequestHandler.h"
 
 #include "ZentBase/Clock.h"
@@ -46,9 +46,11 @@ public:
     static constexpr const char* serviceType = "_http._tcp";
     static constexpr std::size_t readChunk = 16384;
     static constexpr std::size_t headLimit = 32768;
-    static constexpr std::int64_t bodyChunk = 262144;
-    // One client must not hold the share: a head has this long to arrive whole, and a
-    // connection that moves no byte this long is closed.
+    // What one download sends per turn of the loop: large enough that a lone stream is not
+    // slowed by the turns, small enough that several still take turns often.
+    static constexpr std::int64_t bodyChunk = 2097152;
+    // One client must not hold the share: a head (also the next one on a kept connection) has
+    // this long to arrive whole, and a connection that moves no byte this long is closed.
     static constexpr std::int64_t headTimeoutMs = 10000;
     static constexpr std::int64_t idleTimeoutMs = 30000;
 
@@ -74,6 +76,9 @@ private:
     void closeExpired();
     void service(Connection& connection, std::uint32_t events);
     void readHead(Connection& connection);
+    // Answers the whole heads already received, one after another while each answer goes out
+    // at once. False when the connection was closed on the way.
+    bool answerBuffered(Connection& connection);
     void writeReply(Connection& connection);
     void drain(Connection& connection);
     void watch(Connection& connection, std::uint32_t events);

@@ -159,16 +159,25 @@ std::string listingSortKey(std::string_view name) {
     return zent::toNFC(lower);
 }
 
-std::string indexPage(const SharedFolder& folder, std::string_view relativePath) {
+ListedFolder listedFolder(const SharedFolder& folder, std::string_view relativePath) {
     const std::string& root = folder.rootPath();
-    std::string shown = root;
-    if (std::optional<OpenedPath> opened = folder.open(relativePath, O_PATH | O_DIRECTORY)) shown = opened->realPath;
-    std::string relPath;
-    if (shown != root) {
-        relPath = shown.substr(root.size());
-        if (relPath.starts_with('/')) relPath.erase(0, 1);
+    std::optional<OpenedPath> opened = folder.open(relativePath, O_PATH | O_DIRECTORY);
+    if (!opened) opened = folder.open("", O_PATH | O_DIRECTORY);
+    ListedFolder listed;
+    if (!opened) return listed;
+    if (opened->realPath != root) {
+        listed.relPath = opened->realPath.substr(root.size());
+        if (listed.relPath.starts_with('/')) listed.relPath.erase(0, 1);
     }
+    listed.handle = std::move(opened->file);
+    return listed;
+}
 
+std::string indexPage(const SharedFolder& folder, std::string_view relativePath) {
+    return listingPage(folder, listedFolder(folder, relativePath).relPath);
+}
+
+std::string listingPage(const SharedFolder& folder, const std::string& relPath) {
     std::string rows;
     if (!relPath.empty()) {
         const std::size_t slash = relPath.rfind('/');

@@ -1,5 +1,6 @@
 #pragma once
 // The HTML page that lists one folder of the shared tree for a browser on the network.
+#include "lanshare/Core/FileHandle.h"
 #include "lanshare/Core/SharedFolder.h"
 
 #include <cstdint>
@@ -11,6 +12,18 @@ namespace lanshare {
 // The page of the folder at the decoded relative path; a path that does not name a folder
 // inside the shared one shows the shared folder itself.
 std::string indexPage(const SharedFolder& folder, std::string_view relativePath);
+
+// The folder that the page of a decoded relative path shows: its path beneath the shared
+// folder ("" for the shared folder itself) and a handle on it (O_PATH), none when even the
+// shared folder cannot be opened.
+struct ListedFolder {
+    std::string relPath;
+    FileHandle handle;
+};
+ListedFolder listedFolder(const SharedFolder& folder, std::string_view relativePath);
+
+// The page of a folder found by listedFolder.
+std::string listingPage(const SharedFolder& folder, const std::string& relPath);
 
 // "&", "<", ">" and the double quote as entities; single quotes stay. Bidirectional controls
 // show as "\uXXXX", so a name cannot pose with a false extension.

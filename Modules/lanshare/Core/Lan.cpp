@@ -109,7 +109,7 @@ LanInfo Lan::info() const {
 
 std::vector<LanLog> Lan::logs() const {
     std::lock_guard guard(mutex_);
-    return logs_;
+    return std::vector<LanLog>(logs_.size() > maxLogs ? logs_.end() - maxLogs : logs_.begin(), logs_.end());
 }
 
 void Lan::clearLogs() {
@@ -120,7 +120,8 @@ void Lan::clearLogs() {
 void Lan::log(LanLog entry) {
     std::lock_guard guard(mutex_);
     logs_.push_back(std::move(entry));
-    if (logs_.size() > maxLogs) logs_.erase(logs_.begin(), logs_.end() - maxLogs);
+    // Trimmed in bulk: dropping the oldest on every request would move all the others each time.
+    if (logs_.size() >= 2 * maxLogs) logs_.erase(logs_.begin(), logs_.end() - maxLogs);
 }
 
 void Lan::setCfg(LanCfg cfg) {

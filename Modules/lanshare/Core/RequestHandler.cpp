@@ -57,12 +57,16 @@ RequestHandler::RequestHandler(SharedFolder folder, LogSink onLog, const zent::C
     : folder_(std::move(folder)), onLog_(std::move(onLog)), clock_(clock) {}
 
 std::string RequestHandler::clockTime() const {
-    const std::time_t seconds = static_cast<std::time_t>(clock_.nowMs() / 1000);
+    const std::int64_t second = clock_.nowMs() / 1000;
+    if (second == clockSecond_) return clockText_;
+    const std::time_t seconds = static_cast<std::time_t>(second);
     std::tm local{};
     ::localtime_r(&seconds, &local);
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
+    clockSecond_ = second;
+    clockText_ = text;
+    return clockText_;
 }
 
 std::string RequestHandler::smallResponse(std::string_view status,
@@ -70,7 +74,7 @@ std::string RequestHandler::smallResponse(std::string_view status,
                                           std::string_view body, std::optional<std::int64_t> length) {
     std::string out = "HTTP/1.1 ";
     out += status;
-    out += "\r\nConnection: close\r\nServer: Karvo\r\nContent-Length: ";
+    out += "\r\nServer: Karvo\r\nContent-Length: ";
     out += std::to_string(length.value_or(static_cast<std::int64_t>(body.size())));
     out += "\r\n";
     if (header) out += header->first + ": " + header->second + "\r\n";
@@ -81,9 +85,15 @@ std::string RequestHandler::smallResponse(std::string_view status,
 
 Reply RequestHandler::handle(std::string_view head, const std::string& client) const {
     std::optional<RequestHead> request = RequestHead::parse(head);
-    if (request && request->method == "HEAD") return headOf(route(*request, client));
-    if (!request) return answer(smallResponse("405 Method Not Allowed", std::nullopt, ""));
-    return route(*request, client);
+    Reply reply;
+    if (!request) reply = answer(smallResponse("405 Method Not Allowed", std::nullopt, ""));
+    else if (request->method == "HEAD") reply = headOf(route(*request, client));
+    else reply = route(*request, client);
+    // Said in every answer, right after the status line. A refused method may have sent a body
+    // that would be taken for the next request: its connection ends.
+    reply.keepAlive = request && (request->method == "GET" || request->method == "HEAD") && request->keepsConnection();
+    reply.bytes.insert(reply.bytes.find("\r\n") + 2, reply.keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n");
+    return reply;
 }
 
 Reply RequestHandler::route(const RequestHead& request, const std::string& client) const {
@@ -109,7 +119,7 @@ Reply RequestHandler::route(const RequestHead& request, const std::string& clien
         return answer(smallResponse(notFound, std::pair{std::string("Content-Type"), std::string("text/plain; charset=utf-8")},
                                    "Not Found"));
     onLog_(LanLog{clockTime(), client, homePagePath, LogKind::visit});
-    const std::string page = indexPage(folder_, target.queryItem("p"));
+    const std::string page = listings_.page(folder_, target.queryItem("p"));
     return answer(smallResponse("200 OK", std::pair{std::string("Content-Type"), std::string("text/html; charset=utf-8")},
                                headOnly ? std::string_view() : std::string_view(page),
                                static_cast<std::int64_t>(page.size())));
@@ -142,7 +152,7 @@ Reply RequestHandler::sendFile(std::string_view relativePath, const std::string*
     std::string& head = reply.bytes;
     head = "HTTP/1.1 ";
     head += partial ? "206 Partial Content" : "200 OK";
-    head += "\r\nConnection: close\r\nServer: Karvo\r\nAccept-Ranges: bytes\r\nContent-Type: ";
+    head += "\r\nServer: Karvo\r\nAccept-Ranges: bytes\r\nContent-Type: ";
     head += mimeType(fileName);
     head += "\r\nContent-Length: " + std::to_string(length);
     head += "\r\nContent-Disposition: attachment; filename=\"" + asciiFileName(fileName) + "\"; filename*=UTF-8''" +

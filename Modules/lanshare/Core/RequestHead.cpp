@@ -44,6 +44,7 @@ std::optional<RequestHead> RequestHead::parse(std::string_view head) {
     RequestHead request;
     request.method = words[0];
     request.target = words[1];
+    if (words.size() > 2) request.version = words[2];
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::size_t colon = lines[i].find(':');
         if (colon == std::string_view::npos) continue;
@@ -52,6 +53,19 @@ std::optional<RequestHead> RequestHead::parse(std::string_view head) {
         request.headers[std::move(name)] = std::string(trimBlanks(lines[i].substr(colon + 1)));
     }
     return request;
+}
+
+bool RequestHead::keepsConnection() const {
+    if (version != "HTTP/1.1" || header("transfer-encoding")) return false;
+    if (const std::string* length = header("content-length"); length && *length != "0") return false;
+    const std::string* connection = header("connection");
+    if (!connection) return true;
+    for (std::string_view token : split(*connection, ",")) {
+        std::string lower(trimBlanks(token));
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower == "close") return false;
+    }
+    return true;
 }
 
 const std::string* RequestHead::header(std::string_view lowerCaseName) const {

@@ -10,6 +10,7 @@ namespace lanshare {
 struct RequestHead {
     std::string method;
     std::string target;
+    std::string version;  // "HTTP/1.1"; empty when the request line names none
     // Names in lower case as written (not trimmed, so "Range :" is not "range"); values trimmed
     // of spaces and tabs; a later line replaces an earlier one of the same name.
     std::map<std::string, std::string> headers;
@@ -18,6 +19,10 @@ struct RequestHead {
     static std::optional<RequestHead> parse(std::string_view head);
 
     const std::string* header(std::string_view lowerCaseName) const;
+
+    // True when the connection may carry another request after this one's answer: HTTP/1.1
+    // without "Connection: close", and no body that would be read as the next request.
+    bool keepsConnection() const;
 };
 
 // The parts of a request target (RFC 3986 reference) that the routes read, still encoded.

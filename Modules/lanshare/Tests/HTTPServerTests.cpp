@@ -118,6 +118,88 @@ TEST_F(HTTPServerTest, ServesTheListingPageAndItsHead) {
     EXPECT_EQ(logs(), (std::vector<LanLog>(6, visit)));
 }
 
+// "GET <target> HTTP/1.1" that leaves the connection open.
+std::string keptRequest(std::string_view target, std::string_view method = "GET", std::string_view extra = "") {
+    return std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nHost: test\r\n" + std::string(extra) + "\r\n";
+}
+
+TEST_F(HTTPServerTest, OneConnectionCarriesRequestAfterRequestUntilTheClientEndsIt) {
+    startServer();
+    const std::string page = get("/").body;
+    {
+        RawConnection connection("127.0.0.1", port);
+        connection.send(keptRequest("/"));
+        RawResponse answer = connection.readResponse();
+        EXPECT_EQ(answer.header("Connection"), "keep-alive");
+        EXPECT_EQ(answer.body, page);
+        connection.send(keptRequest("/dl/thousand.bin", "GET", "Range: bytes=10-19\r\n"));
+        answer = connection.readResponse();
+        EXPECT_EQ(answer.status, 206);
+        EXPECT_EQ(answer.body, patternBytes(1000, 1).substr(10, 10));
+        connection.send(keptRequest("/", "HEAD"));
+        EXPECT_EQ(connection.readResponse(true).header("Content-Length"), std::to_string(page.size()));
+        // Sent at once, answered in order.
+        connection.send(keptRequest("/dl/empty.txt") + keptRequest("/nothing") + keptRequest("/?p=docs"));
+        EXPECT_EQ(connection.readResponse().status, 200);
+        EXPECT_EQ(connection.readResponse().status, 404);
+        EXPECT_THAT(connection.readResponse().body, HasSubstr("real.txt"));
+        EXPECT_FALSE(connection.closedBy(50ms));
+
+        connection.send(keptRequest("/dl/empty.txt", "GET", "Connection: Keep-Alive, Close\r\n"));
+        answer = connection.readResponse();
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.header("Connection"), "close");
+        EXPECT_TRUE(connection.closedBy(5s));
+    }
+    // HTTP/1.0, or a request with a body that is never read, ends its connection.
+    for (const std::string& request : {std::string("GET / HTTP/1.0\r\n\r\n"),
+                                      keptRequest("/", "GET", "Content-Length: 3\r\n") + "abc"}) {
+        RawConnection connection("127.0.0.1", port);
+        connection.send(request);
+        const RawResponse answer = connection.readResponse();
+        EXPECT_EQ(answer.status, 200) << request;
+        EXPECT_EQ(answer.header("Connection"), "close") << request;
+        EXPECT_TRUE(connection.closedBy(5s)) << request;
+    }
+    // A kept connection waiting for its next request has the time of any head.
+    RawConnection idle("127.0.0.1", port);
+    idle.send(keptRequest("/dl/empty.txt"));
+    EXPECT_EQ(idle.readResponse().status, 200);
+    // The answer's end may be stamped before or after the clock moves: by the second step its
+    // wait is past the head's time either way, still short of the idle limit.
+    bool closed = false;
+    for (std::int64_t now = HTTPServer::headTimeoutMs; !closed && now < HTTPServer::idleTimeoutMs;
+         now += HTTPServer::headTimeoutMs) {
+        monotonic = now;
+        closed = idle.closedBy(2s);
+    }
+    EXPECT_TRUE(closed);
+}
+
+TEST_F(HTTPServerTest, AFileThatShrinksMidAnswerEndsAKeptConnection) {
+    sparseFile("share/shrinking.bin", 64u << 20);
+    startServer();
+    RawConnection connection("127.0.0.1", port, {.receiveBuffer = 65536});
+    connection.send(keptRequest("/dl/shrinking.bin"));
+    ASSERT_EQ(connection.readAway(4096), 4096u);
+    std::filesystem::resize_file(tree / "share/shrinking.bin", 0);
+    // The answer comes up short of its length: only the connection's end can say it is over.
+    connection.readAway(64u << 20, 5s);
+    EXPECT_TRUE(connection.closedBy(5s));
+}
+
+TEST_F(HTTPServerTest, TheLogHasEveryRequestOfAKeptConnectionInOrder) {
+    startServer();
+    RawConnection connection("127.0.0.1", port);
+    connection.send(keptRequest("/dl/thousand.bin") + keptRequest("/") + keptRequest("/dl/%E9%A1%B9%E7%9B%AE/x") +
+                    keptRequest("/?p=docs") + keptRequest("/dl/empty.txt", "GET", "Connection: close\r\n"));
+    EXPECT_THAT(connection.readAll(), HasSubstr("Connection: close"));
+    server.reset();  // nothing logged may be left behind when the server stops
+    std::vector<std::string> paths;
+    for (const LanLog& entry : logs()) paths.push_back(entry.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"thousand.bin", "首页", "项目/x", "首页", "empty.txt"}));
+}
+
 TEST_F(HTTPServerTest, RefusesOtherMethodsAndUnknownPaths) {
     startServer();
     const std::string methodRefusals[] = {
@@ -276,7 +358,7 @@ TEST_F(HTTPServerTest, AssemblesHeadsFromPiecesAndDropsOversizedOrAbandonedOnes)
     startServer();
     {
         RawConnection connection("127.0.0.1", port);
-        for (const char* piece : {"GE", "T /dl/em", "pty.txt HTTP/1.1\r", "\nHost: x\r\n", "\r", "\n"}) {
+        for (const char* piece : {"GE", "T /dl/em", "pty.txt HTTP/1.1\r", "\nConnection: close\r\n", "\r", "\n"}) {
             connection.send(piece);
             std::this_thread::sleep_for(20ms);
         }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -107,12 +109,15 @@ TEST_F(LanTest, AStartServesTheFolderAndEveryStartEmptiesTheLog) {
 }
 
 TEST_F(LanTest, TheLogKeepsTheLatestFiveHundredEntries) {
-    auto lan = make(LanCfg());
-    for (int i = 0; i < 501; ++i) lan->log(LanLog{"00:00:00", "1.2.3.4", std::to_string(i), "下载"});
-    const auto logs = lan->logs();
-    ASSERT_EQ(logs.size(), 500u);
-    EXPECT_EQ(logs.front().path, "1");
-    EXPECT_EQ(logs.back().path, "500");
+    // Around the points where older entries are dropped.
+    for (int count : {499, 500, 501, 999, 1000, 1001, 2345}) {
+        auto lan = make(LanCfg());
+        for (int i = 0; i < count; ++i) lan->log(LanLog{"00:00:00", "1.2.3.4", std::to_string(i), "下载"});
+        const auto logs = lan->logs();
+        ASSERT_EQ(logs.size(), static_cast<std::size_t>(std::min(count, 500))) << count;
+        for (std::size_t i = 0; i < logs.size(); ++i)
+            ASSERT_EQ(logs[i].path, std::to_string(count - static_cast<int>(logs.size()) + static_cast<int>(i))) << count;
+    }
 }
 
 TEST_F(LanTest, ATakenPortIsReportedWithTheConfiguredNumber) {

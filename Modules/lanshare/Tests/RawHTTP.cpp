@@ -112,6 +112,19 @@ std::string RawConnection::readSome(std::size_t count, std::chrono::milliseconds
     return out;
 }
 
+RawResponse RawConnection::readResponse(bool headOnly, std::chrono::milliseconds timeout) {
+    std::string bytes;
+    while (bytes.find("\r\n\r\n") == std::string::npos) {
+        const std::string more = readSome(1, timeout);
+        if (more.empty()) return parseResponse(bytes);
+        bytes += more;
+    }
+    RawResponse response = parseResponse(bytes);
+    const std::size_t length = headOnly ? 0 : std::stoul(response.header("Content-Length").value_or("0"));
+    response.body = readSome(length, timeout);
+    return response;
+}
+
 std::size_t RawConnection::readAway(std::size_t count, std::chrono::milliseconds timeout) {
     return readUpTo(fd_, count, timeout, [](const char*, std::size_t) {});
 }
@@ -169,7 +182,7 @@ std::string getRequest(std::string_view target, std::string_view extraLines, std
     std::string request(method);
     request += " ";
     request += target;
-    request += " HTTP/1.1\r\nHost: test\r\n";
+    request += " HTTP/1.1\r\nHost: test\r\nConnection: close\r\n";
     request += extraLines;
     request += "\r\n";
     return request;

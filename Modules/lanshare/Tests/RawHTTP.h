@@ -42,6 +42,9 @@ public:
     void resetNow();
     // Everything until the server closes, within the time-out; a reset ends the reading too.
     std::string readAll(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // One whole answer on a connection that stays open: the head, then as many body bytes as
+    // its Content-Length says (none for the answer to a HEAD request, when headOnly).
+    RawResponse readResponse(bool headOnly = false, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Up to count bytes (fewer when the server closes first).
     std::string readSome(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Reads and forgets up to count bytes; gives how many came.
@@ -61,7 +64,8 @@ RawResponse parseResponse(const std::string& bytes);
 // One request and its whole answer.
 RawResponse roundTrip(std::uint16_t port, std::string_view request, const std::string& host = "127.0.0.1");
 
-// "GET <target> HTTP/1.1" with a Host line, the extra lines and the blank line.
+// "GET <target> HTTP/1.1" with a Host line, "Connection: close" (the answer ends with the
+// connection), the extra lines and the blank line.
 std::string getRequest(std::string_view target, std::string_view extraLines = "", std::string_view method = "GET");
 
 }  // namespace lanshare::testing
