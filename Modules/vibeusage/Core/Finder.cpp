@@ -2,25 +2,56 @@
 
 #include <cstring>
 
-namespace vibeusage {
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
-Finder::Finder(std::string_view pattern) : pattern_(pattern) {
-    const std::size_t n = pattern_.size();
-    skip_.fill(n);
-    // A byte that occurs several times keeps the shift of its last occurrence before the end.
-    for (std::size_t i = 0; i + 1 < n; ++i) skip_[static_cast<unsigned char>(pattern_[i])] = n - 1 - i;
+namespace vibeusage {
+namespace {
+
+bool matchesAt(const char* at, std::string_view pattern) { return std::memcmp(at, pattern.data(), pattern.size()) == 0; }
+
+#if defined(__SSE2__)
+// Sixteen candidate starts at a time: a start is checked in full only where both the pattern's
+// first and last bytes sit in place. Log text seldom has both, so almost every block is
+// passed over with a few vector instructions; this beat memmem, a rare-byte memchr and
+// Horspool on real and synthetic logs.
+std::optional<std::size_t> firstMatch(std::string_view bytes, std::size_t from, std::string_view pattern) {
+    const std::size_t n = pattern.size();
+    const char* data = bytes.data();
+    const __m128i first = _mm_set1_epi8(pattern.front());
+    const __m128i last = _mm_set1_epi8(pattern.back());
+    std::size_t i = from;
+    // Both loads of a block stay inside the bytes: the last one ends at i + n - 1 + 16.
+    for (; i + n - 1 + 16 <= bytes.size(); i += 16) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + n - 1));
+        auto candidates = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(candidates));
+            if (matchesAt(data + at, pattern)) return at;
+        }
+    }
+    for (; i + n <= bytes.size(); ++i)
+        if (matchesAt(data + i, pattern)) return i;
+    return std::nullopt;
 }
+#else
+std::optional<std::size_t> firstMatch(std::string_view bytes, std::size_t from, std::string_view pattern) {
+    const void* hit = ::memmem(bytes.data() + from, bytes.size() - from, pattern.data(), pattern.size());
+    if (hit == nullptr) return std::nullopt;
+    return static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
+}
+#endif
+
+}  // namespace
+
+Finder::Finder(std::string_view pattern) : pattern_(pattern) {}
 
 std::optional<std::size_t> Finder::find(std::string_view bytes, std::size_t from) const {
-    const std::size_t n = pattern_.size();
-    if (n == 0 || from > bytes.size() || bytes.size() - from < n) return std::nullopt;
-    const char last = pattern_[n - 1];
-    for (std::size_t i = from; i + n <= bytes.size();) {
-        const char c = bytes[i + n - 1];
-        if (c == last && std::memcmp(bytes.data() + i, pattern_.data(), n - 1) == 0) return i;
-        i += skip_[static_cast<unsigned char>(c)];
-    }
-    return std::nullopt;
+    if (pattern_.empty() || from > bytes.size() || bytes.size() - from < pattern_.size()) return std::nullopt;
+    return firstMatch(bytes, from, pattern_);
 }
 
 std::optional<std::size_t> Finder::lastIndex(std::string_view bytes) const {
