@@ -1,11 +1,13 @@
-// vibeusage-bench [claudeMiB [codexMiB]]: writes a synthetic home with Claude Code and Codex CLI
+// vibeusage-bench [claudeMiB [codexMiB [disk]]]: writes a synthetic home with Claude Code and Codex CLI
 // session logs of about the given sizes, then times the engine's scans: the first one (every
 // byte read), one after a few lines were appended to a few files, and one with nothing new.
-// "Cold" is the first scan of a fresh process; the files themselves sit in the page cache,
-// since dropping it needs root.
+// "Cold" is the first scan of a fresh process. The files sit in the page cache, unless `disk` is
+// given: then the page cache is dropped before that scan (root only), so the logs come from disk.
+// The output says which.
 #include "vibeusage/Core/Engine.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -97,6 +100,15 @@ std::uintmax_t writeTree(const std::filesystem::path& home, double claudeMiB, do
     return bytes;
 }
 
+// Writes the dirty pages out and drops the page cache; false without the rights to.
+bool dropPageCache() {
+    ::sync();
+    std::ofstream control("/proc/sys/vm/drop_caches");
+    control << "3\n";
+    control.flush();
+    return static_cast<bool>(control);
+}
+
 double since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 }  // namespace
@@ -113,6 +125,7 @@ int main(int argc, char** argv) {
     QuietOutlet outlet;
     vibeusage::Engine engine(outlet, root / "data", root / "home", clock);
 
+    const bool fromDisk = argc > 3 && std::string_view(argv[3]) == "disk" && dropPageCache();
     auto start = Clock::now();
     engine.scan();
     const double cold = since(start);
@@ -138,7 +151,8 @@ int main(int argc, char** argv) {
     const vibeusage::UsageSnapshot snapshot = engine.latest();
     std::printf("logs: %.0f MiB in 300 files (%.0f MiB Claude Code, %.0f MiB Codex CLI)\n", bytes / 1048576.0,
                 claudeMiB, codexMiB);
-    std::printf("cold scan:        %8.1f ms  (%.0f MiB/s)\n", cold, bytes / 1048576.0 / (cold / 1000));
+    std::printf("cold scan:        %8.1f ms  (%.0f MiB/s, %s)\n", cold, bytes / 1048576.0 / (cold / 1000),
+                fromDisk ? "page cache dropped" : "files in page cache");
     std::printf("incremental scan: %8.2f ms  (15 new lines in 5 files)\n", incremental);
     std::printf("unchanged scan:   %8.2f ms\n", idle);
     std::printf("peak RSS:         %8.1f MiB\n", usage.ru_maxrss / 1024.0);
