@@ -15,9 +15,11 @@ namespace {
 void deliver(std::string_view region, const Finder& filter, const TailReader::LineBody& body) {
     std::size_t searchFrom = 0;
     while (auto match = filter.find(region, searchFrom)) {
+        // memrchr rather than string_view::rfind, which steps back a byte at a time over the
+        // often long text ahead of the key.
         std::size_t lineStart = searchFrom;
-        const std::string_view before = region.substr(searchFrom, *match - searchFrom);
-        if (auto lf = before.rfind('\n'); lf != std::string_view::npos) lineStart = searchFrom + lf + 1;
+        if (const void* lf = ::memrchr(region.data() + searchFrom, '\n', *match - searchFrom))
+            lineStart = static_cast<std::size_t>(static_cast<const char*>(lf) - region.data()) + 1;
         std::size_t lineEnd = region.find('\n', *match);
         if (lineEnd == std::string_view::npos) lineEnd = region.size();
         body(region.substr(lineStart, lineEnd - lineStart));
