@@ -37,11 +37,43 @@ std::optional<std::size_t> firstMatch(std::string_view bytes, std::size_t from, 
         if (matchesAt(data + i, pattern)) return i;
     return std::nullopt;
 }
+
+// The same screen run from the end: the readers want the last key of a line, which sits near
+// its end, so this skips the long text ahead of it.
+std::optional<std::size_t> lastMatch(std::string_view bytes, std::string_view pattern) {
+    const std::size_t n = pattern.size();
+    const char* data = bytes.data();
+    const __m128i first = _mm_set1_epi8(pattern.front());
+    const __m128i last = _mm_set1_epi8(pattern.back());
+    // Candidate starts not yet screened: [0, end).
+    std::size_t end = bytes.size() - n + 1;
+    for (; end >= 16; end -= 16) {
+        const std::size_t i = end - 16;
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + n - 1));
+        auto candidates = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+        while (candidates != 0) {
+            const int highest = 31 - __builtin_clz(candidates);
+            if (matchesAt(data + i + highest, pattern)) return i + static_cast<std::size_t>(highest);
+            candidates &= ~(1U << highest);
+        }
+    }
+    while (end-- > 0)
+        if (matchesAt(data + end, pattern)) return end;
+    return std::nullopt;
+}
 #else
 std::optional<std::size_t> firstMatch(std::string_view bytes, std::size_t from, std::string_view pattern) {
     const void* hit = ::memmem(bytes.data() + from, bytes.size() - from, pattern.data(), pattern.size());
     if (hit == nullptr) return std::nullopt;
     return static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
+}
+
+std::optional<std::size_t> lastMatch(std::string_view bytes, std::string_view pattern) {
+    std::optional<std::size_t> found;
+    for (auto at = firstMatch(bytes, 0, pattern); at; at = firstMatch(bytes, *at + 1, pattern)) found = at;
+    return found;
 }
 #endif
 
@@ -55,9 +87,8 @@ std::optional<std::size_t> Finder::find(std::string_view bytes, std::size_t from
 }
 
 std::optional<std::size_t> Finder::lastIndex(std::string_view bytes) const {
-    std::optional<std::size_t> found;
-    for (auto at = find(bytes); at; at = find(bytes, *at + 1)) found = at;
-    return found;
+    if (pattern_.empty() || bytes.size() < pattern_.size()) return std::nullopt;
+    return lastMatch(bytes, pattern_);
 }
 
 const Finder& usageKey() {

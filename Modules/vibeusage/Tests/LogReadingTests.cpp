@@ -29,10 +29,13 @@ std::vector<std::size_t> naiveMatches(std::string_view text, std::string_view pa
     return starts;
 }
 
+// Every match going forward; the last one is checked against the backward search on the way.
 std::vector<std::size_t> finderMatches(std::string_view text, std::string_view pattern) {
     const Finder finder(pattern);
     std::vector<std::size_t> starts;
     for (auto at = finder.find(text); at; at = finder.find(text, *at + 1)) starts.push_back(*at);
+    const auto last = finder.lastIndex(text);
+    EXPECT_EQ(last, starts.empty() ? std::nullopt : std::optional<std::size_t>(starts.back())) << pattern;
     return starts;
 }
 
