@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
     if (::mkdtemp(pattern.data()) == nullptr) return 1;
     const std::filesystem::path root = pattern;
     // Time stands still for the run, so entries near the edge of a window do not slip out of it
-    // while the tree is written or scanned: the figures are the same run after run.
+    // while the tree is written or scanned: the figures depend only on when the run started,
+    // and two builds run one after the other can be compared on them.
     const zent::ManualClock clock(zent::SystemClock::shared().nowMs());
 
     const std::uintmax_t bytes = writeTree(root / "home", claudeMiB, codexMiB, clock.nowMs());
