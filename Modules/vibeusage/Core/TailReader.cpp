@@ -83,12 +83,17 @@ void TailReader::scanLines(const std::string& path, std::uint64_t size, const Fi
             fresh.remove_prefix(lf + 1);
             skipping = false;
         }
+        // With no unfinished line ahead the lines are taken from the chunk where it was read,
+        // while it is still in the processor's cache; only a line cut by the chunk's end is copied.
+        const bool inPlace = carry.empty();
         const std::size_t oldSize = carry.size();
-        carry.append(fresh);
+        if (!inPlace) carry.append(fresh);
+        const std::string_view region = inPlace ? fresh : std::string_view(carry);
         // Only the new bytes can hold a line feed: the carry before them is one unfinished line,
         // so a very long line is not searched again for every chunk.
-        const void* lf = ::memrchr(carry.data() + oldSize, '\n', fresh.size());
+        const void* lf = ::memrchr(region.data() + oldSize, '\n', fresh.size());
         if (lf == nullptr) {
+            if (inPlace) carry.assign(fresh);
             if (carry.size() > maxLineBytes) {
                 warn_("vibeusage: skipped a line longer than " + std::to_string(maxLineBytes >> 20) + " MiB in " + path);
                 consumed += carry.size();
@@ -97,10 +102,13 @@ void TailReader::scanLines(const std::string& path, std::uint64_t size, const Fi
             }
             continue;
         }
-        const std::size_t regionEnd = static_cast<std::size_t>(static_cast<const char*>(lf) - carry.data()) + 1;
-        deliver(std::string_view(carry).substr(0, regionEnd), filter, body);
+        const std::size_t regionEnd = static_cast<std::size_t>(static_cast<const char*>(lf) - region.data()) + 1;
+        deliver(region.substr(0, regionEnd), filter, body);
         consumed += regionEnd;
-        carry.erase(0, regionEnd);
+        if (inPlace)
+            carry.assign(fresh.substr(regionEnd));
+        else
+            carry.erase(0, regionEnd);
     }
     positions_[path] = Position{position.offset + consumed, skipping};
     ::close(fd);
