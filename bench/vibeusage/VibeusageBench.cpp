@@ -1,11 +1,14 @@
-// vibeusage-bench [claudeMiB [codexMiB]]: writes a synthetic home with Claude Code and Codex CLI
+// vibeusage-bench [claudeMiB [codexMiB [disk]]]: writes a synthetic home with Claude Code and Codex CLI
 // session logs of about the given sizes, then times the engine's scans: the first one (every
 // byte read), one after a few lines were appended to a few files, and one with nothing new.
-// "Cold" is the first scan of a fresh process; the files themselves sit in the page cache,
-// since dropping it needs root.
+// "Cold" is the first scan of a fresh process. The files sit in the page cache, unless `disk` is
+// given: then the page cache is dropped before that scan (root only), so the logs come from disk.
+// The output says which.
 #include "vibeusage/Core/Engine.h"
+#include "ZentBase/Clock.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -99,6 +103,24 @@ std::uintmax_t writeTree(const std::filesystem::path& home, double claudeMiB, do
     return bytes;
 }
 
+// Writes the dirty pages out and drops the page cache; false without the rights to.
+bool dropPageCache() {
+    ::sync();
+    std::ofstream control("/proc/sys/vm/drop_caches");
+    control << "3\n";
+    control.flush();
+    return static_cast<bool>(control);
+}
+
+// User and system time of this process so far: on a busy machine it tells the work a scan
+// did better than the wall clock does.
+double cpuMs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 double since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 }  // namespace
@@ -109,15 +131,21 @@ int main(int argc, char** argv) {
     std::string pattern = (std::filesystem::temp_directory_path() / "vibeusage-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return 1;
     const std::filesystem::path root = pattern;
-    const auto& clock = zent::SystemClock::shared();
+    // Time stands still for the run, so entries near the edge of a window do not slip out of it
+    // while the tree is written or scanned: the figures depend only on when the run started,
+    // and two builds run one after the other can be compared on them.
+    const zent::ManualClock clock(zent::SystemClock::shared().nowMs());
 
     const std::uintmax_t bytes = writeTree(root / "home", claudeMiB, codexMiB, clock.nowMs());
     QuietOutlet outlet;
     vibeusage::Engine engine(outlet, root / "data", root / "home", clock);
 
+    const bool fromDisk = argc > 3 && std::string_view(argv[3]) == "disk" && dropPageCache();
+    const double cpuBefore = cpuMs();
     auto start = Clock::now();
     engine.scan();
     const double cold = since(start);
+    const double coldCpu = cpuMs() - cpuBefore;
 
     // A few tools at work: five sessions each get three new entries.
     for (int f = 0; f < 5; ++f) {
@@ -140,7 +168,9 @@ int main(int argc, char** argv) {
     const vibeusage::UsageSnapshot snapshot = engine.latest();
     std::printf("logs: %.0f MiB in 300 files (%.0f MiB Claude Code, %.0f MiB Codex CLI)\n", bytes / 1048576.0,
                 claudeMiB, codexMiB);
-    std::printf("cold scan:        %8.1f ms  (%.0f MiB/s)\n", cold, bytes / 1048576.0 / (cold / 1000));
+    std::printf("cold scan:        %8.1f ms  (%.0f MiB/s, %s)\n", cold, bytes / 1048576.0 / (cold / 1000),
+                fromDisk ? "page cache dropped" : "files in page cache");
+    std::printf("cold scan CPU:    %8.1f ms  (%.0f MiB per CPU second)\n", coldCpu, bytes / 1048576.0 / (coldCpu / 1000));
     std::printf("incremental scan: %8.2f ms  (15 new lines in 5 files)\n", incremental);
     std::printf("unchanged scan:   %8.2f ms\n", idle);
     std::printf("peak RSS:         %8.1f MiB\n", usage.ru_maxrss / 1024.0);

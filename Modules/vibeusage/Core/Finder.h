@@ -1,9 +1,7 @@
 #pragma once
-// A byte pattern prepared for Horspool search: the log readers look for a few fixed keys in
-// many megabytes of lines and parse only the lines that hold them.
-#include <array>
+// A fixed byte pattern searched for in bulk: the log readers look for a few fixed keys in many
+// megabytes of lines and parse only the lines that hold them.
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +20,6 @@ public:
 
 private:
     std::string pattern_;
-    std::array<std::size_t, 256> skip_{};
 };
 
 // The two keys of a Claude Code entry. The space-free spelling is the one the tool writes;

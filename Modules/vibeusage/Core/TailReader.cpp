@@ -15,9 +15,11 @@ namespace {
 void deliver(std::string_view region, const Finder& filter, const TailReader::LineBody& body) {
     std::size_t searchFrom = 0;
     while (auto match = filter.find(region, searchFrom)) {
+        // memrchr rather than string_view::rfind, which steps back a byte at a time over the
+        // often long text ahead of the key.
         std::size_t lineStart = searchFrom;
-        const std::string_view before = region.substr(searchFrom, *match - searchFrom);
-        if (auto lf = before.rfind('\n'); lf != std::string_view::npos) lineStart = searchFrom + lf + 1;
+        if (const void* lf = ::memrchr(region.data() + searchFrom, '\n', *match - searchFrom))
+            lineStart = static_cast<std::size_t>(static_cast<const char*>(lf) - region.data()) + 1;
         std::size_t lineEnd = region.find('\n', *match);
         if (lineEnd == std::string_view::npos) lineEnd = region.size();
         body(region.substr(lineStart, lineEnd - lineStart));
@@ -81,12 +83,17 @@ void TailReader::scanLines(const std::string& path, std::uint64_t size, const Fi
             fresh.remove_prefix(lf + 1);
             skipping = false;
         }
+        // With no unfinished line ahead the lines are taken from the chunk where it was read,
+        // while it is still in the processor's cache; only a line cut by the chunk's end is copied.
+        const bool inPlace = carry.empty();
         const std::size_t oldSize = carry.size();
-        carry.append(fresh);
+        if (!inPlace) carry.append(fresh);
+        const std::string_view region = inPlace ? fresh : std::string_view(carry);
         // Only the new bytes can hold a line feed: the carry before them is one unfinished line,
         // so a very long line is not searched again for every chunk.
-        const void* lf = ::memrchr(carry.data() + oldSize, '\n', fresh.size());
+        const void* lf = ::memrchr(region.data() + oldSize, '\n', fresh.size());
         if (lf == nullptr) {
+            if (inPlace) carry.assign(fresh);
             if (carry.size() > maxLineBytes) {
                 warn_("vibeusage: skipped a line longer than " + std::to_string(maxLineBytes >> 20) + " MiB in " + path);
                 consumed += carry.size();
@@ -95,10 +102,13 @@ void TailReader::scanLines(const std::string& path, std::uint64_t size, const Fi
             }
             continue;
         }
-        const std::size_t regionEnd = static_cast<std::size_t>(static_cast<const char*>(lf) - carry.data()) + 1;
-        deliver(std::string_view(carry).substr(0, regionEnd), filter, body);
+        const std::size_t regionEnd = static_cast<std::size_t>(static_cast<const char*>(lf) - region.data()) + 1;
+        deliver(region.substr(0, regionEnd), filter, body);
         consumed += regionEnd;
-        carry.erase(0, regionEnd);
+        if (inPlace)
+            carry.assign(fresh.substr(regionEnd));
+        else
+            carry.erase(0, regionEnd);
     }
     positions_[path] = Position{position.offset + consumed, skipping};
     ::close(fd);

@@ -17,7 +17,8 @@ namespace vibeusage {
 
 class TailReader {
 public:
-    static constexpr std::size_t chunkBytes = 4 << 20;
+    // Small enough that a chunk read is still in the processor's cache when it is searched.
+    static constexpr std::size_t chunkBytes = 256 << 10;
     // A line longer than this is skipped: memory stays bounded however a file is written, and
     // such a line is passed over once instead of being read again at every scan.
     static constexpr std::size_t maxLineBytes = 16 << 20;

@@ -22,16 +22,69 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::FixtureHome;
 
+std::vector<std::size_t> naiveMatches(std::string_view text, std::string_view pattern) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; !pattern.empty() && at + pattern.size() <= text.size(); ++at)
+        if (text.substr(at, pattern.size()) == pattern) starts.push_back(at);
+    return starts;
+}
+
+// Every match going forward; the last one is checked against the backward search on the way.
+std::vector<std::size_t> finderMatches(std::string_view text, std::string_view pattern) {
+    const Finder finder(pattern);
+    std::vector<std::size_t> starts;
+    for (auto at = finder.find(text); at; at = finder.find(text, *at + 1)) starts.push_back(*at);
+    const auto last = finder.lastIndex(text);
+    EXPECT_EQ(last, starts.empty() ? std::nullopt : std::optional<std::size_t>(starts.back())) << pattern;
+    return starts;
+}
+
 TEST(Finder, FindsEveryOccurrenceThatANaiveSearchFinds) {
-    // Patterns with repeated bytes exercise the skip table's "last occurrence" rule.
-    const std::string text = "abcabcabd xx \"usage\":{ \"usage\": { aaab aab \"usage\":{}";
-    for (std::string pattern : {"abd", "abcabd", "aab", "aaab", "\"usage\":{", "x", "zzz", "d xx"}) {
-        Finder finder(pattern);
-        std::vector<std::size_t> expected, found;
-        for (auto at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + 1)) expected.push_back(at);
-        for (auto at = finder.find(text); at; at = finder.find(text, *at + 1)) found.push_back(*at);
-        EXPECT_EQ(found, expected) << pattern;
+    // Repeated prefixes, overlapping matches, near misses that share the first or last byte,
+    // one-byte patterns and the keys the readers use.
+    const std::string text = "abcabcabd xx \"usage\":{ \"usage\": { aaab aab \"usage\":{} aaaa a\"a{ {\"usage\":{";
+    for (std::string pattern : {"abd", "abcabd", "aab", "aaab", "aa", "\"usage\":{", "x", "{", "zzz", "d xx",
+                                "\"usage\":{\"", text.c_str()}) {
+        EXPECT_EQ(finderMatches(text, pattern), naiveMatches(text, pattern)) << pattern;
     }
+}
+
+TEST(Finder, FindsAMatchWhereverItSitsAgainstTheBlocksSearched) {
+    // A match at every offset of texts of every length around a few 16- and 32-byte blocks:
+    // the first and last candidate of a block, one straddling two blocks, one in the bytes
+    // after the last whole block, one that ends on the text's last byte. The filler holds
+    // the pattern's first and last bytes, so a block has false candidates too.
+    for (std::string pattern : {"\"usage\":{", "ab", "aab", "\"timestamp\":\"", "token_count", "q",
+                                "0123456789abcdefXYZ"}) {
+        for (std::size_t length = 0; length <= 70; ++length) {
+            std::string filler;
+            for (std::size_t i = 0; i < length; ++i) filler += "x" + pattern.substr(0, 1) + "yz" + pattern.substr(pattern.size() - 1);
+            filler.resize(length);
+            for (std::size_t at = 0; at + pattern.size() <= length; ++at) {
+                std::string text = filler;
+                text.replace(at, pattern.size(), pattern);
+                const auto expected = naiveMatches(text, pattern);
+                ASSERT_THAT(expected, ::testing::Contains(at));
+                EXPECT_EQ(finderMatches(text, pattern), expected) << pattern << " in " << length << " bytes at " << at;
+                // A search starting right at, and right after, the match.
+                EXPECT_EQ(Finder(pattern).find(text, at), std::optional<std::size_t>(at)) << pattern << " at " << at;
+                const auto after = std::upper_bound(expected.begin(), expected.end(), at);
+                const auto next = Finder(pattern).find(text, at + 1);
+                EXPECT_EQ(next, after == expected.end() ? std::nullopt : std::optional<std::size_t>(*after));
+            }
+            EXPECT_EQ(finderMatches(filler, pattern), naiveMatches(filler, pattern)) << pattern << " in " << length;
+        }
+    }
+}
+
+TEST(Finder, SearchesOnlyTheGivenView) {
+    // A match that runs one byte past the view's end is not one.
+    const std::string backing = std::string(40, 'x') + "\"usage\":{";
+    const std::string_view view(backing.data(), backing.size() - 1);
+    EXPECT_FALSE(usageKey().find(view));
+    EXPECT_FALSE(usageKey().find(std::string_view(backing).substr(0, 45)));
+    EXPECT_EQ(usageKey().find(backing), 40U);
+    EXPECT_FALSE(usageKey().find(backing, backing.size() + 1));
 }
 
 TEST(Finder, EmptyPatternAndShortInputNeverMatch) {
