@@ -6,6 +6,7 @@
 
 #include "ZentKit/Icons/ZentIcon.h"
 #include "ZentKit/Icons/ZentLabel.h"
+#include "ZentKit/Theme/ZentAppearanceWatch.h"
 #include "ZentKit/Theme/ZentTheme.h"
 
 #include <QHBoxLayout>
@@ -61,7 +62,7 @@ ClipCard::ClipCard(ClipModel& model, QWidget* parent) : QWidget(parent), model_(
     barRow->setContentsMargins(8, 0, 8, 0);
     barRow->setSpacing(6);
     auto* glass = new zent::ZentIconView("magnifyingglass", 14, 1.6, false);
-    glass->setColor(ZentTheme::text2().current());
+    zent::followAppearance(glass, [glass] { glass->setColor(ZentTheme::text2().current()); });
     barRow->addWidget(glass);
     search_ = plainField(QStringLiteral("搜索剪贴板…"), 12);
     search_->setText(QString::fromStdString(model_.card().query()));
@@ -105,7 +106,7 @@ ClipCard::ClipCard(ClipModel& model, QWidget* parent) : QWidget(parent), model_(
     emptyColumn->setContentsMargins(0, 12, 0, 12);
     emptyColumn->setSpacing(6);
     auto* emptyIcon = new zent::ZentIconView("doc.on.clipboard", 26, 1.6, false);
-    emptyIcon->setColor(ZentTheme::text3().current());
+    zent::followAppearance(emptyIcon, [emptyIcon] { emptyIcon->setColor(ZentTheme::text3().current()); });
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
     emptyText_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(11));
     zent::ZentText::setColor(emptyText_, ZentTheme::text2());
@@ -125,7 +126,8 @@ ClipCard::ClipCard(ClipModel& model, QWidget* parent) : QWidget(parent), model_(
     connect(&model_.card(), &ClipList::errorChanged, this, [this] { syncEmpty(); });
     connect(&model_, &ClipModel::statsChanged, this, [this] { syncNotice(); });
     syncNotice();
-    setArmed(false);
+    // The button's style sheet bakes its colour in: made again on every light/dark switch.
+    zent::followAppearance(clear_, [this] { setArmed(armClear_); });
     syncRows();
 }
 
@@ -195,7 +197,10 @@ void ClipCard::syncEmpty() {
         emptyText_->setText(QString::fromStdString(error));
     else
         emptyText_->setText(model_.card().query().empty() ? QStringLiteral("复制内容后将出现在这里") : QStringLiteral("无匹配记录"));
-    zent::ZentText::setColor(emptyText_, error.empty() ? ZentTheme::text2().current() : ClipStyle::red());
+    if (error.empty())
+        zent::ZentText::setColor(emptyText_, ZentTheme::text2());
+    else
+        zent::ZentText::setColor(emptyText_, ClipStyle::red());
 }
 
 void ClipCard::syncNotice() {
