@@ -28,7 +28,7 @@ CardRow::CardRow(const ClipEntry& entry, ClipModel& model, QWidget* parent)
     row->setContentsMargins(6, 0, 6, 0);
     row->setSpacing(8);
     copied_ = new zent::ZentIconView("checkmark", 14, 1.6, false);
-    copied_->setColor(ClipStyle::green());
+    ClipStyle::tint(copied_, ClipStyle::green());
     connect(&model_, &ClipModel::copiedChanged, this, [this] { updateTrailing(); });
     rebuild();
 }

@@ -62,7 +62,7 @@ ClipCard::ClipCard(ClipModel& model, QWidget* parent) : QWidget(parent), model_(
     barRow->setContentsMargins(8, 0, 8, 0);
     barRow->setSpacing(6);
     auto* glass = new zent::ZentIconView("magnifyingglass", 14, 1.6, false);
-    zent::followAppearance(glass, [glass] { glass->setColor(ZentTheme::text2().current()); });
+    ClipStyle::tint(glass, ZentTheme::text2());
     barRow->addWidget(glass);
     search_ = plainField(QStringLiteral("搜索剪贴板…"), 12);
     search_->setText(QString::fromStdString(model_.card().query()));
@@ -77,7 +77,7 @@ ClipCard::ClipCard(ClipModel& model, QWidget* parent) : QWidget(parent), model_(
 
     auto* badge = new zent::ZentLabel(QStringLiteral("记录已暂停"), "pause.circle", 14);
     badge->titleLabel()->setFont(zent::ZentText::font(11));
-    badge->iconView()->setColor(ClipStyle::orange());
+    ClipStyle::tint(badge->iconView(), ClipStyle::orange());
     zent::ZentText::setColor(badge->titleLabel(), ClipStyle::orange());
     paused_ = badge;
     column->addWidget(paused_, 0, Qt::AlignLeft);
@@ -106,7 +106,7 @@ ClipCard::ClipCard(ClipModel& model, QWidget* parent) : QWidget(parent), model_(
     emptyColumn->setContentsMargins(0, 12, 0, 12);
     emptyColumn->setSpacing(6);
     auto* emptyIcon = new zent::ZentIconView("doc.on.clipboard", 26, 1.6, false);
-    zent::followAppearance(emptyIcon, [emptyIcon] { emptyIcon->setColor(ZentTheme::text3().current()); });
+    ClipStyle::tint(emptyIcon, ZentTheme::text3());
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
     emptyText_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(11));
     zent::ZentText::setColor(emptyText_, ZentTheme::text2());
@@ -155,7 +155,7 @@ void ClipCard::setArmed(bool armed) {
     clear_->setText(armed ? QStringLiteral("确认清空") : QStringLiteral("清空"));
     // The colour goes in the style sheet: a styled button ignores its palette and would take the
     // desktop's text colour, white on the light card when the desktop is dark.
-    QColor color = armed ? ClipStyle::red() : ZentTheme::text2().current();
+    QColor color = armed ? ClipStyle::red().current() : ZentTheme::text2().current();
     clear_->setStyleSheet(QString("QPushButton { border: none; padding: 0 2px; background: transparent; color: %1; }")
                               .arg(color.name(QColor::HexArgb)));
 }

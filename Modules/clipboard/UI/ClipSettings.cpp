@@ -25,6 +25,12 @@ using zent::ZentTheme;
 
 constexpr std::int64_t defaultRetention = 7;
 
+// Back to the button text the page's palette gives, which a later palette of the shell changes.
+void inheritTextColor(QWidget* widget) {
+    zent::ZentText::setColor(widget, QColor());  // ends the theme colour it followed while armed
+    widget->setPalette(QPalette());
+}
+
 }  // namespace
 
 const std::vector<ClipSettings::Bucket>& ClipSettings::buckets() {
@@ -89,7 +95,7 @@ ClipSettings::ClipSettings(ClipModel& model, bool autoPasteWorks, QWidget* paren
         // X11 needs no permission for the shell's simulated paste, so the row only confirms it.
         auto* granted = new zent::ZentLabel(QStringLiteral("已授权"), "checkmark.circle.fill", 14);
         granted->titleLabel()->setFont(zent::ZentText::font(11));
-        granted->iconView()->setColor(ClipStyle::green());
+        ClipStyle::tint(granted->iconView(), ClipStyle::green());
         zent::ZentText::setColor(granted->titleLabel(), ClipStyle::green());
         autoPaste->addRow(new zent::ZentSettingRow(QStringLiteral("自动粘贴"),
                                                    QStringLiteral("已授权「辅助功能」:历史窗回车直接粘贴到原来的 App"), granted));
@@ -181,7 +187,10 @@ void ClipSettings::syncPurges() {
         button->setVisible(retention == 0 || bucket.days < retention);
         bool armed = armed_ == bucket.scope;
         button->setText(armed ? QStringLiteral("确认?") : QStringLiteral("清除") + QString::fromUtf8(bucket.label));
-        zent::ZentText::setColor(button, armed ? ClipStyle::red() : palette().color(QPalette::ButtonText));
+        if (armed)
+            zent::ZentText::setColor(button, ClipStyle::red());
+        else
+            inheritTextColor(button);
     }
     QPushButton* all = purges_.at("all");
     all->setText(armed_ == "all" ? QStringLiteral("确认?") : QStringLiteral("全部清除"));

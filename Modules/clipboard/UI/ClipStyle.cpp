@@ -1,47 +1,62 @@
 #include "ClipStyle.h"
 
-#include "ZentKit/Theme/ZentTheme.h"
+#include "ZentKit/Icons/ZentIcon.h"
+#include "ZentKit/Theme/ZentAppearanceWatch.h"
 
-#include <QFrame>
-#include <QLabel>
 #include <QPalette>
+#include <QWidget>
 
 namespace clipboard::ClipStyle {
 
+using zent::ZentDynamicColor;
 using zent::ZentTheme;
 
-QColor primary(double opacity) {
-    QColor c = ZentTheme::primary().current();
+namespace {
+
+QColor faded(const ZentDynamicColor& color, double opacity) {
+    QColor c = color.current();
     c.setAlphaF(static_cast<float>(opacity));
     return c;
+}
+
+}  // namespace
+
+QColor primary(double opacity) {
+    return faded(ZentTheme::primary(), opacity);
 }
 
 QColor accent(double opacity) {
-    QColor c = ZentTheme::accent().current();
-    c.setAlphaF(static_cast<float>(opacity));
-    return c;
+    return faded(ZentTheme::accent(), opacity);
 }
 
-QColor orange() {
-    return ZentTheme::isDark() ? QColor(0xff, 0x9f, 0x0a) : QColor(0xff, 0x95, 0x00);
+const ZentDynamicColor& orange() {
+    static const ZentDynamicColor color = ZentTheme::dynamic(QColor(0xff, 0x95, 0x00), QColor(0xff, 0x9f, 0x0a));
+    return color;
 }
 
-QColor green() {
-    return ZentTheme::isDark() ? QColor(0x30, 0xd1, 0x58) : QColor(0x34, 0xc7, 0x59);
+const ZentDynamicColor& green() {
+    return ZentTheme::good();
 }
 
-QColor red() {
-    return ZentTheme::isDark() ? QColor(0xff, 0x45, 0x3a) : QColor(0xff, 0x3b, 0x30);
+const ZentDynamicColor& red() {
+    static const ZentDynamicColor color = ZentTheme::dynamic(QColor(0xff, 0x3b, 0x30), QColor(0xff, 0x45, 0x3a));
+    return color;
+}
+
+void tint(zent::ZentIconView* icon, const ZentDynamicColor& color) {
+    zent::followAppearance(icon, [icon, color] { icon->setColor(color.current()); });
 }
 
 QWidget* divider(Qt::Orientation orientation, double opacity) {
     auto* line = new QWidget;
     line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    QColor c = ZentTheme::separator().current();
-    c.setAlphaF(static_cast<float>(c.alphaF() * opacity));
-    palette.setColor(QPalette::Window, c);
-    line->setPalette(palette);
+    zent::followAppearance(line, [line, opacity] {
+        QPalette palette = line->palette();
+        QColor c = ZentTheme::separator().current();
+        c.setAlphaF(static_cast<float>(c.alphaF() * opacity));
+        palette.setColor(QPalette::Window, c);
+        line->setPalette(palette);
+    });
     if (orientation == Qt::Horizontal)
         line->setFixedHeight(1);
     else

@@ -7,6 +7,7 @@
 
 #include "ZentKit/Icons/ZentIcon.h"
 #include "ZentKit/Icons/ZentLabel.h"
+#include "ZentKit/Theme/ZentAppearanceWatch.h"
 #include "ZentKit/Theme/ZentCloseButton.h"
 #include "ZentKit/Theme/ZentTheme.h"
 
@@ -54,16 +55,18 @@ HistoryWindow::HistoryWindow(ClipModel& model, QWidget* parent) : QWidget(parent
     auto* close = new zent::ZentCloseButton(QStringLiteral("关闭"), [this] { model_.ctx().hideWindow("history"); });
     across->addWidget(close, 0, Qt::AlignVCenter);
     auto* glass = new zent::ZentIconView("magnifyingglass", 20, 1.6, false);
-    glass->setColor(ZentTheme::text2().current());
+    ClipStyle::tint(glass, ZentTheme::text2());
     across->addWidget(glass);
     chip_ = new QLabel;
     chip_->setTextFormat(Qt::PlainText);
     chip_->setFont(zent::ZentText::font(11, QFont::Medium));
-    QColor fill = ClipStyle::accent(0.2);
     // A capsule: its own height, ends rounded by half of it, centred on the field's line.
     chip_->setFixedHeight(chipHeight);
-    chip_->setStyleSheet(QString("QLabel { background: rgba(%1,%2,%3,%4); border-radius: %5px; padding: 0 8px; }")
-                             .arg(fill.red()).arg(fill.green()).arg(fill.blue()).arg(fill.alphaF()).arg(chipHeight / 2));
+    zent::followAppearance(chip_, [chip = chip_] {
+        QColor fill = ClipStyle::accent(0.2);
+        chip->setStyleSheet(QString("QLabel { background: rgba(%1,%2,%3,%4); border-radius: %5px; padding: 0 8px; }")
+                                .arg(fill.red()).arg(fill.green()).arg(fill.blue()).arg(fill.alphaF()).arg(chipHeight / 2));
+    });
     across->addWidget(chip_, 0, Qt::AlignVCenter);
     search_ = new QLineEdit;
     search_->setFrame(false);
@@ -75,7 +78,7 @@ HistoryWindow::HistoryWindow(ClipModel& model, QWidget* parent) : QWidget(parent
     across->addWidget(search_, 1);
     auto* paused = new zent::ZentLabel(QStringLiteral("已暂停"), "pause.circle", 14);
     paused->titleLabel()->setFont(zent::ZentText::font(11));
-    paused->iconView()->setColor(ClipStyle::orange());
+    ClipStyle::tint(paused->iconView(), ClipStyle::orange());
     zent::ZentText::setColor(paused->titleLabel(), ClipStyle::orange());
     paused_ = paused;
     across->addWidget(paused_);
@@ -92,7 +95,7 @@ HistoryWindow::HistoryWindow(ClipModel& model, QWidget* parent) : QWidget(parent
     emptyColumn->setSpacing(8);
     emptyColumn->addStretch(1);
     auto* emptyIcon = new zent::ZentIconView("doc.on.clipboard", 34, 1.6, false);
-    emptyIcon->setColor(ZentTheme::text3().current());
+    ClipStyle::tint(emptyIcon, ZentTheme::text3());
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
     emptyText_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(12));
     zent::ZentText::setColor(emptyText_, ZentTheme::text2());

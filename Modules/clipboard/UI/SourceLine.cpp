@@ -43,7 +43,7 @@ SourceLine::SourceLine(const ClipEntry& entry, std::int64_t nowMs, QWidget* pare
     if (entry.pinned) {
         // The view is as large as the icon it draws: a smaller box would cut the pin.
         auto* pin = new zent::ZentIconView("pin.fill", 11, 1.6, false);
-        pin->setColor(ClipStyle::orange());
+        ClipStyle::tint(pin, ClipStyle::orange());
         row->addWidget(pin);
         pin_ = pin;
     }

@@ -1,5 +1,6 @@
 // The settings page offscreen: one-key patches, the bucket buttons and the two-press purges.
 #include "ClipSettings.h"
+#include "ClipStyle.h"
 #include "ClipTestKit.h"
 
 #include "ZentKit/Theme/ZentSegmentedPicker.h"
@@ -7,6 +8,7 @@
 #include "ZentKit/Theme/ZentTheme.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -109,6 +111,27 @@ TEST(ClipSettings, PurgeButtonsArmAndConfirm) {
     page.purgeButton("all")->click();
     zent::test::spin(5);
     EXPECT_EQ(*rig.shell->lastParams("clip.purge"), zent::JSONValue::parse(R"({"scope":"all"})"));
+}
+
+TEST(ClipSettings, UnarmedPurgeButtonsTakeTheButtonTextOfANewPalette) {
+    ModelRig rig(rows(1), R"({"retentionDays":0})");
+    ClipSettings page(*rig.model, false);
+    page.show();
+    rig.settle();
+    // Armed once and let go: the day button must not keep the red it had meanwhile.
+    page.purgeButton("1d")->click();
+    zent::test::spin(5);
+    page.purgeButton("all")->click();
+    zent::test::spin(5);
+    const QPalette before = QApplication::palette();
+    QPalette turned = before;
+    const QColor buttonText(0x12, 0x34, 0x56);
+    turned.setColor(QPalette::ButtonText, buttonText);
+    QApplication::setPalette(turned);
+    zent::test::spin(5);
+    EXPECT_EQ(page.purgeButton("1d")->palette().color(QPalette::ButtonText), buttonText);
+    EXPECT_EQ(page.purgeButton("all")->palette().color(QPalette::ButtonText), ClipStyle::red().current());
+    QApplication::setPalette(before);
 }
 
 TEST(ClipSettings, AutoPasteRowSaysWhetherReturnPastes) {
