@@ -168,7 +168,9 @@ void ShellApplication::start() {
     addWidgetViews();
     setUpHotkeys();
     setUpTrayMenu();
-    updateKeepAwake();
+    // Taking the lock is a call on the system bus, which may be slow to answer: after the
+    // panel is up, never on the way to it.
+    QTimer::singleShot(0, this, [this] { updateKeepAwake(); });
     wakeWatcher_ = new WakeWatcher([this](const char* why) { wakeModules(why); }, this);
     if (options_.snapshot) {
         connect(&snapshotTimer_, &QTimer::timeout, this, [this] { checkSnapshot(); });
