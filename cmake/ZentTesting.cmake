@@ -17,8 +17,9 @@ function(zent_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   # Test bodies are compiled, not run hot: what they test sits in libraries built with the
-  # build's own flags. -O1 -g1 halves their compile time and keeps line tables for debugging.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
+  # build's own flags, debug information included. -O1 without debug information takes 40 %
+  # of the time -O2 -g does on a test file; a failure still names its file and line.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g0>)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     ZENT_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
