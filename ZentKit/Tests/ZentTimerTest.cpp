@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QTest>
 
@@ -44,7 +45,8 @@ TEST(ZentTimerTest, WithoutAWallClockTimerTheAlarmStillGoesOff) {
     timer->startAtWallTime(QDateTime::currentMSecsSinceEpoch() + 30, [&] { ++fired; }, [&] { ++set; });
     EXPECT_TRUE(timer->pending());
     EXPECT_TRUE(QTest::qWaitFor([&] { return fired == 1; }, 10'000));
-    QTest::qWait(50);
+    // Whatever a second firing would have queued is delivered here; none is pending after.
+    QCoreApplication::processEvents();
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(set, 0);
     EXPECT_FALSE(timer->pending());

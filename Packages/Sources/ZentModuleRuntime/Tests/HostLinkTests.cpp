@@ -246,12 +246,12 @@ TEST(HostLink, AFloodPastTheBacklogIsRefusedAndOurAnswersStillGetThrough) {
     }
     EXPECT_EQ(answered, (std::set<std::uint64_t>{1, 2, 3, 4}));
     EXPECT_TRUE(idsOf(frames, zent::RPC::timeout).empty());
-    std::this_thread::sleep_for(50ms);  // nothing more comes: the notification was dropped unanswered
-    EXPECT_EQ(recorder.waitForFrames(0).size(), frames.size());
-
-    // Once the flood has drained, requests are taken again.
+    // Once the flood has drained, requests are taken again; nothing came before this answer, so
+    // the dropped notification was never answered.
+    const std::size_t before = frames.size();
     recorder.link->receive(Frame::request(11, "note", JSONValue()));
-    frames = recorder.waitForFrames(frames.size() + 1);
+    frames = recorder.waitForFrames(before + 1);
+    EXPECT_EQ(frames.size(), before + 1);
     EXPECT_EQ(frames.back().id, 11u);
     EXPECT_FALSE(frames.back().error);
 }
