@@ -122,7 +122,7 @@ void MarkCanvas::drawMark(QPainter& painter, const ShotMark& mark, double unit, 
         break;
     }
     case ShotMark::Kind::mosaic: {
-        if (mark.isBrushed()) r = QRectF(MarkGeometry::bounds(mark).topLeft() * unit, MarkGeometry::bounds(mark).size() * unit);
+        if (mark.isBrushed()) r = QRectF(effectArea(mark).topLeft() * unit, effectArea(mark).size() * unit);
         if (r.width() < 1 || r.height() < 1) break;
         QImage small = mosaicImage(mark);
         if (small.isNull()) break;
@@ -133,7 +133,7 @@ void MarkCanvas::drawMark(QPainter& painter, const ShotMark& mark, double unit, 
         break;
     }
     case ShotMark::Kind::blur: {
-        if (mark.isBrushed()) r = QRectF(MarkGeometry::bounds(mark).topLeft() * unit, MarkGeometry::bounds(mark).size() * unit);
+        if (mark.isBrushed()) r = QRectF(effectArea(mark).topLeft() * unit, effectArea(mark).size() * unit);
         if (r.width() < 1 || r.height() < 1) break;
         QImage blurred = blurImage(mark);
         if (blurred.isNull()) break;
@@ -234,13 +234,22 @@ QRectF MarkCanvas::textBox(const ShotMark& mark) const {
     return QRectF(mark.p0, QSizeF(width, measured.height()));
 }
 
-QImage MarkCanvas::effectCrop(const ShotMark& mark) const {
+QRect MarkCanvas::effectPixels(const ShotMark& mark) const {
     QRectF r = mark.isBrushed() ? MarkGeometry::bounds(mark) : mark.rect();
     QRectF scaled(r.topLeft() * imageScale_, r.size() * imageScale_);
     // The integral rectangle: outward to whole pixels.
     QRect pixels(QPoint(static_cast<int>(std::floor(scaled.left())), static_cast<int>(std::floor(scaled.top()))),
                  QPoint(static_cast<int>(std::ceil(scaled.right())) - 1, static_cast<int>(std::ceil(scaled.bottom())) - 1));
-    pixels = pixels.intersected(base_.rect());
+    return pixels.intersected(base_.rect());
+}
+
+QRectF MarkCanvas::effectArea(const ShotMark& mark) const {
+    QRect pixels = effectPixels(mark);
+    return QRectF(QPointF(pixels.topLeft()) / imageScale_, QSizeF(pixels.size()) / imageScale_);
+}
+
+QImage MarkCanvas::effectCrop(const ShotMark& mark) const {
+    QRect pixels = effectPixels(mark);
     if (pixels.width() < 1 || pixels.height() < 1) return {};
     return base_.copy(pixels);
 }

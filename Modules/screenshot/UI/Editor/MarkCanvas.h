@@ -82,7 +82,12 @@ private:
     void drawSelection(QPainter& painter, double unit);
     void restore(std::vector<ShotMark> marks);
     void mapAll(const std::function<void(ShotMark&)>& change);
-    // Crops the base under an effect's area, outward to whole pixels; null when it covers none.
+    // The pixels under an effect, outward to whole pixels and inside the image; a brushed
+    // effect is drawn over exactly them (in image points), so that a stroke running off the
+    // image does not stretch its pixels.
+    QRect effectPixels(const ShotMark& mark) const;
+    QRectF effectArea(const ShotMark& mark) const;
+    // Crops the base under an effect; null when it covers no pixel.
     QImage effectCrop(const ShotMark& mark) const;
     QImage cachedEffect(const ShotMark& mark, const std::function<QImage()>& make);
 
