@@ -296,6 +296,24 @@ TEST(DrawingTools, AMovedEffectShowsThePixelsUnderItsNewPlace) {
     EXPECT_GT(moved.blue(), 200);
 }
 
+TEST(DrawingTools, ABrushRunningOffTheImageKeepsItsPixelsInPlace) {
+    // Black left of x = 13, white right of it; a wide blur brush down the left edge reaches
+    // past the image, where there are no pixels to take.
+    QImage base(200, 100, QImage::Format_ARGB32_Premultiplied);
+    base.fill(Qt::white);
+    QPainter(&base).fillRect(QRect(0, 0, 13, 100), Qt::black);
+    EditorRig rig(base);
+    rig.editor->setStrokeWidth(10);  // a brush of 40
+    rig.editor->setEffectBrush(true);
+    rig.editor->setTool(ShotTool::blur);
+    rig.stroke({{5, 10}, {5, 50}, {5, 90}});
+    ASSERT_EQ(rig.editor->marks().size(), 1u);
+    QImage out = rig.image();
+    // The soft edge stays around x = 13; stretched over the brush's whole width it would move left.
+    EXPECT_LT(qGray(out.pixel(8, 50)), 128);
+    EXPECT_GT(qGray(out.pixel(20, 50)), 128);
+}
+
 TEST(DrawingTools, WheelAndPickerSetTheStrokeWidth) {
     EditorRig rig;
     rig.editor->setTool(ShotTool::pen);
