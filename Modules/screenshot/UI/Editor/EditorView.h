@@ -59,7 +59,7 @@ public:
     // The tools' letters, Delete and Backspace on the picked mark, Ctrl+Shift+Z and Ctrl+Y for
     // redo; false for every other key, which the host handles.
     bool key(QKeyEvent* event);
-    const std::optional<QUuid>& selectedMark() { return canvas_.selected(); }
+    const std::optional<QUuid>& selectedMark() const { return canvas_.selected(); }
     void flipHorizontal();
     QSizeF rotateClockwise();
     QImage renderImage();

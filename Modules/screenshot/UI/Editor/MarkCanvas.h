@@ -36,6 +36,7 @@ public:
     bool isCached(const QUuid& id) const { return mosaicCache_.contains(id); }
     // The mark shown with a selection frame (live drawing only).
     std::optional<QUuid>& selected() { return selected_; }
+    const std::optional<QUuid>& selected() const { return selected_; }
 
     // Into a painter whose origin is the image's top-left, y down; `live` adds the draft and the
     // text-box rubber band.
