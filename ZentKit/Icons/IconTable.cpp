@@ -10,6 +10,15 @@ const std::map<std::string, std::string>& iconMarkupTable() {
         {"arrow", R"(<path d="M6.5 17.5L17 7M9 7h8v8"/>)"},
         {"arrowDown", R"(<path d="M12 4v16M6 14l6 6 6-6"/>)"},
         {"arrowUp", R"(<path d="M12 20V4M6 10l6-6 6 6"/>)"},
+        {"blur", R"(<path d="M12 3.5s-6.5 7-6.5 11a6.5 6.5 0 0 0 13 0c0-4-6.5-11-6.5-11z"/><path d="M12 3.5v17.5a6.5 6.5 0 0 1-6.5-6.5c0-4 6.5-11 6.5-11z" fill="currentColor" stroke="none"/>)"},
+        {"brush", R"(<path d="M20.5 3.5l-8.5 8.5"/><path d="M10.5 11.5a3 3 0 0 0-3.5 3c0 1.8-1 3-3.5 3.5 2.5 1.5 6.5 1.3 8.2-.6a3 3 0 0 0-.1-4.3z"/>)"},
+        {"cursor", R"(<path d="M6 3.5v15l4-4 2.8 6 2.4-1.1-2.8-5.9h5.6z"/>)"},
+        {"ellipse", R"(<path d="M12 5.5c5 0 9 2.9 9 6.5s-4 6.5-9 6.5-9-2.9-9-6.5 4-6.5 9-6.5z"/>)"},
+        {"highlighter", R"(<path d="M15 3.5l5.5 5.5-8 8-5.5-5.5z"/><path d="M7 11.5L5 17l2 2 5.5-2"/><path d="M3 21h8"/>)"},
+        {"line", R"(<path d="M5 19L19 5"/><circle cx="5" cy="19" r="1.6" fill="currentColor" stroke="none"/><circle cx="19" cy="5" r="1.6" fill="currentColor" stroke="none"/>)"},
+        {"numberCircle", R"(<circle cx="12" cy="12" r="9"/><path d="M10 9.2l2.5-1.8V17"/>)"},
+        {"redo", R"(<path d="M15 14l5-5-5-5"/><path d="M20 9H9.5a5.5 5.5 0 0 0 0 11H13"/>)"},
+        {"scribble", R"(<path d="M3 17c2.5-6 5-9 6.5-7.5S8 16 10.5 16.5 15 9 17 9.5s-.5 6 1.5 6.5 2.5-1.5 2.5-1.5"/>)"},
         {"bag", R"(<path d="M5 8h14l-1 12.5H6z"/><path d="M9 10V6.5a3 3 0 0 1 6 0V10"/>)"},
         {"battery", R"(<rect x="2.5" y="7" width="17" height="10" rx="2.5"/><path d="M22 10.5v3"/><rect x="5" y="9.5" width="9" height="5" rx="1" fill="currentColor" stroke="none"/>)"},
         {"bell", R"(<path d="M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 2h-15z"/><path d="M10 20.5a2 2 0 0 0 4 0"/>)"},
@@ -109,6 +118,9 @@ const std::map<std::string, std::string>& iconAliasTable() {
         {"calendar", "calendar"}, {"cpu", "cpu"}, {"wifi", "wifi"}, {"crown", "crown"}, {"camera", "camera"},
         {"link", "link"}, {"lock", "lock"}, {"star", "star"}, {"pencil", "pencil"}, {"network", "network"},
         {"internaldrive", "hdd"}, {"square.and.arrow.up", "share"},
+        {"scribble", "scribble"}, {"line.diagonal", "line"}, {"oval", "ellipse"}, {"highlighter", "highlighter"},
+        {"1.circle", "numberCircle"}, {"drop.halffull", "blur"}, {"cursorarrow", "cursor"},
+        {"arrow.uturn.forward", "redo"}, {"paintbrush", "brush"},
     };
     return table;
 }

@@ -145,8 +145,8 @@ TEST(ZentIconTest, NamesResolveThroughTheAliasesAndCacheAsAsked) {
 }
 
 TEST(ZentIconTest, EveryDrawingReadsIntoTheGrid) {
-    EXPECT_EQ(iconMarkupTable().size(), 78u);
-    EXPECT_EQ(iconAliasTable().size(), 78u);
+    EXPECT_EQ(iconMarkupTable().size(), 87u);
+    EXPECT_EQ(iconAliasTable().size(), 87u);
     for (const auto& [symbol, icon] : iconAliasTable()) EXPECT_TRUE(iconMarkupTable().count(icon)) << symbol;
     auto check = [](const std::string& name, const std::string& markup) {
         auto shapes = parseIconMarkup(markup);

@@ -10,6 +10,7 @@
 #include "Module/ShotHUD.h"
 #include "Module/ShotModel.h"
 #include "Pin/PinManager.h"
+#include "Toolbar/EditorLink.h"
 #include "Toolbar/ShotToolbar.h"
 
 #include "ZentKit/Theme/ZentFocus.h"
@@ -146,6 +147,7 @@ bool CaptureController::key(QKeyEvent* event) {
         cancel();
         return true;
     }
+    if (phase_ == Phase::edit && editor_ && editor_->key(event)) return true;
     if ((k == Qt::Key_Return || k == Qt::Key_Enter) && !command) {
         if (phase_ != Phase::edit) return false;
         toolAction(ToolItem::done);
@@ -398,6 +400,7 @@ void CaptureController::beginEdit(const QImage& image, int index) {
             self->editor_->applyEditingStyle();
         },
         view);
+    EditorLink::connectOptions(*toolbar, tb_, editor);
     toolbar->show();
     toolbar->raise();
     toolbar_ = toolbar;
@@ -432,10 +435,7 @@ void CaptureController::layoutEditor() {
 
 void CaptureController::syncToolbar() {
     if (!editor_) return;
-    tb_.setTool(editor_->tool());
-    tb_.setCanUndo(!editor_->marks().empty() || editor_->isEditingText());
-    if (auto index = paletteIndex(editor_->color())) tb_.setColorIndex(*index);
-    tb_.setFontSize(editor_->fontSize());
+    EditorLink::show(tb_, *editor_);
     if (editor_->tool() != ShotTool::dropper) swatch_.hide();
     layoutEditor();
     redraw();
@@ -463,7 +463,14 @@ void CaptureController::toolAction(ToolItem item) {
     case ToolItem::mosaic:
     case ToolItem::rect:
     case ToolItem::arrow:
-    case ToolItem::text: return toggleTool(*ToolItems::tool(item));
+    case ToolItem::text:
+    case ToolItem::pen:
+    case ToolItem::line:
+    case ToolItem::ellipse:
+    case ToolItem::highlighter:
+    case ToolItem::step:
+    case ToolItem::blur:
+    case ToolItem::select: return toggleTool(*ToolItems::tool(item));
     case ToolItem::qr: {
         QImage image = render();
         if (image.isNull()) return;
@@ -476,6 +483,7 @@ void CaptureController::toolAction(ToolItem item) {
     case ToolItem::flip: return editor_->flipHorizontal();
     case ToolItem::rotate: editor_->rotateClockwise(); return;
     case ToolItem::undo: return editor_->undo();
+    case ToolItem::redo: return editor_->redo();
     case ToolItem::save: {
         QImage image = render();
         if (image.isNull()) return;

@@ -1,7 +1,9 @@
 #include "Editor/EditorView.h"
 
+#include "Editor/MarkGeometry.h"
 #include "Editor/MarkTextView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
@@ -37,12 +39,16 @@ void EditorView::updateInput() {
     if (tool_ == ShotTool::none)
         unsetCursor();
     else
-        setCursor(tool_ == ShotTool::text ? Qt::IBeamCursor : Qt::CrossCursor);
+        setCursor(tool_ == ShotTool::text ? Qt::IBeamCursor : tool_ == ShotTool::select ? Qt::ArrowCursor : Qt::CrossCursor);
 }
 
 void EditorView::setTool(ShotTool tool) {
     if (tool != tool_) commitText();
     tool_ = tool;
+    if (tool_ != ShotTool::select && canvas_.selected()) {
+        canvas_.selected().reset();
+        update();
+    }
     updateInput();
     changed();
 }
@@ -70,10 +76,11 @@ void EditorView::mousePressEvent(QMouseEvent* event) {
             double grow = std::max(7.0, 0.26 * it->fontSize);
             if (!canvas_.textBox(*it).adjusted(-grow, -grow, grow, grow).contains(p)) continue;
             ShotMark mark = *it;
+            canvas_.record();
             marks.erase(std::next(it).base());
             color_ = mark.color;
             fontSize_ = std::round(mark.fontSize * unit());
-            beginText(mark);
+            beginText(mark, true);
             update();
             dragStart_.reset();
             changed();
@@ -81,20 +88,51 @@ void EditorView::mousePressEvent(QMouseEvent* event) {
         }
         break;
     }
-    case ShotTool::rect:
-    case ShotTool::arrow:
-    case ShotTool::mosaic: {
-        ShotMark draft;
-        draft.kind = tool_ == ShotTool::rect    ? ShotMark::Kind::rect
-                     : tool_ == ShotTool::arrow ? ShotMark::Kind::arrow
-                                                : ShotMark::Kind::mosaic;
-        draft.p0 = draft.p1 = p;
-        draft.color = color_;
-        draft.lineWidth = 3 / unit();
-        canvas_.draft() = draft;
+    case ShotTool::select:
+        canvas_.selected() = canvas_.markAt(p, 4 / unit());
+        if (canvas_.selected()) moveFrom_ = p;
+        moveRecorded_ = false;
+        update();
         break;
+    default: beginDraft(p); break;
     }
+}
+
+void EditorView::beginDraft(QPointF p) {
+    ShotMark draft;
+    switch (tool_) {
+    case ShotTool::arrow: draft.kind = ShotMark::Kind::arrow; break;
+    case ShotTool::mosaic: draft.kind = ShotMark::Kind::mosaic; break;
+    case ShotTool::blur: draft.kind = ShotMark::Kind::blur; break;
+    case ShotTool::pen: draft.kind = ShotMark::Kind::pen; break;
+    case ShotTool::line: draft.kind = ShotMark::Kind::line; break;
+    case ShotTool::ellipse: draft.kind = ShotMark::Kind::ellipse; break;
+    case ShotTool::highlighter: draft.kind = ShotMark::Kind::highlighter; break;
+    case ShotTool::step: draft.kind = ShotMark::Kind::step; break;
+    default: draft.kind = ShotMark::Kind::rect; break;
     }
+    draft.p0 = draft.p1 = p;
+    draft.color = color_;
+    draft.lineWidth = strokeWidth_ / unit();
+    bool brushed = (draft.kind == ShotMark::Kind::mosaic || draft.kind == ShotMark::Kind::blur) && effectBrush_;
+    if (brushed || draft.kind == ShotMark::Kind::highlighter) draft.lineWidth *= brushFactor;
+    if (brushed || draft.kind == ShotMark::Kind::pen || draft.kind == ShotMark::Kind::highlighter) draft.points = {p};
+    canvas_.draft() = draft;
+}
+
+void EditorView::commitDraft() {
+    auto& draft = canvas_.draft();
+    if (!draft) return;
+    QRectF span = draft->points.empty() ? QRectF(draft->p0, draft->p1).normalized()
+                                        : MarkGeometry::polyline(draft->points).boundingRect();
+    // A step is a click; every other mark needs a drag of more than 4 view points.
+    if (draft->kind != ShotMark::Kind::step && std::max(span.width(), span.height()) <= 4 / unit()) return;
+    ShotMark mark = *draft;
+    // The dragged effect was never cached; the kept one starts its own cache entry.
+    if (mark.kind == ShotMark::Kind::mosaic || mark.kind == ShotMark::Kind::blur) mark.id = QUuid::createUuid();
+    canvas_.addMark(mark);
+    canvas_.draft().reset();
+    changed();
 }
 
 void EditorView::mouseMoveEvent(QMouseEvent* event) {
@@ -109,8 +147,31 @@ void EditorView::mouseMoveEvent(QMouseEvent* event) {
         update();
         break;
     case ShotTool::dropper: pick(p, event->position()); break;
+    case ShotTool::select: {
+        ShotMark* mark = moveFrom_ && canvas_.selected() ? canvas_.find(*canvas_.selected()) : nullptr;
+        if (!mark || p == *moveFrom_) break;
+        if (!moveRecorded_) {
+            // Recorded once per drag, before the first step, so that one undo puts it back.
+            canvas_.record();
+            moveRecorded_ = true;
+            mark = canvas_.find(*canvas_.selected());
+        }
+        MarkGeometry::translate(*mark, p - *moveFrom_);
+        canvas_.moved(mark->id);
+        moveFrom_ = p;
+        update();
+        break;
+    }
     default:
-        if (canvas_.draft()) canvas_.draft()->p1 = p;
+        if (auto& draft = canvas_.draft()) {
+            if (draft->kind == ShotMark::Kind::step) draft->p0 = p;
+            // Points closer than half a view point add nothing to the path.
+            if (!draft->points.empty()) {
+                QPointF d = p - draft->points.back();
+                if (std::hypot(d.x(), d.y()) >= 0.5 / unit()) draft->points.push_back(p);
+            }
+            draft->p1 = p;
+        }
         update();
         break;
     }
@@ -128,6 +189,11 @@ void EditorView::mouseReleaseEvent(QMouseEvent* event) {
     switch (tool_) {
     case ShotTool::none:
     case ShotTool::dropper: break;
+    case ShotTool::select:
+        if (moveRecorded_) changed();
+        moveFrom_.reset();
+        moveRecorded_ = false;
+        break;
     case ShotTool::text: {
         double fs = fontSize_ / unit();
         ShotMark mark;
@@ -143,23 +209,53 @@ void EditorView::mouseReleaseEvent(QMouseEvent* event) {
         beginText(mark);
         break;
     }
-    default:
-        if (auto& draft = canvas_.draft()) {
-            double reach = std::max(std::abs(draft->p1.x() - draft->p0.x()), std::abs(draft->p1.y() - draft->p0.y()));
-            if (reach > 4 / unit()) {
-                ShotMark mark = *draft;
-                if (mark.kind == ShotMark::Kind::mosaic) mark.id = QUuid::createUuid();
-                canvas_.marks().push_back(mark);
-                canvas_.draft().reset();
-                changed();
-            }
-        }
-        break;
+    default: commitDraft(); break;
     }
     dragStart_.reset();
     canvas_.draft().reset();
     canvas_.textDrag().reset();
     update();
+}
+
+void EditorView::setStrokeWidth(double width) {
+    strokeWidth_ = std::clamp(width, minStroke, maxStroke);
+}
+
+void EditorView::wheelEvent(QWheelEvent* event) {
+    int delta = event->angleDelta().y();
+    if (!ShotTools::usesStrokeWidth(tool_) || delta == 0) return event->ignore();
+    setStrokeWidth(strokeWidth_ + (delta > 0 ? 1 : -1));
+    event->accept();
+    changed();
+}
+
+bool EditorView::key(QKeyEvent* event) {
+    const auto mods = event->modifiers();
+    const int k = event->key();
+    if (mods & Qt::ControlModifier) {
+        if ((k == Qt::Key_Z && (mods & Qt::ShiftModifier)) || k == Qt::Key_Y) {
+            redo();
+            return true;
+        }
+        return false;
+    }
+    if (mods & (Qt::AltModifier | Qt::MetaModifier) || isEditingText()) return false;
+    if ((k == Qt::Key_Delete || k == Qt::Key_Backspace) && canvas_.selected()) {
+        deleteSelected();
+        return true;
+    }
+    if (k < Qt::Key_A || k > Qt::Key_Z) return false;
+    auto tool = ShotTools::forLetter(static_cast<char>('A' + (k - Qt::Key_A)));
+    if (!tool) return false;
+    setTool(tool_ == *tool ? ShotTool::none : *tool);
+    return true;
+}
+
+void EditorView::deleteSelected() {
+    if (!canvas_.selected()) return;
+    canvas_.removeMark(*canvas_.selected());
+    update();
+    changed();
 }
 
 void EditorView::pick(QPointF imagePoint, QPointF viewPoint) {
@@ -174,7 +270,7 @@ void EditorView::pick(QPointF imagePoint, QPointF viewPoint) {
     if (onSample) onSample(PickedColor{pixel.red(), pixel.green(), pixel.blue()}, viewPoint);
 }
 
-void EditorView::beginText(ShotMark mark) {
+void EditorView::beginText(ShotMark mark, bool recorded) {
     mark.color = color_;
     mark.fontSize = fontSize_ / unit();
     auto* view = new MarkTextView(mark.text, this);
@@ -188,7 +284,7 @@ void EditorView::beginText(ShotMark mark) {
     view->onResize = [self] {
         if (self) self->layoutEditing();
     };
-    editing_ = Editing{view, mark};
+    editing_ = Editing{view, mark, recorded};
     applyEditingStyle();
     view->show();
     layoutEditing();
@@ -227,7 +323,12 @@ void EditorView::commitText() {
     }
     static const QRegularExpression trailing("\\s+$");
     done.mark.text = text.remove(trailing);
-    if (!done.mark.text.trimmed().isEmpty()) canvas_.marks().push_back(done.mark);
+    if (!done.mark.text.trimmed().isEmpty()) {
+        if (done.recorded)
+            canvas_.marks().push_back(done.mark);
+        else
+            canvas_.addMark(done.mark);
+    }
     if (parentWidget()) parentWidget()->setFocus();
     updateInput();
     update();
@@ -244,9 +345,16 @@ void EditorView::undo() {
         editing_.reset();
         if (parentWidget()) parentWidget()->setFocus();
     } else {
-        canvas_.popLast();
+        canvas_.undo();
     }
     updateInput();
+    update();
+    changed();
+}
+
+void EditorView::redo() {
+    if (isEditingText()) return;
+    canvas_.redo();
     update();
     changed();
 }

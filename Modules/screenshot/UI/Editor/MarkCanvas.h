@@ -1,13 +1,15 @@
 #pragma once
 // The annotation data over one base image and everything drawn from it: the view's picture,
-// the final image, the mosaic blocks, mirroring, rotation and undo. No widget: the editor view
-// draws it, and tests render it into images.
+// the final image, the mosaic blocks and blurs, mirroring, rotation, picking a mark, and the
+// undo and redo history. No widget: the editor view draws it (over a capture and over a pin
+// alike), and tests render it into images.
 #include "Editor/ShotMark.h"
 
 #include <QHash>
 #include <QImage>
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,6 +34,9 @@ public:
     std::optional<ShotMark>& draft() { return draft_; }
     std::optional<QRectF>& textDrag() { return textDrag_; }
     bool isCached(const QUuid& id) const { return mosaicCache_.contains(id); }
+    // The mark shown with a selection frame (live drawing only).
+    std::optional<QUuid>& selected() { return selected_; }
+    const std::optional<QUuid>& selected() const { return selected_; }
 
     // Into a painter whose origin is the image's top-left, y down; `live` adds the draft and the
     // text-box rubber band.
@@ -42,20 +47,50 @@ public:
     QImage renderImage(bool editingText);
     // The small image a mosaic mark stretches over its rectangle; null when it covers no pixel.
     QImage mosaicImage(const ShotMark& mark);
+    // The blurred pixels a blur mark stretches over its area; null when it covers no pixel.
+    QImage blurImage(const ShotMark& mark);
     // The laid-out text of a text mark at a unit (view points per image point).
     std::unique_ptr<QTextDocument> textDocument(const ShotMark& mark, double unit) const;
     // Its box in image points, measured at unit 1.
     QRectF textBox(const ShotMark& mark) const;
 
+    // The newest mark whose shape contains the point (image points), strokes widened by `tolerance`.
+    std::optional<QUuid> markAt(QPointF point, double tolerance) const;
+    // What a mark covers in image points, text boxes included.
+    QRectF markBounds(const ShotMark& mark) const;
+    ShotMark* find(const QUuid& id);
+
+    // History: every change below can be undone and redone; a new change drops what could be redone.
+    void addMark(ShotMark mark);
+    bool removeMark(const QUuid& id);
+    // Keeps the marks as they are now for undo, before a change made in place (a move).
+    void record();
+    bool canUndo() const { return !undoStack_.empty(); }
+    bool canRedo() const { return !redoStack_.empty(); }
+    bool undo();
+    bool redo();
+    // The mark moved; its pixels underneath are taken anew.
+    void moved(const QUuid& id);
+
+    // Flips and turns act on the history as well, so that undo after them stays in place.
     void flipHorizontal();
     // Returns the new size in points; the old one when no bitmap could be made.
     QSizeF rotateClockwise();
-    // Drops the newest mark and its mosaic; false when there was none.
-    bool popLast();
     void setBase(QImage base);
 
 private:
-    void drawMark(QPainter& painter, const ShotMark& mark, double unit);
+    void drawMark(QPainter& painter, const ShotMark& mark, double unit, int stepNumber);
+    void drawSelection(QPainter& painter, double unit);
+    void restore(std::vector<ShotMark> marks);
+    void mapAll(const std::function<void(ShotMark&)>& change);
+    // The pixels under an effect, outward to whole pixels and inside the image; a brushed
+    // effect is drawn over exactly them (in image points), so that a stroke running off the
+    // image does not stretch its pixels.
+    QRect effectPixels(const ShotMark& mark) const;
+    QRectF effectArea(const ShotMark& mark) const;
+    // Crops the base under an effect; null when it covers no pixel.
+    QImage effectCrop(const ShotMark& mark) const;
+    QImage cachedEffect(const ShotMark& mark, const std::function<QImage()>& make);
 
     QImage base_;
     double imageScale_;
@@ -65,6 +100,9 @@ private:
     QHash<QUuid, QImage> mosaicCache_;
     std::optional<ShotMark> draft_;
     std::optional<QRectF> textDrag_;
+    std::optional<QUuid> selected_;
+    std::vector<std::vector<ShotMark>> undoStack_;
+    std::vector<std::vector<ShotMark>> redoStack_;
 };
 
 }  // namespace screenshot

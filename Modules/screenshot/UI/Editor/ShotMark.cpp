@@ -10,14 +10,61 @@ std::string ShotTools::rawValue(ShotTool tool) {
     case ShotTool::mosaic: return "mosaic";
     case ShotTool::text: return "text";
     case ShotTool::dropper: return "dropper";
+    case ShotTool::pen: return "pen";
+    case ShotTool::line: return "line";
+    case ShotTool::ellipse: return "ellipse";
+    case ShotTool::highlighter: return "highlighter";
+    case ShotTool::step: return "step";
+    case ShotTool::blur: return "blur";
+    case ShotTool::select: return "select";
     }
     return "none";
 }
 
+namespace {
+constexpr ShotTool allTools[] = {ShotTool::none, ShotTool::rect,    ShotTool::arrow,       ShotTool::mosaic, ShotTool::text,
+                                 ShotTool::dropper, ShotTool::pen, ShotTool::line, ShotTool::ellipse, ShotTool::highlighter,
+                                 ShotTool::step, ShotTool::blur, ShotTool::select};
+}  // namespace
+
 std::optional<ShotTool> ShotTools::parse(const std::string& raw) {
-    for (ShotTool tool : {ShotTool::none, ShotTool::rect, ShotTool::arrow, ShotTool::mosaic, ShotTool::text, ShotTool::dropper})
+    for (ShotTool tool : allTools)
         if (rawValue(tool) == raw) return tool;
     return std::nullopt;
+}
+
+std::optional<char> ShotTools::letter(ShotTool tool) {
+    switch (tool) {
+    case ShotTool::pen: return 'P';
+    case ShotTool::line: return 'L';
+    case ShotTool::ellipse: return 'O';
+    case ShotTool::highlighter: return 'H';
+    case ShotTool::step: return 'N';
+    case ShotTool::blur: return 'B';
+    case ShotTool::select: return 'V';
+    default: return std::nullopt;
+    }
+}
+
+std::optional<ShotTool> ShotTools::forLetter(char letter) {
+    for (ShotTool tool : allTools)
+        if (ShotTools::letter(tool) == letter) return tool;
+    return std::nullopt;
+}
+
+bool ShotTools::usesStrokeWidth(ShotTool tool) {
+    switch (tool) {
+    case ShotTool::rect:
+    case ShotTool::arrow:
+    case ShotTool::pen:
+    case ShotTool::line:
+    case ShotTool::ellipse:
+    case ShotTool::highlighter:
+    case ShotTool::step:
+    case ShotTool::mosaic:
+    case ShotTool::blur: return true;
+    default: return false;
+    }
 }
 
 const std::vector<PaletteEntry>& shotPalette() {

@@ -13,15 +13,22 @@
 
 namespace screenshot {
 
-enum class ShotTool { none, rect, arrow, mosaic, text, dropper };
+// The first six are the original tools; the drawing tools added later follow them.
+enum class ShotTool { none, rect, arrow, mosaic, text, dropper, pen, line, ellipse, highlighter, step, blur, select };
 
 namespace ShotTools {
 std::string rawValue(ShotTool tool);
 std::optional<ShotTool> parse(const std::string& raw);
+// The plain letter key that switches a tool on and off; none for the original tools, which
+// never had one.
+std::optional<char> letter(ShotTool tool);
+std::optional<ShotTool> forLetter(char letter);
+// Tools whose marks take their line width from the stroke-width setting.
+bool usesStrokeWidth(ShotTool tool);
 }  // namespace ShotTools
 
 struct ShotMark {
-    enum class Kind { rect, arrow, mosaic, text };
+    enum class Kind { rect, arrow, mosaic, text, pen, line, ellipse, highlighter, step, blur };
 
     QUuid id = QUuid::createUuid();
     Kind kind = Kind::rect;
@@ -32,8 +39,12 @@ struct ShotMark {
     QString text;
     double fontSize = 24;
     std::optional<double> wrapWidth;
+    // The path of a free-hand mark (pen, highlighter) and of a mosaic or blur laid by brush;
+    // empty for every other mark. A brushed effect covers the stroke `lineWidth` wide.
+    std::vector<QPointF> points;
 
     QRectF rect() const { return QRectF(p0, p1).normalized(); }
+    bool isBrushed() const { return !points.empty() && (kind == Kind::mosaic || kind == Kind::blur); }
 };
 
 struct PaletteEntry {

@@ -7,6 +7,7 @@
 #include "Module/ShotModel.h"
 #include "Pin/PinManager.h"
 #include "Pin/PinPanel.h"
+#include "Toolbar/EditorLink.h"
 #include "Toolbar/ShotToolbar.h"
 
 #include "ZentKit/Theme/ZentCloseButton.h"
@@ -60,6 +61,7 @@ PinView::PinView(const QImage& image, double scale, ShotModel* model, QWidget* p
             self->editor_->applyEditingStyle();
         },
         this);
+    EditorLink::connectOptions(*toolbar_, tb_, editor_);
     setAlpha(toolbar_, 0);
     closeButton_ = new zent::ZentCloseButton("关闭(Esc)", [self] {
         if (self) self->closePin();
@@ -160,6 +162,7 @@ bool PinView::key(QKeyEvent* event) {
         closePin();
         return true;
     }
+    if (editor_->key(event)) return true;
     if (command) {
         switch (k) {
         case Qt::Key_S: action(ToolItem::save); return true;
@@ -211,7 +214,14 @@ void PinView::action(ToolItem item) {
     case ToolItem::mosaic:
     case ToolItem::rect:
     case ToolItem::arrow:
-    case ToolItem::text: return toggle(*ToolItems::tool(item));
+    case ToolItem::text:
+    case ToolItem::pen:
+    case ToolItem::line:
+    case ToolItem::ellipse:
+    case ToolItem::highlighter:
+    case ToolItem::step:
+    case ToolItem::blur:
+    case ToolItem::select: return toggle(*ToolItems::tool(item));
     case ToolItem::qr: {
         QImage image = editor_->renderImage();
         if (image.isNull()) return;
@@ -239,6 +249,7 @@ void PinView::action(ToolItem item) {
         return;
     }
     case ToolItem::undo: return editor_->undo();
+    case ToolItem::redo: return editor_->redo();
     case ToolItem::save: {
         QImage image = editor_->renderImage();
         if (!image.isNull()) model_->saveWithPanel(image, window());
@@ -261,10 +272,7 @@ void PinView::action(ToolItem item) {
 }
 
 void PinView::sync() {
-    tb_.setTool(editor_->tool());
-    tb_.setCanUndo(!editor_->marks().empty() || editor_->isEditingText());
-    if (auto index = paletteIndex(editor_->color())) tb_.setColorIndex(*index);
-    tb_.setFontSize(editor_->fontSize());
+    EditorLink::show(tb_, *editor_);
     bool untouched = editor_->tool() == ShotTool::none && editor_->marks().empty() && !editor_->mirrored() &&
                      editor_->rotated() == 0 && !editor_->isEditingText();
     live_->setVisible(untouched);

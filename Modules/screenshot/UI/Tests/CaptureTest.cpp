@@ -176,7 +176,7 @@ TEST(Capture, EditingMovesTheSelectionUntilTheFirstMark) {
     rig.c().up(QPointF(50, 50));
     EXPECT_NEAR(rig.c().selection()->width(), 0.012 * rig.display.width(), 1e-9);
 
-    rig.c().editor()->canvas().marks().push_back(ShotMark{});
+    rig.c().editor()->canvas().addMark(ShotMark{});
     rig.c().syncToolbar();
     EXPECT_FALSE(rig.c().canAdjust());
     EXPECT_TRUE(rig.c().tb().canUndo());

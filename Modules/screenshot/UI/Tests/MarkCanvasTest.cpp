@@ -115,14 +115,15 @@ TEST(MarkCanvas, UndoDropsTheNewestMarkAndItsMosaic) {
     MarkCanvas canvas(halves(200, 200), 1);
     ShotMark first = mark(ShotMark::Kind::rect, QPointF(0, 0), QPointF(10, 10));
     ShotMark second = mark(ShotMark::Kind::mosaic, QPointF(0, 0), QPointF(100, 100));
-    canvas.marks() = {first, second};
+    canvas.addMark(first);
+    canvas.addMark(second);
     canvas.mosaicImage(second);
-    EXPECT_TRUE(canvas.popLast());
+    EXPECT_TRUE(canvas.undo());
     EXPECT_FALSE(canvas.isCached(second.id));
     ASSERT_EQ(canvas.marks().size(), 1u);
     EXPECT_EQ(canvas.marks()[0].id, first.id);
-    canvas.popLast();
-    EXPECT_FALSE(canvas.popLast());
+    canvas.undo();
+    EXPECT_FALSE(canvas.undo());
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ TEST(Toolbar, OptionsFollowTheTool) {
     struct Case {
         ShotTool tool;
         bool options, sizes;
-    } cases[] = {{ShotTool::none, false, false}, {ShotTool::mosaic, false, false}, {ShotTool::dropper, false, false},
+    } cases[] = {// mosaic shows its choice of rectangle or brush
+                 {ShotTool::none, false, false}, {ShotTool::mosaic, true, false}, {ShotTool::dropper, false, false},
                  {ShotTool::rect, true, false},  {ShotTool::arrow, true, false},   {ShotTool::text, true, true}};
     for (const auto& c : cases) {
         rig.state.setTool(c.tool);

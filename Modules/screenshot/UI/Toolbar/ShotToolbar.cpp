@@ -1,6 +1,7 @@
 #include "Toolbar/ShotToolbar.h"
 
 #include "Module/Pasteboard.h"
+#include "Toolbar/StrokeOptions.h"
 
 #include "ZentKit/Icons/ZentIcon.h"
 #include "ZentKit/Theme/ZentTheme.h"
@@ -211,6 +212,8 @@ void ShotToolbar::rebuild() {
     }
     bar_ = options_ = nullptr;
     sizes_ = nullptr;
+    widthPicker_ = nullptr;
+    brushToggle_ = nullptr;
     swatchButtons_.clear();
     separators_ = 0;
 
@@ -222,7 +225,7 @@ void ShotToolbar::rebuild() {
     auto addButton = [&](ToolItem item) {
         auto tool = ToolItems::tool(item);
         bool active = tool && *tool == state_.tool();
-        bool disabled = item == ToolItem::undo && !state_.canUndo();
+        bool disabled = (item == ToolItem::undo && !state_.canUndo()) || (item == ToolItem::redo && !state_.canRedo());
         row->addWidget(new ToolButton(item, active, disabled, [this, item] { action_(item); }, bar_));
     };
     for (const auto& group : groups_) {
@@ -245,13 +248,21 @@ void ShotToolbar::rebuild() {
     bar_->show();
 
     ShotTool tool = state_.tool();
-    if (tool == ShotTool::text || tool == ShotTool::rect || tool == ShotTool::arrow) {
+    const bool effect = tool == ShotTool::mosaic || tool == ShotTool::blur;
+    const bool colors = !effect && (tool == ShotTool::text || ShotTools::usesStrokeWidth(tool));
+    if (colors || effect) {
         options_ = new BarRow(this);
         auto* line = new QHBoxLayout(options_);
         line->setContentsMargins(8, 5, 8, 5);
         line->setSpacing(6);
+        if (effect) {
+            brushToggle_ = new BrushToggle(state_.effectBrush(), [this](bool brush) {
+                if (onBrush) onBrush(brush);
+            });
+            line->addWidget(brushToggle_);
+        }
         const auto& palette = shotPalette();
-        for (std::size_t i = 0; i < palette.size(); ++i) {
+        for (std::size_t i = 0; colors && i < palette.size(); ++i) {
             int index = static_cast<int>(i);
             auto* swatch = new Swatch(palette[i].color, index == state_.colorIndex(), palette[i].name, [this, index] { onColor_(index); });
             swatchButtons_.push_back(swatch);
@@ -267,6 +278,13 @@ void ShotToolbar::rebuild() {
                 if (sizes_) onSize_(sizes_->itemData(index).toInt());
             });
             line->addWidget(sizes_);
+        }
+        // A rectangle effect has no width; a brushed one does.
+        if (ShotTools::usesStrokeWidth(tool) && (!effect || state_.effectBrush())) {
+            widthPicker_ = new WidthPicker(state_.lineWidth(), [this](double width) {
+                if (onWidth) onWidth(width);
+            });
+            line->addWidget(widthPicker_);
         }
         column->addWidget(options_, 0, Qt::AlignLeft);
         options_->show();

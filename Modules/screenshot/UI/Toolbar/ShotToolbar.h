@@ -1,7 +1,7 @@
 #pragma once
 // The dark bar beside a selection or under a pinned image: icon buttons in groups and the done
-// button, a row of colours (and a text size) for the drawing tools, and the barcode list. It
-// holds no logic: it shows a ToolbarState and reports clicks.
+// button, a row of options for the drawing tools (colours, a text size, a stroke width, rectangle
+// or brush), and the barcode list. It holds no logic: it shows a ToolbarState and reports clicks.
 #include "Toolbar/ToolItem.h"
 #include "Toolbar/ToolbarState.h"
 
@@ -14,6 +14,9 @@
 class QComboBox;
 
 namespace screenshot {
+
+class BrushToggle;
+class WidthPicker;
 
 class ToolButton : public QAbstractButton {
 public:
@@ -51,12 +54,18 @@ public:
                 std::function<void(int)> onColor, std::function<void(double)> onSize, QWidget* parent = nullptr);
     ~ShotToolbar() override;
 
+    // A stroke width chosen in the option row, and the choice of rectangle or brush.
+    std::function<void(double)> onWidth;
+    std::function<void(bool)> onBrush;
+
     ToolButton* button(ToolItem item) const;
     // Buttons and separators of the bar row, in order (separators as null).
     std::vector<ToolButton*> buttons() const;
     int separatorCount() const { return separators_; }
     bool showsOptions() const { return options_ != nullptr; }
     QComboBox* sizeChooser() const { return sizes_; }
+    WidthPicker* widthPicker() const { return widthPicker_; }
+    BrushToggle* brushToggle() const { return brushToggle_; }
     QWidget* codesPopup() const { return popup_; }
     std::vector<QAbstractButton*> swatches() const { return swatchButtons_; }
 
@@ -72,6 +81,8 @@ private:
     QWidget* bar_ = nullptr;
     QWidget* options_ = nullptr;
     QComboBox* sizes_ = nullptr;
+    WidthPicker* widthPicker_ = nullptr;
+    BrushToggle* brushToggle_ = nullptr;
     std::vector<QAbstractButton*> swatchButtons_;
     int separators_ = 0;
     QPointer<QWidget> popup_;

@@ -3,10 +3,11 @@
 namespace screenshot {
 
 const std::vector<ToolItem>& ToolItems::all() {
-    static const std::vector<ToolItem> items{ToolItem::copy,   ToolItem::dropper, ToolItem::qr,   ToolItem::flip,
-                                             ToolItem::rotate, ToolItem::mosaic,  ToolItem::rect, ToolItem::arrow,
-                                             ToolItem::text,   ToolItem::undo,    ToolItem::save, ToolItem::ocr,
-                                             ToolItem::pin,    ToolItem::done};
+    static const std::vector<ToolItem> items{
+        ToolItem::copy,   ToolItem::dropper, ToolItem::qr,     ToolItem::flip,        ToolItem::rotate, ToolItem::mosaic,
+        ToolItem::rect,   ToolItem::arrow,   ToolItem::text,   ToolItem::pen,         ToolItem::line,   ToolItem::ellipse,
+        ToolItem::highlighter, ToolItem::step, ToolItem::blur, ToolItem::select,      ToolItem::undo,   ToolItem::redo,
+        ToolItem::save,   ToolItem::ocr,     ToolItem::pin,    ToolItem::done};
     return items;
 }
 
@@ -21,7 +22,15 @@ std::string ToolItems::rawValue(ToolItem item) {
     case ToolItem::rect: return "rect";
     case ToolItem::arrow: return "arrow";
     case ToolItem::text: return "text";
+    case ToolItem::pen: return "pen";
+    case ToolItem::line: return "line";
+    case ToolItem::ellipse: return "ellipse";
+    case ToolItem::highlighter: return "highlighter";
+    case ToolItem::step: return "step";
+    case ToolItem::blur: return "blur";
+    case ToolItem::select: return "select";
     case ToolItem::undo: return "undo";
+    case ToolItem::redo: return "redo";
     case ToolItem::save: return "save";
     case ToolItem::ocr: return "ocr";
     case ToolItem::pin: return "pin";
@@ -37,6 +46,11 @@ std::optional<ToolItem> ToolItems::parse(const std::string& raw) {
 }
 
 QString ToolItems::label(ToolItem item) {
+    // A tool with a letter key names it after its name.
+    auto keyed = [item](const char* name) {
+        auto letter = tool(item) ? ShotTools::letter(*tool(item)) : std::nullopt;
+        return letter ? QString("%1 %2").arg(name, QChar(*letter)) : QString(name);
+    };
     switch (item) {
     case ToolItem::copy: return "复制";
     case ToolItem::dropper: return "取色(松手复制 HEX,按住 Alt 复制 rgb)";
@@ -47,7 +61,15 @@ QString ToolItems::label(ToolItem item) {
     case ToolItem::rect: return "矩形";
     case ToolItem::arrow: return "箭头";
     case ToolItem::text: return "文字";
+    case ToolItem::pen: return keyed("画笔");
+    case ToolItem::line: return keyed("直线");
+    case ToolItem::ellipse: return keyed("椭圆");
+    case ToolItem::highlighter: return keyed("荧光笔");
+    case ToolItem::step: return keyed("序号");
+    case ToolItem::blur: return keyed("模糊");
+    case ToolItem::select: return keyed("选择") + "(拖动移动,Delete 删除)";
     case ToolItem::undo: return "撤销 Ctrl+Z";
+    case ToolItem::redo: return "重做 Ctrl+Shift+Z";
     case ToolItem::save: return "保存 Ctrl+S";
     case ToolItem::ocr: return "文字识别";
     case ToolItem::pin: return "钉在桌面";
@@ -67,7 +89,15 @@ std::string ToolItems::symbol(ToolItem item) {
     case ToolItem::rect: return "rectangle";
     case ToolItem::arrow: return "arrow.up.right";
     case ToolItem::text: return "textformat";
+    case ToolItem::pen: return "scribble";
+    case ToolItem::line: return "line.diagonal";
+    case ToolItem::ellipse: return "oval";
+    case ToolItem::highlighter: return "highlighter";
+    case ToolItem::step: return "1.circle";
+    case ToolItem::blur: return "drop.halffull";
+    case ToolItem::select: return "cursorarrow";
     case ToolItem::undo: return "arrow.uturn.backward";
+    case ToolItem::redo: return "arrow.uturn.forward";
     case ToolItem::save: return "square.and.arrow.down";
     case ToolItem::ocr: return "text.viewfinder";
     case ToolItem::pin: return "pin";
@@ -83,6 +113,13 @@ std::optional<ShotTool> ToolItems::tool(ToolItem item) {
     case ToolItem::rect: return ShotTool::rect;
     case ToolItem::arrow: return ShotTool::arrow;
     case ToolItem::text: return ShotTool::text;
+    case ToolItem::pen: return ShotTool::pen;
+    case ToolItem::line: return ShotTool::line;
+    case ToolItem::ellipse: return ShotTool::ellipse;
+    case ToolItem::highlighter: return ShotTool::highlighter;
+    case ToolItem::step: return ShotTool::step;
+    case ToolItem::blur: return ShotTool::blur;
+    case ToolItem::select: return ShotTool::select;
     default: return std::nullopt;
     }
 }
@@ -90,17 +127,21 @@ std::optional<ShotTool> ToolItems::tool(ToolItem item) {
 const ToolGroups& inlineGroups() {
     static const ToolGroups groups{{ToolItem::dropper, ToolItem::qr},
                                    {ToolItem::flip},
-                                   {ToolItem::mosaic, ToolItem::rect, ToolItem::arrow, ToolItem::text},
+                                   {ToolItem::mosaic, ToolItem::rect, ToolItem::arrow, ToolItem::text, ToolItem::pen,
+                                    ToolItem::line, ToolItem::ellipse, ToolItem::highlighter, ToolItem::step, ToolItem::blur,
+                                    ToolItem::select},
                                    {ToolItem::ocr, ToolItem::pin},
-                                   {ToolItem::undo, ToolItem::save}};
+                                   {ToolItem::undo, ToolItem::redo, ToolItem::save}};
     return groups;
 }
 
 const ToolGroups& pinGroups() {
     static const ToolGroups groups{{ToolItem::copy, ToolItem::dropper, ToolItem::qr},
                                    {ToolItem::flip, ToolItem::rotate},
-                                   {ToolItem::mosaic, ToolItem::rect, ToolItem::arrow, ToolItem::text},
-                                   {ToolItem::undo, ToolItem::save},
+                                   {ToolItem::mosaic, ToolItem::rect, ToolItem::arrow, ToolItem::text, ToolItem::pen,
+                                    ToolItem::line, ToolItem::ellipse, ToolItem::highlighter, ToolItem::step, ToolItem::blur,
+                                    ToolItem::select},
+                                   {ToolItem::undo, ToolItem::redo, ToolItem::save},
                                    {ToolItem::ocr}};
     return groups;
 }

@@ -10,7 +10,12 @@
 
 namespace screenshot {
 
-enum class ToolItem { copy, dropper, qr, flip, rotate, mosaic, rect, arrow, text, undo, save, ocr, pin, done };
+// The drawing tools added after the first four follow `text`, and redo follows undo.
+enum class ToolItem {
+    copy, dropper, qr, flip, rotate, mosaic, rect, arrow, text,
+    pen, line, ellipse, highlighter, step, blur, select,
+    undo, redo, save, ocr, pin, done
+};
 
 namespace ToolItems {
 const std::vector<ToolItem>& all();
@@ -18,7 +23,7 @@ std::string rawValue(ToolItem item);
 std::optional<ToolItem> parse(const std::string& raw);
 QString label(ToolItem item);
 std::string symbol(ToolItem item);
-// The editor tool an item stands for, when it is one of the five tool items.
+// The editor tool an item stands for, when it is one of the tool items.
 std::optional<ShotTool> tool(ToolItem item);
 }  // namespace ToolItems
 

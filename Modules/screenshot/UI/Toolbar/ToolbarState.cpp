@@ -14,6 +14,24 @@ void ToolbarState::setCanUndo(bool canUndo) {
     emit changed();
 }
 
+void ToolbarState::setCanRedo(bool canRedo) {
+    if (canRedo_ == canRedo) return;
+    canRedo_ = canRedo;
+    emit changed();
+}
+
+void ToolbarState::setLineWidth(double width) {
+    if (lineWidth_ == width) return;
+    lineWidth_ = width;
+    emit changed();
+}
+
+void ToolbarState::setEffectBrush(bool brush) {
+    if (effectBrush_ == brush) return;
+    effectBrush_ = brush;
+    emit changed();
+}
+
 void ToolbarState::setColorIndex(int index) {
     if (colorIndex_ == index) return;
     colorIndex_ = index;
