@@ -32,7 +32,7 @@ IgnoredSources::IgnoredSources(ClipModel& model, QWidget* parent) : QWidget(pare
     across->addWidget(new zent::ZentSmallButton(QStringLiteral("添加"), [this] { add(); }));
     connect(field_, &QLineEdit::returnPressed, this, [this] { add(); });
     column->addWidget(new zent::ZentSettingRow(QStringLiteral("不记录的应用"),
-                                               QStringLiteral("来自这些程序的复制不进入历史;也可在历史窗右键「不记录此应用」"), adder));
+                                               QStringLiteral("来自这些程序的复制不进入历史;历史窗右键也可添加"), adder));
     lines_ = new QVBoxLayout;
     lines_->setContentsMargins(0, 0, 0, 0);
     lines_->setSpacing(2);

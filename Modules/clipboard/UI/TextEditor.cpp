@@ -16,7 +16,6 @@ namespace clipboard {
 TextEditor::TextEditor(const ClipDetail& detail, bool editable, std::function<void(const std::string&)> save,
                        std::function<void()> cancel, QWidget* parent)
     : QWidget(parent), editable_(editable) {
-    setMinimumSize(420, 260);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(10);
@@ -52,6 +51,8 @@ TextEditor::TextEditor(const ClipDetail& detail, bool editable, std::function<vo
 
 void TextEditor::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The dialog's panel takes the focus once shown: it hands it on to the text.
+    if (window() != this) window()->setFocusProxy(field_);
     field_->setFocus();
 }
 

@@ -21,6 +21,8 @@ public:
 
     QPlainTextEdit* field() const { return field_; }
     QPushButton* saveButton() const { return save_; }
+    // The dialog's card takes this size: room for a few lines of text.
+    QSize sizeHint() const override { return {460, 300}; }
 
 protected:
     void showEvent(QShowEvent* event) override;
