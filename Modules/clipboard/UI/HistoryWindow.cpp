@@ -171,7 +171,15 @@ HistoryWindow::HistoryWindow(ClipModel& model, QWidget* parent) : QWidget(parent
     editor_->presentedChanged = [this](bool presented) {
         if (!presented) model_.endEdit();
     };
-    connect(&model_, &ClipModel::editingChanged, this, [this] { editor_->setPresented(model_.editing().has_value()); });
+    connect(&model_, &ClipModel::editingChanged, this, [this] {
+        bool editing = model_.editing().has_value();
+        editor_->setPresented(editing);
+        // Back from the editor, the keys belong to the history again.
+        if (!editing && isVisible()) {
+            window()->activateWindow();
+            search_->setFocus();
+        }
+    });
     paused_->setVisible(model_.cfg().paused.value_or(false));
     listArea_->setVisible(!model_.zoom());
     listDivider_->setVisible(!model_.zoom());

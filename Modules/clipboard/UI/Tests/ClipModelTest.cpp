@@ -377,5 +377,28 @@ TEST(ClipModule, HotkeyTogglesTheHistoryAndOtherNamesGiveNothing) {
     EXPECT_NE(history, nullptr);
 }
 
+// Only the edit asked for last opens, and none once the window is gone: a late answer of an
+// earlier fetch never brings an editor up over something else.
+TEST(ClipModelEdit, OnlyTheLatestFetchOpensTheEditor) {
+    ModelRig rig(rows(2));
+    rig.showHistory();
+    rig.shell->holding.insert("clip.get");
+    const auto& listed = rig.model->history().entries();
+    rig.model->beginEdit(listed[0]);
+    rig.model->beginEdit(listed[1]);
+    rig.shell->release(1, detailAnswer(2, "second"));
+    rig.shell->release(0, detailAnswer(1, "first"));
+    ASSERT_TRUE(rig.model->editing());
+    EXPECT_EQ(rig.model->editing()->text, "second");
+
+    rig.model->endEdit();
+    rig.model->beginEdit(listed[0]);
+    rig.event("windowHidden", "\"history\"");
+    rig.shell->release(2, detailAnswer(1, "first"));
+    EXPECT_FALSE(rig.model->editing());
+    rig.model->saveEdit("nothing to save");
+    EXPECT_EQ(rig.shell->count("clip.putText"), 0);
+}
+
 }  // namespace
 }  // namespace clipboard::test
