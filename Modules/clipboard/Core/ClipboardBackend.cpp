@@ -131,8 +131,11 @@ zent::Router ClipboardBackend::router() {
     r.on<ClipID>("clip.copy", [this](const ClipID& params, HostLink& host) { return copyToPasteboard(host, params.id); });
     r.on<ClipPaste>("clip.paste", [this](const ClipPaste& params, HostLink& host) {
         if (params.as && *params.as != ClipPaste::asText) throw RPCError(zent::RPC::invalidParams, "未知的粘贴方式");
-        if (copyToPasteboard(host, params.id, params.as.has_value())) host.call("host.pasteboard.pasteInto", JSONValue(zent::JSONObject()), 10.0);
-        return true;
+        bool asText = params.as.has_value();
+        bool written = copyToPasteboard(host, params.id, asText);
+        if (written) host.call("host.pasteboard.pasteInto", JSONValue(zent::JSONObject()), 10.0);
+        // As text, false tells the user there was no text to paste; a plain paste answers true.
+        return written || !asText;
     });
     r.on<ClipPin>("clip.pin", [this](const ClipPin& params, HostLink&) {
         store_.setPinned(params.id, params.pinned);

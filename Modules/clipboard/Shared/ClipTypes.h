@@ -86,8 +86,8 @@ struct ClipID {
     }
 };
 
-// clip.paste: `as` "text" pastes the entry's text alone (an image's recognised text); absent
-// pastes the entry as it was copied.
+// clip.paste: `as` "text" pastes the entry's text alone (an image's recognised text), and the
+// answer is false when there is none; absent pastes the entry as it was copied.
 struct ClipPaste {
     static constexpr const char* asText = "text";
 

@@ -345,7 +345,7 @@ TEST_F(ClipboardBackendTest, PasteAsTextWritesTheTextAlone) {
     request("pb.changed", imageReport(shot));
     ClipEntry image = list("/pic")[0];
     std::size_t writes = shell().calls("host.pasteboard.write").size();
-    EXPECT_EQ(pasteAsText(image.id), JSONValue(true));  // not recognised yet: nothing to paste
+    EXPECT_EQ(pasteAsText(image.id), JSONValue(false));  // not recognised yet: nothing to paste
     EXPECT_EQ(shell().calls("host.pasteboard.write").size(), writes);
     EXPECT_EQ(shell().calls("host.pasteboard.pasteInto").size(), 2u);
 
@@ -358,6 +358,7 @@ TEST_F(ClipboardBackendTest, PasteAsTextWritesTheTextAlone) {
     request("clip.paste", JSONValue::object({{"id", image.id}}));
     EXPECT_EQ(lastWrittenKind(), JSONValue("image"));
 
+    EXPECT_EQ(pasteAsText(777), JSONValue(false));  // no such entry
     EXPECT_EQ(requestError("clip.paste", JSONValue::object({{"id", files.id}, {"as", "rich"}})).code, -32602);
 }
 

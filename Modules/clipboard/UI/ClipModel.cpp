@@ -97,9 +97,18 @@ void ClipModel::copy(const ClipEntry& entry) {
 void ClipModel::paste(const ClipEntry& entry, PasteForm form) {
     if (choosing_) return;
     choosing_ = true;
-    ClipPaste params{entry.id, std::nullopt};
-    if (form == PasteForm::asText) params.as = ClipPaste::asText;
-    ctx_.send("clip.paste", params, [this](zent::OutcomeVoid) { choosing_ = false; }, this);
+    if (form == PasteForm::asCopied) {
+        ctx_.send("clip.paste", ClipPaste{entry.id, std::nullopt}, [this](zent::OutcomeVoid) { choosing_ = false; }, this);
+        return;
+    }
+    ctx_.call<std::optional<bool>>(
+        "clip.paste", ClipPaste{entry.id, ClipPaste::asText},
+        [this](zent::Outcome<std::optional<bool>> answer) {
+            choosing_ = false;
+            // Else the key would seem to do nothing: an image nobody recognised text in yet.
+            if (answer && answer.value() == false) ctx_.toast(QStringLiteral("没有可粘贴的文字"));
+        },
+        this);
 }
 
 bool ClipModel::quickPaste(int n) {

@@ -331,6 +331,22 @@ TEST(ClipModelPaste, ASecondPasteWhileOneIsInFlightIsIgnored) {
     }
 }
 
+// Pasting as text guards like a paste, and says so when the entry had no text to give.
+TEST(ClipModelPaste, PasteAsTextTellsWhenThereWasNoText) {
+    for (bool pasted : {true, false}) {
+        ModelRig rig;
+        rig.shell->holding.insert("clip.paste");
+        rig.model->paste(textEntry(1, "a"), ClipModel::PasteForm::asText);
+        rig.model->paste(textEntry(2, "b"));
+        zent::test::spin(5);
+        EXPECT_EQ(rig.shell->count("clip.paste"), 1);
+        EXPECT_EQ(*rig.shell->lastParams("clip.paste"), JSONValue::parse(R"({"id":1,"as":"text"})"));
+        rig.shell->release(0, reply(pasted ? "true" : "false"));
+        EXPECT_EQ(rig.shell->toasts, pasted ? std::vector<QString>{} : std::vector<QString>{"没有可粘贴的文字"});
+        EXPECT_FALSE(rig.model->choosing());
+    }
+}
+
 TEST(ClipModelActions, EachOperationSendsItsRecord) {
     ModelRig rig;
     rig.model->togglePin(textEntry(4, "p", true));
