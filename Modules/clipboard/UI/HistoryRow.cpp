@@ -59,6 +59,7 @@ QAction* withKey(QAction* action, const QKeySequence& keys) {
 
 QMenu* HistoryRow::makeMenu() {
     auto* menu = new QMenu;
+    menu->setToolTipsVisible(true);  // the ignore item names the program it leaves out
     ClipEntry entry = entry_;
     ClipModel* model = &model_;
     const ClipCfg& cfg = model_.cfg();
