@@ -146,6 +146,13 @@ void ClipDB::replaceSettings(zent::JSONValue settings) {
     settings_ = std::move(settings);
 }
 
+bool ClipDB::ignoresSourceOf(const zent::JSONValue& report) {
+    const zent::JSONValue* source = report.get("source");
+    const std::string* name = source ? source->stringValue() : nullptr;
+    std::lock_guard guard(mutex_);
+    return sourceIgnored(settings_, name ? std::optional<std::string>(*name) : std::nullopt);
+}
+
 bool ClipDB::ocrEnabled() {
     std::lock_guard guard(mutex_);
     return ocrEnabledIn(settings_);

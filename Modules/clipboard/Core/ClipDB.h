@@ -36,6 +36,7 @@ public:
         std::string kind;
         std::optional<std::string> text;
         std::optional<std::string> path;
+        std::optional<std::string> ocrText;  // image entries, once recognised
     };
     struct HashRow {
         std::int64_t id = 0;
@@ -76,6 +77,8 @@ public:
     // Imports, once per data directory, the history an older installation kept two folders up.
     void adoptLegacy();
 
+    // Whether the user asked not to record copies from the report's source.
+    bool ignoresSourceOf(const zent::JSONValue& report);
     // pb.changed and clip.putText; returns the new image entry, if one was stored.
     std::optional<NewImage> ingest(const zent::JSONValue& report);
 

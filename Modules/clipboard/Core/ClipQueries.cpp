@@ -126,9 +126,9 @@ std::string ClipDB::listStatement(std::string_view extraCondition) {
 
 std::optional<ClipDB::Content> ClipDB::full(std::int64_t id) {
     std::lock_guard guard(mutex_);
-    auto rows = db_->query("SELECT kind, text, path FROM entries WHERE id=?1", {id});
+    auto rows = db_->query("SELECT kind, text, path, ocr_text FROM entries WHERE id=?1", {id});
     if (rows.empty()) return std::nullopt;
-    return Content{textOf(rows[0][0]).value_or("text"), textOf(rows[0][1]), textOf(rows[0][2])};
+    return Content{textOf(rows[0][0]).value_or("text"), textOf(rows[0][1]), textOf(rows[0][2]), textOf(rows[0][3])};
 }
 
 std::optional<ClipDetail> ClipDB::detail(std::int64_t id) {

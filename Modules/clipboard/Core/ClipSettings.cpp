@@ -1,5 +1,7 @@
 #include "clipboard/Core/ClipSettings.h"
 
+#include <algorithm>
+
 namespace clipboard {
 namespace {
 
@@ -18,6 +20,22 @@ std::int64_t retentionDaysOf(const zent::JSONValue& settings) {
 bool ocrEnabledIn(const zent::JSONValue& settings) {
     const zent::JSONValue* value = own(settings, "ocr");
     return value != nullptr && value->boolValue() == true;
+}
+
+std::vector<std::string> ignoredSourcesIn(const zent::JSONValue& settings) {
+    std::vector<std::string> names;
+    const zent::JSONValue* value = own(settings, "ignoredSources");
+    const auto* list = value ? value->arrayValue() : nullptr;
+    if (list == nullptr) return names;
+    for (const zent::JSONValue& item : *list)
+        if (const std::string* name = item.stringValue()) names.push_back(*name);
+    return names;
+}
+
+bool sourceIgnored(const zent::JSONValue& settings, const std::optional<std::string>& source) {
+    if (!source || source->empty()) return false;
+    std::vector<std::string> names = ignoredSourcesIn(settings);
+    return std::find(names.begin(), names.end(), *source) != names.end();
 }
 
 std::optional<std::int64_t> cutoffBefore(std::int64_t days, std::int64_t nowMs) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace clipboard {
 
@@ -14,6 +16,11 @@ inline constexpr std::int64_t dayMs = 86'400'000;
 std::int64_t retentionDaysOf(const zent::JSONValue& settings);
 // Only the JSON value true turns recognition on.
 bool ocrEnabledIn(const zent::JSONValue& settings);
+
+// The source names whose copies the user does not want recorded; strings only, others skipped.
+std::vector<std::string> ignoredSourcesIn(const zent::JSONValue& settings);
+// Whether a copy from this source is left out of the history; a copy naming no source never is.
+bool sourceIgnored(const zent::JSONValue& settings, const std::optional<std::string>& source);
 
 struct RetentionRule {
     // Unpinned entries with ts below this are removed; none: no age limit.

@@ -1,5 +1,7 @@
 #include "clipboard/Core/ClipboardBackend.h"
 
+#include "clipboard/Core/PlainText.h"
+
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/PathArgument.h"
 #include "ZentProto/RPC.h"
@@ -55,8 +57,9 @@ void ClipboardBackend::changed() {
     host_->emit("changed", JSONValue());
 }
 
-bool ClipboardBackend::copyToPasteboard(HostLink& host, std::int64_t id) {
+bool ClipboardBackend::copyToPasteboard(HostLink& host, std::int64_t id, bool plain) {
     std::optional<ClipDB::Content> content = store_.full(id);
+    if (content && plain) content = plainTextOf(*content);
     if (!content) return false;
     JSONValue params =
         JSONValue::object({{"kind", content->kind}, {"text", orNull(content->text)}, {"path", orNull(content->path)}});
@@ -109,6 +112,8 @@ zent::Router ClipboardBackend::router() {
     r.on("pb.changed", [this](const JSONValue& params, HostLink&) {
         for (const char* key : {"imagePath", "textPath"})
             if (const JSONValue* file = params.get(key); file && file->stringValue()) zent::checkedPath(*file->stringValue(), key);
+        // A copy from a program the user excluded is dropped; the shell still frees its spool file.
+        if (store_.ignoresSourceOf(params)) return JSONValue();
         if (auto image = store_.ingest(params)) images_.process(*image, store_.ocrEnabled());
         changed();
         return JSONValue();
@@ -124,9 +129,13 @@ zent::Router ClipboardBackend::router() {
         return *detail;
     });
     r.on<ClipID>("clip.copy", [this](const ClipID& params, HostLink& host) { return copyToPasteboard(host, params.id); });
-    r.on<ClipID>("clip.paste", [this](const ClipID& params, HostLink& host) {
-        if (copyToPasteboard(host, params.id)) host.call("host.pasteboard.pasteInto", JSONValue(zent::JSONObject()), 10.0);
-        return true;
+    r.on<ClipPaste>("clip.paste", [this](const ClipPaste& params, HostLink& host) {
+        if (params.as && *params.as != ClipPaste::asText) throw RPCError(zent::RPC::invalidParams, "未知的粘贴方式");
+        bool asText = params.as.has_value();
+        bool written = copyToPasteboard(host, params.id, asText);
+        if (written) host.call("host.pasteboard.pasteInto", JSONValue(zent::JSONObject()), 10.0);
+        // As text, false tells the user there was no text to paste; a plain paste answers true.
+        return written || !asText;
     });
     r.on<ClipPin>("clip.pin", [this](const ClipPin& params, HostLink&) {
         store_.setPinned(params.id, params.pinned);

@@ -37,7 +37,8 @@ public:
 
 private:
     void changed();
-    bool copyToPasteboard(zent::HostLink& host, std::int64_t id);
+    // Plain: the entry's text alone; false also when it has none.
+    bool copyToPasteboard(zent::HostLink& host, std::int64_t id, bool plain = false);
     // The text in a new file of images/ for the shell to read; throws RPCError when it cannot.
     std::filesystem::path writeTransfer(const std::string& text, std::int64_t id);
     // Larger texts go to the shell as a file: escaped, one could outgrow a message line.

@@ -86,6 +86,21 @@ struct ClipID {
     }
 };
 
+// clip.paste: `as` "text" pastes the entry's text alone (an image's recognised text), and the
+// answer is false when there is none; absent pastes the entry as it was copied.
+struct ClipPaste {
+    static constexpr const char* asText = "text";
+
+    std::int64_t id = 0;
+    std::optional<std::string> as;
+
+    template <class V>
+    void fields(V& v) {
+        v.required("id", id);
+        v.optional("as", as);
+    }
+};
+
 struct ClipPin {
     std::int64_t id = 0;
     bool pinned = false;

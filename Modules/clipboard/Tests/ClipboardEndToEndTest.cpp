@@ -274,6 +274,94 @@ TEST_F(ClipboardBackendTest, CopyAndPasteGoThroughTheShell) {
               JSONValue::object({{"kind", "image"}, {"text", JSONValue()}, {"path", *image.path}}));
 }
 
+// Copies from a program on the user's list never reach the history; the user's own texts do.
+TEST_F(ClipboardBackendTest, CopiesFromIgnoredSourcesAreNotRecorded) {
+    start(JSONValue::object({{"ignoredSources", JSONValue::array({"KeePassXC", 5, "Terminal"})}}));
+    std::size_t eventsBefore = changedCount();
+    copyText("secret", "KeePassXC");
+    copyText("ls -l", "Terminal");
+    EXPECT_TRUE(list().empty());
+    EXPECT_EQ(changedCount(), eventsBefore);  // nothing changed, nothing to reload
+    fs::path shot = spoolDir() / "shot.png";
+    writeHalvesPNG(shot, 10, 10);
+    JSONValue image = imageReport(shot);
+    image.objectValue()->set("source", "Terminal");
+    request("pb.changed", image);
+    EXPECT_TRUE(list().empty());
+
+    copyText("kept", "Editor");                  // another program
+    copyText("nameless", "");                    // a copy naming no program
+    request("clip.putText", JSONValue::object({{"text", "edited"}, {"source", "Terminal"}}));
+    EXPECT_EQ(list().size(), 3u);
+
+    // Names are whole and exact; the list follows the settings as they change.
+    copyText("case", "terminal");
+    EXPECT_EQ(list().size(), 4u);
+    request("mod.settingsChanged", JSONValue(zent::JSONObject()));
+    copyText("ls -l", "Terminal");
+    EXPECT_EQ(list("ls -l").size(), 1u);
+}
+
+// An edit is stored as a new newest entry; the entry it started from stays as it was.
+TEST_F(ClipboardBackendTest, EditedTextBecomesANewTopEntry) {
+    start();
+    copyText("draft", "Editor");
+    copyText("other", "Editor");
+    ClipEntry original = list("draft")[0];
+    request("clip.putText", JSONValue::object({{"text", "draft, edited"}, {"source", "Editor"}}));
+    auto rows = list();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].preview, "draft, edited");
+    EXPECT_EQ(rows[0].source, "Editor");
+    EXPECT_NE(rows[0].id, original.id);
+    EXPECT_EQ(detail(original.id).text, "draft");
+}
+
+// Pasting as text writes the entry's text alone: a file list as its paths, an image as the text
+// recognised in it; an entry without text pastes nothing.
+TEST_F(ClipboardBackendTest, PasteAsTextWritesTheTextAlone) {
+    start();
+    shell().script("host.pasteboard.write", [](const JSONValue&) { return JSONValue(); });
+    shell().script("host.pasteboard.pasteInto", [](const JSONValue&) { return JSONValue(); });
+    request("pb.changed", JSONValue::object({{"kind", "files"}, {"text", "/tmp/a.txt\n/tmp/b"}}));
+    ClipEntry files = list()[0];
+    auto lastWrittenKind = [&] {
+        const JSONValue* kind = shell().calls("host.pasteboard.write").back().params->get("kind");
+        return kind ? *kind : JSONValue();
+    };
+    auto pasteAsText = [&](std::int64_t id) {
+        return request("clip.paste", JSONValue::object({{"id", id}, {"as", "text"}}));
+    };
+
+    EXPECT_EQ(request("clip.paste", JSONValue::object({{"id", files.id}})), JSONValue(true));
+    EXPECT_EQ(lastWrittenKind(), JSONValue("files"));
+    EXPECT_EQ(pasteAsText(files.id), JSONValue(true));
+    EXPECT_EQ(*shell().calls("host.pasteboard.write").back().params,
+              JSONValue::object({{"kind", "text"}, {"text", "/tmp/a.txt\n/tmp/b"}, {"path", JSONValue()}}));
+    EXPECT_EQ(shell().calls("host.pasteboard.pasteInto").size(), 2u);
+
+    fs::path shot = spoolDir() / "shot.png";
+    writeHalvesPNG(shot, 10, 10);
+    request("pb.changed", imageReport(shot));
+    ClipEntry image = list("/pic")[0];
+    std::size_t writes = shell().calls("host.pasteboard.write").size();
+    EXPECT_EQ(pasteAsText(image.id), JSONValue(false));  // not recognised yet: nothing to paste
+    EXPECT_EQ(shell().calls("host.pasteboard.write").size(), writes);
+    EXPECT_EQ(shell().calls("host.pasteboard.pasteInto").size(), 2u);
+
+    openDatabase(databaseFile()).execute("UPDATE entries SET ocr_text=?1 WHERE id=?2", {std::string("发票 42\nTotal"), image.id});
+    EXPECT_EQ(pasteAsText(image.id), JSONValue(true));
+    EXPECT_EQ(*shell().calls("host.pasteboard.write").back().params,
+              JSONValue::object({{"kind", "text"}, {"text", "发票 42\nTotal"}, {"path", JSONValue()}}));
+    EXPECT_EQ(shell().calls("host.pasteboard.pasteInto").size(), 3u);
+    // The image itself still pastes as the picture.
+    request("clip.paste", JSONValue::object({{"id", image.id}}));
+    EXPECT_EQ(lastWrittenKind(), JSONValue("image"));
+
+    EXPECT_EQ(pasteAsText(777), JSONValue(false));  // no such entry
+    EXPECT_EQ(requestError("clip.paste", JSONValue::object({{"id", files.id}, {"as", "rich"}})).code, -32602);
+}
+
 // A kept text too large for one message line goes back to the shell as a file, which lives
 // only for the call, whatever its outcome.
 TEST_F(ClipboardBackendTest, ALargeTextGoesToThePasteboardAsAFile) {

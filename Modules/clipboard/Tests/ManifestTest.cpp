@@ -29,7 +29,12 @@ TEST(ClipboardManifest, DeclaresWhatTheModuleUses) {
     zent::JSONValue raw = zent::JSONValue::parse(text);
     const zent::JSONValue* defaults = raw.get({"settings", "defaults"});
     ASSERT_NE(defaults, nullptr);
-    EXPECT_EQ(*defaults, zent::JSONValue::object({{"retentionDays", 7}, {"ocr", false}, {"paused", false}}));
+    EXPECT_EQ(*defaults, zent::JSONValue::object({{"retentionDays", 7},
+                                                  {"ocr", false},
+                                                  {"paused", false},
+                                                  {"ignoredSources", zent::JSONValue::array({})},
+                                                  {"quickPaste", false},
+                                                  {"shiftPastesText", false}}));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace clipboard {
 
@@ -12,6 +14,12 @@ struct ClipCfg {
     std::optional<std::int64_t> retentionDays;
     std::optional<bool> ocr;
     std::optional<bool> paused;
+    // Source names (as the history shows them) whose copies are not recorded.
+    std::optional<std::vector<std::string>> ignoredSources;
+    // Ctrl+1…9 in the history paste the n-th row shown; off unless turned on.
+    std::optional<bool> quickPaste;
+    // Shift+Return pastes the text alone (an image's recognised text); off: it pastes as Return.
+    std::optional<bool> shiftPastesText;
 
     bool operator==(const ClipCfg&) const = default;
     template <class V>
@@ -19,6 +27,9 @@ struct ClipCfg {
         v.optional("retentionDays", retentionDays);
         v.optional("ocr", ocr);
         v.optional("paused", paused);
+        v.optional("ignoredSources", ignoredSources);
+        v.optional("quickPaste", quickPaste);
+        v.optional("shiftPastesText", shiftPastesText);
     }
 };
 

@@ -8,6 +8,21 @@
 #include <algorithm>
 
 namespace clipboard {
+namespace {
+
+// clip.putText: a text stored as if copied from `source`.
+struct PutText {
+    std::string text;
+    std::optional<std::string> source;
+
+    template <class V>
+    void fields(V& v) {
+        v.required("text", text);
+        v.optional("source", source);
+    }
+};
+
+}  // namespace
 
 ClipModel::ClipModel(zent::ModuleContext& ctx, zent::ZentDelay delay, const zent::Clock& clock)
     : ctx_(ctx),
@@ -79,10 +94,82 @@ void ClipModel::copy(const ClipEntry& entry) {
         this);
 }
 
-void ClipModel::paste(const ClipEntry& entry) {
+void ClipModel::paste(const ClipEntry& entry, PasteForm form) {
     if (choosing_) return;
     choosing_ = true;
-    ctx_.send("clip.paste", ClipID{entry.id}, [this](zent::OutcomeVoid) { choosing_ = false; }, this);
+    if (form == PasteForm::asCopied) {
+        ctx_.send("clip.paste", ClipPaste{entry.id, std::nullopt}, [this](zent::OutcomeVoid) { choosing_ = false; }, this);
+        return;
+    }
+    ctx_.call<std::optional<bool>>(
+        "clip.paste", ClipPaste{entry.id, ClipPaste::asText},
+        [this](zent::Outcome<std::optional<bool>> answer) {
+            choosing_ = false;
+            // Else the key would seem to do nothing: an image nobody recognised text in yet.
+            if (answer && answer.value() == false) ctx_.toast(QStringLiteral("没有可粘贴的文字"));
+        },
+        this);
+}
+
+bool ClipModel::quickPaste(int n) {
+    if (!cfg_.quickPaste.value_or(false) || n < 1 || n > quickPasteRows) return false;
+    const auto& rows = history_.entries();
+    if (n > static_cast<int>(rows.size())) return false;
+    paste(rows[static_cast<std::size_t>(n - 1)]);
+    return true;
+}
+
+bool ClipModel::editable(const ClipDetail& detail) {
+    return detail.kind == "text" && detail.chars <= static_cast<std::int64_t>(ClipDetail::textCut);
+}
+
+void ClipModel::beginEdit(const ClipEntry& entry) {
+    if (entry.kind != "text") return;
+    std::uint64_t mine = ++editTask_;
+    ctx_.call<std::optional<ClipDetail>>(
+        "clip.get", ClipID{entry.id},
+        [this, mine](zent::Outcome<std::optional<ClipDetail>> answer) {
+            if (!answer || !answer.value() || editTask_ != mine) return;
+            editing_ = *answer.value();
+            emit editingChanged();
+        },
+        this);
+}
+
+void ClipModel::saveEdit(const std::string& text) {
+    if (!editing_ || !editable(*editing_)) return;
+    // The edit comes from the same program as the text it started from.
+    ctx_.send("clip.putText", PutText{text, editing_->source}, {}, this);
+    endEdit();
+}
+
+void ClipModel::endEdit() {
+    ++editTask_;
+    if (!editing_) return;
+    editing_.reset();
+    emit editingChanged();
+}
+
+std::vector<std::string> ClipModel::ignoredSources() const {
+    return cfg_.ignoredSources.value_or(std::vector<std::string>{});
+}
+
+void ClipModel::setIgnoredSources(const std::vector<std::string>& names) {
+    ClipCfg patch;
+    patch.ignoredSources = names;
+    try {
+        ctx_.patchSettings(patch);
+    } catch (const std::exception&) {
+        // A refused patch shows as the list staying as stored.
+    }
+    readCfg();
+}
+
+void ClipModel::ignoreSource(const std::string& name) {
+    std::vector<std::string> names = ignoredSources();
+    if (name.empty() || std::find(names.begin(), names.end(), name) != names.end()) return;
+    names.push_back(name);
+    setIgnoredSources(names);
 }
 
 void ClipModel::togglePin(const ClipEntry& entry) {
@@ -134,6 +221,7 @@ void ClipModel::historyShown() {
 
 void ClipModel::historyHidden() {
     historyVisible_ = false;
+    endEdit();
     setZoom(false);
     keyMonitor_.reset();
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace clipboard {
 
@@ -59,8 +60,27 @@ public:
     void loadStats();
     // The mark shows only once the backend has put the entry on the pasteboard.
     void copy(const ClipEntry& entry);
-    // Ignored while an earlier paste waits for its answer.
-    void paste(const ClipEntry& entry);
+    // Ignored while an earlier paste waits for its answer. As text: the entry's text alone (a
+    // file list as its paths, an image as its recognised text).
+    enum class PasteForm { asCopied, asText };
+    void paste(const ClipEntry& entry, PasteForm form = PasteForm::asCopied);
+    // Ctrl+n: the n-th row shown (1-based), when quick paste is on and there is such a row.
+    bool quickPaste(int n);
+    static constexpr int quickPasteRows = 9;
+
+    // Editing a text entry: its full text is fetched, then `editing` holds it until the edit is
+    // saved (a new entry at the top; the original stays) or dropped.
+    void beginEdit(const ClipEntry& entry);
+    void saveEdit(const std::string& text);
+    void endEdit();
+    const std::optional<ClipDetail>& editing() const { return editing_; }
+    // Whether the whole text is at hand: a text cut for the preview cannot be edited.
+    static bool editable(const ClipDetail& detail);
+
+    // The user's list of sources whose copies are not recorded; written as a settings patch.
+    std::vector<std::string> ignoredSources() const;
+    void setIgnoredSources(const std::vector<std::string>& names);
+    void ignoreSource(const std::string& name);
     void togglePin(const ClipEntry& entry);
     void remove(const ClipEntry& entry);
     void clearUnpinned();
@@ -81,6 +101,7 @@ signals:
     void detailChanged();
     void copiedChanged();
     void openTokenChanged();
+    void editingChanged();
 
 private:
     void reloadLists();
@@ -113,6 +134,9 @@ private:
     // The running detail load counts only while this holds its number.
     std::uint64_t detailTask_ = 0;
     std::unique_ptr<HistoryKeys> keyMonitor_;
+    std::optional<ClipDetail> editing_;
+    // The edit asked for last; an older fetch that answers late is dropped.
+    std::uint64_t editTask_ = 0;
 };
 
 }  // namespace clipboard

@@ -2,6 +2,7 @@
 
 #include "ClipModel.h"
 #include "ClipStyle.h"
+#include "IgnoredSources.h"
 
 #include "ZentKit/Icons/ZentIcon.h"
 #include "ZentKit/Icons/ZentLabel.h"
@@ -90,6 +91,28 @@ ClipSettings::ClipSettings(ClipModel& model, bool autoPasteWorks, QWidget* paren
     first->addRow(new zent::ZentSettingRow(QStringLiteral("暂停记录"), QStringLiteral("暂停期间复制的内容不会进入历史"), paused_));
     page->addWidget(first);
 
+    // Pasting and recording choices beyond the defaults: each leaves today's keys as they are
+    // until turned on.
+    auto* choices = new zent::ZentSettingsGroup;
+    ignored_ = new IgnoredSources(model_);
+    choices->addRow(ignored_);
+    choices->addRow(ClipStyle::divider(Qt::Horizontal, 1));
+    quickPaste_ = new zent::ZentSwitch([this](bool wanted) {
+        ClipCfg patch;
+        patch.quickPaste = wanted;
+        write(patch);
+    });
+    choices->addRow(new zent::ZentSettingRow(QStringLiteral("快速粘贴"), QStringLiteral("历史窗中 Ctrl+1…9 粘贴列表中的第 1…9 条"), quickPaste_));
+    choices->addRow(ClipStyle::divider(Qt::Horizontal, 1));
+    shiftText_ = new zent::ZentSwitch([this](bool wanted) {
+        ClipCfg patch;
+        patch.shiftPastesText = wanted;
+        write(patch);
+    });
+    choices->addRow(new zent::ZentSettingRow(QStringLiteral("Shift+回车粘贴纯文本"),
+                                             QStringLiteral("去掉格式只粘贴文字,图片则粘贴识别出的文字;右键菜单随时可用"), shiftText_));
+    page->addWidget(choices);
+
     auto* autoPaste = new zent::ZentSettingsGroup;
     if (autoPasteWorks) {
         // X11 needs no permission for the shell's simulated paste, so the row only confirms it.
@@ -170,6 +193,8 @@ void ClipSettings::syncCfg() {
     retention_->update();
     ocr_->setOn(cfg.ocr.value_or(false));
     paused_->setOn(cfg.paused.value_or(false));
+    quickPaste_->setOn(cfg.quickPaste.value_or(false));
+    shiftText_->setOn(cfg.shiftPastesText.value_or(false));
     syncPurges();
 }
 

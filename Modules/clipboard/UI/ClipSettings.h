@@ -19,6 +19,7 @@ class ZentSwitch;
 namespace clipboard {
 
 class ClipModel;
+class IgnoredSources;
 
 class ClipSettings : public QWidget {
 public:
@@ -44,6 +45,9 @@ public:
     zent::ZentSwitch* ocrSwitch() const { return ocr_; }
     zent::ZentSwitch* pausedSwitch() const { return paused_; }
     QWidget* autoPasteRow() const { return autoPaste_; }
+    IgnoredSources* ignoredSources() const { return ignored_; }
+    zent::ZentSwitch* quickPasteSwitch() const { return quickPaste_; }
+    zent::ZentSwitch* shiftTextSwitch() const { return shiftText_; }
     QPushButton* purgeButton(const std::string& scope) const { return purges_.at(scope); }
     QLabel* storageText() const { return storage_; }
     const std::string& armed() const { return armed_; }
@@ -64,6 +68,9 @@ private:
     zent::ZentSwitch* ocr_;
     zent::ZentSwitch* paused_;
     QWidget* autoPaste_ = nullptr;
+    IgnoredSources* ignored_;
+    zent::ZentSwitch* quickPaste_;
+    zent::ZentSwitch* shiftText_;
     std::map<std::string, QPushButton*> purges_;
     QLabel* storage_;
     std::string armed_;

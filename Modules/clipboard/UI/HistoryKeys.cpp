@@ -54,6 +54,8 @@ bool HistoryKeys::handle(const QKeyEvent& event) {
             if (command) {
                 model.copy(*entry);
                 model.ctx().hideWindow("history");
+            } else if (event.modifiers().testFlag(Qt::ShiftModifier) && model.cfg().shiftPastesText.value_or(false)) {
+                model.paste(*entry, ClipModel::PasteForm::asText);
             } else {
                 model.paste(*entry);
             }
@@ -79,6 +81,9 @@ bool HistoryKeys::handle(const QKeyEvent& event) {
         model.ctx().hideWindow("history");
         return true;
     default:
+        // Ctrl+1…9: the n-th row shown; taken only while quick paste is on and the row exists.
+        if (command && event.key() >= Qt::Key_1 && event.key() <= Qt::Key_9)
+            return model.quickPaste(event.key() - Qt::Key_0);
         return false;
     }
 }

@@ -4,6 +4,11 @@
 #include "ClipStyle.h"
 #include "HistoryRow.h"
 #include "PreviewPane.h"
+#include "TextEditor.h"
+
+#include "ZentKit/Dialog/DialogChrome.h"
+#include "ZentKit/Dialog/DialogPanel.h"
+#include "ZentKit/Dialog/ZentDialog.h"
 
 #include "ZentKit/Icons/ZentIcon.h"
 #include "ZentKit/Icons/ZentLabel.h"
@@ -156,6 +161,24 @@ HistoryWindow::HistoryWindow(ClipModel& model, QWidget* parent) : QWidget(parent
         if (!rows_.empty()) scroll_->verticalScrollBar()->setValue(0);
         search_->setFocus();
         model_.delay()(refocusPause, this, [this] { search_->setFocus(); });
+    });
+    editor_ = new zent::ZentDialog(this, [this]() -> QWidget* {
+        const auto& editing = model_.editing();
+        if (!editing) return nullptr;
+        return new TextEditor(*editing, ClipModel::editable(*editing), [this](const std::string& text) { model_.saveEdit(text); },
+                              [this] { model_.endEdit(); });
+    });
+    editor_->presentedChanged = [this](bool presented) {
+        if (!presented) model_.endEdit();
+    };
+    connect(&model_, &ClipModel::editingChanged, this, [this] {
+        bool editing = model_.editing().has_value();
+        editor_->setPresented(editing);
+        // Back from the editor, the keys belong to the history again.
+        if (!editing && isVisible()) {
+            window()->activateWindow();
+            search_->setFocus();
+        }
     });
     paused_->setVisible(model_.cfg().paused.value_or(false));
     listArea_->setVisible(!model_.zoom());

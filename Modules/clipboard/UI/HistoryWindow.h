@@ -13,6 +13,10 @@ class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
+namespace zent {
+class ZentDialog;
+}
+
 namespace clipboard {
 
 class ClipModel;
@@ -37,6 +41,7 @@ public:
     QScrollArea* scroll() const { return scroll_; }
     PreviewPane* preview() const { return preview_; }
     const std::vector<HistoryRow*>& rows() const { return rows_; }
+    zent::ZentDialog* editor() const { return editor_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -59,6 +64,7 @@ private:
     QLabel* emptyText_;
     PreviewPane* preview_;
     std::vector<HistoryRow*> rows_;
+    zent::ZentDialog* editor_;
 };
 
 }  // namespace clipboard

@@ -331,6 +331,22 @@ TEST(ClipModelPaste, ASecondPasteWhileOneIsInFlightIsIgnored) {
     }
 }
 
+// Pasting as text guards like a paste, and says so when the entry had no text to give.
+TEST(ClipModelPaste, PasteAsTextTellsWhenThereWasNoText) {
+    for (bool pasted : {true, false}) {
+        ModelRig rig;
+        rig.shell->holding.insert("clip.paste");
+        rig.model->paste(textEntry(1, "a"), ClipModel::PasteForm::asText);
+        rig.model->paste(textEntry(2, "b"));
+        zent::test::spin(5);
+        EXPECT_EQ(rig.shell->count("clip.paste"), 1);
+        EXPECT_EQ(*rig.shell->lastParams("clip.paste"), JSONValue::parse(R"({"id":1,"as":"text"})"));
+        rig.shell->release(0, reply(pasted ? "true" : "false"));
+        EXPECT_EQ(rig.shell->toasts, pasted ? std::vector<QString>{} : std::vector<QString>{"没有可粘贴的文字"});
+        EXPECT_FALSE(rig.model->choosing());
+    }
+}
+
 TEST(ClipModelActions, EachOperationSendsItsRecord) {
     ModelRig rig;
     rig.model->togglePin(textEntry(4, "p", true));
@@ -375,6 +391,29 @@ TEST(ClipModule, HotkeyTogglesTheHistoryAndOtherNamesGiveNothing) {
     EXPECT_EQ(module.makeWidget(), nullptr);
     std::unique_ptr<QWidget> history(module.makeWindowContent("history"));
     EXPECT_NE(history, nullptr);
+}
+
+// Only the edit asked for last opens, and none once the window is gone: a late answer of an
+// earlier fetch never brings an editor up over something else.
+TEST(ClipModelEdit, OnlyTheLatestFetchOpensTheEditor) {
+    ModelRig rig(rows(2));
+    rig.showHistory();
+    rig.shell->holding.insert("clip.get");
+    const auto& listed = rig.model->history().entries();
+    rig.model->beginEdit(listed[0]);
+    rig.model->beginEdit(listed[1]);
+    rig.shell->release(1, detailAnswer(2, "second"));
+    rig.shell->release(0, detailAnswer(1, "first"));
+    ASSERT_TRUE(rig.model->editing());
+    EXPECT_EQ(rig.model->editing()->text, "second");
+
+    rig.model->endEdit();
+    rig.model->beginEdit(listed[0]);
+    rig.event("windowHidden", "\"history\"");
+    rig.shell->release(2, detailAnswer(1, "first"));
+    EXPECT_FALSE(rig.model->editing());
+    rig.model->saveEdit("nothing to save");
+    EXPECT_EQ(rig.shell->count("clip.putText"), 0);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 struct KeysRig : ModelRig {
     QWidget window;
     HistoryWindow* content;
-    KeysRig() : ModelRig(rows(4)) {
+    explicit KeysRig(std::string settings = "{}") : ModelRig(rows(4), std::move(settings)) {
         window.setObjectName(HistoryKeys::windowName);
         content = new HistoryWindow(*model, &window);
         window.resize(760, 480);
@@ -48,6 +48,39 @@ TEST(HistoryKeys, ArrowsMoveAndTypingReachesTheField) {
     EXPECT_EQ(rig.field()->text(), "p");
     EXPECT_EQ(rig.shell->count("clip.pin"), 0);
     EXPECT_EQ(rig.shell->count("clip.delete"), 0);
+}
+
+// Ctrl+n pastes the n-th row of the list as shown, search filter applied; only when turned on.
+TEST(HistoryKeys, QuickPastePicksTheNthVisibleRow) {
+    KeysRig off;
+    QTest::keyClick(off.field(), Qt::Key_2, Qt::ControlModifier);
+    zent::test::spin(5);
+    EXPECT_EQ(off.shell->count("clip.paste"), 0);
+
+    KeysRig rig(R"({"quickPaste":true})");
+    rig.shell->answers["clip.list"] = listAnswer({textEntry(11, "cat"), textEntry(12, "catalog"), textEntry(13, "concat")});
+    QTest::keyClicks(rig.field(), "cat");
+    rig.delays.advance(100);
+    rig.settle();
+    ASSERT_EQ(rig.content->rows().size(), 3u);
+    QTest::keyClick(rig.field(), Qt::Key_2, Qt::ControlModifier);
+    zent::test::spin(5);
+    EXPECT_EQ(*rig.shell->lastParams("clip.paste"), zent::JSONValue::parse(R"({"id":12})"));
+    EXPECT_EQ(rig.field()->text(), "cat");
+    // A row past the end: the key is not taken and nothing is pasted.
+    QTest::keyClick(rig.field(), Qt::Key_5, Qt::ControlModifier);
+    zent::test::spin(5);
+    EXPECT_EQ(rig.shell->count("clip.paste"), 1);
+}
+
+// Shift+Return pastes the text alone once turned on; until then it pastes as Return does.
+TEST(HistoryKeys, ShiftReturnPastesTheTextWhenTurnedOn) {
+    for (bool on : {false, true}) {
+        KeysRig rig(on ? R"({"shiftPastesText":true})" : "{}");
+        QTest::keyClick(rig.field(), Qt::Key_Return, Qt::ShiftModifier);
+        zent::test::spin(5);
+        EXPECT_EQ(*rig.shell->lastParams("clip.paste"), zent::JSONValue::parse(on ? R"({"id":1,"as":"text"})" : R"({"id":1})"));
+    }
 }
 
 TEST(HistoryKeys, CommandKeysActOnTheSelectedEntry) {

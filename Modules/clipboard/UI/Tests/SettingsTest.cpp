@@ -1,6 +1,7 @@
 // The settings page offscreen: one-key patches, the bucket buttons and the two-press purges.
 #include "ClipSettings.h"
 #include "ClipStyle.h"
+#include "IgnoredSources.h"
 #include "ClipTestKit.h"
 
 #include "ZentKit/Theme/ZentSegmentedPicker.h"
@@ -10,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -194,6 +196,43 @@ TEST(ClipSettings, TheChosenRetentionStandsOutInBothAppearances) {
                                    << chosen.name().toStdString() << " against " << other.name().toStdString();
     }
     zent::ZentTheme::setAppearance(zent::ZentTheme::Appearance::light);
+}
+
+}  // namespace
+}  // namespace clipboard::test
+
+namespace clipboard::test {
+namespace {
+
+// The list of programs not recorded: added from the field, removed by its line's button, each
+// change one patch of the whole list; the two key switches are off until turned on.
+TEST(ClipSettings, IgnoredSourcesAndPasteKeys) {
+    ModelRig rig(rows(1), R"({"ignoredSources":["KeePassXC"]})");
+    ClipSettings page(*rig.model, false);
+    IgnoredSources& ignored = *page.ignoredSources();
+    EXPECT_EQ(ignored.shownNames(), QStringList{"KeePassXC"});
+    EXPECT_FALSE(page.quickPasteSwitch()->isOn());
+    EXPECT_FALSE(page.shiftTextSwitch()->isOn());
+
+    QTest::keyClicks(ignored.addField(), "  Terminal ");
+    QTest::keyClick(ignored.addField(), Qt::Key_Return);
+    QTest::keyClicks(ignored.addField(), "KeePassXC");  // already listed: no patch
+    QTest::keyClick(ignored.addField(), Qt::Key_Return);
+    QTest::keyClick(ignored.addField(), Qt::Key_Return);  // empty: nothing
+    EXPECT_EQ(ignored.shownNames(), (QStringList{"KeePassXC", "Terminal"}));
+    EXPECT_TRUE(ignored.addField()->text().isEmpty());
+    static_cast<QAbstractButton*>(ignored.removeButton("KeePassXC"))->click();
+    EXPECT_EQ(ignored.shownNames(), QStringList{"Terminal"});
+    page.quickPasteSwitch()->click();
+    page.shiftTextSwitch()->click();
+    std::vector<zent::JSONValue> patches;
+    for (const std::string& patch : rig.shell->patches) patches.push_back(zent::JSONValue::parse(patch));
+    EXPECT_EQ(patches, (std::vector<zent::JSONValue>{zent::JSONValue::parse(R"({"ignoredSources":["KeePassXC","Terminal"]})"),
+                                                     zent::JSONValue::parse(R"({"ignoredSources":["Terminal"]})"),
+                                                     zent::JSONValue::parse(R"({"quickPaste":true})"),
+                                                     zent::JSONValue::parse(R"({"shiftPastesText":true})")}));
+    EXPECT_TRUE(page.quickPasteSwitch()->isOn());
+    EXPECT_TRUE(page.shiftTextSwitch()->isOn());
 }
 
 }  // namespace
