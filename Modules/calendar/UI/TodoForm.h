@@ -12,7 +12,7 @@ class QCheckBox;
 class QLineEdit;
 
 namespace zent {
-class zent::SoundPlayer;
+class SoundPlayer;
 }
 
 namespace calendar {
