@@ -463,8 +463,10 @@ QWidget* PomoSettings::totalsView() const {
 
 void PomoSettings::exportHistory() {
     const QTimeZone zone = QTimeZone::systemTimeZone();
-    const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                                  .filePath(HistoryCsv::suggestedName(model_.clock().nowMs(), zone));
+    // The documents folder where the desktop has one, else home (never the shell's working folder).
+    QDir folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (!folder.exists()) folder = QDir::home();
+    const QString suggested = folder.filePath(HistoryCsv::suggestedName(model_.clock().nowMs(), zone));
     const QString path = chooseFile_ ? chooseFile_(suggested)
                                      : QFileDialog::getSaveFileName(this, QStringLiteral("导出 CSV"), suggested,
                                                                     QStringLiteral("CSV 文件 (*.csv)"));
