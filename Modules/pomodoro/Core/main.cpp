@@ -2,11 +2,11 @@
 #include "pomodoro/Core/DesktopIdle.h"
 #include "pomodoro/Core/Engine.h"
 #include "pomodoro/Core/PomoStore.h"
+#include "pomodoro/Core/SoundOutput.h"
 #include "pomodoro/Core/Ticker.h"
 
 #include "ZentBase/AtomicWrite.h"
 #include "ZentBase/Clock.h"
-#include "ZentBase/SoundPlayer.h"
 #include "ZentModuleRuntime/HostShellOutlet.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
 #include "ZentModuleRuntime/SerialQueue.h"
@@ -62,9 +62,10 @@ int main() {
         auto* outlet = new zent::HostShellOutlet(host);
         auto* announcements = new zent::SerialQueue(zent::SerialQueue::Options{.atDestruction = zent::SerialQueue::Pending::finish});
         pomodoro::PomoStore store(context.dataDirectory(), [host](std::string_view line) { host->log(line); });
+        auto log = [host](std::string_view line) { host->log(line); };
         zent::SoundPlayer::Options soundOptions;
-        soundOptions.log = [host](std::string_view line) { host->log(line); };
-        auto* sounds = new zent::SoundPlayer(std::move(soundOptions));
+        soundOptions.log = log;
+        auto* sounds = new pomodoro::SoundOutput(std::move(soundOptions), log);
         auto* idle = new pomodoro::DesktopIdle;
         Engine::Desk desk{[sounds](const std::string& name, int volume) { sounds->play(name, volume); },
                           [idle] { return idle->idleMs(); }};
