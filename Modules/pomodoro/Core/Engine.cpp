@@ -107,11 +107,13 @@ void Engine::freshRun(PomoTimer& timer) {
     timer.remainingMs = timer.workMin * msPerMinute;
     timer.startedAt = at;
     timer.doneRounds = 0;
+    timer.waitingForUser = false;
 }
 
 std::optional<Engine::Move> Engine::advance(PomoTimer& t, std::optional<std::int64_t> idleMs) {
     std::int64_t at = now();
     Move move;
+    t.waitingForUser = false;
     if (t.phase == "work") {
         t.doneRounds += 1;
         const std::int64_t rest = restMinutes(t);
@@ -139,11 +141,11 @@ std::optional<Engine::Move> Engine::advance(PomoTimer& t, std::optional<std::int
         t.phase = "work";
         t.endsAt = at + t.workMin * msPerMinute;
         if (away) {
+            // Nobody would read a notification now: the question waits for the user's return.
             t.paused = true;
             t.remainingMs = t.workMin * msPerMinute;
-            move = {"work", "🍅 等你回来",
-                    "休息期间没有操作,第 " + number(t.round) + " / " + number(t.rounds) + " 轮专注先不开始,回来后点「继续」",
-                    t.reminder};
+            t.waitingForUser = true;
+            move = {"work", "", "", ""};
         } else {
             move = {"work", "🍅 回到专注",
                     "第 " + number(t.round) + " / " + number(t.rounds) + " 轮,专注 " + number(t.workMin) + " 分钟",
@@ -236,6 +238,7 @@ PomoSnapshot Engine::resume() {
         if (!timer_ || !timer_->paused || timer_->phase == "done") return false;
         timer_->endsAt = now() + (timer_->remainingMs < 0 ? 0 : timer_->remainingMs);
         timer_->paused = false;
+        timer_->waitingForUser = false;
         saveTask();
         return true;
     });
@@ -298,15 +301,26 @@ PomoSnapshot Engine::setDefaults(const PomoConfigPatch& patch) {
     });
 }
 
-bool Engine::dueRestEndWaitsForUser() const {
+bool Engine::tickNeedsIdleTime() const {
     std::lock_guard guard(mutex_);
-    return config_.idleWait && timer_ && !timer_->paused && timer_->phase == "rest" && timer_->endsAt <= now();
+    if (!timer_) return false;
+    const bool restEnds = config_.idleWait && !timer_->paused && timer_->phase == "rest" && timer_->endsAt <= now();
+    return restEnds || (timer_->waitingForUser && timer_->paused);
+}
+
+std::optional<Engine::Move> Engine::welcomeBack(PomoTimer& t, std::optional<std::int64_t> idleMs) {
+    if (!t.waitingForUser || !t.paused || !idleMs || *idleMs >= backWithinMs) return std::nullopt;
+    t.waitingForUser = false;
+    saveTask();
+    return Move{"work", "🍅 欢迎回来",
+                "第 " + number(t.round) + " / " + number(t.rounds) + " 轮专注 " + number(t.workMin) + " 分钟,准备好了就点「继续」",
+                t.reminder};
 }
 
 void Engine::tick() {
     // Asked outside the lock: the desktop may take a moment to answer.
     std::optional<std::int64_t> idleMs;
-    if (desk_.idleMs && dueRestEndWaitsForUser()) idleMs = desk_.idleMs();
+    if (desk_.idleMs && tickNeedsIdleTime()) idleMs = desk_.idleMs();
     std::optional<Move> move;
     PomoSnapshot snap;
     bool tickNow = false;
@@ -315,6 +329,8 @@ void Engine::tick() {
         std::lock_guard guard(mutex_);
         if (timer_ && !timer_->paused && timer_->phase != "done" && timer_->endsAt <= now())
             moveAndRecord(*timer_, move, config_.idleWait ? idleMs : std::nullopt);
+        else if (timer_)
+            move = welcomeBack(*timer_, idleMs);
         snap = snapshotLocked();
         tickNow = !move && config_.ticking && timer_ && !timer_->paused && timer_->phase == "work";
         tickVolume = static_cast<int>(config_.volume) * tickVolumeShare / 100;

@@ -37,6 +37,8 @@ public:
     // The soft tick during focus: a short click at a fraction of the chosen loudness.
     static constexpr const char* tickSound = "Tink";
     static constexpr int tickVolumeShare = 30;
+    // Input this recent, while a focus waits for the user, means they are back.
+    static constexpr std::int64_t backWithinMs = 10'000;
 
     // Loads the three files; emits nothing and writes nothing.
     Engine(zent::ShellOutlet& outlet, PomoStore store, const zent::Clock& clock, Announcer announcer = {}, Desk desk = {});
@@ -77,7 +79,10 @@ private:
     // idleMs: how long the user has been away when a rest ends by time; none for a skip.
     std::optional<Move> advance(PomoTimer& timer, std::optional<std::int64_t> idleMs);
     void moveAndRecord(PomoTimer& timer, std::optional<Move>& move, std::optional<std::int64_t> idleMs = std::nullopt);
-    bool dueRestEndWaitsForUser() const;
+    // Whether this tick needs the desktop's idle time: a rest ends, or a held focus waits.
+    bool tickNeedsIdleTime() const;
+    // The question once the user is back at a held focus; none while they are still away.
+    std::optional<Move> welcomeBack(PomoTimer& timer, std::optional<std::int64_t> idleMs);
     void record(const PomoTimer& timer, const std::string& outcome);
     void saveTask();
     void freshRun(PomoTimer& timer);

@@ -25,6 +25,8 @@ struct PomoTimer {
     // longRestMin. Absent in files from before long breaks existed.
     std::int64_t longRestEvery = 0;
     std::int64_t longRestMin = 0;
+    // Held after a rest the user spent away: the focus waits, paused, to be asked for on return.
+    bool waitingForUser = false;
 
     bool operator==(const PomoTimer&) const = default;
     template <class V>
@@ -44,6 +46,7 @@ struct PomoTimer {
         v.required("doneRounds", doneRounds);
         v.defaulted("longRestEvery", longRestEvery, 0);
         v.defaulted("longRestMin", longRestMin, 0);
+        v.defaulted("waitingForUser", waitingForUser, false);
     }
 };
 

@@ -198,9 +198,10 @@ TEST_F(DeskTest, TickingSoundsOnlyWhileFocusRuns) {
     EXPECT_THAT(played, IsEmpty());
 }
 
-TEST_F(DeskTest, AfterARestSpentAwayTheFocusWaitsToBeResumed) {
+TEST_F(DeskTest, AfterARestSpentAwayTheFocusWaitsAndAsksOnReturn) {
     PomoConfigPatch patch;
     patch.idleWait = true;
+    patch.restEndSound = "Ping";
     set(patch);
     engine().start(multi(3, 5));
     runOutPhase();
@@ -215,9 +216,25 @@ TEST_F(DeskTest, AfterARestSpentAwayTheFocusWaitsToBeResumed) {
     EXPECT_EQ(held.round, 2);
     EXPECT_TRUE(held.paused);
     EXPECT_EQ(held.remaining(clock.nowMs() + 10 * minute), 25 * minute);  // not counting down
-    EXPECT_THAT(outlet.take(), ::testing::Contains(::testing::HasSubstr("🍅 等你回来")));
+    // Nobody is there to read it: the sound calls, the question waits.
+    EXPECT_THAT(outlet.take(), ElementsAre("emit changed", "tray 🍅 25:00 ‖"));
+    EXPECT_THAT(played, ElementsAre(Played{"Ping", 80}));
 
-    clock.advance(40 * minute);  // the user comes back later and starts it
+    clock.advance(30 * minute);
+    idle = 35 * minute;
+    engine().tick();  // still away
+    EXPECT_THAT(outlet.take(), ElementsAre(::testing::StartsWith("tray")));
+
+    engine_.reset();  // the wait outlives a new process
+    idle = 3000;      // back at the keyboard
+    engine().tick();
+    auto said = outlet.take();
+    EXPECT_THAT(said, ::testing::Contains(::testing::HasSubstr("🍅 欢迎回来")));
+    EXPECT_THAT(said, ::testing::Contains(::testing::HasSubstr("第 2 / 3 轮专注 25 分钟,准备好了就点「继续」")));
+    engine().tick();  // asked once
+    EXPECT_THAT(outlet.take(), ElementsAre(::testing::StartsWith("tray")));
+    EXPECT_TRUE(engine().snapshot().paused);
+
     engine().resume();
     EXPECT_EQ(engine().snapshot().endsAt, clock.nowMs() + 25 * minute);
 
@@ -227,6 +244,19 @@ TEST_F(DeskTest, AfterARestSpentAwayTheFocusWaitsToBeResumed) {
     runOutPhase();
     EXPECT_FALSE(engine().snapshot().paused);
     EXPECT_EQ(engine().snapshot().round, 3);
+}
+
+TEST_F(DeskTest, AManualPauseIsNeverMistakenForAWait) {
+    PomoConfigPatch patch;
+    patch.idleWait = true;
+    set(patch);
+    engine().start(multi(3, 5));
+    engine().pause();
+    idle = 0;
+    outlet.take();
+    engine().tick();
+    EXPECT_EQ(idleAsked, 0);
+    EXPECT_THAT(outlet.take(), ElementsAre(::testing::StartsWith("tray")));
 }
 
 TEST_F(DeskTest, UnknownIdleTimeOrASkipNeverHoldsTheFocus) {
