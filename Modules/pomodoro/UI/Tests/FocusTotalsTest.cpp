@@ -42,7 +42,7 @@ TEST(FocusTotalsTest, TodayAndThisWeekSplitAtLocalMidnightAndMonday) {
     EXPECT_EQ(utc.today, (std::vector<LabelMinutes>{{"学习", 125}, {"阅读", 30}}));
 }
 
-TEST(FocusTotalsTest, OnlyFinishedFocusRoundsCountAndEmptyLabelsDrop) {
+TEST(FocusTotalsTest, OnlyFinishedFocusRoundsCountAndEmptyTotalsDrop) {
     const std::int64_t now = at(2026, 12, 16, 18, 0);
     const std::vector<PomoHistoryItem> history = {
         run("写作", 1, 25, now - 3'600'000, now - 1'000'000, "stopped"),  // stopped after one of four rounds
