@@ -3,7 +3,7 @@
 #include "calendar/Core/Agenda.h"
 #include "calendar/Core/Fortune.h"
 #include "calendar/Core/Holidays.h"
-#include "calendar/Shared/SoundPlayer.h"
+#include "ZentBase/SoundPlayer.h"
 
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/Router.h"
@@ -16,7 +16,7 @@ struct CalendarStores {
     std::shared_ptr<Holidays> holidays;
     std::shared_ptr<Agenda> agenda;
     std::shared_ptr<Fortune> fortune;
-    std::shared_ptr<SoundPlayer> sounds;
+    std::shared_ptr<zent::SoundPlayer> sounds;
     const zent::Clock* clock = nullptr;
 };
 

@@ -33,9 +33,9 @@ zent::Router setupCalendar(zent::Context& context) {
     stores.holidays = std::make_shared<Holidays>(dataDir / "holidays", holidaySourcesFrom(context.moduleSettings()), log);
     stores.agenda = std::make_shared<Agenda>(dataDir, clock, log);
     stores.fortune = std::make_shared<Fortune>(dataDir, clock, log);
-    SoundPlayer::Options soundOptions;
+    zent::SoundPlayer::Options soundOptions;
     soundOptions.log = log;
-    stores.sounds = std::make_shared<SoundPlayer>(std::move(soundOptions));
+    stores.sounds = std::make_shared<zent::SoundPlayer>(std::move(soundOptions));
     stores.clock = &clock;
 
     // The tasks hold what they use for the life of the process: nothing is ever torn down.

@@ -4,7 +4,7 @@
 // as long as it is still its day.
 #include "calendar/Core/Agenda.h"
 #include "calendar/Core/Sleeper.h"
-#include "calendar/Shared/SoundPlayer.h"
+#include "ZentBase/SoundPlayer.h"
 
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/ShellOutlet.h"
@@ -15,7 +15,7 @@ class ReminderTask {
 public:
     static constexpr int periodSeconds = 30;
 
-    ReminderTask(Agenda& agenda, zent::ShellOutlet& outlet, const SoundPlayer& sounds, const zent::Clock& clock)
+    ReminderTask(Agenda& agenda, zent::ShellOutlet& outlet, const zent::SoundPlayer& sounds, const zent::Clock& clock)
         : agenda_(agenda), outlet_(outlet), sounds_(sounds), clock_(clock) {}
 
     // One check; true when it fired anything.
@@ -28,7 +28,7 @@ public:
 private:
     Agenda& agenda_;
     zent::ShellOutlet& outlet_;
-    const SoundPlayer& sounds_;
+    const zent::SoundPlayer& sounds_;
     const zent::Clock& clock_;
 };
 

@@ -16,8 +16,8 @@ struct Fixture {
     zent::ManualClock clock{testing::shanghaiMs(2025, 3, 5, 9, 30)};
     Agenda agenda{folder.path(), clock, [](std::string_view) {}};
     zent::testing::RecordingShellOutlet outlet;
-    SoundPlayer sounds{[this] {
-        SoundPlayer::Options options;
+    zent::SoundPlayer sounds{[this] {
+        zent::SoundPlayer::Options options;
         options.soundFolders = {folder.path()};
         options.findProgram = [](const std::string& name) { return std::optional(std::filesystem::path("/bin") / name); };
         options.launch = [this](std::vector<std::string> argv) { outlet.record("sound " + argv.back()); };

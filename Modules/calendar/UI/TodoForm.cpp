@@ -7,7 +7,7 @@
 #include "SoundChip.h"
 #include "TimeWheel.h"
 
-#include "calendar/Shared/SoundPlayer.h"
+#include "ZentBase/SoundPlayer.h"
 
 #include "ZentKit/Theme/ZentTheme.h"
 
@@ -61,8 +61,8 @@ bool isBlank(QChar c) {
 
 constexpr int formWidth = 252;
 
-const SoundPlayer& machineSounds() {
-    static const SoundPlayer player{SoundPlayer::Options{}};
+const zent::SoundPlayer& machineSounds() {
+    static const zent::SoundPlayer player{zent::SoundPlayer::Options{}};
     return player;
 }
 
@@ -83,7 +83,7 @@ QString TodoForm::trimmedTitle(const QString& title) {
 }
 
 TodoForm::TodoForm(CalModel& model, std::vector<int> days, std::function<void()> onDone, QWidget* parent,
-                   const SoundPlayer* sounds)
+                   const zent::SoundPlayer* sounds)
     : QWidget(parent), model_(model), sounds_(sounds ? *sounds : machineSounds()), days_(std::move(days)),
       onDone_(std::move(onDone)) {
     setObjectName("cal-todo-form");

@@ -11,11 +11,14 @@
 class QCheckBox;
 class QLineEdit;
 
+namespace zent {
+class SoundPlayer;
+}
+
 namespace calendar {
 
 class CalModel;
 class DialogButton;
-class SoundPlayer;
 class SoundChip;
 class TimeWheel;
 
@@ -28,7 +31,7 @@ public:
 
     // `sounds` tells whether this machine can play a sound at all; the real player by default.
     TodoForm(CalModel& model, std::vector<int> days, std::function<void()> onDone, QWidget* parent = nullptr,
-             const SoundPlayer* sounds = nullptr);
+             const zent::SoundPlayer* sounds = nullptr);
 
     QString heading() const;
     bool canSave() const { return !trimmedTitle(title_).isEmpty(); }
@@ -56,7 +59,7 @@ private:
     void chooseSound(const std::string& key);
 
     CalModel& model_;
-    const SoundPlayer& sounds_;
+    const zent::SoundPlayer& sounds_;
     std::vector<int> days_;
     std::function<void()> onDone_;
     QString title_;

@@ -6,6 +6,9 @@ PomoConfig clamped(PomoConfig config) {
     config.workMin = workMin(config.workMin);
     config.restMin = restMin(config.restMin);
     config.rounds = rounds(config.rounds);
+    config.volume = volume(config.volume);
+    config.longBreakEvery = longBreakEvery(config.longBreakEvery);
+    config.longRestMin = longRestMin(config.longRestMin);
     return config;
 }
 
@@ -19,6 +22,8 @@ PomoTimer clamped(PomoTimer timer) {
     // A negative remainder already reads as zero; only the upper end can overflow a resume.
     timer.remainingMs = std::min(timer.remainingMs, maxStampMs);
     timer.startedAt = stamp(timer.startedAt);
+    timer.longRestEvery = timer.longRestEvery <= 0 ? 0 : longBreakEvery(timer.longRestEvery);
+    timer.longRestMin = restMin(timer.longRestMin);
     return timer;
 }
 

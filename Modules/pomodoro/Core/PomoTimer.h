@@ -21,6 +21,12 @@ struct PomoTimer {
     std::int64_t remainingMs = 0;  // meaningful while paused; kept after a resume
     std::int64_t startedAt = 0;
     std::int64_t doneRounds = 0;
+    // The run's long break: after every longRestEvery-th focus round (0 = never) a rest of
+    // longRestMin. Absent in files from before long breaks existed.
+    std::int64_t longRestEvery = 0;
+    std::int64_t longRestMin = 0;
+    // Held after a rest the user spent away: the focus waits, paused, to be asked for on return.
+    bool waitingForUser = false;
 
     bool operator==(const PomoTimer&) const = default;
     template <class V>
@@ -38,6 +44,9 @@ struct PomoTimer {
         v.required("remainingMs", remainingMs);
         v.required("startedAt", startedAt);
         v.required("doneRounds", doneRounds);
+        v.defaulted("longRestEvery", longRestEvery, 0);
+        v.defaulted("longRestMin", longRestMin, 0);
+        v.defaulted("waitingForUser", waitingForUser, false);
     }
 };
 

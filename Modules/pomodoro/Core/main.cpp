@@ -1,6 +1,8 @@
 // zent-mod-pomodoro: the pomodoro module's backend process.
+#include "pomodoro/Core/DesktopIdle.h"
 #include "pomodoro/Core/Engine.h"
 #include "pomodoro/Core/PomoStore.h"
+#include "pomodoro/Core/SoundOutput.h"
 #include "pomodoro/Core/Ticker.h"
 
 #include "ZentBase/AtomicWrite.h"
@@ -60,10 +62,18 @@ int main() {
         auto* outlet = new zent::HostShellOutlet(host);
         auto* announcements = new zent::SerialQueue(zent::SerialQueue::Options{.atDestruction = zent::SerialQueue::Pending::finish});
         pomodoro::PomoStore store(context.dataDirectory(), [host](std::string_view line) { host->log(line); });
+        auto log = [host](std::string_view line) { host->log(line); };
+        zent::SoundPlayer::Options soundOptions;
+        soundOptions.log = log;
+        auto* sounds = new pomodoro::SoundOutput(std::move(soundOptions), log);
+        auto* idle = new pomodoro::DesktopIdle;
+        Engine::Desk desk{[sounds](const std::string& name, int volume) { sounds->play(name, volume); },
+                          [idle] { return idle->idleMs(); }};
         auto engine = std::make_shared<Engine>(*outlet, std::move(store), zent::SystemClock::shared(),
                                                [announcements](std::function<void()> job) {
                                                    announcements->post(std::move(job));
-                                               });
+                                               },
+                                               std::move(desk));
         pomodoro::startTicker([engine] { engine->tick(); });
         return methods(engine);
     });

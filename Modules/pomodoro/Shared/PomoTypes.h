@@ -17,6 +17,18 @@ struct PomoConfig {
     std::int64_t rounds = 4;
     std::string reminder = "both";
     bool autoFloat = true;
+    // Alert sounds by name ("" = silent) at the end of a focus phase and of a rest, a soft tick
+    // each second of focus, and their loudness in percent.
+    std::string focusEndSound;
+    std::string restEndSound;
+    bool ticking = false;
+    std::int64_t volume = 80;
+    // Every longBreakEvery-th finished focus round is followed by a rest of longRestMin.
+    bool longBreak = false;
+    std::int64_t longBreakEvery = 4;
+    std::int64_t longRestMin = 15;
+    // A focus that would start after a rest the user was away for throughout waits to be resumed.
+    bool idleWait = false;
 
     bool operator==(const PomoConfig&) const = default;
     template <class V>
@@ -26,6 +38,14 @@ struct PomoConfig {
         v.defaulted("rounds", rounds, 4);
         v.defaulted("reminder", reminder, "both");
         v.defaulted("autoFloat", autoFloat, true);
+        v.defaulted("focusEndSound", focusEndSound, "");
+        v.defaulted("restEndSound", restEndSound, "");
+        v.defaulted("ticking", ticking, false);
+        v.defaulted("volume", volume, 80);
+        v.defaulted("longBreak", longBreak, false);
+        v.defaulted("longBreakEvery", longBreakEvery, 4);
+        v.defaulted("longRestMin", longRestMin, 15);
+        v.defaulted("idleWait", idleWait, false);
     }
 };
 
@@ -36,6 +56,14 @@ struct PomoConfigPatch {
     std::optional<std::int64_t> rounds;
     std::optional<std::string> reminder;
     std::optional<bool> autoFloat;
+    std::optional<std::string> focusEndSound;
+    std::optional<std::string> restEndSound;
+    std::optional<bool> ticking;
+    std::optional<std::int64_t> volume;
+    std::optional<bool> longBreak;
+    std::optional<std::int64_t> longBreakEvery;
+    std::optional<std::int64_t> longRestMin;
+    std::optional<bool> idleWait;
 
     bool operator==(const PomoConfigPatch&) const = default;
     template <class V>
@@ -45,6 +73,14 @@ struct PomoConfigPatch {
         v.optional("rounds", rounds);
         v.optional("reminder", reminder);
         v.optional("autoFloat", autoFloat);
+        v.optional("focusEndSound", focusEndSound);
+        v.optional("restEndSound", restEndSound);
+        v.optional("ticking", ticking);
+        v.optional("volume", volume);
+        v.optional("longBreak", longBreak);
+        v.optional("longBreakEvery", longBreakEvery);
+        v.optional("longRestMin", longRestMin);
+        v.optional("idleWait", idleWait);
     }
 };
 

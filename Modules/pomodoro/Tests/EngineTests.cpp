@@ -423,7 +423,9 @@ TEST_F(EngineTest, StateSurvivesANewEngineOnTheSameFolder) {
     // The files are the records, pretty-printed with sorted keys.
     EXPECT_EQ(folder.read("task.json"), zent::encodeJSON(zent::decodeJSON<PomoTimer>(folder.read("task.json")), {.pretty = true}));
     EXPECT_EQ(folder.read("config.json"),
-              "{\n  \"autoFloat\" : true,\n  \"reminder\" : \"both\",\n  \"restMin\" : 5,\n  \"rounds\" : 6,\n  \"workMin\" : 25\n}");
+              "{\n  \"autoFloat\" : true,\n  \"focusEndSound\" : \"\",\n  \"idleWait\" : false,\n  \"longBreak\" : false,\n"
+              "  \"longBreakEvery\" : 4,\n  \"longRestMin\" : 15,\n  \"reminder\" : \"both\",\n  \"restEndSound\" : \"\",\n"
+              "  \"restMin\" : 5,\n  \"rounds\" : 6,\n  \"ticking\" : false,\n  \"volume\" : 80,\n  \"workMin\" : 25\n}");
 
     // A run whose end passed while no process ran moves at the first tick.
     engine().resume();

@@ -18,9 +18,11 @@ TEST(PomoConfigCoding, MissingKeysTakeTheDefaultsAndValuesAreNotChecked) {
     EXPECT_THROW(zent::decodeJSON<PomoConfig>(R"({"autoFloat": 1})"), zent::DecodeError);
 }
 
-TEST(PomoConfigCoding, WritesAllFiveKeys) {
+TEST(PomoConfigCoding, WritesEveryKey) {
     EXPECT_EQ(zent::encode(PomoConfig{}),
-              JSONValue::object({{"workMin", 25}, {"restMin", 5}, {"rounds", 4}, {"reminder", "both"}, {"autoFloat", true}}));
+              JSONValue::object({{"workMin", 25}, {"restMin", 5}, {"rounds", 4}, {"reminder", "both"}, {"autoFloat", true},
+                                 {"focusEndSound", ""}, {"restEndSound", ""}, {"ticking", false}, {"volume", 80},
+                                 {"longBreak", false}, {"longBreakEvery", 4}, {"longRestMin", 15}, {"idleWait", false}}));
 }
 
 TEST(OptionalRecordsCoding, EmptyAndNullFieldsReadAsAbsentAndAbsentFieldsAreLeftOut) {

@@ -7,13 +7,22 @@
 #include "PomoSeg.h"
 #include "PomoStyle.h"
 #include "StepKey.h"
+#include "FocusTotals.h"
+#include "HistoryCsv.h"
+
+#include "ZentBase/SoundPlayer.h"
 
 #include "ZentKit/Theme/ZentPlaceholder.h"
 #include "ZentKit/Theme/ZentSettingRow.h"
 #include "ZentKit/Theme/ZentSettingsGroup.h"
 #include "ZentKit/Theme/ZentTheme.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimeZone>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -131,6 +140,20 @@ PomoConfigPatch only(std::optional<T> PomoConfigPatch::*field, V value) {
     return patch;
 }
 
+const zent::SoundPlayer& machineSounds() {
+    static const zent::SoundPlayer player{zent::SoundPlayer::Options{}};
+    return player;
+}
+
+// The alert sounds offered for the ends of a phase, "" for none.
+const std::vector<PomoSeg::Option>& soundOptions() {
+    static const std::vector<PomoSeg::Option> options{{"", QStringLiteral("无声")},
+                                                      {"Glass", QStringLiteral("Glass")},
+                                                      {"Ping", QStringLiteral("Ping")},
+                                                      {"Hero", QStringLiteral("Hero")}};
+    return options;
+}
+
 QWidget* historyRow(const PomoHistoryItem& item) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
@@ -159,7 +182,8 @@ QWidget* historyRow(const PomoHistoryItem& item) {
 
 }  // namespace
 
-PomoSettings::PomoSettings(PomoModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+PomoSettings::PomoSettings(PomoModel& model, QWidget* parent, const zent::SoundPlayer* sounds, ChooseFile chooseFile)
+    : QWidget(parent), model_(model), sounds_(sounds ? *sounds : machineSounds()), chooseFile_(std::move(chooseFile)) {
     setObjectName("pomo-settings");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -218,17 +242,77 @@ QWidget* PomoSettings::buildGroup() {
     autoFloat_->setObjectName("pomo-autofloat");
     addRow(QStringLiteral("开始后自动打开浮窗"), QStringLiteral("新建或开始番茄钟时立即弹出计时浮窗"), autoFloat_);
 
+    auto toggle = [this](const char* name, bool PomoConfig::*field, std::optional<bool> PomoConfigPatch::*patchField) {
+        auto* button = new SwitchToggle([this, field] { return model_.snap() && model_.snap()->config.*field; },
+                                        [this, field, patchField] {
+                                            patch([field, patchField](const PomoConfig& c) { return only(patchField, !(c.*field)); });
+                                        });
+        button->setObjectName(name);
+        switches_.push_back(button);
+        return button;
+    };
+
+    addRow(QStringLiteral("长休息"), QStringLiteral("每隔几轮换一次更长的休息"),
+           toggle("pomo-longbreak", &PomoConfig::longBreak, &PomoConfigPatch::longBreak));
+    auto* every = stepper(&longEveryText_,
+                          [](const PomoConfig& c) { return only(&PomoConfigPatch::longBreakEvery, std::max<std::int64_t>(1, c.longBreakEvery - 1)); },
+                          [](const PomoConfig& c) { return only(&PomoConfigPatch::longBreakEvery, std::min<std::int64_t>(99, c.longBreakEvery + 1)); });
+    every->setObjectName("pomo-longbreak-every");
+    addRow(QStringLiteral("长休息间隔"), QStringLiteral("每完成几轮专注后长休息一次"), every);
+    auto* longRest = stepper(&longRestText_,
+                             [](const PomoConfig& c) { return only(&PomoConfigPatch::longRestMin, std::max<std::int64_t>(1, c.longRestMin - 5)); },
+                             [](const PomoConfig& c) { return only(&PomoConfigPatch::longRestMin, std::min<std::int64_t>(600, c.longRestMin + 5)); });
+    longRest->setObjectName("pomo-longrest");
+    addRow(QStringLiteral("长休息时长"), QStringLiteral("长休息的分钟数"), longRest);
+
+    auto soundPicker = [this](const char* name, std::string PomoConfig::*field, std::optional<std::string> PomoConfigPatch::*patchField) {
+        auto* seg = new PomoSeg(soundOptions(),
+                                {[this, field] { return model_.snap() ? model_.snap()->config.*field : std::string(); },
+                                 [this, patchField](std::string value) {
+                                     patch([&](const PomoConfig&) { return only(patchField, value); });
+                                 }},
+                                24, 11.5, false, false);
+        seg->setObjectName(name);
+        return seg;
+    };
+    focusEndSound_ = soundPicker("pomo-focus-sound", &PomoConfig::focusEndSound, &PomoConfigPatch::focusEndSound);
+    addRow(QStringLiteral("专注结束声音"), QStringLiteral("每轮专注结束时播放"), focusEndSound_);
+    restEndSound_ = soundPicker("pomo-rest-sound", &PomoConfig::restEndSound, &PomoConfigPatch::restEndSound);
+    addRow(QStringLiteral("休息结束声音"), QStringLiteral("休息结束、回到专注时播放"), restEndSound_);
+    addRow(QStringLiteral("专注时滴答声"), QStringLiteral("专注进行中每秒轻轻一响"),
+           toggle("pomo-ticking", &PomoConfig::ticking, &PomoConfigPatch::ticking));
+    auto* volume = stepper(&volumeText_,
+                           [](const PomoConfig& c) { return only(&PomoConfigPatch::volume, std::max<std::int64_t>(0, c.volume - 10)); },
+                           [](const PomoConfig& c) { return only(&PomoConfigPatch::volume, std::min<std::int64_t>(100, c.volume + 10)); });
+    volume->setObjectName("pomo-volume");
+    addRow(QStringLiteral("音量"), QStringLiteral("提示音与滴答声的音量"), volume);
+    // The backend plays on this same machine; without a theme or a player it stays silent.
+    if (auto why = sounds_.cannotPlay(soundOptions()[1].value)) {
+        auto* note = zent::ZentText::plainLabel(QStringLiteral("本机无法播放提醒声音:") + QString::fromStdString(*why),
+                                                zent::ZentText::font(11), ZentTheme::text3());
+        note->setObjectName("pomo-sound-unavailable");
+        note->setWordWrap(true);
+        group->addRow(note);
+    }
+
+    addRow(QStringLiteral("离开时等待"), QStringLiteral("整个休息期间没有操作时,下一轮专注等你回来再开始"),
+           toggle("pomo-idlewait", &PomoConfig::idleWait, &PomoConfigPatch::idleWait));
+
     auto* buttons = new QWidget;
     auto* line = new QHBoxLayout(buttons);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    auto* toggle = new TextButton(QStringLiteral("查看"), ZentTheme::accent(), [this] { setShowHistory(!showHistory_); });
-    toggle->setObjectName("pomo-history-toggle");
-    toggleButton_ = toggle;
+    auto* historyToggle = new TextButton(QStringLiteral("查看"), ZentTheme::accent(), [this] { setShowHistory(!showHistory_); });
+    historyToggle->setObjectName("pomo-history-toggle");
+    toggleButton_ = historyToggle;
+    auto* exportCsv = new TextButton(QStringLiteral("导出 CSV"), ZentTheme::accent(), [this] { exportHistory(); });
+    exportCsv->setObjectName("pomo-history-export");
+    exportButton_ = exportCsv;
     auto* clear = new TextButton(QStringLiteral("清空"), ZentTheme::bad(), [this] { clearHistory(); });
     clear->setObjectName("pomo-history-clear");
     clearButton_ = clear;
-    line->addWidget(toggle);
+    line->addWidget(historyToggle);
+    line->addWidget(exportCsv);
     line->addWidget(clear);
     auto* historyRowWidget = addRow(QStringLiteral("历史番茄记录"), QStringLiteral("已保存 0 条"), buttons);
     historySubtitle_ = historyRowWidget->subtitleLabel();
@@ -282,6 +366,12 @@ void PomoSettings::refresh() {
     roundsText_->setText(QStringLiteral("%1 轮").arg(config.rounds));
     reminder_->refresh();
     autoFloat_->update();
+    longEveryText_->setText(QStringLiteral("%1 轮").arg(config.longBreakEvery));
+    longRestText_->setText(QStringLiteral("%1 分").arg(config.longRestMin));
+    volumeText_->setText(QStringLiteral("%1%").arg(config.volume));
+    focusEndSound_->refresh();
+    restEndSound_->refresh();
+    for (QWidget* button : switches_) button->update();
 }
 
 void PomoSettings::groupAppeared() {
@@ -324,6 +414,7 @@ void PomoSettings::setShowHistory(bool show) {
 
 void PomoSettings::rebuildHistory() {
     clearButton_->setVisible(!history_.empty());
+    exportButton_->setVisible(!history_.empty());
     while (QLayoutItem* item = historyLayout_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -338,10 +429,53 @@ void PomoSettings::rebuildHistory() {
         historyLayout_->addWidget(empty);
         return;
     }
+    historyLayout_->addWidget(new Divider);
+    historyLayout_->addWidget(totalsView());
     for (const PomoHistoryItem& item : history_) {
         historyLayout_->addWidget(new Divider);
         historyLayout_->addWidget(historyRow(item));
     }
+}
+
+QWidget* PomoSettings::totalsView() const {
+    const FocusTotals totals = FocusTotals::of(history_, model_.clock().nowMs(), QTimeZone::systemTimeZone());
+    auto* box = new QWidget;
+    box->setObjectName("history-totals");
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 6, 0, 6);
+    column->setSpacing(4);
+    auto addLine = [column](const QString& title, const char* name, const std::vector<LabelMinutes>& minutes) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(8);
+        auto* heading = zent::ZentText::plainLabel(title, zent::ZentText::font(11.5, QFont::DemiBold), PomoStyle::primaryText());
+        heading->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        auto* text = zent::ZentText::plainLabel(FocusTotals::line(minutes), zent::ZentText::font(11.5), ZentTheme::text3());
+        text->setObjectName(name);
+        text->setWordWrap(true);
+        line->addWidget(heading);
+        line->addWidget(text, 1);
+        column->addLayout(line);
+    };
+    addLine(QStringLiteral("今日专注"), "totals-today", totals.today);
+    addLine(QStringLiteral("本周专注"), "totals-week", totals.week);
+    return box;
+}
+
+void PomoSettings::exportHistory() {
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    // The documents folder where the desktop has one, else home (never the shell's working folder).
+    QDir folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (!folder.exists()) folder = QDir::home();
+    const QString suggested = folder.filePath(HistoryCsv::suggestedName(model_.clock().nowMs(), zone));
+    const QString path = chooseFile_ ? chooseFile_(suggested)
+                                     : QFileDialog::getSaveFileName(this, QStringLiteral("导出 CSV"), suggested,
+                                                                    QStringLiteral("CSV 文件 (*.csv)"));
+    if (path.isEmpty()) return;
+    const QByteArray csv = HistoryCsv::of(history_, zone);
+    QSaveFile file(path);
+    const bool saved = file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size() && file.commit();
+    historySubtitle_->setText(saved ? QStringLiteral("已导出 %1 条到 %2").arg(history_.size()).arg(path)
+                                    : QStringLiteral("导出失败:%1").arg(file.errorString()));
 }
 
 }  // namespace pomodoro

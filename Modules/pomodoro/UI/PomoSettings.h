@@ -3,13 +3,19 @@
 // the history of runs, which it can also clear.
 #include "pomodoro/Shared/PomoTypes.h"
 
+#include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QLabel;
 class QVBoxLayout;
+
+namespace zent {
+class SoundPlayer;
+}
 
 namespace pomodoro {
 
@@ -18,7 +24,13 @@ class PomoSeg;
 
 class PomoSettings : public QWidget {
 public:
-    explicit PomoSettings(PomoModel& model, QWidget* parent = nullptr);
+    // Given the suggested path, the file to export the history to; empty cancels.
+    using ChooseFile = std::function<QString(const QString& suggested)>;
+
+    // `sounds` tells whether this machine can play a sound at all, `chooseFile` asks where to
+    // export; the real player and a save dialog by default.
+    explicit PomoSettings(PomoModel& model, QWidget* parent = nullptr, const zent::SoundPlayer* sounds = nullptr,
+                          ChooseFile chooseFile = {});
     ~PomoSettings() override;
 
     const std::vector<PomoHistoryItem>& history() const { return history_; }
@@ -36,8 +48,12 @@ private:
     void setHistory(std::vector<PomoHistoryItem> items);
     void setShowHistory(bool show);
     void rebuildHistory();
+    void exportHistory();
+    QWidget* totalsView() const;
 
     PomoModel& model_;
+    const zent::SoundPlayer& sounds_;
+    ChooseFile chooseFile_;
     std::vector<PomoHistoryItem> history_;
     bool showHistory_ = false;
 
@@ -48,6 +64,13 @@ private:
     QLabel* roundsText_ = nullptr;
     PomoSeg* reminder_ = nullptr;
     QWidget* autoFloat_ = nullptr;
+    QLabel* longEveryText_ = nullptr;
+    QLabel* longRestText_ = nullptr;
+    QLabel* volumeText_ = nullptr;
+    PomoSeg* focusEndSound_ = nullptr;
+    PomoSeg* restEndSound_ = nullptr;
+    std::vector<QWidget*> switches_;
+    QWidget* exportButton_ = nullptr;
     QLabel* historySubtitle_ = nullptr;
     QWidget* toggleButton_ = nullptr;
     QWidget* clearButton_ = nullptr;

@@ -7,7 +7,7 @@
 #include "TodoForm.h"
 #include "WheelColumn.h"
 
-#include "calendar/Shared/SoundPlayer.h"
+#include "ZentBase/SoundPlayer.h"
 
 #include "ZentKit/Theme/ZentTheme.h"
 
@@ -33,7 +33,7 @@ using zent::ZentTheme;
 struct FormRig : ModelRig {
     int done = 0;
     std::unique_ptr<TodoForm> form;
-    explicit FormRig(std::vector<int> days = {5}, const SoundPlayer* sounds = nullptr) {
+    explicit FormRig(std::vector<int> days = {5}, const zent::SoundPlayer* sounds = nullptr) {
         form = std::make_unique<TodoForm>(*model, std::move(days), [this] { ++done; }, nullptr, sounds);
         form->show();
         settle();
@@ -129,14 +129,14 @@ TEST(TodoFormTest, TheReminderSendsItsTimeAndSoundOnlyWhileOn) {
 
 TEST(TodoFormTest, TheSoundChipsSayWhenThisMachineCannotPlayASound) {
     QTemporaryDir theme;
-    SoundPlayer::Options options;
+    zent::SoundPlayer::Options options;
     options.soundFolders = {theme.path().toStdString()};
     bool playerInstalled = true;
     options.findProgram = [&](const std::string& name) -> std::optional<std::filesystem::path> {
         if (!playerInstalled) return std::nullopt;
         return std::filesystem::path("/usr/bin") / name;
     };
-    const SoundPlayer sounds(options);
+    const zent::SoundPlayer sounds(options);
     auto note = [&](bool themeInstalled, bool player) -> QString {
         QFile file(theme.filePath("dialog-information.oga"));
         if (themeInstalled) {

@@ -1,8 +1,8 @@
 #pragma once
-// Plays a to-do's sound by name. The names are the classic desktop alert names the bundle
-// offers (Ping, Glass, Hero, ...); on Linux each maps onto a file of the freedesktop sound
+// Plays an alert sound by name. The names are the classic desktop alert names the modules
+// offer (Ping, Glass, Hero, ...); on Linux each maps onto a file of the freedesktop sound
 // theme, played by whichever of paplay, pw-play or aplay is installed. A sound that cannot be
-// played is skipped with one line on stderr: reminders and previews go on without it.
+// played is skipped with one line on stderr: reminders and timers go on without it.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace calendar {
+namespace zent {
 
 class SoundPlayer {
 public:
@@ -36,11 +36,12 @@ public:
     // Why no sound can be played on this machine (no sound theme, or no player), for the user;
     // none when the named sound plays.
     std::optional<std::string> cannotPlay(const std::string& name) const;
-    // Starts playing and returns at once; never fails.
-    void play(const std::string& name) const;
+    // Starts playing and returns at once; never fails. The volume is a percentage of full
+    // loudness (clamped to 0...100); aplay has no volume of its own and plays at full.
+    void play(const std::string& name, int volumePercent = 100) const;
 
 private:
     Options options_;
 };
 
-}  // namespace calendar
+}  // namespace zent

@@ -1,16 +1,18 @@
-#include "calendar/Shared/SoundPlayer.h"
+#include "ZentBase/SoundPlayer.h"
 
 #include "ZentBase/ChildProcess.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <system_error>
 #include <thread>
 
-namespace calendar {
+namespace zent {
 namespace {
 
 // The alert names the bundle offers, onto the nearest freedesktop theme sound.
@@ -28,9 +30,9 @@ const std::map<std::string, std::string, std::less<>>& themeNames() {
 void launchDetached(std::vector<std::string> argv, SoundPlayer::Log log) {
     std::thread([argv = std::move(argv), log = std::move(log)] {
         try {
-            zent::ChildOptions options;
+            ChildOptions options;
             options.timeout = std::chrono::seconds(30);
-            zent::runChild(argv, options);
+            runChild(argv, options);
         } catch (const std::exception& failure) {
             if (log) log(std::string("无法启动 ") + argv.front() + ": " + failure.what());
         }
@@ -93,7 +95,26 @@ std::optional<std::string> SoundPlayer::cannotPlay(const std::string& name) cons
     return std::nullopt;
 }
 
-void SoundPlayer::play(const std::string& name) const {
+namespace {
+
+// The player's own volume option; none at full loudness, so the plain command line stays as it was.
+std::vector<std::string> volumeArguments(const std::filesystem::path& player, int percent) {
+    if (percent >= 100) return {};
+    const std::string program = player.filename().string();
+    if (program == "paplay") return {"--volume=" + std::to_string(percent * 65536 / 100)};
+    if (program == "pw-play") {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.2f", percent / 100.0);
+        return {std::string("--volume=") + text};
+    }
+    return {};
+}
+
+}  // namespace
+
+void SoundPlayer::play(const std::string& name, int volumePercent) const {
+    volumePercent = std::clamp(volumePercent, 0, 100);
+    if (volumePercent == 0) return;
     if (!isAcceptableName(name)) return;
     auto file = soundFile(name);
     if (!file) {
@@ -101,10 +122,13 @@ void SoundPlayer::play(const std::string& name) const {
         return;
     }
     if (auto program = playerFor(*file)) {
-        options_.launch({program->string(), file->string()});
+        std::vector<std::string> argv{program->string()};
+        for (std::string& argument : volumeArguments(*program, volumePercent)) argv.push_back(std::move(argument));
+        argv.push_back(file->string());
+        options_.launch(std::move(argv));
         return;
     }
     if (options_.log) options_.log("没有可用的播放器 (paplay, pw-play, aplay),声音 " + name + " 跳过");
 }
 
-}  // namespace calendar
+}  // namespace zent

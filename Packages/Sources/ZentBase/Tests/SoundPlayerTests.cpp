@@ -1,13 +1,13 @@
 // Which sound file and which player a name leads to; nothing is really played.
-#include "calendar/Shared/SoundPlayer.h"
+#include "ZentBase/SoundPlayer.h"
 
-#include "TempFolder.h"
+#include "ZentTesting/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-namespace calendar {
+namespace zent {
 namespace {
 
 struct Fixture {
@@ -93,5 +93,33 @@ TEST(SoundPlayer, SaysWhyNoSoundCanBePlayed) {
     EXPECT_FALSE(player.cannotPlay("Ping"));
 }
 
+TEST(SoundPlayer, VolumeReachesEachPlayerInItsOwnUnits) {
+    Fixture f;
+    f.sounds.put("complete.wav", "x");
+    struct Case {
+        std::set<std::string> installed;
+        int percent;
+        std::vector<std::string> options;  // between the program and the file
+    };
+    const Case cases[] = {
+        {{"paplay"}, 100, {}},                    // full loudness: the plain command line
+        {{"paplay"}, 50, {"--volume=32768"}},     // paplay counts to 65536
+        {{"paplay"}, 250, {}},                    // clamped to full
+        {{"pw-play"}, 30, {"--volume=0.30"}},     // pw-play takes a fraction
+        {{"aplay"}, 30, {}},                      // aplay has no volume: full
+    };
+    for (const Case& c : cases) {
+        f.installed = c.installed;
+        f.launched.clear();
+        f.player().play("Glass", c.percent);
+        ASSERT_EQ(f.launched.size(), 1u) << c.percent;
+        std::vector<std::string> options(f.launched[0].begin() + 1, f.launched[0].end() - 1);
+        EXPECT_EQ(options, c.options) << *c.installed.begin() << " " << c.percent;
+    }
+    f.launched.clear();
+    f.player().play("Glass", 0);  // muted: nothing starts at all
+    EXPECT_TRUE(f.launched.empty());
+}
+
 }  // namespace
-}  // namespace calendar
+}  // namespace zent
