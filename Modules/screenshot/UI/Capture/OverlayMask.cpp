@@ -139,7 +139,8 @@ void OverlayMask::drawTag(QPainter& painter, const QString& text, QPointF at) {
 }
 
 void OverlayMask::drawHint(QPainter& painter) {
-    QString text = SelectionGeometry::hintText(controller_ && controller_->ocrQuick());
+    QString text = QString(controller_ && controller_->longQuick() ? "长截图 · " : "") +
+                   SelectionGeometry::hintText(controller_ && controller_->ocrQuick());
     QFont font;
     font.setPixelSize(12);
     font.setWeight(QFont::Medium);
