@@ -507,7 +507,7 @@ void CaptureController::toolAction(ToolItem item) {
         return;
     }
     case ToolItem::longCapture:
-        if (selection_ && selIndex_) startLong(*selection_, *selIndex_);
+        if (selection_ && selIndex_ && !stitched_) startLong(*selection_, *selIndex_);
         return;
     case ToolItem::pin: {
         QImage image = render();

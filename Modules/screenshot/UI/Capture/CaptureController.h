@@ -81,6 +81,7 @@ public:
     void presentStitched(const QImage& image, double scale, const QRectF& region);
     LongCaptureSession* longSession() const { return long_; }
     bool longQuick() const { return longQuick_; }
+    bool stitched() const { return stitched_; }
 
     // State, read by the overlays and by tests.
     bool active() const { return active_; }

@@ -73,6 +73,10 @@ void CaptureController::presentStitched(const QImage& image, double scale, const
         self->hover_.reset();
         self->beginEdit(image, index);
         self->stitched_ = true;
+        // The shrunk selection is no region of the screen to start another long capture on.
+        auto hidden = self->model_->hiddenTools();
+        hidden.insert(ToolItems::rawValue(ToolItem::longCapture));
+        self->tb_.setHidden(std::move(hidden));
         self->layoutEditor();
     });
 }

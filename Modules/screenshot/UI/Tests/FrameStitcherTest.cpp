@@ -25,6 +25,10 @@ struct Speed {
     std::vector<int> steps;
 };
 
+void PrintTo(const Speed& speed, std::ostream* out) {
+    *out << speed.name;
+}
+
 class StitchSpeeds : public ::testing::TestWithParam<Speed> {};
 
 TEST_P(StitchSpeeds, GivesBackThePageWithHeaderOnceAndFooterOnce) {
@@ -43,6 +47,17 @@ INSTANTIATE_TEST_SUITE_P(FrameStitcher, StitchSpeeds,
                          ::testing::Values(Speed{"small", {7}}, Speed{"medium", {90}}, Speed{"nearFull", {226}},
                                            Speed{"backAndForth", {120, -50, 3, 160}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FrameStitcher, ABlinkingCaretInsideTheViewDoesNotBreakTheJoin) {
+    ScrollingView view = documentView();
+    std::vector<QImage> frames = view.frames({60});
+    for (std::size_t i = 0; i < frames.size(); i += 2) QPainter(&frames[i]).fillRect(QRect(150, 120, 2, 14), Qt::black);
+    FrameStitcher stitcher;
+    const QImage result = stitch(stitcher, frames);
+    const QImage expected = view.whole();
+    ASSERT_EQ(result.size(), expected.size());
+    EXPECT_LE(differingPixels(result, expected), 2 * 14 * static_cast<long long>(frames.size()));
+}
 
 TEST(FrameStitcher, FramesThatNeverOverlapStopWithAClearMessageAndKeepWhatWasStitched) {
     ScrollingView view = documentView();

@@ -6,6 +6,7 @@
 
 #include "Capture/CaptureController.h"
 #include "LongCapture/LongCaptureSession.h"
+#include "Module/Module.h"
 #include "Pin/PinManager.h"
 
 #include <QPushButton>
@@ -72,6 +73,9 @@ TEST(LongCapture, StitchesWhileTheViewScrollsAndEndsInTheEditorAtFullSize) {
     EXPECT_EQ(differingPixels(rig.c().editor()->base(), rig.view.whole()), 0);
     // The stitched image is not a crop of the screen: moving the selection would lose it.
     EXPECT_FALSE(rig.c().canAdjust());
+    ASSERT_NE(rig.c().toolbar(), nullptr);
+    EXPECT_EQ(rig.c().toolbar()->button(ToolItem::longCapture), nullptr);
+    EXPECT_NE(rig.c().toolbar()->button(ToolItem::save), nullptr);
     EXPECT_LE(rig.c().selection()->height(), rig.display.height());
     rig.c().cancel();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -141,20 +145,37 @@ TEST(LongCapture, WithPinningAtOnceTheResultIsPinned) {
 TEST(LongCapture, TheHotkeyActionStartsASelectionThatTurnsIntoALongCapture) {
     LongRig rig;
     rig.show(0);
-    rig.c().beginLong();
-    ASSERT_TRUE(rig.c().active());
-    EXPECT_TRUE(rig.c().longQuick());
-    rig.c().commit(rig.region, 0);
-    ASSERT_NE(rig.c().longSession(), nullptr);
-    EXPECT_TRUE(rig.c().longSession()->running());
+    Module module(*rig.context);
+    CaptureController& c = module.model().capture();
+    module.handle(zent::ModuleAction::hotkey("longCapture"));
+    ASSERT_TRUE(c.active());
+    EXPECT_TRUE(c.longQuick());
+    c.commit(rig.region, 0);
+    ASSERT_NE(c.longSession(), nullptr);
+    EXPECT_TRUE(c.longSession()->running());
     // Offscreen there is no X server to scroll with: the button says why instead.
-    QPushButton* autoButton = rig.c().longSession()->preview()->autoButton();
+    QPushButton* autoButton = c.longSession()->preview()->autoButton();
     EXPECT_FALSE(autoButton->isEnabled());
     EXPECT_FALSE(autoButton->toolTip().isEmpty());
-    rig.c().cancel();
-    EXPECT_EQ(rig.c().longSession() && rig.c().longSession()->running(), false);
+    module.willTerminate();
+    EXPECT_FALSE(c.longSession() && c.longSession()->running());
+    module.handle(zent::ModuleAction::hotkey("take"));
+    EXPECT_FALSE(c.longQuick());
+    module.willTerminate();
+}
+
+TEST(LongCapture, TheToolbarButtonTurnsTheSelectionIntoALongCapture) {
+    LongRig rig;
+    rig.show(0);
     rig.c().begin(false);
-    EXPECT_FALSE(rig.c().longQuick());
+    rig.c().commit(rig.region, 0);
+    ASSERT_EQ(rig.c().phase(), CaptureController::Phase::edit);
+    ToolButton* button = rig.c().toolbar()->button(ToolItem::longCapture);
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_NE(rig.c().longSession(), nullptr);
+    EXPECT_TRUE(rig.c().longSession()->running());
+    EXPECT_FALSE(rig.c().active());
     rig.c().cancel();
 }
 
