@@ -141,11 +141,14 @@ void LongCaptureSession::fail(const QString& message) {
 
 void LongCaptureSession::finish() {
     if (!running_) return;
-    QImage result = stitcher_.image();
-    const double scale = scale_;
-    auto deliver = deliver_;
-    end();
-    if (!result.isNull() && deliver) deliver(std::move(result), scale);
+    stop();
+    // The result goes on once the preview has left the screen: what follows pictures it again.
+    QPointer<LongCaptureSession> self(this);
+    timer_->start(settle, [self] {
+        if (!self) return;
+        if (QImage result = self->stitcher_.image(); !result.isNull() && self->deliver_) self->deliver_(std::move(result), self->scale_);
+        if (self->onEnded) self->onEnded();
+    });
 }
 
 void LongCaptureSession::cancel() {
@@ -153,12 +156,16 @@ void LongCaptureSession::cancel() {
     end();
 }
 
-void LongCaptureSession::end() {
+void LongCaptureSession::stop() {
     running_ = false;
     autoScroll_ = false;
     if (timer_) timer_->cancel();
     if (preview_) preview_->hide();
     if (outline_) outline_->hide();
+}
+
+void LongCaptureSession::end() {
+    stop();
     if (onEnded) onEnded();
 }
 

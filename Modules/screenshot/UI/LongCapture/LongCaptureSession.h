@@ -26,7 +26,8 @@ class LongCaptureSession : public QObject {
 public:
     // Between a frame's arrival and the next grab: the view gets time to scroll and redraw.
     static constexpr std::chrono::milliseconds interval{120};
-    // Before the first grab, for the capture overlay to leave the screen.
+    // Before the first grab, for the capture overlay to leave the screen, and before the result
+    // goes on, for the preview to.
     static constexpr std::chrono::milliseconds settle{250};
     // Automatic scrolling ends after this many frames in a row that did not move.
     static constexpr int stillFramesAtEnd = 3;
@@ -37,7 +38,7 @@ public:
     ~LongCaptureSession() override;
 
     void start();
-    // Stops and hands on what was stitched.
+    // Stops and hands on what was stitched, a moment later.
     void finish();
     // Stops and throws the result away.
     void cancel();
@@ -58,6 +59,7 @@ private:
     void tick();
     void take(const QImage& frame);
     void fail(const QString& message);
+    void stop();
     void end();
     QRect regionOnScreen() const;
 

@@ -67,6 +67,9 @@ TEST(LongCapture, StitchesWhileTheViewScrollsAndEndsInTheEditorAtFullSize) {
     keep(session->preview()->grab().toImage(), "long-capture-preview.png");
 
     QTest::keyClick(session->preview(), Qt::Key_Return);
+    EXPECT_FALSE(session->preview()->isVisible());
+    EXPECT_FALSE(rig.c().active()) << "the screen was pictured again with the preview still on it";
+    rig.timers.advance(LongCaptureSession::settle.count());
     ASSERT_TRUE(rig.c().active());
     ASSERT_EQ(rig.c().phase(), CaptureController::Phase::edit);
     ASSERT_NE(rig.c().editor(), nullptr);
@@ -103,6 +106,7 @@ TEST(LongCapture, AFailureAfterSomeProgressKeepsWhatWasJoined) {
     rig.timers.advance(LongCaptureSession::settle.count());
     rig.grabAt({100, 500});
     EXPECT_TRUE(ShotHUD::text().startsWith("无法拼接:"));
+    rig.timers.advance(LongCaptureSession::settle.count());
     ASSERT_NE(rig.c().editor(), nullptr);
     ScrollingView seen = rig.view;
     seen.page = rig.view.page.copy(0, 0, 320, 100 + 240);
@@ -137,6 +141,7 @@ TEST(LongCapture, WithPinningAtOnceTheResultIsPinned) {
     rig.timers.advance(LongCaptureSession::settle.count());
     rig.grabAt({120});
     session->preview()->stopButton()->click();
+    rig.timers.advance(LongCaptureSession::settle.count());
     ASSERT_EQ(rig.model->pins().pins().size(), 1u);
     EXPECT_FALSE(rig.c().active());
     rig.model->pins().closeAll();

@@ -104,7 +104,7 @@ std::string ToolItems::symbol(ToolItem item) {
     case ToolItem::ocr: return "text.viewfinder";
     case ToolItem::pin: return "pin";
     case ToolItem::done: return "checkmark";
-    case ToolItem::longCapture: return "arrow.down.doc";
+    case ToolItem::longCapture: return "scroll";
     }
     return {};
 }
