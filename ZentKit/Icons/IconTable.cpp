@@ -128,6 +128,7 @@ const std::map<std::string, std::string>& iconAliasTable() {
 const std::map<std::string, std::string>& symbolStandInTable() {
     static const std::map<std::string, std::string> table{
         {"circle", R"(<circle cx="12" cy="12" r="8"/>)"},
+        {"scroll", R"(<path d="M5 9V5a2 2 0 0 1 2-2h10a2 2 0 0 1 2 2v4M5 15v4a2 2 0 0 0 2 2h10a2 2 0 0 0 2-2v-4"/><path d="M12 7v10M9 14l3 3 3-3"/>)"},
         {"hourglass", R"(<path d="M6.5 3h11M6.5 21h11M7.5 3c0 5 4.5 6 4.5 9s-4.5 4-4.5 9M16.5 3c0 5-4.5 6-4.5 9s4.5 4 4.5 9"/>)"},
         {"memorychip", R"(<rect x="3" y="6.5" width="18" height="10" rx="1.5"/><rect x="6" y="9" width="3" height="5" rx=".5"/><rect x="10.5" y="9" width="3" height="5" rx=".5"/><rect x="15" y="9" width="3" height="5" rx=".5"/><path d="M6 16.5v3M10 16.5v3M14 16.5v3M18 16.5v3"/>)"},
         {"battery.0percent", R"(<rect x="2.5" y="7" width="17" height="10" rx="2.5"/><path d="M22 10.5v3"/>)"},

@@ -31,7 +31,8 @@ CaptureController::~CaptureController() {
 }
 
 void CaptureController::begin(bool ocr) {
-    if (active_ || starting_) return;
+    if (active_ || starting_ || (long_ && long_->running())) return;
+    longQuick_ = false;
     if (!model_) return;
     auto service = model_->ctx().capability<zent::ZentCaptureService>("capture");
     if (!service) {
@@ -108,6 +109,8 @@ void CaptureController::present(const zent::ZentCaptureService::Shots& shots, st
 
 void CaptureController::cancel() {
     ++generation_;
+    if (long_) long_->cancel();
+    stitched_ = false;
     if (hoverTask_) hoverTask_->cancel();
     for (auto& panel : overlays_) {
         if (!panel) continue;
@@ -308,7 +311,7 @@ void CaptureController::rightDown() {
 
 bool CaptureController::canAdjust() const {
     if (phase_ != Phase::edit || !editor_) return false;
-    return editor_->marks().empty() && !editor_->mirrored() && editor_->rotated() == 0 && !editor_->isEditingText() &&
+    return !stitched_ && editor_->marks().empty() && !editor_->mirrored() && editor_->rotated() == 0 && !editor_->isEditingText() &&
            editor_->tool() == ShotTool::none;
 }
 
@@ -338,15 +341,19 @@ void CaptureController::commit(const QRectF& rect, int index) {
     selIndex_ = index;
     hover_.reset();
     if (ocrQuick_) return runOCR(image);
+    if (longQuick_) return startLong(rect, index);
     if (model_->cfg().pinMode()) {
         double scale = shots_[index]->scale();
         cancel();
-        model_->autoSave(image);
-        if (model_->cfg().copiesOnPin()) Pasteboard::copyImage(image);
-        model_->pins().open(image, scale, rect);
-        return;
+        return pinAtOnce(image, scale, rect);
     }
     beginEdit(image, index);
+}
+
+void CaptureController::pinAtOnce(const QImage& image, double scale, const QRectF& rect) {
+    model_->autoSave(image);
+    if (model_->cfg().copiesOnPin()) Pasteboard::copyImage(image);
+    model_->pins().open(image, scale, rect);
 }
 
 void CaptureController::beginEdit(const QImage& image, int index) {
@@ -499,6 +506,9 @@ void CaptureController::toolAction(ToolItem item) {
         runOCR(image);
         return;
     }
+    case ToolItem::longCapture:
+        if (selection_ && selIndex_ && !stitched_) startLong(*selection_, *selIndex_);
+        return;
     case ToolItem::pin: {
         QImage image = render();
         if (image.isNull() || !selection_ || !selIndex_) return;

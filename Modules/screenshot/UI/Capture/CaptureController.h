@@ -6,6 +6,7 @@
 #include "Capture/SelectionGeometry.h"
 #include "Editor/EditorView.h"
 #include "LiveText/LiveTextLayer.h"
+#include "LongCapture/LongCaptureSession.h"
 #include "Toolbar/ShotToolbar.h"
 #include "LiveText/SwatchPresenter.h"
 #include "ZentKit/ZentTimer.h"
@@ -74,6 +75,14 @@ public:
     void toolAction(ToolItem item);
     void runOCR(const QImage& image);
 
+    // Long capture: a capture whose selection is grabbed while it scrolls (LongCapture/).
+    void beginLong();
+    void startLong(const QRectF& rect, int index);
+    void presentStitched(const QImage& image, double scale, const QRectF& region);
+    LongCaptureSession* longSession() const { return long_; }
+    bool longQuick() const { return longQuick_; }
+    bool stitched() const { return stitched_; }
+
     // State, read by the overlays and by tests.
     bool active() const { return active_; }
     bool starting() const { return starting_; }
@@ -103,6 +112,7 @@ private:
     void setCursor(Cursor cursor);
     QRectF displayFrame(int index) const;
     void toggleTool(ShotTool tool);
+    void pinAtOnce(const QImage& image, double scale, const QRectF& rect);
 
     QPointer<ShotModel> model_;
     bool active_ = false;
@@ -128,6 +138,9 @@ private:
     Cursor cursor_ = Cursor::arrow;
     int keyIndex_ = -1;
     std::int64_t generation_ = 0;
+    QPointer<LongCaptureSession> long_;
+    bool longQuick_ = false;
+    bool stitched_ = false;  // the editor shows a long capture, not a crop of the frozen screen
 };
 
 }  // namespace screenshot

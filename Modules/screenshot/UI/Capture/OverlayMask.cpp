@@ -117,6 +117,8 @@ void OverlayMask::paintEvent(QPaintEvent*) {
         }
     }
     double scale = window() ? window()->devicePixelRatioF() : 2;
+    // A long capture is shown shrunk: its tag tells the size of the image itself.
+    if (c.stitched() && c.editor()) scale = c.editor()->base().width() / std::max(1.0, highlight.width());
     QString owner = kind == Kind::hover ? c.hover()->owner : QString();
     QString text = SelectionGeometry::tagText(highlight, scale, owner, c.phase() == CaptureController::Phase::busy);
     drawTag(painter, text, SelectionGeometry::tagOrigin(highlight, bounds));
@@ -139,7 +141,8 @@ void OverlayMask::drawTag(QPainter& painter, const QString& text, QPointF at) {
 }
 
 void OverlayMask::drawHint(QPainter& painter) {
-    QString text = SelectionGeometry::hintText(controller_ && controller_->ocrQuick());
+    QString text = QString(controller_ && controller_->longQuick() ? "长截图 · " : "") +
+                   SelectionGeometry::hintText(controller_ && controller_->ocrQuick());
     QFont font;
     font.setPixelSize(12);
     font.setWeight(QFont::Medium);

@@ -23,6 +23,7 @@ void Module::handle(const zent::ModuleAction& action) {
     if (action.kind != zent::ModuleAction::Kind::hotkey) return;
     if (action.id == "take" || action.id == "primary") model_.capture().begin(false);
     if (action.id == "quickOcr") model_.capture().begin(true);
+    if (action.id == "longCapture") model_.capture().beginLong();
 }
 
 void Module::willTerminate() {

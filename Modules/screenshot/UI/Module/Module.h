@@ -14,7 +14,8 @@ public:
 
     QWidget* makeSettings() override;
     QWidget* makeWindowContent(const std::string& name) override;
-    // "take" and "primary" start a capture, "quickOcr" one that is recognised at once.
+    // "take" and "primary" start a capture, "quickOcr" one that is recognised at once,
+    // "longCapture" one whose selection is captured while it scrolls.
     void handle(const zent::ModuleAction& action) override;
     void willTerminate() override;
 

@@ -260,7 +260,8 @@ void PinView::action(ToolItem item) {
         if (!image.isNull()) model_->ocrToPad(image);
         return;
     }
-    case ToolItem::pin: return;
+    case ToolItem::pin:
+    case ToolItem::longCapture: return;
     case ToolItem::done: {
         QImage image = editor_->renderImage();
         if (!image.isNull()) Pasteboard::copyImage(image);

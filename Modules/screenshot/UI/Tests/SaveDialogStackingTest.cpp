@@ -1,6 +1,7 @@
 // The save panel against the windows that float above ordinary ones (pins, the OCR pad), as a
 // window manager stacks them: on a private X server with openbox.
 #include "ShotTestKit.h"
+#include "WindowManagerRig.h"
 
 #include "Pin/PinManager.h"
 #include "Pin/PinPanel.h"
@@ -36,31 +37,6 @@ long placeOf(WId window) {
     auto at = std::find(order.begin(), order.end(), window);
     return at == order.end() ? -1 : at - order.begin();
 }
-
-// The window manager names the current desktop once it has taken over the screen (it names
-// itself earlier, while it may still miss windows mapped meanwhile).
-bool windowManagerReady() {
-    QProcess xprop;
-    xprop.start("xprop", {"-root", "_NET_CURRENT_DESKTOP"});
-    return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains(" = ");
-}
-
-class WindowManager {
-public:
-    WindowManager() {
-        process_.start("openbox", {"--sm-disable"});
-        running_ = process_.waitForStarted(5000) && zent::test::waitUntil(windowManagerReady, 5000);
-    }
-    ~WindowManager() {
-        process_.terminate();
-        process_.waitForFinished(3000);
-    }
-    bool running() const { return running_; }
-
-private:
-    QProcess process_;
-    bool running_ = false;
-};
 
 TEST(SaveDialog, OpensAboveThePinThatAskedAndTheOcrPad) {
     ModelRig rig;

@@ -32,7 +32,7 @@ struct Rig {
 TEST(Toolbar, HiddenItemsDropTheirGroupButNeverDone) {
     Rig rig;
     EXPECT_EQ(rig.bar->separatorCount(), 5);
-    rig.state.setHidden({"ocr", "pin"});
+    rig.state.setHidden({"ocr", "pin", "longCapture"});
     EXPECT_EQ(rig.bar->separatorCount(), 4);
     std::set<std::string> all;
     for (ToolItem item : ToolItems::all()) all.insert(ToolItems::rawValue(item));

@@ -7,7 +7,7 @@ const std::vector<ToolItem>& ToolItems::all() {
         ToolItem::copy,   ToolItem::dropper, ToolItem::qr,     ToolItem::flip,        ToolItem::rotate, ToolItem::mosaic,
         ToolItem::rect,   ToolItem::arrow,   ToolItem::text,   ToolItem::pen,         ToolItem::line,   ToolItem::ellipse,
         ToolItem::highlighter, ToolItem::step, ToolItem::blur, ToolItem::select,      ToolItem::undo,   ToolItem::redo,
-        ToolItem::save,   ToolItem::ocr,     ToolItem::pin,    ToolItem::done};
+        ToolItem::save,   ToolItem::ocr,     ToolItem::pin,    ToolItem::done,        ToolItem::longCapture};
     return items;
 }
 
@@ -35,6 +35,7 @@ std::string ToolItems::rawValue(ToolItem item) {
     case ToolItem::ocr: return "ocr";
     case ToolItem::pin: return "pin";
     case ToolItem::done: return "done";
+    case ToolItem::longCapture: return "longCapture";
     }
     return {};
 }
@@ -74,6 +75,7 @@ QString ToolItems::label(ToolItem item) {
     case ToolItem::ocr: return "文字识别";
     case ToolItem::pin: return "钉在桌面";
     case ToolItem::done: return "完成并复制 ↩";
+    case ToolItem::longCapture: return "长截图(滚动截取)";
     }
     return {};
 }
@@ -102,6 +104,7 @@ std::string ToolItems::symbol(ToolItem item) {
     case ToolItem::ocr: return "text.viewfinder";
     case ToolItem::pin: return "pin";
     case ToolItem::done: return "checkmark";
+    case ToolItem::longCapture: return "scroll";
     }
     return {};
 }
@@ -130,7 +133,7 @@ const ToolGroups& inlineGroups() {
                                    {ToolItem::mosaic, ToolItem::rect, ToolItem::arrow, ToolItem::text, ToolItem::pen,
                                     ToolItem::line, ToolItem::ellipse, ToolItem::highlighter, ToolItem::step, ToolItem::blur,
                                     ToolItem::select},
-                                   {ToolItem::ocr, ToolItem::pin},
+                                   {ToolItem::ocr, ToolItem::pin, ToolItem::longCapture},
                                    {ToolItem::undo, ToolItem::redo, ToolItem::save}};
     return groups;
 }
