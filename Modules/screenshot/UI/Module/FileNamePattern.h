@@ -9,7 +9,7 @@ namespace screenshot::FileNamePattern {
 // Today's name: "截图 20250302_090503".
 inline const QString defaultPattern = QStringLiteral("截图 %Y%m%d_%H%M%S");
 // The fields, as the settings page explains them.
-inline const QString fieldsHint = QStringLiteral("%Y 年 %m 月 %d 日 %H 时 %M 分 %S 秒,%% 为 % 本身");
+inline const QString fieldsHint = QStringLiteral("%Y年 %m月 %d日 %H时 %M分 %S秒,%% 即 %");
 
 // The name without its extension. %Y %m %d %H %M %S become the date and time (zero-padded),
 // %% a percent sign; any other % stays as written. A slash cannot split the name into folders;

@@ -155,8 +155,12 @@ ShotSettings::ShotSettings(ShotModel& model, QWidget* parent) : QWidget(parent),
     auto* fc = new QHBoxLayout(formatControl);
     fc->setContentsMargins(0, 0, 0, 0);
     quality_ = new Stepper(10, 100, [this](int q) { write(patchOf<std::int64_t>(&ShotCfg::jpegQuality, q)); });
-    quality_->setUnit(" 质量");
+    quality_->setUnit("");
     quality_->setStep(5);
+    qualityTitle_ = new QLabel("质量");
+    qualityTitle_->setFont(pixelFont(11));
+    zent::ZentText::setColor(qualityTitle_, ZentTheme::text2());
+    fc->addWidget(qualityTitle_);
     formatPicker_ = new SegmentedPicker({{"PNG", "png"}, {"JPEG", "jpeg"}}, 120,
                                         [this](QString tag) { write(patchOf(&ShotCfg::format, tag.toStdString())); });
     fc->addWidget(quality_);
@@ -345,6 +349,7 @@ void ShotSettings::refresh() {
     if (nameField_->text() != pattern) nameField_->setText(pattern);
     formatPicker_->setSelected(cfg.savesJPEG() ? "jpeg" : "png");
     quality_->setVisible(cfg.savesJPEG());
+    qualityTitle_->setVisible(cfg.savesJPEG());
     quality_->setValue(cfg.jpegQualityPercent());
     delayPicker_->setSelected(QString::number(cfg.delaySeconds()));
     borderRow_->setVisible(pin);

@@ -96,6 +96,7 @@ private:
     zent::ZentSettingRow* nameRow_;
     SegmentedPicker* formatPicker_;
     Stepper* quality_;
+    QLabel* qualityTitle_;
     SwitchToggle* ocrCopySwitch_;
     SegmentedPicker* ocrPicker_;
     zent::ZentSettingRow* ocrRow_;

@@ -72,7 +72,7 @@ QString ToolItems::label(ToolItem item) {
     case ToolItem::undo: return "撤销 Ctrl+Z";
     case ToolItem::redo: return "重做 Ctrl+Shift+Z";
     case ToolItem::save: return "保存 Ctrl+S";
-    case ToolItem::copyPath: return "保存并复制文件路径";
+    case ToolItem::copyPath: return "复制文件路径";
     case ToolItem::ocr: return "文字识别";
     case ToolItem::pin: return "钉在桌面";
     case ToolItem::done: return "完成并复制 ↩";
