@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace screenshot {
 
@@ -14,6 +15,7 @@ DelayCountdown::DelayCountdown(int seconds, const zent::ZentTimerFactory& timers
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       remaining_(seconds),
       timer_(timers()),
+      grabRetry_(timers()),
       done_(std::move(done)),
       cancelled_(std::move(cancelled)) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -42,12 +44,19 @@ DelayCountdown::DelayCountdown(int seconds, const zent::ZentTimerFactory& timers
     place();
     show();
     raise();
-    grabKeyboard();
+    holdKeyboard();
     timer_->startRepeating(std::chrono::seconds(1), [this] { tick(); });
 }
 
 DelayCountdown::~DelayCountdown() {
     releaseKeyboard();
+}
+
+void DelayCountdown::holdKeyboard() {
+    // The window system refuses the grab until the window is on screen, which takes a moment.
+    if (!isVisible()) return;
+    if (windowHandle() && windowHandle()->setKeyboardGrabEnabled(true)) return;
+    if (++grabTries_ < 40) grabRetry_->start(std::chrono::milliseconds(25), [this] { holdKeyboard(); });
 }
 
 QString DelayCountdown::numberText() const {
@@ -70,6 +79,7 @@ void DelayCountdown::tick() {
         return;
     }
     // Off screen first, so that the pictures do not show the capsule.
+    grabRetry_->cancel();
     releaseKeyboard();
     hide();
     timer_->start(settle, [this] {
@@ -80,6 +90,7 @@ void DelayCountdown::tick() {
 
 void DelayCountdown::stop() {
     timer_->cancel();
+    grabRetry_->cancel();
     releaseKeyboard();
     hide();
     done_ = nullptr;

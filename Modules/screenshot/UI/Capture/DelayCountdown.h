@@ -35,9 +35,12 @@ protected:
 private:
     void tick();
     void place();
+    void holdKeyboard();
 
     int remaining_;
     std::unique_ptr<zent::ZentTimer> timer_;
+    std::unique_ptr<zent::ZentTimer> grabRetry_;
+    int grabTries_ = 0;
     std::function<void()> done_;
     std::function<void()> cancelled_;
     QLabel* number_;

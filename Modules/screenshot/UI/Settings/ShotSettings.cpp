@@ -277,7 +277,7 @@ ShotSettings::ShotSettings(ShotModel& model, QWidget* parent) : QWidget(parent),
 
     // 6. Footer.
     auto* footer = new QLabel(
-        "快捷键:Meta+Shift+A 截图、Meta+Shift+O 快速识别文字、Print 全屏、Alt+Print "
+        "快捷键:Meta+Shift+A 截图、Meta+Shift+O 快速识别文字、Meta+Shift+F 全屏、Meta+Shift+W "
         "活动窗口(可在「快捷键」页修改)。截图界面:拖拽框选,悬停窗口点击整窗截取,Esc 取消。");
     footer->setWordWrap(true);
     footer->setFont(pixelFont(11));
