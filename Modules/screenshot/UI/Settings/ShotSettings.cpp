@@ -82,7 +82,8 @@ QString ShotSettings::saveDirTag(const ShotCfg& cfg) {
 
 QString ShotSettings::saveDirHint(const ShotCfg& cfg) {
     if (saveDirTag(cfg) == "custom") return QString::fromStdString(*cfg.saveDir);
-    return cfg.pinMode() ? "钉图模式下截完即保存一份 PNG" : "仅钉图模式下自动保存;标注界面可点「保存」";
+    if (!cfg.pinMode()) return "仅钉图模式下自动保存;标注界面可点「保存」";
+    return cfg.savesJPEG() ? "钉图模式下截完即保存一份 JPEG" : "钉图模式下截完即保存一份 PNG";
 }
 
 QString ShotSettings::translateHint(const ShotCfg& cfg, const std::optional<AIStatus>& status, bool systemTranslation) {

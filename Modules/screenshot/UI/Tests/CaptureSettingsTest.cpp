@@ -37,6 +37,7 @@ TEST(CaptureSettings, EachRowWritesItsKeyOnly) {
     ModelRig rig(R"({"format":"jpeg","jpegQuality":100})");
     ShotSettings page(*rig.model);
     EXPECT_FALSE(page.qualityStepper()->isHidden());
+    EXPECT_EQ(page.folderRow()->subtitleLabel()->text(), "钉图模式下截完即保存一份 JPEG");
     EXPECT_EQ(page.qualityStepper()->label()->text(), "100");
     EXPECT_FALSE(page.qualityStepper()->up()->isEnabled());
     page.qualityStepper()->down()->click();
