@@ -187,6 +187,22 @@ TEST(CaptureModes, QuickRecognitionCanCopyTheTextAtOnce) {
     EXPECT_EQ(rig.model->ocr().text(), "板");
 }
 
+TEST(CaptureModes, TheCopyPathButtonSavesTheAnnotatedCaptureAndCopiesWhereItWent) {
+    ModesRig rig;
+    auto folder = rig.dataDir / "shots";
+    std::filesystem::create_directories(folder);
+    rig.shell->settings = R"({"float":false,"saveDir":")" + folder.string() + R"("})";
+    rig.model->readCfg();
+    rig.c().begin(Mode::region);
+    rig.c().commit(QRectF(100, 100, 50, 40), 0);
+    ASSERT_EQ(rig.c().phase(), CaptureController::Phase::edit);
+    rig.c().toolAction(ToolItem::copyPath);
+    EXPECT_FALSE(rig.c().active());
+    auto saved = std::filesystem::directory_iterator(folder)->path();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), saved.string());
+    EXPECT_EQ(QImage(QString::fromStdString(saved.string())).size(), QSize(100, 80));
+}
+
 TEST(CaptureModes, TheModuleRunsEachCaptureAction) {
     ModesRig rig;
     Module module(*rig.context, rig.clock, rig.timers.factory());
