@@ -501,20 +501,20 @@ TEST_F(ShellReachTest, FullScreenAndActiveWindowCapturesHaveTheScreensAndTheWind
         for (const auto& entry : fs::directory_iterator(shots)) images.emplace_back(QString::fromStdString(entry.path().string()));
         return images;
     };
-    run({"xdotool", "mousemove", "700", "400"});
-    EXPECT_EQ(laterStart({"--action", "screenshot/fullScreen"}).exitStatus, 0);
-    ASSERT_TRUE(waitUntil([&] { return savedImages().size() == 1; }, 10s)) << shell->stderrText();
-    EXPECT_EQ(savedImages()[0].size(), QSize(1366, 768));
-
+    // The window first: the pin each capture opens takes the focus.
     run({"xdotool", "search", "--name", "^paste-probe$", "windowactivate", "--sync"});
     ASSERT_TRUE(waitUntil([] { return activeName() == "paste-probe"; }, 5s));
     auto placed = placementOf("paste-probe");
     ASSERT_TRUE(placed);
     EXPECT_EQ(laterStart({"--action", "screenshot/activeWindow"}).exitStatus, 0);
+    ASSERT_TRUE(waitUntil([&] { return savedImages().size() == 1; }, 10s)) << shell->stderrText();
+    EXPECT_EQ(savedImages()[0].size(), placed->client.size()) << placed->client.width() << "x" << placed->client.height();
+
+    run({"xdotool", "mousemove", "700", "400"});
+    EXPECT_EQ(laterStart({"--action", "screenshot/fullScreen"}).exitStatus, 0);
     ASSERT_TRUE(waitUntil([&] { return savedImages().size() == 2; }, 10s)) << shell->stderrText();
     auto images = savedImages();
-    EXPECT_TRUE(images[0].size() == placed->client.size() || images[1].size() == placed->client.size())
-        << placed->client.width() << "x" << placed->client.height();
+    EXPECT_TRUE(images[0].size() == QSize(1366, 768) || images[1].size() == QSize(1366, 768));
 }
 
 // A laptop's screen: the panel fits it with its frame, the wheel over the cards reaches the last
