@@ -381,7 +381,8 @@ TEST(DrawingTools, NewItemsFollowTheOldToolsAndRedoWaitsForAnUndo) {
                                    ToolItem::rect,    ToolItem::arrow,  ToolItem::text,    ToolItem::pen,
                                    ToolItem::line,    ToolItem::ellipse, ToolItem::highlighter, ToolItem::step,
                                    ToolItem::blur,    ToolItem::select, ToolItem::ocr,     ToolItem::pin,
-                                   ToolItem::undo,    ToolItem::redo,   ToolItem::save,    ToolItem::done};
+                                   ToolItem::undo,    ToolItem::redo,   ToolItem::save,    ToolItem::copyPath,
+                                   ToolItem::done};
     EXPECT_EQ(items, expected);
     bar.button(ToolItem::redo)->click();
     EXPECT_TRUE(clicked.empty());
