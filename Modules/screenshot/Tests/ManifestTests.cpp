@@ -28,7 +28,7 @@ TEST(ScreenshotManifest, DeclaresBackendBundleCapabilitiesHotkeysAndThePad) {
     EXPECT_NE(m.window("ocrpad"), nullptr);
     std::vector<std::string> actions;
     for (const auto& hotkey : m.hotkeys) actions.push_back(hotkey.action);
-    EXPECT_EQ(actions, (std::vector<std::string>{"take", "quickOcr", "longCapture"}));
+    EXPECT_EQ(actions, (std::vector<std::string>{"take", "quickOcr", "fullScreen", "activeWindow", "longCapture"}));
     ASSERT_TRUE(m.settings);
     EXPECT_EQ(m.settings->secretKeys, std::vector<std::string>{"youdaoSecret"});
     EXPECT_FALSE(m.panel);  // no card, no widget

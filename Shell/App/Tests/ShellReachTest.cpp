@@ -479,6 +479,44 @@ TEST_F(ShellReachTest, ActionCommandStartsTheShellOrReachesTheRunningOneAndABusy
     EXPECT_EQ(pressed(report, "hotkey:clipboard/toggleHistory"), 2);
 }
 
+// The one-key captures through the command line: the screen under the pointer and the window
+// in front, each saved at once (pin mode with a save folder) at exactly the size X reports.
+TEST_F(ShellReachTest, FullScreenAndActiveWindowCapturesHaveTheScreensAndTheWindowsSize) {
+    useScreen("1366x768x24");
+    startWindowManager();
+    const fs::path shots = root / "shots";
+    fs::create_directories(shots);
+    atomicWrite(R"({"moduleSettings":{"screenshot":{"saveDir":")" + shots.string() + R"("}}})",
+                root / "config" / "zent" / "settings.json");
+    probe = std::make_unique<BackendProcess>(
+        BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-paste-probe", {(root / "typed.txt").string()}, {{"QT_QPA_PLATFORM", "xcb"}}},
+        [](const Frame&) {});
+    ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("paste-probe"); }, 10s)) << probe->stderrText();
+    fs::path ready = root / "ready.json";
+    startShell({"screenshot"}, {"--hidden", "--script", writeScript({step({{"step", "dump"}, {"file", ready.string()}})}).string()});
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(ready); }, 20s)) << shell->stderrText();
+
+    auto savedImages = [&] {
+        std::vector<QImage> images;
+        for (const auto& entry : fs::directory_iterator(shots)) images.emplace_back(QString::fromStdString(entry.path().string()));
+        return images;
+    };
+    // The window first: the pin each capture opens takes the focus.
+    run({"xdotool", "search", "--name", "^paste-probe$", "windowactivate", "--sync"});
+    ASSERT_TRUE(waitUntil([] { return activeName() == "paste-probe"; }, 5s));
+    auto placed = placementOf("paste-probe");
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(laterStart({"--action", "screenshot/activeWindow"}).exitStatus, 0);
+    ASSERT_TRUE(waitUntil([&] { return savedImages().size() == 1; }, 10s)) << shell->stderrText();
+    EXPECT_EQ(savedImages()[0].size(), placed->client.size()) << placed->client.width() << "x" << placed->client.height();
+
+    run({"xdotool", "mousemove", "700", "400"});
+    EXPECT_EQ(laterStart({"--action", "screenshot/fullScreen"}).exitStatus, 0);
+    ASSERT_TRUE(waitUntil([&] { return savedImages().size() == 2; }, 10s)) << shell->stderrText();
+    auto images = savedImages();
+    EXPECT_TRUE(images[0].size() == QSize(1366, 768) || images[1].size() == QSize(1366, 768));
+}
+
 // A laptop's screen: the panel fits it with its frame, the wheel over the cards reaches the last
 // one, and the settings button below them is in reach all along.
 TEST_F(ShellReachTest, OnALaptopScreenThePanelFitsAndTheWheelReachesTheLastCard) {

@@ -1,5 +1,6 @@
 #include "Capture/CaptureController.h"
 
+#include "Capture/DelayCountdown.h"
 #include "Capture/OverlayMask.h"
 #include "Capture/OverlayPanel.h"
 #include "Capture/OverlayView.h"
@@ -17,12 +18,41 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
 namespace screenshot {
 
 namespace G = SelectionGeometry;
+
+namespace {
+
+bool tooLarge(const zent::ZentCaptureService::Shots& shots) {
+    for (const auto& shot : shots)
+        if (shot->image().width() > CaptureController::maxPixels || shot->image().height() > CaptureController::maxPixels)
+            return true;
+    return false;
+}
+
+// Recognised text goes to the clipboard when quick recognition is set so, else to the pad
+// (unless a later recognition took the pad meanwhile).
+void deliverText(ShotModel& model, bool toClipboard, std::int64_t padGeneration, const std::string& text,
+                 const std::vector<OCRBox>& boxes) {
+    if (toClipboard) {
+        QString all = QString::fromStdString(text).trimmed();
+        if (all.isEmpty()) return ShotHUD::show("没有识别到文字");
+        Pasteboard::copyText(all);
+        QString first = all.section('\n', 0, 0).trimmed();
+        if (first.size() > 30) first = first.left(30) + "…";
+        return ShotHUD::show("已复制:" + first);
+    }
+    if (model.ocr().generation() != padGeneration) return;
+    model.ocr().finish(text, boxes);
+    model.ctx().showWindow("ocrpad");
+}
+
+}  // namespace
 
 CaptureController::CaptureController(ShotModel* model) : model_(model) {}
 
@@ -31,7 +61,11 @@ CaptureController::~CaptureController() {
 }
 
 void CaptureController::begin(bool ocr) {
-    if (active_ || starting_ || (long_ && long_->running())) return;
+    begin(Mode::region, ocr);
+}
+
+void CaptureController::begin(Mode mode, bool ocr) {
+    if (active_ || starting_ || countdown_ || (long_ && long_->running())) return;
     longQuick_ = false;
     if (!model_) return;
     auto service = model_->ctx().capability<zent::ZentCaptureService>("capture");
@@ -48,13 +82,52 @@ void CaptureController::begin(bool ocr) {
         ShotHUD::show("需要「屏幕录制」权限:在系统设置里允许Karvo后重新截图");
         return;
     }
+    // The window in front now is the one meant, whatever comes to the front during a delay.
+    std::optional<std::uint32_t> target;
+    if (mode == Mode::activeWindow) {
+        auto windows = service->windowRects();
+        if (windows.empty()) {
+            ShotHUD::show("没有可截取的窗口");
+            return;
+        }
+        target = windows.front().windowID;
+    }
+    // A long capture starts from a selection made now; the delay is for what the user sets up.
+    int delay = (ocr || noDelay_) ? 0 : model_->cfg().delaySeconds();
+    if (delay == 0) return grab(mode, ocr, target);
+    QPointer<CaptureController> self(this);
+    countdown_ = new DelayCountdown(
+        delay, model_->timers(),
+        [self, mode, ocr, target] {
+            if (!self) return;
+            self->endCountdown();
+            self->grab(mode, ocr, target);
+        },
+        [self] {
+            if (!self) return;
+            self->endCountdown();
+            ShotHUD::show("已取消延时截图");
+        });
+}
+
+void CaptureController::endCountdown() {
+    if (!countdown_) return;
+    countdown_->stop();
+    countdown_->deleteLater();  // it may be the one calling
+    countdown_ = nullptr;
+}
+
+void CaptureController::grab(Mode mode, bool ocr, std::optional<std::uint32_t> target) {
+    if (!model_) return;
+    auto service = model_->ctx().capability<zent::ZentCaptureService>("capture");
+    if (!service) return ShotHUD::show("截图能力不可用(模块未声明 capture)");
     starting_ = true;
     QElapsedTimer since;
     since.start();
     QPointer<CaptureController> self(this);
     // The service keeps the reply until it answers; a strong reference back would keep both alive.
     std::weak_ptr<zent::ZentCaptureService> weakService = service;
-    service->captureDisplays([self, weakService, ocr, since](zent::Outcome<zent::ZentCaptureService::Shots> shots) {
+    service->captureDisplays([self, weakService, mode, ocr, target, since](zent::Outcome<zent::ZentCaptureService::Shots> shots) {
         auto service = weakService.lock();
         if (!self || !service) return;
         self->starting_ = false;
@@ -66,12 +139,53 @@ void CaptureController::begin(bool ocr) {
             ShotHUD::show("截图失败:此平台不支持该操作");
             return;
         }
-        self->present(shots.value(), service->windowRects(), ocr);
+        if (tooLarge(shots.value())) {
+            ShotHUD::show(QString("截图失败:画面超过 %1×%1 像素,无法截取").arg(maxPixels));
+            return;
+        }
+        auto windows = service->windowRects();
+        if (target && std::none_of(windows.begin(), windows.end(), [&](const auto& w) { return w.windowID == *target; })) {
+            ShotHUD::show("要截取的窗口已关闭,截图取消");
+            return;
+        }
+        self->present(shots.value(), std::move(windows), ocr);
         char line[160];
         std::snprintf(line, sizeof line, "[screenshot] 快捷键 → 覆盖层 %.0f ms(%d 屏)", double(since.nsecsElapsed()) / 1e6,
                       int(shots.value().size()));
         std::cerr << line << "\n";
+        if (mode != Mode::region) self->takeWhole(mode, target);
     });
+}
+
+void CaptureController::takeWhole(Mode mode, std::optional<std::uint32_t> target) {
+    if (mode == Mode::fullScreen) {
+        QPointF mouse = ScreenSpace::mouseLocation();
+        int index = 0;
+        for (std::size_t i = 0; i < shots_.size(); ++i)
+            if (displayFrame(static_cast<int>(i)).contains(mouse)) {
+                index = static_cast<int>(i);
+                break;
+            }
+        return commit(displayFrame(index), index);
+    }
+    auto window = std::find_if(windows_.begin(), windows_.end(), [&](const auto& w) { return w.windowID == target; });
+    if (window == windows_.end()) return cancel();
+    // The display that shows most of the window takes it; what lies beyond that display is left out.
+    int best = -1;
+    double bestArea = 0;
+    for (std::size_t i = 0; i < shots_.size(); ++i) {
+        QRectF part = window->frame.normalized().intersected(displayFrame(static_cast<int>(i)));
+        double area = part.width() * part.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = static_cast<int>(i);
+        }
+    }
+    if (best < 0) {
+        cancel();
+        return ShotHUD::show("要截取的窗口不在屏幕上");
+    }
+    commit(window->frame.normalized().intersected(displayFrame(best)), best);
 }
 
 void CaptureController::present(const zent::ZentCaptureService::Shots& shots, std::vector<zent::ZentWindowRect> windows,
@@ -111,6 +225,7 @@ void CaptureController::cancel() {
     ++generation_;
     if (long_) long_->cancel();
     stitched_ = false;
+    endCountdown();
     if (hoverTask_) hoverTask_->cancel();
     for (auto& panel : overlays_) {
         if (!panel) continue;
@@ -498,6 +613,13 @@ void CaptureController::toolAction(ToolItem item) {
         model->saveWithPanel(image);
         return;
     }
+    case ToolItem::copyPath: {
+        QImage image = render();
+        if (image.isNull()) return;
+        cancel();
+        model->copyPath(image);
+        return;
+    }
     case ToolItem::ocr: {
         QImage image = render();
         if (image.isNull()) return;
@@ -529,17 +651,17 @@ void CaptureController::runOCR(const QImage& image) {
     if (*selIndex_ < static_cast<int>(overlays_.size()) && overlays_[*selIndex_] && overlays_[*selIndex_]->contentView())
         overlays_[*selIndex_]->contentView()->mask()->startScan();
     redraw();
-    const std::int64_t padGeneration = model_->ocr().begin();
+    // Quick recognition set to copy goes to the clipboard and leaves the pad alone.
+    const bool toClipboard = ocrQuick_ && model_->cfg().quickOcrCopies();
+    const std::int64_t padGeneration = toClipboard ? 0 : model_->ocr().begin();
     // Not tied to the capture: Escape during recognition still ends in the pad. Only the
     // capture that asked is closed, never one started meanwhile.
     QPointer<CaptureController> self(this);
     QPointer<ShotModel> model = model_;
-    model_->recognizeText(image, [self, model, generation = generation_, padGeneration](std::string text,
-                                                                                       std::vector<OCRBox> boxes) {
+    model_->recognizeText(image, [self, model, toClipboard, generation = generation_, padGeneration](
+                                     std::string text, std::vector<OCRBox> boxes) {
         if (self && self->generation_ == generation) self->cancel();
-        if (!model || model->ocr().generation() != padGeneration) return;
-        model->ocr().finish(text, boxes);
-        model->ctx().showWindow("ocrpad");
+        if (model) deliverText(*model, toClipboard, padGeneration, text, boxes);
     });
 }
 

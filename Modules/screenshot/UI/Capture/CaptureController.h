@@ -3,6 +3,7 @@
 // from the shell's capture service, an overlay over every display, the selection (a window or
 // a dragged region, then moved and resized with handles), and what becomes of it: a pinned
 // image, the in-place editor, or text recognition.
+#include "Capture/DelayCountdown.h"
 #include "Capture/SelectionGeometry.h"
 #include "Editor/EditorView.h"
 #include "LiveText/LiveTextLayer.h"
@@ -37,6 +38,11 @@ class CaptureController : public QObject {
 
 public:
     enum class Phase { select, edit, busy };
+    // What a capture takes: a region the user picks, the whole screen under the pointer, or
+    // the active window as it is when the capture is asked for.
+    enum class Mode { region, fullScreen, activeWindow };
+    // Pictures wider or taller than this are refused rather than allocated.
+    static constexpr int maxPixels = 16384;
     struct Move {
         QPointF offset;
     };
@@ -52,6 +58,8 @@ public:
     ~CaptureController() override;
 
     void begin(bool ocr);
+    // Waits the settings' delay first (not for quick recognition), with a countdown Esc ends.
+    void begin(Mode mode, bool ocr = false);
     void present(const zent::ZentCaptureService::Shots& shots, std::vector<zent::ZentWindowRect> windows, bool ocr);
     void cancel();
     bool key(QKeyEvent* event);
@@ -86,6 +94,7 @@ public:
     // State, read by the overlays and by tests.
     bool active() const { return active_; }
     bool starting() const { return starting_; }
+    DelayCountdown* countdown() const { return countdown_; }
     bool ocrQuick() const { return ocrQuick_; }
     Phase phase() const { return phase_; }
     const zent::ZentCaptureService::Shots& shots() const { return shots_; }
@@ -113,10 +122,15 @@ private:
     QRectF displayFrame(int index) const;
     void toggleTool(ShotTool tool);
     void pinAtOnce(const QImage& image, double scale, const QRectF& rect);
+    void grab(Mode mode, bool ocr, std::optional<std::uint32_t> target);
+    // Shows the overlays and takes the whole display or the target window at once.
+    void takeWhole(Mode mode, std::optional<std::uint32_t> target);
+    void endCountdown();
 
     QPointer<ShotModel> model_;
     bool active_ = false;
     bool starting_ = false;
+    QPointer<DelayCountdown> countdown_;
     bool ocrQuick_ = false;
     Phase phase_ = Phase::select;
     zent::ZentCaptureService::Shots shots_;
@@ -140,6 +154,7 @@ private:
     std::int64_t generation_ = 0;
     QPointer<LongCaptureSession> long_;
     bool longQuick_ = false;
+    bool noDelay_ = false;  // set while a long capture starts its selection
     bool stitched_ = false;  // the editor shows a long capture, not a crop of the frozen screen
 };
 

@@ -24,8 +24,10 @@ QRectF stitchedFrame(const QSizeF& natural, const QRectF& region, const QRectF& 
 }  // namespace
 
 void CaptureController::beginLong() {
-    if (active_ || starting_) return;
+    if (active_ || starting_ || countdown_) return;
+    noDelay_ = true;
     begin(false);
+    noDelay_ = false;
     // The pictures may already be up (a service that answers at once) or still on their way.
     longQuick_ = active_ || starting_;
     redraw();

@@ -21,8 +21,11 @@ QWidget* Module::makeWindowContent(const std::string& name) {
 
 void Module::handle(const zent::ModuleAction& action) {
     if (action.kind != zent::ModuleAction::Kind::hotkey) return;
-    if (action.id == "take" || action.id == "primary") model_.capture().begin(false);
-    if (action.id == "quickOcr") model_.capture().begin(true);
+    using Mode = CaptureController::Mode;
+    if (action.id == "take" || action.id == "primary") model_.capture().begin(Mode::region);
+    if (action.id == "fullScreen") model_.capture().begin(Mode::fullScreen);
+    if (action.id == "activeWindow") model_.capture().begin(Mode::activeWindow);
+    if (action.id == "quickOcr") model_.capture().begin(Mode::region, true);
     if (action.id == "longCapture") model_.capture().beginLong();
 }
 

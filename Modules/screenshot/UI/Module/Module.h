@@ -14,8 +14,9 @@ public:
 
     QWidget* makeSettings() override;
     QWidget* makeWindowContent(const std::string& name) override;
-    // "take" and "primary" start a capture, "quickOcr" one that is recognised at once,
-    // "longCapture" one whose selection is captured while it scrolls.
+    // "take" and "primary" start a region capture, "fullScreen" and "activeWindow" take the
+    // screen under the pointer or the front window, "quickOcr" a region recognised at once,
+    // "longCapture" a region captured while it scrolls.
     void handle(const zent::ModuleAction& action) override;
     void willTerminate() override;
 

@@ -22,6 +22,11 @@ struct ShotCfg {
     std::optional<std::string> youdaoKey;
     std::optional<std::string> youdaoSecret;
     std::optional<std::string> translateEngine;
+    std::optional<std::int64_t> delay;        // seconds before a capture: 0 (off), 3, 5 or 10
+    std::optional<bool> ocrToClipboard;       // quick OCR copies the text instead of opening the pad
+    std::optional<std::string> fileName;      // saved file name pattern, fields as in FileNamePattern
+    std::optional<std::string> format;        // "png" or "jpeg"
+    std::optional<std::int64_t> jpegQuality;  // 1 to 100
 
     bool operator==(const ShotCfg&) const = default;
     template <class V>
@@ -36,6 +41,11 @@ struct ShotCfg {
         v.optional("youdaoKey", youdaoKey);
         v.optional("youdaoSecret", youdaoSecret);
         v.optional("translateEngine", translateEngine);
+        v.optional("delay", delay);
+        v.optional("ocrToClipboard", ocrToClipboard);
+        v.optional("fileName", fileName);
+        v.optional("format", format);
+        v.optional("jpegQuality", jpegQuality);
     }
 
     bool pinMode() const { return floating.value_or(true); }
@@ -44,6 +54,10 @@ struct ShotCfg {
     std::int64_t borderPoints() const { return borderWidth.value_or(2); }
     bool cloudOCR() const { return ocrMode.value_or("offline") == "custom"; }
     bool aiTranslation() const { return translateEngine.value_or("system") == "ai"; }
+    int delaySeconds() const;
+    bool quickOcrCopies() const { return ocrToClipboard.value_or(false); }
+    bool savesJPEG() const { return format.value_or("png") == "jpeg"; }
+    int jpegQualityPercent() const;
     // Only items switched off explicitly are hidden; true and unnamed items show.
     std::set<std::string> hiddenTools() const;
 };

@@ -1,13 +1,14 @@
 #include "Module/ShotModel.h"
 
 #include "Capture/CaptureController.h"
+#include "Module/FileNamePattern.h"
+#include "Module/Pasteboard.h"
 #include "Module/ShotHUD.h"
 #include "Pin/PinManager.h"
 #include "Translator/SystemTranslator.h"
 
 #include "ZentBase/AtomicWrite.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QPointer>
@@ -15,12 +16,9 @@
 #include <QUuid>
 #include <QWindow>
 
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <system_error>
 
-#include <unistd.h>
 
 namespace screenshot {
 namespace {
@@ -38,8 +36,9 @@ ShotModel::SavePicker dialogPicker() {
             dialog->windowHandle()->setTransientParent(over->window()->windowHandle());
         }
         dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setNameFilter("PNG (*.png)");
-        dialog->setDefaultSuffix("png");
+        bool jpeg = name.endsWith(".jpg");
+        dialog->setNameFilter(jpeg ? "JPEG (*.jpg *.jpeg)" : "PNG (*.png)");
+        dialog->setDefaultSuffix(jpeg ? "jpg" : "png");
         dialog->setLabelText(QFileDialog::Accept, "保存");
         if (startDir) dialog->setDirectory(QString::fromStdString(startDir->string()));
         dialog->selectFile(name);
@@ -212,17 +211,18 @@ void ShotModel::refreshAIStatus(std::function<void()> done) {
 }
 
 std::optional<QByteArray> ShotModel::png(const QImage& image) {
-    if (image.isNull()) return std::nullopt;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) return std::nullopt;
-    return bytes;
+    return ImageFile::encode(image, {ImageFile::Format::png});
 }
 
 QString ShotModel::fileName() const {
     QDateTime now = QDateTime::fromMSecsSinceEpoch(clock_.nowMs());
-    return "截图 " + now.toString("yyyyMMdd_HHmmss") + ".png";
+    QString base = FileNamePattern::expand(
+        QString::fromStdString(cfg_.fileName.value_or(FileNamePattern::defaultPattern.toStdString())), now);
+    return base + ImageFile::extension(encoding().format);
+}
+
+ImageFile::Encoding ShotModel::encoding() const {
+    return {cfg_.savesJPEG() ? ImageFile::Format::jpeg : ImageFile::Format::png, cfg_.jpegQualityPercent()};
 }
 
 std::optional<ShotModel::Path> ShotModel::autoSaveDir() const {
@@ -244,41 +244,44 @@ std::optional<ShotModel::Path> ShotModel::autoSaveDir() const {
 std::optional<ShotModel::Path> ShotModel::autoSave(const QImage& image) {
     auto dir = autoSaveDir();
     if (!dir) return std::nullopt;
-    auto data = png(image);
+    ImageFile::Encoding how = encoding();
+    auto data = ImageFile::encode(image, how);
     if (!data) return std::nullopt;
-    // Written whole under a hidden name first, then linked under the first free dated name:
-    // the link fails rather than replace a picture saved in the same second.
-    const QString base = fileName().chopped(4);
-    const Path staging = *dir / ("." + base.toStdString() + "-" + std::to_string(::getpid()) + ".tmp");
+    // A picture saved in the same second keeps its name; this one takes the next free one.
+    const QString ext = ImageFile::extension(how.format);
     try {
-        zent::atomicWrite(std::string_view(data->constData(), static_cast<std::size_t>(data->size())), staging);
+        return ImageFile::writeNew(*dir, fileName().chopped(ext.size()), ext, *data);
     } catch (const std::exception& e) {
         std::cerr << "[screenshot] 自动保存失败: " << e.what() << "\n";
         return std::nullopt;
     }
-    std::optional<Path> saved;
-    for (int n = 1; n < 1000 && !saved; ++n) {
-        Path file = *dir / ((n == 1 ? base : base + QString(" (%1)").arg(n)) + ".png").toStdString();
-        if (::link(staging.c_str(), file.c_str()) == 0) saved = file;
-        else if (errno != EEXIST) break;
-    }
-    if (!saved) std::cerr << "[screenshot] 自动保存失败: " << std::strerror(errno) << "\n";
-    removeQuietly(staging);
-    return saved;
 }
 
-void ShotModel::saveWithPanel(const QImage& image, QWidget* over) {
-    savePicker_(fileName(), autoSaveDir(), over, [image](std::optional<Path> chosen) {
+void ShotModel::saveWithPanel(const QImage& image, QWidget* over, std::function<void(const Path&)> saved) {
+    savePicker_(fileName(), autoSaveDir(), over, [image, how = encoding(), saved](std::optional<Path> chosen) {
         if (!chosen) return;
-        auto data = png(image);
+        // The name typed decides the format when it names one.
+        auto data = ImageFile::encode(image, {ImageFile::formatOf(*chosen, how.format), how.quality});
         if (!data) return;
         try {
             zent::atomicWrite(std::string_view(data->constData(), static_cast<std::size_t>(data->size())), *chosen);
-            ShotHUD::show("已保存");
         } catch (const std::exception&) {
             ShotHUD::show("保存失败");
+            return;
         }
+        if (saved) return saved(*chosen);
+        ShotHUD::show("已保存");
     });
+}
+
+void ShotModel::copyPath(const QImage& image, QWidget* over) {
+    auto copied = [](const Path& file) {
+        Pasteboard::copyText(QString::fromStdString(file.string()));
+        ShotHUD::show("已保存并复制文件路径");
+    };
+    if (!autoSaveDir()) return saveWithPanel(image, over, copied);
+    if (auto file = autoSave(image)) return copied(*file);
+    ShotHUD::show("保存失败");
 }
 
 }  // namespace screenshot

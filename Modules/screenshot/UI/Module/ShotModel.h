@@ -2,6 +2,7 @@
 // The bundle's one model: the settings, the AI status, the OCR pad state, and the operations
 // through which every view reaches the backend, the disk and the clipboard. Main thread only.
 #include "ZentKit/ZentTimer.h"
+#include "Module/ImageFile.h"
 #include "Module/ShotCfg.h"
 #include "OcrPad/OcrState.h"
 
@@ -74,12 +75,18 @@ public:
 
     // Saving.
     static std::optional<QByteArray> png(const QImage& image);
-    // "截图 yyyyMMdd_HHmmss.png" for the local time of the clock.
+    // The name pattern of the settings filled with the clock's local time, with the extension
+    // of the chosen format: by default "截图 yyyyMMdd_HHmmss.png".
     QString fileName() const;
+    ImageFile::Encoding encoding() const;
     std::optional<Path> autoSaveDir() const;
     std::optional<Path> autoSave(const QImage& image);
-    // `over`: the window the save was asked from (a pin); the panel opens above it.
-    void saveWithPanel(const QImage& image, QWidget* over = nullptr);
+    // `over`: the window the save was asked from (a pin); the panel opens above it. `saved`
+    // hears the file once it is written.
+    void saveWithPanel(const QImage& image, QWidget* over = nullptr, std::function<void(const Path&)> saved = {});
+    // Saves into the automatic folder (or, without one, where the save panel says) and puts
+    // the file's path on the clipboard.
+    void copyPath(const QImage& image, QWidget* over = nullptr);
     void setSavePicker(SavePicker picker) { savePicker_ = std::move(picker); }
 
 signals:

@@ -255,6 +255,11 @@ void PinView::action(ToolItem item) {
         if (!image.isNull()) model_->saveWithPanel(image, window());
         return;
     }
+    case ToolItem::copyPath: {
+        QImage image = editor_->renderImage();
+        if (!image.isNull()) model_->copyPath(image, window());
+        return;
+    }
     case ToolItem::ocr: {
         QImage image = editor_->renderImage();
         if (!image.isNull()) model_->ocrToPad(image);

@@ -1,5 +1,7 @@
 #include "Settings/SettingControls.h"
 
+#include <algorithm>
+
 #include "ZentKit/Theme/ZentTheme.h"
 
 #include <QButtonGroup>
@@ -85,10 +87,10 @@ Stepper::Stepper(int low, int high, std::function<void(int)> changed, QWidget* p
     up_ = new QPushButton("+");
     for (QPushButton* b : {down_, up_}) b->setFixedSize(22, 20);
     connect(down_, &QPushButton::clicked, this, [this, changed] {
-        if (value_ > low_) changed(value_ - 1);
+        if (value_ > low_) changed(std::max(low_, value_ - step_));
     });
     connect(up_, &QPushButton::clicked, this, [this, changed] {
-        if (value_ < high_) changed(value_ + 1);
+        if (value_ < high_) changed(std::min(high_, value_ + step_));
     });
     row->addWidget(label_);
     row->addWidget(down_);
@@ -97,7 +99,7 @@ Stepper::Stepper(int low, int high, std::function<void(int)> changed, QWidget* p
 
 void Stepper::setValue(int value) {
     value_ = value;
-    label_->setText(QString::number(value) + " px");
+    label_->setText(QString::number(value) + unit_);
     down_->setEnabled(value > low_);
     up_->setEnabled(value < high_);
 }

@@ -49,12 +49,17 @@ public:
     Stepper(int low, int high, std::function<void(int)> changed, QWidget* parent = nullptr);
     void setValue(int value);
     int value() const { return value_; }
+    // What follows the number (" px" unless told) and how far one press moves it.
+    void setUnit(const QString& unit) { unit_ = unit; }
+    void setStep(int step) { step_ = step; }
     QPushButton* down() const { return down_; }
     QPushButton* up() const { return up_; }
     QLabel* label() const { return label_; }
 
 private:
     int low_, high_, value_ = 0;
+    int step_ = 1;
+    QString unit_ = " px";
     QLabel* label_;
     QPushButton* down_;
     QPushButton* up_;

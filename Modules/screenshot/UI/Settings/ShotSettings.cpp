@@ -1,5 +1,6 @@
 #include "Settings/ShotSettings.h"
 
+#include "Module/FileNamePattern.h"
 #include "Module/ScreenSpace.h"
 #include "Module/ShotModel.h"
 #include "Settings/SettingControls.h"
@@ -81,7 +82,8 @@ QString ShotSettings::saveDirTag(const ShotCfg& cfg) {
 
 QString ShotSettings::saveDirHint(const ShotCfg& cfg) {
     if (saveDirTag(cfg) == "custom") return QString::fromStdString(*cfg.saveDir);
-    return cfg.pinMode() ? "钉图模式下截完即保存一份 PNG" : "仅钉图模式下自动保存;标注界面可点「保存」";
+    if (!cfg.pinMode()) return "仅钉图模式下自动保存;标注界面可点「保存」";
+    return cfg.savesJPEG() ? "钉图模式下截完即保存一份 JPEG" : "钉图模式下截完即保存一份 PNG";
 }
 
 QString ShotSettings::translateHint(const ShotCfg& cfg, const std::optional<AIStatus>& status, bool systemTranslation) {
@@ -140,6 +142,36 @@ ShotSettings::ShotSettings(ShotModel& model, QWidget* parent) : QWidget(parent),
     connect(folder_, &QComboBox::activated, this, [this](int index) { chooseFolder(folder_->itemData(index).toString()); });
     folderRow_ = new ZentSettingRow("自动保存到", QString(), folder_);
     capture->addRow(folderRow_);
+    capture->addRow(new Divider);
+    nameField_ = new QLineEdit;
+    nameField_->setFixedWidth(220);
+    nameField_->setPlaceholderText(FileNamePattern::defaultPattern);
+    connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        write(patchOf(&ShotCfg::fileName, text.toStdString()));
+    });
+    nameRow_ = new ZentSettingRow("文件名", FileNamePattern::fieldsHint, nameField_);
+    capture->addRow(nameRow_);
+    capture->addRow(new Divider);
+    auto* formatControl = new QWidget;
+    auto* fc = new QHBoxLayout(formatControl);
+    fc->setContentsMargins(0, 0, 0, 0);
+    quality_ = new Stepper(10, 100, [this](int q) { write(patchOf<std::int64_t>(&ShotCfg::jpegQuality, q)); });
+    quality_->setUnit("");
+    quality_->setStep(5);
+    qualityTitle_ = new QLabel("质量");
+    qualityTitle_->setFont(pixelFont(11));
+    zent::ZentText::setColor(qualityTitle_, ZentTheme::text2());
+    fc->addWidget(qualityTitle_);
+    formatPicker_ = new SegmentedPicker({{"PNG", "png"}, {"JPEG", "jpeg"}}, 120,
+                                        [this](QString tag) { write(patchOf(&ShotCfg::format, tag.toStdString())); });
+    fc->addWidget(quality_);
+    fc->addWidget(formatPicker_);
+    capture->addRow(new ZentSettingRow("保存格式", QString("PNG 无损;JPEG 文件更小,质量越高越清晰"), formatControl));
+    capture->addRow(new Divider);
+    delayPicker_ = new SegmentedPicker({{"关", "0"}, {"3 秒", "3"}, {"5 秒", "5"}, {"10 秒", "10"}}, 200, [this](QString tag) {
+        write(patchOf<std::int64_t>(&ShotCfg::delay, tag.toLongLong()));
+    });
+    capture->addRow(new ZentSettingRow("延时截图", QString("截图前倒数,Esc 取消;截图识字不延时"), delayPicker_));
     borderDivider_ = new Divider;
     capture->addRow(borderDivider_);
     auto* borderControl = new QWidget;
@@ -159,6 +191,9 @@ ShotSettings::ShotSettings(ShotModel& model, QWidget* parent) : QWidget(parent),
                                      [this](QString tag) { write(patchOf(&ShotCfg::ocrMode, tag.toStdString())); });
     ocrRow_ = new ZentSettingRow("文字识别方式", QString(), ocrPicker_);
     recognition->addRow(ocrRow_);
+    recognition->addRow(new Divider);
+    ocrCopySwitch_ = new SwitchToggle([this](bool on) { write(patchOf(&ShotCfg::ocrToClipboard, on)); });
+    recognition->addRow(new ZentSettingRow("截图识字直接复制", QString("开:识别出的文字直接进剪贴板,不打开结果窗口"), ocrCopySwitch_));
     keyDivider_ = new Divider;
     recognition->addRow(keyDivider_);
     keyField_ = new QLineEdit;
@@ -243,8 +278,8 @@ ShotSettings::ShotSettings(ShotModel& model, QWidget* parent) : QWidget(parent),
 
     // 6. Footer.
     auto* footer = new QLabel(
-        "快捷键:Meta+Shift+A 截图、Meta+Shift+O "
-        "快速识别文字(可在「快捷键」页修改)。截图界面:拖拽框选,悬停窗口点击整窗截取,Esc 取消。");
+        "快捷键:Meta+Shift+A 截图、Meta+Shift+O 快速识别文字、Meta+Shift+F 全屏、Meta+Shift+W "
+        "活动窗口(可在「快捷键」页修改)。截图界面:拖拽框选,悬停窗口点击整窗截取,Esc 取消。");
     footer->setWordWrap(true);
     footer->setFont(pixelFont(11));
     zent::ZentText::setColor(footer, ZentTheme::text2());
@@ -311,12 +346,20 @@ void ShotSettings::refresh() {
     setSubtitle(copyRow_, pin ? QString() : "在截图界面里标注时,完成即复制");
     folder_->setCurrentIndex(folder_->findData(saveDirTag(cfg)));
     setSubtitle(folderRow_, saveDirHint(cfg));
+    QString pattern = QString::fromStdString(cfg.fileName.value_or(""));
+    if (nameField_->text() != pattern) nameField_->setText(pattern);
+    formatPicker_->setSelected(cfg.savesJPEG() ? "jpeg" : "png");
+    quality_->setVisible(cfg.savesJPEG());
+    qualityTitle_->setVisible(cfg.savesJPEG());
+    quality_->setValue(cfg.jpegQualityPercent());
+    delayPicker_->setSelected(QString::number(cfg.delaySeconds()));
     borderRow_->setVisible(pin);
     borderDivider_->setVisible(pin);
     stepper_->setValue(static_cast<int>(cfg.borderPoints()));
     stepper_->setVisible(cfg.hasBorder());
     borderSwitch_->setOn(cfg.hasBorder());
 
+    ocrCopySwitch_->setOn(cfg.quickOcrCopies());
     bool cloud = cfg.cloudOCR();
     ocrPicker_->setSelected(cloud ? "custom" : "offline");
     setSubtitle(ocrRow_, cloud ? "用你自己的有道智云凭据,直连有道;失败时自动转离线" : "本机 Vision 识别,不联网");

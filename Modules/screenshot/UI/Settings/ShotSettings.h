@@ -50,6 +50,12 @@ public:
     QWidget* borderRow() const { return borderRow_; }
     Stepper* borderStepper() const { return stepper_; }
     SwitchToggle* borderSwitch() const { return borderSwitch_; }
+    SegmentedPicker* delayPicker() const { return delayPicker_; }
+    QLineEdit* nameField() const { return nameField_; }
+    zent::ZentSettingRow* nameRow() const { return nameRow_; }
+    SegmentedPicker* formatPicker() const { return formatPicker_; }
+    Stepper* qualityStepper() const { return quality_; }
+    SwitchToggle* ocrCopySwitch() const { return ocrCopySwitch_; }
     SegmentedPicker* ocrPicker() const { return ocrPicker_; }
     zent::ZentSettingRow* ocrRow() const { return ocrRow_; }
     QWidget* keyRow() const { return keyRow_; }
@@ -85,6 +91,13 @@ private:
     QWidget* borderDivider_;
     Stepper* stepper_;
     SwitchToggle* borderSwitch_;
+    SegmentedPicker* delayPicker_;
+    QLineEdit* nameField_;
+    zent::ZentSettingRow* nameRow_;
+    SegmentedPicker* formatPicker_;
+    Stepper* quality_;
+    QLabel* qualityTitle_;
+    SwitchToggle* ocrCopySwitch_;
     SegmentedPicker* ocrPicker_;
     zent::ZentSettingRow* ocrRow_;
     QWidget* keyRow_;

@@ -381,7 +381,7 @@ TEST(DrawingTools, NewItemsFollowTheOldToolsAndRedoWaitsForAnUndo) {
                                    ToolItem::rect,    ToolItem::arrow,  ToolItem::text,    ToolItem::pen,
                                    ToolItem::line,    ToolItem::ellipse, ToolItem::highlighter, ToolItem::step,
                                    ToolItem::blur,    ToolItem::select, ToolItem::ocr,     ToolItem::pin,
-                                   ToolItem::longCapture, ToolItem::undo, ToolItem::redo,  ToolItem::save,
+                                   ToolItem::longCapture, ToolItem::undo, ToolItem::redo,  ToolItem::save,    ToolItem::copyPath,
                                    ToolItem::done};
     EXPECT_EQ(items, expected);
     bar.button(ToolItem::redo)->click();

@@ -42,6 +42,7 @@ TEST(ScreenshotLiveAppearanceTest, EveryViewTakesTheNewColoursAtOnce) {
         {"pad, translation failed", pad("你好", R"({"text":"","target":"en","ok":false})")},
         {"settings", settings("{}")},
         {"settings, own OCR", settings(R"({"ocrMode":"custom","borderWidth":8})")},
+        {"settings, JPEG with a delay", settings(R"({"format":"jpeg","delay":5,"ocrToClipboard":true})")},
     };
     for (const auto& [name, build] : views) EXPECT_EQ(zent::test::liveSwitchReport(build), "") << name;
 }

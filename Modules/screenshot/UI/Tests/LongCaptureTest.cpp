@@ -169,6 +169,22 @@ TEST(LongCapture, TheHotkeyActionStartsASelectionThatTurnsIntoALongCapture) {
     module.willTerminate();
 }
 
+TEST(LongCapture, TheActionIgnoresTheCaptureDelay) {
+    // The delay is for setting up what a normal capture shows; a long capture's selection is made
+    // now and its frames come while the user scrolls, so it never waits on a countdown.
+    LongRig rig(R"({"float": false, "delay": 3})");
+    rig.show(0);
+    Module module(*rig.context);
+    CaptureController& c = module.model().capture();
+    module.handle(zent::ModuleAction::hotkey("longCapture"));
+    EXPECT_TRUE(c.active());
+    EXPECT_TRUE(c.longQuick());
+    module.willTerminate();
+    module.handle(zent::ModuleAction::hotkey("take"));
+    EXPECT_FALSE(c.active()) << "an ordinary capture still waits for the delay";
+    module.willTerminate();
+}
+
 TEST(LongCapture, TheToolbarButtonTurnsTheSelectionIntoALongCapture) {
     LongRig rig;
     rig.show(0);

@@ -7,7 +7,7 @@ const std::vector<ToolItem>& ToolItems::all() {
         ToolItem::copy,   ToolItem::dropper, ToolItem::qr,     ToolItem::flip,        ToolItem::rotate, ToolItem::mosaic,
         ToolItem::rect,   ToolItem::arrow,   ToolItem::text,   ToolItem::pen,         ToolItem::line,   ToolItem::ellipse,
         ToolItem::highlighter, ToolItem::step, ToolItem::blur, ToolItem::select,      ToolItem::undo,   ToolItem::redo,
-        ToolItem::save,   ToolItem::ocr,     ToolItem::pin,    ToolItem::done,        ToolItem::longCapture};
+        ToolItem::save,   ToolItem::copyPath, ToolItem::ocr,   ToolItem::pin,         ToolItem::done,   ToolItem::longCapture};
     return items;
 }
 
@@ -32,6 +32,7 @@ std::string ToolItems::rawValue(ToolItem item) {
     case ToolItem::undo: return "undo";
     case ToolItem::redo: return "redo";
     case ToolItem::save: return "save";
+    case ToolItem::copyPath: return "copyPath";
     case ToolItem::ocr: return "ocr";
     case ToolItem::pin: return "pin";
     case ToolItem::done: return "done";
@@ -72,6 +73,7 @@ QString ToolItems::label(ToolItem item) {
     case ToolItem::undo: return "撤销 Ctrl+Z";
     case ToolItem::redo: return "重做 Ctrl+Shift+Z";
     case ToolItem::save: return "保存 Ctrl+S";
+    case ToolItem::copyPath: return "复制文件路径";
     case ToolItem::ocr: return "文字识别";
     case ToolItem::pin: return "钉在桌面";
     case ToolItem::done: return "完成并复制 ↩";
@@ -101,6 +103,7 @@ std::string ToolItems::symbol(ToolItem item) {
     case ToolItem::undo: return "arrow.uturn.backward";
     case ToolItem::redo: return "arrow.uturn.forward";
     case ToolItem::save: return "square.and.arrow.down";
+    case ToolItem::copyPath: return "link";
     case ToolItem::ocr: return "text.viewfinder";
     case ToolItem::pin: return "pin";
     case ToolItem::done: return "checkmark";
@@ -134,7 +137,7 @@ const ToolGroups& inlineGroups() {
                                     ToolItem::line, ToolItem::ellipse, ToolItem::highlighter, ToolItem::step, ToolItem::blur,
                                     ToolItem::select},
                                    {ToolItem::ocr, ToolItem::pin, ToolItem::longCapture},
-                                   {ToolItem::undo, ToolItem::redo, ToolItem::save}};
+                                   {ToolItem::undo, ToolItem::redo, ToolItem::save, ToolItem::copyPath}};
     return groups;
 }
 
@@ -144,7 +147,7 @@ const ToolGroups& pinGroups() {
                                    {ToolItem::mosaic, ToolItem::rect, ToolItem::arrow, ToolItem::text, ToolItem::pen,
                                     ToolItem::line, ToolItem::ellipse, ToolItem::highlighter, ToolItem::step, ToolItem::blur,
                                     ToolItem::select},
-                                   {ToolItem::undo, ToolItem::redo, ToolItem::save},
+                                   {ToolItem::undo, ToolItem::redo, ToolItem::save, ToolItem::copyPath},
                                    {ToolItem::ocr}};
     return groups;
 }

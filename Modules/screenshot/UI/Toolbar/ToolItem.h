@@ -14,7 +14,7 @@ namespace screenshot {
 enum class ToolItem {
     copy, dropper, qr, flip, rotate, mosaic, rect, arrow, text,
     pen, line, ellipse, highlighter, step, blur, select,
-    undo, redo, save, ocr, pin, done, longCapture
+    undo, redo, save, copyPath, ocr, pin, done, longCapture
 };
 
 namespace ToolItems {
