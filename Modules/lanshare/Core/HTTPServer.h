@@ -36,6 +36,7 @@ struct HTTPServerOptions {
     // a reader that stalls (or trickles) cannot keep its place for good.
     std::int64_t minimumBytesPerSecond = 4096;
     std::int64_t rateWindowMs = 30000;
+    ShareFeatures features;
 };
 
 class HTTPServer {
@@ -76,6 +77,10 @@ private:
     void closeExpired();
     void service(Connection& connection, std::uint32_t events);
     void readHead(Connection& connection);
+    // Takes request body bytes into the answer's sink; once all came, the sink's answer goes out.
+    void receiveBody(Connection& connection);
+    bool feedBody(Connection& connection, std::string_view bytes);
+    void startWriting(Connection& connection);
     // Answers the whole heads already received, one after another while each answer goes out
     // at once. False when the connection was closed on the way.
     bool answerBuffered(Connection& connection);

@@ -12,6 +12,8 @@ int main() {
         auto host = context.host;
         lanshare::Lan::Options options;
         options.server.diagnostics = [host](std::string_view line) { host->log(line); };
+        // The bundle hears of a stop it did not ask for as of any other.
+        options.stoppedByTimer = [host] { host->emit("changed", zent::JSONValue()); };
         // Sharing is off until the bundle asks; nothing starts here.
         auto lan = std::make_shared<lanshare::Lan>(lanshare::LanCfg(context.hello.settings), context.dataDirectory(),
                                                    std::move(options));
