@@ -187,7 +187,9 @@ Reply RequestHandler::handle(std::string_view head, const std::string& client) c
     // A made body has no length to announce: its end is the end of the connection.
     reply.keepAlive = request && (request->method == "GET" || request->method == "HEAD") && request->keepsConnection() &&
                       !reply.source;
-    reply.bytes.insert(reply.bytes.find("\r\n") + 2, reply.keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n");
+    // An answer that first takes a body is written by its sink, which the server closes after.
+    if (!reply.sink)
+        reply.bytes.insert(reply.bytes.find("\r\n") + 2, reply.keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n");
     return reply;
 }
 
