@@ -37,8 +37,10 @@ LanCard::LanCard(LanModel& model, QWidget* parent) : QWidget(parent), model_(mod
     column->addWidget(error_);
 
     column->addWidget(buildShareRow());
+    column->addWidget(buildUploadRow());
 
     connect(&model_, &LanModel::infoChanged, this, [this] { refresh(); });
+    connect(&model_, &LanModel::cfgChanged, this, [this] { refresh(); });
     connect(&model_, &LanModel::busyChanged, this, [this] { refresh(); });
     refresh();
 }
@@ -98,12 +100,32 @@ QWidget* LanCard::buildShareRow() {
     return shareRow_;
 }
 
+QWidget* LanCard::buildUploadRow() {
+    auto* upload = new QWidget;
+    upload->setObjectName("lan-upload-row");
+    auto* row = new QHBoxLayout(upload);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(zent::ZentText::plainLabel(QStringLiteral("允许手机上传"), zent::ZentText::font(11), ZentTheme::text2()));
+    row->addStretch(1);
+    // A change restarts running sharing, as every setting does.
+    uploadSwitch_ = new zent::ZentSwitch([this](bool wanted) {
+        LanCfgUI change;
+        change.upload = wanted;
+        model_.patch(change);
+    });
+    uploadSwitch_->setObjectName("lan-card-upload");
+    row->addWidget(uploadSwitch_, 0, Qt::AlignVCenter);
+    return upload;
+}
+
 void LanCard::refresh() {
     const LanInfo& info = model_.info();
     subtitle_->setText(info.running ? QStringLiteral("同一 WiFi 扫码即可访问") : QStringLiteral("开启后同一 WiFi 可访问"));
     spinner_->setVisible(model_.busy());
     switch_->setOn(info.running);
     switch_->setEnabled(!model_.busy());
+    uploadSwitch_->setOn(model_.cfg().uploadOn());
+    uploadSwitch_->setEnabled(!model_.busy());
 
     error_->setVisible(info.error.has_value());
     if (info.error) error_->titleLabel()->setText(QString::fromStdString(*info.error));

@@ -1,6 +1,6 @@
 #pragma once
 // The sharing card: the switch, and while sharing runs the link as a QR code, as text and with
-// a copy button; the text of a failed start below the header.
+// a copy button; the text of a failed start below the header; and whether phones may upload.
 #include <QWidget>
 
 #include <chrono>
@@ -30,6 +30,7 @@ public:
 private:
     QWidget* buildHeader();
     QWidget* buildShareRow();
+    QWidget* buildUploadRow();
     void refresh();
     void copy();
     void setCopied(bool copied);
@@ -45,6 +46,7 @@ private:
     QRTile* qr_ = nullptr;
     LinkText* link_ = nullptr;
     QPushButton* copyButton_ = nullptr;
+    zent::ZentSwitch* uploadSwitch_ = nullptr;
 };
 
 }  // namespace lanshare

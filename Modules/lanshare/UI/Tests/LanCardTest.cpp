@@ -149,6 +149,16 @@ TEST(LanCardTest, TheSwitchAsksTheBackendAndHoldsItsPositionUntilTheAnswer) {
     EXPECT_TRUE(toggle->isOn());  // a failed stop leaves sharing shown as running
 }
 
+TEST(LanCardTest, TheUploadSwitchShowsAndWritesTheSetting) {
+    CardRig rig(runningInfo());
+    auto* upload = part<zent::ZentSwitch>(rig.card, "lan-card-upload");
+    EXPECT_FALSE(upload->isOn());
+    QTest::mouseClick(upload, Qt::LeftButton);
+    rig.settle();
+    EXPECT_EQ(rig.shell->patches, std::vector<std::string>{R"({"upload":true})"});
+    EXPECT_TRUE(upload->isOn());
+}
+
 TEST(LanCardTest, TheSwitchTakesKeyboardFocusAndSpaceFlipsIt) {
     CardRig rig;
     rig.shell->hold = true;
