@@ -214,6 +214,7 @@ Reply RequestHandler::route(const RequestHead& request, const std::string& clien
         return sendFile(relativePath, request, disposition);
     }
     if (target.path == "/zip") return zip(target, client);
+    if (target.path.starts_with("/thumb/") && features_.thumbnails) return thumbnail(request, target);
     if (!target.path.empty() && target.path != "/")
         return answer(smallResponse(notFound, plainText(), "Not Found"));
 
@@ -267,6 +268,18 @@ Reply RequestHandler::upload(const RequestHead& request, const RequestTarget& ta
         reply.sendContinue = lower == "100-continue";
     }
     return reply;
+}
+
+Reply RequestHandler::thumbnail(const RequestHead& request, const RequestTarget& target) const {
+    const std::string relativePath = percentDecode(std::string_view(target.path).substr(7)).value_or(std::string());
+    std::optional<Thumbnails::Picture> picture = thumbnails_.get(folder_, relativePath);
+    if (!picture) return answer(smallResponse(notFound, plainText(), "Not Found"));
+    const std::string validators = "ETag: " + picture->etag + "\r\nCache-Control: no-cache\r\n";
+    if (const std::string* tags = request.header("if-none-match"); tags && *tags == picture->etag)
+        return answer("HTTP/1.1 304 Not Modified\r\nServer: Karvo\r\n" + validators + "\r\n");
+    return answer("HTTP/1.1 200 OK\r\nServer: Karvo\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                  std::to_string(picture->jpeg.size()) + "\r\n" + validators + "\r\n" +
+                  (request.method == "HEAD" ? std::string() : picture->jpeg));
 }
 
 Reply RequestHandler::zip(const RequestTarget& target, const std::string& client) const {

@@ -8,6 +8,7 @@
 #include "lanshare/Core/RequestHead.h"
 #include "lanshare/Core/ShareFeatures.h"
 #include "lanshare/Core/SharedFolder.h"
+#include "lanshare/Core/Thumbnails.h"
 #include "lanshare/Shared/LanTypes.h"
 
 #include "ZentBase/Clock.h"
@@ -67,6 +68,7 @@ private:
     Reply pinAttempt(const RequestHead& request, const std::string& client) const;
     Reply upload(const RequestHead& request, const RequestTarget& target, const std::string& client) const;
     Reply zip(const RequestTarget& target, const std::string& client) const;
+    Reply thumbnail(const RequestHead& request, const RequestTarget& target) const;
     std::string clockTime() const;
 
     friend class PinSink;
@@ -76,6 +78,7 @@ private:
     mutable std::string clockText_;
     // Listing pages kept until their folder changes; only the server's thread asks.
     mutable ListingCache listings_;
+    mutable Thumbnails thumbnails_;
 
     SharedFolder folder_;
     LogSink onLog_;

@@ -1,5 +1,6 @@
 // Uploads, folder zips, the PIN and browser caching, on a real server on loopback.
 #include "lanshare/Core/HTTPServer.h"
+#include "lanshare/Core/Thumbnails.h"
 
 #include "RawHTTP.h"
 #include "TempFolder.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <mutex>
@@ -30,6 +32,58 @@ std::set<std::string> namesIn(const std::filesystem::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
     return names;
+}
+
+ShareFeatures uploads(std::int64_t limit) {
+    ShareFeatures features;
+    features.upload = true;
+    features.uploadLimitBytes = limit;
+    return features;
+}
+
+ShareFeatures withPin(std::string pin) {
+    ShareFeatures features;
+    features.pin = std::move(pin);
+    return features;
+}
+
+// A PNG of solid halves, left red and right blue; the header may claim another size.
+std::string pngFile(std::uint32_t width, std::uint32_t height, std::uint32_t claimedWidth = 0, std::uint32_t claimedHeight = 0) {
+    auto be32 = [](std::string& out, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+    };
+    auto chunk = [&](std::string& out, const char* type, const std::string& data) {
+        be32(out, static_cast<std::uint32_t>(data.size()));
+        const std::string typed = std::string(type) + data;
+        out += typed;
+        be32(out, static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+    };
+    std::string header;
+    be32(header, claimedWidth ? claimedWidth : width);
+    be32(header, claimedHeight ? claimedHeight : height);
+    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+    std::string raw;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        raw += '\0';
+        for (std::uint32_t x = 0; x < width; ++x) raw += x < width / 2 ? std::string("\xff\x00\x00", 3) : std::string("\x00\x00\xff", 3);
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packedSize, '\0');
+    ::compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+    packed.resize(packedSize);
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    chunk(out, "IHDR", header);
+    chunk(out, "IDAT", packed);
+    chunk(out, "IEND", "");
+    return out;
+}
+
+// Width and height from a baseline JPEG's frame header.
+std::pair<int, int> jpegSize(const std::string& jpeg) {
+    const std::size_t frame = jpeg.find("\xff\xc0");
+    if (frame == std::string::npos || frame + 9 > jpeg.size()) return {0, 0};
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[frame + i]); };
+    return {byte(7) << 8 | byte(8), byte(5) << 8 | byte(6)};
 }
 
 std::string put(std::string_view target, std::string_view body, std::string_view extra = "") {
@@ -146,7 +200,7 @@ TEST_F(ShareFeaturesTest, UploadsAreOffUnlessAskedFor) {
 }
 
 TEST_F(ShareFeaturesTest, AnUploadLandsUnderASafeNameAndNeverReplacesAFile) {
-    start({.upload = true, .uploadLimitBytes = 1000});
+    start(uploads(1000));
     EXPECT_THAT(get("/").body, HasSubstr("上传文件"));
     struct Case {
         std::string target;
@@ -179,7 +233,7 @@ TEST_F(ShareFeaturesTest, AnUploadLandsUnderASafeNameAndNeverReplacesAFile) {
 }
 
 TEST_F(ShareFeaturesTest, AnUploadOverTheCapOrWithoutALengthIsRefusedBeforeItsBody) {
-    start({.upload = true, .uploadLimitBytes = 10});
+    start(uploads(10));
     EXPECT_EQ(send(put("/up?name=big.bin", std::string(11, 'b'))).status, 413);
     EXPECT_EQ(send(put("/up?name=fits.bin", std::string(10, 'b'))).status, 201);
     EXPECT_EQ(send("PUT /up?name=c.bin HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n").status, 411);
@@ -188,7 +242,7 @@ TEST_F(ShareFeaturesTest, AnUploadOverTheCapOrWithoutALengthIsRefusedBeforeItsBo
 }
 
 TEST_F(ShareFeaturesTest, AnUploadCutShortLeavesNothingAndExtraBytesAreNotKept) {
-    start({.upload = true, .uploadLimitBytes = 1 << 20});
+    start(uploads(1 << 20));
     const std::set<std::string> before = namesIn(tree / "share");
     {
         RawConnection connection("127.0.0.1", port);
@@ -211,7 +265,7 @@ TEST_F(ShareFeaturesTest, AnUploadCutShortLeavesNothingAndExtraBytesAreNotKept) 
 }
 
 TEST_F(ShareFeaturesTest, ManyUploadsAtOnceEachGetTheirOwnName) {
-    start({.upload = true, .uploadLimitBytes = 1 << 20});
+    start(uploads(1 << 20));
     std::vector<std::unique_ptr<RawConnection>> connections;
     for (int i = 0; i < 12; ++i) {
         connections.push_back(std::make_unique<RawConnection>("127.0.0.1", port));
@@ -227,7 +281,7 @@ TEST_F(ShareFeaturesTest, ManyUploadsAtOnceEachGetTheirOwnName) {
 }
 
 TEST_F(ShareFeaturesTest, APinGuardsEveryPathAndAdmitsByCookie) {
-    start({.pin = "2468"});
+    start(withPin("2468"));
     const RawResponse page = get("/?p=%E9%A1%B9%E7%9B%AE");
     EXPECT_EQ(page.status, 401);
     EXPECT_THAT(page.body, HasSubstr("请输入访问 PIN"));
@@ -262,7 +316,7 @@ TEST_F(ShareFeaturesTest, APinGuardsEveryPathAndAdmitsByCookie) {
 }
 
 TEST_F(ShareFeaturesTest, WrongPinsSlowAnAddressDown) {
-    start({.pin = "2468"});
+    start(withPin("2468"));
     auto tryPin = [&](std::string_view pin) {
         const std::string form = "pin=" + std::string(pin);
         return send("POST /pin HTTP/1.1\r\nHost: t\r\nContent-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form);
@@ -348,6 +402,30 @@ TEST_F(ShareFeaturesTest, PreviewsShowInlineWithTheirTypeAndRunNothing) {
     const std::string listing = get("/").body;
     EXPECT_THAT(listing, HasSubstr("href=\"/view/a.txt\""));
     EXPECT_THAT(listing, Not(HasSubstr("href=\"/view/data.bin\"")));
+}
+
+TEST_F(ShareFeaturesTest, ImagesGetSmallCachedThumbnailsAndHugeOnesNone) {
+    tree.put("share/wide.png", pngFile(400, 200));
+    tree.put("share/small.png", pngFile(20, 10));
+    tree.put("share/bomb.png", pngFile(4, 4, 100000, 100000));
+    tree.put("share/fake.jpg", "not a picture");
+    start();
+    EXPECT_THAT(get("/").body, HasSubstr("<img class=th loading=lazy alt=\"\" src=\"/thumb/wide.png\">"));
+
+    const RawResponse thumb = get("/thumb/wide.png");
+    ASSERT_EQ(thumb.status, 200);
+    EXPECT_EQ(thumb.header("Content-Type"), "image/jpeg");
+    EXPECT_EQ(jpegSize(thumb.body), (std::pair<int, int>{160, 80}));
+    // A whole JPEG, which reads back.
+    const std::optional<std::string> again = makeThumbnail(thumb.body, 160);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(jpegSize(get("/thumb/small.png").body), (std::pair<int, int>{20, 10}));
+
+    const std::string etag = thumb.header("ETag").value_or("");
+    EXPECT_EQ(get("/thumb/wide.png", "If-None-Match: " + etag + "\r\n").status, 304);
+    EXPECT_EQ(get("/thumb/wide.png").body, thumb.body);
+    for (const char* refused : {"/thumb/bomb.png", "/thumb/fake.jpg", "/thumb/a.txt", "/thumb/.env", "/thumb/out-file"})
+        EXPECT_EQ(get(refused).status, 404) << refused;
 }
 
 }  // namespace
