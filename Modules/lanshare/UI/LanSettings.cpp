@@ -153,7 +153,7 @@ QWidget* LanSettings::buildAccessGroup() {
         [this] { return std::optional<std::int64_t>(model_.cfg().uploadLimitMB()); },
         [this](std::int64_t mb) { model_.patch(only(&LanCfgUI::uploadMaxMB, mb)); });
     uploadLimit_->setObjectName("lan-upload-limit");
-    group->addRow(new zent::ZentSettingRow(QStringLiteral("单个文件上限"), QStringLiteral("更大的文件在手机上就被拒绝"), uploadLimit_));
+    group->addRow(new zent::ZentSettingRow(QStringLiteral("单个文件上限"), QStringLiteral("更大的文件不能上传"), uploadLimit_));
 
     group->addRow(new Divider);
     pinField_ = new QLineEdit;
