@@ -399,9 +399,11 @@ TEST_F(ShareFeaturesTest, PreviewsShowInlineWithTheirTypeAndRunNothing) {
     }
     EXPECT_EQ(get("/view/.env").status, 404);
     EXPECT_EQ(get("/view/out-file").status, 404);
+    // The page marks the rows that have a preview; its script adds the links.
     const std::string listing = get("/").body;
-    EXPECT_THAT(listing, HasSubstr("href=\"/view/a.txt\""));
-    EXPECT_THAT(listing, Not(HasSubstr("href=\"/view/data.bin\"")));
+    EXPECT_THAT(listing, HasSubstr("<li class=p><a href=\"/dl/a.txt\""));
+    EXPECT_THAT(listing, HasSubstr("<li><a href=\"/dl/data.bin\""));
+    EXPECT_THAT(listing, HasSubstr("v.href='/view'+path"));
 }
 
 TEST_F(ShareFeaturesTest, ImagesGetSmallCachedThumbnailsAndHugeOnesNone) {
@@ -410,7 +412,7 @@ TEST_F(ShareFeaturesTest, ImagesGetSmallCachedThumbnailsAndHugeOnesNone) {
     tree.put("share/bomb.png", pngFile(4, 4, 100000, 100000));
     tree.put("share/fake.jpg", "not a picture");
     start();
-    EXPECT_THAT(get("/").body, HasSubstr("<img class=th loading=lazy alt=\"\" src=\"/thumb/wide.png\">"));
+    EXPECT_THAT(get("/").body, HasSubstr("<li class=t><a href=\"/dl/wide.png\""));
 
     const RawResponse thumb = get("/thumb/wide.png");
     ASSERT_EQ(thumb.status, 200);

@@ -247,7 +247,10 @@ def listing(page, base, snapshots):
     page.goto(base + "/")
     names = page.eval("[...document.querySelectorAll('ul:not(#uploads) li a:first-child')].map(a => a.textContent)")
     check(names == ["📁资料", "photo.png", "📄说明.txt"], "listing shows %r" % names)
-    page.wait("[...document.images].every(i => i.complete && i.naturalWidth > 0)", "the thumbnails")
+    page.wait("document.images.length === 1 && [...document.images].every(i => i.complete && i.naturalWidth > 0)",
+              "the thumbnail")
+    previews = page.eval("[...document.querySelectorAll('a.pv')].map(a => a.getAttribute('href'))")
+    check(previews == ["/view/photo.png", "/view/说明.txt"], "preview links %r" % previews)
     check(page.eval("document.querySelector('img.th').naturalWidth") <= 160, "a thumbnail larger than 160 px")
     check(page.eval("document.documentElement.scrollWidth") <= PHONE["width"], "the page is wider than the phone")
     check(page.eval("getComputedStyle(document.body).backgroundColor") == "rgb(245, 245, 247)", "light background")
@@ -259,11 +262,13 @@ def listing(page, base, snapshots):
 
 
 def previews(page, base, snapshots):
-    page.goto(base + "/view/" + urllib.parse.quote("说明.txt"))
+    page.goto(base + "/")
+    page.goto(page.eval("document.querySelector('li.p a.pv').href"))
     check(page.eval("document.contentType") == "text/plain", "text preview type")
     check(page.eval("document.body.innerText").strip() == "你好,局域网", "text preview content")
     page.snapshot(snapshots, "preview-text")
-    page.goto(base + "/view/photo.png")
+    page.goto(base + "/")
+    page.goto(page.eval("document.querySelector('li.t a.pv').href"))
     check(page.eval("document.contentType") == "image/png", "image preview type")
     check(page.eval("document.images[0].naturalWidth") == 600, "image preview shows the whole picture")
     page.scheme(True)
