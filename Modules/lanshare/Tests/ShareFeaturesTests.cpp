@@ -264,6 +264,17 @@ TEST_F(ShareFeaturesTest, AnUploadCutShortLeavesNothingAndExtraBytesAreNotKept) 
     EXPECT_EQ(tree.read("share/exact.bin"), "four");
 }
 
+TEST_F(ShareFeaturesTest, AClientThatWaitsForContinueGetsItBeforeSendingItsBody) {
+    start(uploads(1 << 20));
+    RawConnection connection("127.0.0.1", port);
+    connection.send("PUT /up?name=later.txt HTTP/1.1\r\nHost: t\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n");
+    const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    EXPECT_EQ(connection.readSome(interim.size()), interim);
+    connection.send("later");
+    EXPECT_EQ(testing::parseResponse(connection.readAll()).status, 201);
+    EXPECT_EQ(tree.read("share/later.txt"), "later");
+}
+
 TEST_F(ShareFeaturesTest, ManyUploadsAtOnceEachGetTheirOwnName) {
     start(uploads(1 << 20));
     std::vector<std::unique_ptr<RawConnection>> connections;
