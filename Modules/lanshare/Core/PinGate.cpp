@@ -1,39 +1,14 @@
 #include "lanshare/Core/PinGate.h"
 
-#include <sys/random.h>
+#include "lanshare/Core/RandomText.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <stdexcept>
 
 namespace lanshare {
 namespace {
 
 // Enough addresses for any real network; past it the ones no longer waiting are forgotten.
 constexpr std::size_t maxRemembered = 4096;
-
-std::string randomToken() {
-    unsigned char bytes[24] = {};
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n <= 0) throw std::runtime_error("没有随机数可用");
-        got += static_cast<std::size_t>(n);
-    }
-    std::string token;
-    char hex[3];
-    for (unsigned char b : bytes) {
-        std::snprintf(hex, sizeof hex, "%02x", b);
-        token += hex;
-    }
-    return token;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
 
 }  // namespace
 
@@ -55,7 +30,7 @@ bool PinGate::validPin(std::string_view pin) {
 PinGate::PinGate(std::string pin) {
     if (!validPin(pin)) return;
     pin_ = std::move(pin);
-    token_ = randomToken();
+    token_ = randomHex(24);
 }
 
 bool PinGate::admits(const RequestHead& request) const {
@@ -66,10 +41,10 @@ bool PinGate::admits(const RequestHead& request) const {
     bool admitted = false;
     while (!rest.empty()) {
         const std::size_t semicolon = rest.find(';');
-        const std::string_view item = trimmed(rest.substr(0, semicolon));
+        const std::string_view item = trimBlanks(rest.substr(0, semicolon));
         const std::size_t equals = item.find('=');
-        if (equals != std::string_view::npos && trimmed(item.substr(0, equals)) == cookieName)
-            admitted |= sameSecret(trimmed(item.substr(equals + 1)), token_);
+        if (equals != std::string_view::npos && trimBlanks(item.substr(0, equals)) == cookieName)
+            admitted |= sameSecret(trimBlanks(item.substr(equals + 1)), token_);
         if (semicolon == std::string_view::npos) break;
         rest.remove_prefix(semicolon + 1);
     }

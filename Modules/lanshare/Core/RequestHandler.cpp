@@ -262,11 +262,7 @@ Reply RequestHandler::upload(const RequestHead& request, const RequestTarget& ta
     reply.sink = UploadSink::open(std::move(folder->file), sanitizeUploadName(target.queryItem("name")), saved);
     if (!reply.sink) return answer(smallResponse("403 Forbidden", plainText(), "无法写入共享目录"));
     reply.bodyLength = *length;
-    if (const std::string* expect = request.header("expect")) {
-        std::string lower = *expect;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        reply.sendContinue = lower == "100-continue";
-    }
+    if (const std::string* expect = request.header("expect")) reply.sendContinue = asciiLower(*expect) == "100-continue";
     return reply;
 }
 

@@ -1,31 +1,18 @@
 #include "lanshare/Core/UploadSink.h"
 
+#include "lanshare/Core/RandomText.h"
 #include "lanshare/Core/RequestHandler.h"
 #include "lanshare/Core/UploadName.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace lanshare {
 namespace {
 
 constexpr int maxNumber = 9999;
-
-std::string randomSuffix() {
-    unsigned char bytes[8] = {};
-    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return std::to_string(::getpid());
-    std::string text;
-    char hex[3];
-    for (unsigned char b : bytes) {
-        std::snprintf(hex, sizeof hex, "%02x", b);
-        text += hex;
-    }
-    return text;
-}
 
 std::string textAnswer(std::string_view status, std::string_view body) {
     return RequestHandler::smallResponse(status, std::pair{std::string("Content-Type"), std::string("text/plain; charset=utf-8")},
@@ -40,7 +27,7 @@ std::unique_ptr<UploadSink> UploadSink::open(FileHandle folder, std::string name
     if (!sink->file_) {
         // File systems without unnamed files: a hidden name, which the listing never shows.
         for (int attempt = 0; attempt < 8 && !sink->file_; ++attempt) {
-            sink->temporaryName_ = ".upload-" + randomSuffix() + ".part";
+            sink->temporaryName_ = ".upload-" + randomHex(8) + ".part";
             sink->file_ = FileHandle(
                 ::openat(folder.get(), sink->temporaryName_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0644));
             if (!sink->file_ && errno != EEXIST) break;

@@ -9,18 +9,12 @@ namespace {
 constexpr const char* dayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* monthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 std::string_view withoutWeakness(std::string_view tag) { return tag.starts_with("W/") ? tag.substr(2) : tag; }
 
 bool listNames(std::string_view list, std::string_view etag) {
     while (!list.empty()) {
         const std::size_t comma = list.find(',');
-        const std::string_view item = trimmed(list.substr(0, comma));
+        const std::string_view item = trimBlanks(list.substr(0, comma));
         if (item == "*" || withoutWeakness(item) == etag) return true;
         if (comma == std::string_view::npos) break;
         list.remove_prefix(comma + 1);
@@ -41,7 +35,7 @@ std::string httpDate(std::int64_t secondsSinceEpoch) {
 }
 
 std::optional<std::int64_t> parseHTTPDate(std::string_view text) {
-    text = trimmed(text);
+    text = trimBlanks(text);
     if (text.size() != 29 || text.substr(3, 2) != ", " || text.substr(25) != " GMT") return std::nullopt;
     auto number = [&](std::size_t at, std::size_t length) -> std::optional<int> {
         int value = 0;
@@ -92,7 +86,7 @@ bool Validators::notModified(const RequestHead& request) const {
 bool Validators::rangeStillValid(const RequestHead& request) const {
     const std::string* condition = request.header("if-range");
     if (!condition) return true;
-    const std::string_view value = trimmed(*condition);
+    const std::string_view value = trimBlanks(*condition);
     // A weak tag never validates a range: the bytes might differ.
     if (value.starts_with('"')) return value == etag;
     if (value.starts_with("W/")) return false;
