@@ -257,9 +257,9 @@ std::string listingPage(const SharedFolder& folder, const std::string& relPath, 
     bool extras = false;
     for (const Entry& entry : files) {
         const std::string type = mimeType(entry.name);
-        const char* kind = options.thumbnails && thumbnailable(type) ? "<li class=t>" : previewable(type) ? "<li class=p>" : "<li>";
-        extras |= kind[9] != '>';
-        rows += std::string(kind) + "<a href=\"/dl/" + encPath(childPath(relPath, entry.name)) +
+        const bool thumbnail = options.thumbnails && thumbnailable(type), preview = previewable(type);
+        extras |= thumbnail || preview;
+        rows += std::string(thumbnail ? "<li class=t>" : preview ? "<li class=p>" : "<li>") + "<a href=\"/dl/" + encPath(childPath(relPath, entry.name)) +
                 "\" download><span class=ic>📄</span>" + escapeHTML(entry.name) + "</a><span class=sz>" +
                 sizeText(entry.size) + "</span></li>";
     }
