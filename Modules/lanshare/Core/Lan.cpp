@@ -2,6 +2,7 @@
 
 #include "lanshare/Core/LocalAddress.h"
 
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -174,10 +175,15 @@ void Lan::clearLogs() {
 }
 
 void Lan::log(LanLog entry) {
-    std::lock_guard guard(mutex_);
-    logs_.push_back(std::move(entry));
-    // Trimmed in bulk: dropping the oldest on every request would move all the others each time.
-    if (logs_.size() >= 2 * maxLogs) logs_.erase(logs_.begin(), logs_.end() - maxLogs);
+    std::optional<LanLog> upload;
+    if (entry.kind == LogKind::upload) upload = entry;
+    {
+        std::lock_guard guard(mutex_);
+        logs_.push_back(std::move(entry));
+        // Trimmed in bulk: dropping the oldest on every request would move all the others each time.
+        if (logs_.size() >= 2 * maxLogs) logs_.erase(logs_.begin(), logs_.end() - maxLogs);
+    }
+    if (upload && options_.uploaded) options_.uploaded(*upload);
 }
 
 void Lan::setCfg(LanCfg cfg) {

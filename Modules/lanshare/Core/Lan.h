@@ -24,6 +24,8 @@ struct LanOptions {
     HTTPServerOptions server;
     // Told when sharing stopped by itself (the auto-stop time ran out), from a thread of its own.
     std::function<void()> stoppedByTimer;
+    // Told of each file a browser uploaded, from the server's thread.
+    std::function<void(const LanLog&)> uploaded;
     // How long one minute of the auto-stop setting lasts; tests shorten it.
     std::chrono::milliseconds autoStopMinute{60000};
 };

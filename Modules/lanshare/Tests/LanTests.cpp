@@ -141,6 +141,18 @@ TEST_F(LanTest, SharingStopsByItselfWhenItsTimeRunsOutAndARestartSetsANewTime) {
     EXPECT_FALSE(zent::testing::waitUntil([&] { return told.load() > 1; }, std::chrono::milliseconds(150)));
 }
 
+TEST_F(LanTest, EachUploadIsToldAsItIsLogged) {
+    LanOptions options;
+    std::vector<LanLog> told;
+    options.uploaded = [&told](const LanLog& entry) { told.push_back(entry); };
+    auto lan = std::make_shared<Lan>(LanCfg(), tree / "zent/modules/lanshare", options);
+    const LanLog upload{"10:00:00", "1.2.3.4", "a.jpg", "上传"};
+    lan->log(LanLog{"10:00:00", "1.2.3.4", "首页", "访问"});
+    lan->log(upload);
+    lan->log(LanLog{"10:00:01", "1.2.3.4", "a.jpg", "下载"});
+    EXPECT_EQ(told, std::vector<LanLog>{upload});
+}
+
 TEST_F(LanTest, TheLogKeepsTheLatestFiveHundredEntries) {
     // Around the points where older entries are dropped.
     for (int count : {499, 500, 501, 999, 1000, 1001, 2345}) {

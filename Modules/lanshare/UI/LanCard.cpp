@@ -41,6 +41,7 @@ LanCard::LanCard(LanModel& model, QWidget* parent) : QWidget(parent), model_(mod
 
     connect(&model_, &LanModel::infoChanged, this, [this] { refresh(); });
     connect(&model_, &LanModel::cfgChanged, this, [this] { refresh(); });
+    connect(&model_, &LanModel::logsChanged, this, [this] { refresh(); });
     connect(&model_, &LanModel::busyChanged, this, [this] { refresh(); });
     refresh();
 }
@@ -115,7 +116,18 @@ QWidget* LanCard::buildUploadRow() {
     });
     uploadSwitch_->setObjectName("lan-card-upload");
     row->addWidget(uploadSwitch_, 0, Qt::AlignVCenter);
-    return upload;
+
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(upload);
+    // The newest uploads, so the user at the computer sees what arrived.
+    uploads_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(11), ZentTheme::text2());
+    uploads_->setObjectName("lan-card-uploads");
+    column->addWidget(uploads_);
+    auto* holder = new QWidget;
+    holder->setLayout(column);
+    return holder;
 }
 
 void LanCard::refresh() {
@@ -126,6 +138,12 @@ void LanCard::refresh() {
     switch_->setEnabled(!model_.busy());
     uploadSwitch_->setOn(model_.cfg().uploadOn());
     uploadSwitch_->setEnabled(!model_.busy());
+    QStringList received;
+    for (const LanLog& log : model_.logs())  // newest first
+        if (log.kind == LogKind::upload && received.size() < shownUploads)
+            received << QStringLiteral("已收到 %1 · %2").arg(QString::fromStdString(log.path), QString::fromStdString(log.time));
+    uploads_->setText(received.join(u'\n'));
+    uploads_->setVisible(!received.isEmpty());
 
     error_->setVisible(info.error.has_value());
     if (info.error) error_->titleLabel()->setText(QString::fromStdString(*info.error));

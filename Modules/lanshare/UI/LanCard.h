@@ -23,6 +23,7 @@ class Spinner;
 class LanCard : public QWidget {
 public:
     static constexpr std::chrono::milliseconds copiedLength{1200};
+    static constexpr int shownUploads = 3;
 
     explicit LanCard(LanModel& model, QWidget* parent = nullptr);
     bool copied() const { return copied_; }
@@ -47,6 +48,7 @@ private:
     LinkText* link_ = nullptr;
     QPushButton* copyButton_ = nullptr;
     zent::ZentSwitch* uploadSwitch_ = nullptr;
+    QLabel* uploads_ = nullptr;
 };
 
 }  // namespace lanshare
