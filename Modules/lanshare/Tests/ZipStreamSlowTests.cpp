@@ -44,6 +44,13 @@ TEST(ZipStreamSlow, AFilePastFourGiBIsStoredWithZip64Records) {
                                 "z=zipfile.ZipFile(sys.argv[1])\n"
                                 "print(z.testzip())\n"
                                 "print(z.start_dir > 0xFFFFFFFF)\n"
+                                // The big entry's own header and data descriptor carry 64-bit sizes.
+                                "import struct\n"
+                                "i=z.getinfo('huge.bin');f=open(sys.argv[1],'rb');f.seek(i.header_offset)\n"
+                                "s,v,g,m,t,d,c,cs,us,nl,el=struct.unpack('<IHHHHHIIIHH',f.read(30));f.read(nl);x=f.read(el)\n"
+                                "print(v,cs==us==0xFFFFFFFF,x[:4]==b'\\x01\\x00\\x10\\x00')\n"
+                                "f.seek(i.header_offset+30+nl+el+i.file_size)\n"
+                                "s,c,c64,u64=struct.unpack('<IIQQ',f.read(24));print(s==0x08074b50,c==i.CRC,c64==u64==i.file_size)\n"
                                 "[print(i.filename, i.file_size) for i in sorted(z.infolist(), key=lambda i:i.filename)]\" '" +
                                 (tree / "out.zip").string() + "' 2>&1";
     std::string report;
@@ -53,7 +60,7 @@ TEST(ZipStreamSlow, AFilePastFourGiBIsStoredWithZip64Records) {
         ::pclose(pipe);
     }
     // The central directory starts past 4 GiB: its place is found through the zip64 end record.
-    EXPECT_EQ(report, "None\nTrue\nhuge.bin " + std::to_string(huge) + "\nsmall.txt 5\nz-after.txt 17\n");
+    EXPECT_EQ(report, "None\nTrue\n45 True True\nTrue True True\nhuge.bin " + std::to_string(huge) + "\nsmall.txt 5\nz-after.txt 17\n");
 }
 
 }  // namespace
