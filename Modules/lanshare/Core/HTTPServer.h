@@ -1,7 +1,9 @@
 #pragma once
 // The sharing module's HTTP/1.1 file server: one thread with an epoll loop, connections kept
-// open between requests as HTTP/1.1 allows, bodies straight from the file with sendfile, and a
-// Bonjour announcement while it listens. Destroying the server stops everything it runs.
+// open between requests as HTTP/1.1 allows, bodies straight from the file with sendfile (or made
+// piece by piece, as a zip is), request bodies taken in only where an answer asks for one (an
+// upload, a PIN), and a Bonjour announcement while it listens. Destroying the server stops
+// everything it runs.
 #include "lanshare/Core/RequestHandler.h"
 
 #include "ZentBase/Clock.h"

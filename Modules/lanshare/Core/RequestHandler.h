@@ -1,6 +1,7 @@
 #pragma once
-// What the server answers to one request head: the routes, the downloads with their ranges,
-// and the access-log entries. No sockets here, so that every answer can be checked as bytes.
+// What the server answers to one request head: the routes, the downloads with their ranges and
+// conditions, previews, thumbnails, folder zips, uploads, the PIN, and the access-log entries.
+// No sockets here, so that every answer can be checked as bytes.
 #include "lanshare/Core/BodyParts.h"
 #include "lanshare/Core/FileHandle.h"
 #include "lanshare/Core/ListingCache.h"
