@@ -7,7 +7,7 @@ namespace lanshare {
 namespace {
 
 TEST(UploadName, WishedNamesBecomeOnePlainVisibleName) {
-    const std::string longStem(300, 'n');
+    const std::string longStem(1000, 'n');
     const std::string longChinese = [] {
         std::string text;
         for (int i = 0; i < 100; ++i) text += "文";  // 300 bytes
