@@ -34,8 +34,9 @@ TEST(ZipStreamSlow, AFilePastFourGiBIsStoredWithZip64Records) {
         ASSERT_TRUE(piece);
         if (piece->empty()) break;
         // Runs of zeros are left as holes.
-        if (std::any_of(piece->begin(), piece->end(), [](char c) { return c != 0; }))
+        if (std::any_of(piece->begin(), piece->end(), [](char c) { return c != 0; })) {
             ASSERT_EQ(::pwrite(out.get(), piece->data(), piece->size(), at), static_cast<ssize_t>(piece->size()));
+        }
         at += static_cast<off_t>(piece->size());
     }
     ASSERT_EQ(::ftruncate(out.get(), at), 0);
