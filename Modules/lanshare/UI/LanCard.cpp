@@ -143,7 +143,7 @@ void LanCard::refresh() {
         if (log.kind == LogKind::upload && received.size() < shownUploads)
             received << QStringLiteral("已收到 %1 · %2").arg(QString::fromStdString(log.path), QString::fromStdString(log.time));
     uploads_->setText(received.join(u'\n'));
-    uploads_->setVisible(!received.isEmpty());
+    uploads_->setVisible(info.running && !received.isEmpty());
 
     error_->setVisible(info.error.has_value());
     if (info.error) error_->titleLabel()->setText(QString::fromStdString(*info.error));
