@@ -386,6 +386,7 @@ TEST_F(ShareFeaturesTest, ConditionalRequestsTable) {
 }
 
 TEST_F(ShareFeaturesTest, PreviewsShowInlineWithTheirTypeAndRunNothing) {
+    tree.put("share/clip.mp4", "not really a video");
     start();
     struct Case {
         std::string target;
@@ -395,6 +396,7 @@ TEST_F(ShareFeaturesTest, PreviewsShowInlineWithTheirTypeAndRunNothing) {
         {"/view/a.txt", "text/plain; charset=utf-8", "inline"},
         {"/view/page.html", "text/plain; charset=utf-8", "inline"},
         {"/view/photo.svg", "image/svg+xml", "inline"},
+        {"/view/clip.mp4", "video/mp4", "inline"},
         {"/view/data.bin", "application/octet-stream", "attachment"},
         {"/dl/a.txt", "text/plain", "attachment"},
     };
