@@ -60,8 +60,11 @@ PinGate::Attempt PinGate::attempt(const std::string& client, std::string_view pi
         return {Attempt::Outcome::accepted, 0};
     }
     if (found == failures_.end()) {
+        // Those no longer waiting are forgotten first; if every one still waits, all are: the
+        // memory stays bounded however many addresses guess.
         if (failures_.size() >= maxRemembered)
             std::erase_if(failures_, [nowMs](const auto& item) { return item.second.untilMs <= nowMs; });
+        if (failures_.size() >= maxRemembered) failures_.clear();
         found = failures_.emplace(client, Failures{}).first;
     }
     Failures& failures = found->second;
