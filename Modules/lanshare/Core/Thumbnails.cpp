@@ -19,7 +19,7 @@ namespace {
 
 // Pixels a picture may have: beyond this, decoding it would cost more memory than a list is worth.
 constexpr std::uint64_t maxJPEGPixels = 120'000'000;  // decoded at an eighth at most: a few MB
-constexpr std::uint64_t maxPNGPixels = 30'000'000;    // decoded whole, four bytes a pixel
+constexpr std::uint64_t maxPNGPixels = 16'000'000;    // decoded whole, three bytes a pixel
 
 struct Image {
     int width = 0, height = 0;
