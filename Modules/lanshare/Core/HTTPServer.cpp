@@ -192,7 +192,9 @@ void HTTPServer::run() {
 }
 
 bool HTTPServer::tooSlow(Connection& connection, std::int64_t now) const {
-    if (connection.phase != Connection::Phase::writing || now - connection.windowStart < options_.rateWindowMs) return false;
+    // An upload that trickles holds its place as long as a download that does.
+    const bool moving = connection.phase == Connection::Phase::writing || connection.phase == Connection::Phase::receiving;
+    if (!moving || now - connection.windowStart < options_.rateWindowMs) return false;
     const std::uint64_t moved = connection.moved - connection.movedAtWindowStart;
     const std::int64_t elapsed = now - connection.windowStart;
     if (static_cast<long double>(moved) * 1000 < static_cast<long double>(options_.minimumBytesPerSecond) * elapsed)
@@ -220,7 +222,8 @@ void HTTPServer::closeExpired() {
     }
     for (int fd : slow) {
         Connection& connection = *connections_.at(fd);
-        options_.diagnostics("下载太慢,已断开:" + connection.client);
+        options_.diagnostics(std::string(connection.phase == Connection::Phase::receiving ? "上传" : "下载") +
+                             "太慢,已断开:" + connection.client);
         abort(connection);
     }
 }
@@ -345,6 +348,8 @@ bool HTTPServer::answerBuffered(Connection& connection) {
         if (connection.reply.sink) {
             connection.phase = Connection::Phase::receiving;
             connection.bodyLeft = connection.reply.bodyLength;
+            connection.moved = connection.movedAtWindowStart = 0;
+            connection.windowStart = options_.monotonicMs();
             if (connection.reply.sendContinue && connection.bodyLeft > static_cast<std::int64_t>(connection.buffer.size())) {
                 static constexpr std::string_view goOn = "HTTP/1.1 100 Continue\r\n\r\n";
                 // A fresh connection's socket buffer always has room for these few bytes.
@@ -398,6 +403,7 @@ void HTTPServer::receiveBody(Connection& connection) {
     // The client went away mid-body: the sink goes with the connection and keeps nothing.
     if (got <= 0) return close(connection);
     connection.lastActive = options_.monotonicMs();
+    connection.moved += static_cast<std::uint64_t>(got);
     feedBody(connection, std::string_view(chunk, static_cast<std::size_t>(got)));
 }
 

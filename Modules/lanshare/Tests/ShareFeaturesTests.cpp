@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -111,8 +112,7 @@ protected:
     }
     void TearDown() override { server.reset(); }
 
-    void start(ShareFeatures features = {}) {
-        HTTPServer::Options options;
+    void start(ShareFeatures features = {}, HTTPServer::Options options = {}) {
         options.clock = &clock;
         options.advertise = false;
         options.features = std::move(features);
@@ -273,6 +273,22 @@ TEST_F(ShareFeaturesTest, AClientThatWaitsForContinueGetsItBeforeSendingItsBody)
     connection.send("later");
     EXPECT_EQ(testing::parseResponse(connection.readAll()).status, 201);
     EXPECT_EQ(tree.read("share/later.txt"), "later");
+}
+
+TEST_F(ShareFeaturesTest, AnUploadThatTricklesIsDroppedAndLeavesNothing) {
+    std::atomic<std::int64_t> monotonic{0};
+    HTTPServer::Options options;
+    options.monotonicMs = [&monotonic] { return monotonic.load(); };
+    start(uploads(1 << 20), options);
+    const std::set<std::string> before = namesIn(tree / "share");
+    RawConnection trickle("127.0.0.1", port);
+    trickle.send("PUT /up?name=slow.bin HTTP/1.1\r\nHost: t\r\nContent-Length: 100000\r\n\r\nab");
+    EXPECT_FALSE(trickle.droppedBy(std::chrono::milliseconds(50)));
+    // Two bytes in a whole window, far below the floor; each byte still counts as activity.
+    monotonic = HTTPServer::Options().rateWindowMs;
+    trickle.send("c");
+    EXPECT_TRUE(trickle.droppedBy(std::chrono::seconds(5)));
+    EXPECT_TRUE(zent::testing::waitUntil([&] { return namesIn(tree / "share") == before; }));
 }
 
 TEST_F(ShareFeaturesTest, ManyUploadsAtOnceEachGetTheirOwnName) {
