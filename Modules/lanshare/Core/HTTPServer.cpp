@@ -24,7 +24,7 @@
 namespace lanshare {
 
 struct HTTPServer::Connection {
-    enum class Phase { readingHead, writing, draining };
+    enum class Phase { readingHead, receiving, writing, draining };
 
     int fd = -1;
     std::string client;
@@ -35,6 +35,7 @@ struct HTTPServer::Connection {
     Reply reply;
     std::size_t sent = 0;  // bytes of reply.bytes already out
     std::size_t drained = 0;
+    std::int64_t bodyLeft = 0;  // request body bytes still to come while receiving
     std::int64_t opened = 0;      // ms of the monotonic clock when the current head was awaited
     std::int64_t lastActive = 0;  // the last byte in or out
     std::uint64_t moved = 0;      // bytes of the answer out so far
@@ -47,6 +48,8 @@ namespace {
 
 // A client that keeps sending after its answer (a body nobody reads) is cut off here.
 constexpr std::size_t drainLimit = 1 << 20;
+// The pieces a made body (a zip) is sent in.
+constexpr std::size_t sourceChunk = 256 << 10;
 
 [[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
@@ -65,7 +68,8 @@ std::string clientAddress(const sockaddr_storage& peer, socklen_t length) {
 
 HTTPServer::HTTPServer(std::uint16_t port, const std::filesystem::path& root, RequestHandler::LogSink onLog,
                        Options options)
-    : handler_(SharedFolder(root), std::move(onLog), options.clock ? *options.clock : zent::SystemClock::shared()),
+    : handler_(SharedFolder(root), std::move(onLog), options.clock ? *options.clock : zent::SystemClock::shared(),
+               options.features),
       options_(std::move(options)),
       requestedPort_(port) {
     listenFD_ = ::socket(AF_INET6, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -188,7 +192,9 @@ void HTTPServer::run() {
 }
 
 bool HTTPServer::tooSlow(Connection& connection, std::int64_t now) const {
-    if (connection.phase != Connection::Phase::writing || now - connection.windowStart < options_.rateWindowMs) return false;
+    // An upload that trickles holds its place as long as a download that does.
+    const bool moving = connection.phase == Connection::Phase::writing || connection.phase == Connection::Phase::receiving;
+    if (!moving || now - connection.windowStart < options_.rateWindowMs) return false;
     const std::uint64_t moved = connection.moved - connection.movedAtWindowStart;
     const std::int64_t elapsed = now - connection.windowStart;
     if (static_cast<long double>(moved) * 1000 < static_cast<long double>(options_.minimumBytesPerSecond) * elapsed)
@@ -216,7 +222,8 @@ void HTTPServer::closeExpired() {
     }
     for (int fd : slow) {
         Connection& connection = *connections_.at(fd);
-        options_.diagnostics("下载太慢,已断开:" + connection.client);
+        options_.diagnostics(std::string(connection.phase == Connection::Phase::receiving ? "上传" : "下载") +
+                             "太慢,已断开:" + connection.client);
         abort(connection);
     }
 }
@@ -225,7 +232,8 @@ bool HTTPServer::makeRoom(const std::string& client) {
     if (connections_.size() < options_.maxConnections) return true;
     Connection* oldest = nullptr;
     for (const auto& [fd, connection] : connections_)
-        if (connection->phase != Connection::Phase::writing && (!oldest || connection->lastActive < oldest->lastActive))
+        if ((connection->phase == Connection::Phase::readingHead || connection->phase == Connection::Phase::draining) &&
+            (!oldest || connection->lastActive < oldest->lastActive))
             oldest = connection.get();
     if (oldest) {
         close(*oldest);
@@ -294,6 +302,9 @@ void HTTPServer::service(Connection& connection, std::uint32_t events) {
         case Connection::Phase::readingHead:
             readHead(connection);
             break;
+        case Connection::Phase::receiving:
+            receiveBody(connection);
+            break;
         case Connection::Phase::writing:
             if (events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) {
                 const int fd = connection.fd;
@@ -329,18 +340,71 @@ bool HTTPServer::answerBuffered(Connection& connection) {
             connection.scanned = connection.buffer.size() >= 3 ? connection.buffer.size() - 3 : 0;
             return true;
         }
-        // A body is never read: such a request closes the connection after its answer.
+        // Only an answer with a sink reads a body; any other body closes the connection after
+        // the answer.
         connection.reply = handler_.handle(std::string_view(connection.buffer).substr(0, end), connection.client);
         connection.buffer.erase(0, end + 4);
         connection.scanned = 0;
-        connection.phase = Connection::Phase::writing;
-        connection.sent = 0;
-        connection.moved = connection.movedAtWindowStart = 0;
-        connection.windowStart = options_.monotonicMs();
-        writeReply(connection);
+        if (connection.reply.sink) {
+            connection.phase = Connection::Phase::receiving;
+            connection.bodyLeft = connection.reply.bodyLength;
+            connection.moved = connection.movedAtWindowStart = 0;
+            connection.windowStart = options_.monotonicMs();
+            if (connection.reply.sendContinue && connection.bodyLeft > static_cast<std::int64_t>(connection.buffer.size())) {
+                static constexpr std::string_view goOn = "HTTP/1.1 100 Continue\r\n\r\n";
+                // A fresh connection's socket buffer always has room for these few bytes.
+                [[maybe_unused]] ssize_t ignored = ::send(connection.fd, goOn.data(), goOn.size(), MSG_NOSIGNAL);
+            }
+            const std::size_t now = static_cast<std::size_t>(std::min<std::int64_t>(connection.bodyLeft, connection.buffer.size()));
+            // What follows the body is no request to answer: the connection ends after this one.
+            const std::string early = connection.buffer.substr(0, now);
+            connection.buffer.clear();
+            if (!feedBody(connection, early)) return false;
+            return connections_.contains(fd);
+        }
+        startWriting(connection);
         if (!connections_.contains(fd)) return false;
     }
     return true;
+}
+
+void HTTPServer::startWriting(Connection& connection) {
+    connection.phase = Connection::Phase::writing;
+    connection.sent = 0;
+    connection.moved = connection.movedAtWindowStart = 0;
+    connection.windowStart = options_.monotonicMs();
+    writeReply(connection);
+}
+
+bool HTTPServer::feedBody(Connection& connection, std::string_view bytes) {
+    Reply& reply = connection.reply;
+    connection.bodyLeft -= static_cast<std::int64_t>(bytes.size());
+    if (!bytes.empty() && !reply.sink->write(bytes)) {
+        reply.bytes = reply.sink->failure();
+    } else if (connection.bodyLeft > 0) {
+        return true;
+    } else {
+        reply.bytes = reply.sink->finish();
+    }
+    // Done with the body either way; what the client still sends is drained after the answer.
+    reply.sink.reset();
+    reply.keepAlive = false;
+    reply.bytes.insert(reply.bytes.find("\r\n") + 2, "Connection: close\r\n");
+    const int fd = connection.fd;
+    startWriting(connection);
+    return connections_.contains(fd);
+}
+
+void HTTPServer::receiveBody(Connection& connection) {
+    char chunk[65536];
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(connection.bodyLeft, sizeof chunk));
+    const ssize_t got = ::recv(connection.fd, chunk, want, 0);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    // The client went away mid-body: the sink goes with the connection and keeps nothing.
+    if (got <= 0) return close(connection);
+    connection.lastActive = options_.monotonicMs();
+    connection.moved += static_cast<std::uint64_t>(got);
+    feedBody(connection, std::string_view(chunk, static_cast<std::size_t>(got)));
 }
 
 void HTTPServer::writeReply(Connection& connection) {
@@ -376,6 +440,18 @@ void HTTPServer::writeReply(Connection& connection) {
             if (reply.length > 0) return watch(connection, EPOLLOUT);
         }
         // written == 0: the file shrank since its size was announced; the response ends short.
+    }
+    if (reply.source) {
+        // The next piece is made only when the last went out: one piece per turn, as for files.
+        std::optional<std::string> piece = reply.source->next(sourceChunk);
+        // A body that cannot go on is cut with a reset, never ended as if it were whole.
+        if (!piece) return abort(connection);
+        if (!piece->empty()) {
+            reply.bytes = std::move(*piece);
+            connection.sent = 0;
+            return watch(connection, EPOLLOUT);
+        }
+        reply.source.reset();
     }
     reply.file.reset();
     // An answer that ended short leaves the client waiting for the rest: only the end of the

@@ -1,7 +1,9 @@
 #pragma once
 // The sharing module's HTTP/1.1 file server: one thread with an epoll loop, connections kept
-// open between requests as HTTP/1.1 allows, bodies straight from the file with sendfile, and a
-// Bonjour announcement while it listens. Destroying the server stops everything it runs.
+// open between requests as HTTP/1.1 allows, bodies straight from the file with sendfile (or made
+// piece by piece, as a zip is), request bodies taken in only where an answer asks for one (an
+// upload, a PIN), and a Bonjour announcement while it listens. Destroying the server stops
+// everything it runs.
 #include "lanshare/Core/RequestHandler.h"
 
 #include "ZentBase/Clock.h"
@@ -36,6 +38,7 @@ struct HTTPServerOptions {
     // a reader that stalls (or trickles) cannot keep its place for good.
     std::int64_t minimumBytesPerSecond = 4096;
     std::int64_t rateWindowMs = 30000;
+    ShareFeatures features;
 };
 
 class HTTPServer {
@@ -76,6 +79,10 @@ private:
     void closeExpired();
     void service(Connection& connection, std::uint32_t events);
     void readHead(Connection& connection);
+    // Takes request body bytes into the answer's sink; once all came, the sink's answer goes out.
+    void receiveBody(Connection& connection);
+    bool feedBody(Connection& connection, std::string_view bytes);
+    void startWriting(Connection& connection);
     // Answers the whole heads already received, one after another while each answer goes out
     // at once. False when the connection was closed on the way.
     bool answerBuffered(Connection& connection);

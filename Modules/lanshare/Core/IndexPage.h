@@ -9,9 +9,16 @@
 
 namespace lanshare {
 
+// What the page offers beyond the listing, fixed for one sharing session.
+struct PageOptions {
+    bool upload = false;              // an upload button, with progress per file
+    std::int64_t uploadLimitBytes = 0;  // files larger than this are refused before sending
+    bool thumbnails = false;          // small pictures for the image rows
+};
+
 // The page of the folder at the decoded relative path; a path that does not name a folder
 // inside the shared one shows the shared folder itself.
-std::string indexPage(const SharedFolder& folder, std::string_view relativePath);
+std::string indexPage(const SharedFolder& folder, std::string_view relativePath, const PageOptions& options = {});
 
 // The folder that the page of a decoded relative path shows: its path beneath the shared
 // folder ("" for the shared folder itself) and a handle on it (O_PATH), none when even the
@@ -23,7 +30,15 @@ struct ListedFolder {
 ListedFolder listedFolder(const SharedFolder& folder, std::string_view relativePath);
 
 // The page of a folder found by listedFolder.
-std::string listingPage(const SharedFolder& folder, const std::string& relPath);
+std::string listingPage(const SharedFolder& folder, const std::string& relPath, const PageOptions& options = {});
+
+// The page that asks for the PIN; `target` is where the browser goes once admitted.
+std::string pinPage(std::string_view target, std::string_view message);
+
+// True for the types a browser shows itself: pictures, video, audio, text and PDF.
+bool previewable(std::string_view mimeType);
+// True for the types the server makes thumbnails of: JPEG and PNG.
+bool thumbnailable(std::string_view mimeType);
 
 // "&", "<", ">" and the double quote as entities; single quotes stay. Bidirectional controls
 // show as "\uXXXX", so a name cannot pose with a false extension.

@@ -2,7 +2,9 @@
 
 #include "lanshare/Core/LocalAddress.h"
 
+#include <optional>
 #include <system_error>
+#include <thread>
 
 namespace lanshare {
 namespace {
@@ -21,13 +23,64 @@ std::string folderPath(const std::filesystem::path& folder) {
 
 }  // namespace
 
+// A stop waiting for its time on a thread of its own. It is never joined: cancelling only wakes
+// it, so a start or stop never waits for it while it waits for them.
+struct Lan::AutoStop {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool cancelled = false;
+
+    void cancel() {
+        std::lock_guard guard(mutex);
+        cancelled = true;
+        wake.notify_all();
+    }
+};
+
 Lan::Lan(LanCfg cfg, const std::filesystem::path& dataDir, Options options)
     : options_(std::move(options)), defaultDir_(defaultShareDir(dataDir)), cfg_(std::move(cfg)) {
     if (!options_.localIP) options_.localIP = [] { return localIP(); };
 }
 
 // The server's thread may be inside log() when the last owner goes; it is stopped outside mutex_.
-Lan::~Lan() { takeServer().reset(); }
+Lan::~Lan() {
+    if (autoStop_) autoStop_->cancel();
+    takeServer().reset();
+}
+
+void Lan::armAutoStop(std::int64_t minutes) {
+    if (autoStop_) autoStop_->cancel();
+    autoStop_.reset();
+    if (minutes <= 0) return;
+    auto pending = std::make_shared<AutoStop>();
+    autoStop_ = pending;
+    const auto deadline = std::chrono::steady_clock::now() + options_.autoStopMinute * minutes;
+    std::weak_ptr<Lan> weak = weak_from_this();
+    const std::uint64_t session = session_;
+    std::thread([pending, deadline, weak, session] {
+        {
+            std::unique_lock lock(pending->mutex);
+            if (pending->wake.wait_until(lock, deadline, [&] { return pending->cancelled; })) return;
+        }
+        if (auto lan = weak.lock()) lan->autoStopExpired(session);
+    }).detach();
+}
+
+void Lan::autoStopExpired(std::uint64_t session) {
+    {
+        std::lock_guard held(lifecycle_);
+        // A restart since then set up a session of its own, with its own time.
+        if (session != session_ || !info().running) return;
+        stopWhileHeld();
+    }
+    if (options_.stoppedByTimer) options_.stoppedByTimer();
+}
+
+void Lan::stopWhileHeld() {
+    if (autoStop_) autoStop_->cancel();
+    autoStop_.reset();
+    takeServer().reset();
+}
 
 std::string Lan::portErrorText(std::int64_t port) {
     return "端口 " + std::to_string(port) + " 无法使用(可能被占用),可在设置里换端口或用随机端口";
@@ -46,7 +99,8 @@ LanInfo Lan::start() {
 
 LanInfo Lan::startWhileHeld() {
     // Destroyed before the log is emptied, so that no late entry of the old server survives.
-    takeServer().reset();
+    stopWhileHeld();
+    ++session_;
     LanCfg cfg;
     {
         std::lock_guard guard(mutex_);
@@ -64,7 +118,9 @@ LanInfo Lan::startWhileHeld() {
     std::unique_ptr<HTTPServer> server;
     std::uint16_t port = 0;
     try {
-        server = std::make_unique<HTTPServer>(cfg.listenPort(), folder, onLog, options_.server);
+        HTTPServerOptions serverOptions = options_.server;
+        serverOptions.features = cfg.features();
+        server = std::make_unique<HTTPServer>(cfg.listenPort(), folder, onLog, std::move(serverOptions));
         port = server->start();
     } catch (const std::system_error& error) {
         server.reset();
@@ -80,12 +136,13 @@ LanInfo Lan::startWhileHeld() {
     std::lock_guard guard(mutex_);
     server_ = std::move(server);
     info_ = LanInfo{true, "http://" + ip + ":" + std::to_string(port), ip, port, folder, std::nullopt};
+    armAutoStop(cfg.autoStopMin);
     return info_;
 }
 
 LanInfo Lan::stop() {
     std::lock_guard held(lifecycle_);
-    takeServer().reset();
+    stopWhileHeld();
     return info();
 }
 
@@ -118,10 +175,15 @@ void Lan::clearLogs() {
 }
 
 void Lan::log(LanLog entry) {
-    std::lock_guard guard(mutex_);
-    logs_.push_back(std::move(entry));
-    // Trimmed in bulk: dropping the oldest on every request would move all the others each time.
-    if (logs_.size() >= 2 * maxLogs) logs_.erase(logs_.begin(), logs_.end() - maxLogs);
+    std::optional<LanLog> upload;
+    if (entry.kind == LogKind::upload) upload = entry;
+    {
+        std::lock_guard guard(mutex_);
+        logs_.push_back(std::move(entry));
+        // Trimmed in bulk: dropping the oldest on every request would move all the others each time.
+        if (logs_.size() >= 2 * maxLogs) logs_.erase(logs_.begin(), logs_.end() - maxLogs);
+    }
+    if (upload && options_.uploaded) options_.uploaded(*upload);
 }
 
 void Lan::setCfg(LanCfg cfg) {

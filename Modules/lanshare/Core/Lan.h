@@ -7,6 +7,8 @@
 
 #include "ZentBase/Clock.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,6 +22,12 @@ namespace lanshare {
 struct LanOptions {
     std::function<std::string()> localIP;  // the address of the link; the machine's when empty
     HTTPServerOptions server;
+    // Told when sharing stopped by itself (the auto-stop time ran out), from a thread of its own.
+    std::function<void()> stoppedByTimer;
+    // Told of each file a browser uploaded, from the server's thread.
+    std::function<void(const LanLog&)> uploaded;
+    // How long one minute of the auto-stop setting lasts; tests shorten it.
+    std::chrono::milliseconds autoStopMinute{60000};
 };
 
 class Lan : public std::enable_shared_from_this<Lan> {
@@ -53,7 +61,13 @@ public:
     static std::string portErrorText(std::int64_t port);
 
 private:
+    struct AutoStop;
+
     LanInfo startWhileHeld();
+    void stopWhileHeld();
+    // Arms (or, for 0 minutes, only cancels) the stop of the session just started.
+    void armAutoStop(std::int64_t minutes);
+    void autoStopExpired(std::uint64_t session);
     std::unique_ptr<HTTPServer> takeServer();
 
     Options options_;
@@ -65,6 +79,8 @@ private:
     // Guards the fields below, briefly; the server's thread takes it to log.
     mutable std::mutex mutex_;
     std::unique_ptr<HTTPServer> server_;
+    std::shared_ptr<AutoStop> autoStop_;  // the pending stop of the running session, if any
+    std::uint64_t session_ = 0;  // counts the starts, so a stop meant for an earlier one does nothing
     LanInfo info_;
     std::vector<LanLog> logs_;
     LanCfg cfg_;

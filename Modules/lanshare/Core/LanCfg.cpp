@@ -13,6 +13,23 @@ LanCfg::LanCfg(const zent::JSONValue& settings) {
         if (auto flag = value->boolValue()) random = *flag;
     if (const zent::JSONValue* value = mine->get("dir"))
         if (const std::string* text = value->stringValue()) dir = *text;
+    if (const zent::JSONValue* value = mine->get("upload"))
+        if (auto flag = value->boolValue()) upload = *flag;
+    // A limit that is no size keeps the default; up to 1 TiB.
+    if (const zent::JSONValue* value = mine->get("uploadMaxMB"))
+        if (auto number = value->intValue(); number && *number > 0) uploadMaxMB = std::min<std::int64_t>(*number, 1 << 20);
+    if (const zent::JSONValue* value = mine->get("pin"))
+        if (const std::string* text = value->stringValue()) pin = *text;
+    if (const zent::JSONValue* value = mine->get("autoStopMin"))
+        if (auto number = value->intValue(); number && *number > 0) autoStopMin = std::min<std::int64_t>(*number, 24 * 60);
+}
+
+ShareFeatures LanCfg::features() const {
+    ShareFeatures features;
+    features.upload = upload;
+    features.uploadLimitBytes = uploadMaxMB << 20;
+    features.pin = pin;
+    return features;
 }
 
 std::uint16_t LanCfg::listenPort() const {

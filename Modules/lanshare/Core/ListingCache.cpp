@@ -26,7 +26,7 @@ const std::string& ListingCache::page(const SharedFolder& folder, std::string_vi
     struct stat info {};
     if (!listed.handle || ::fstat(listed.handle.get(), &info) != 0) {
         // Nothing to key a page on (the shared folder is gone): made every time.
-        uncached_ = listingPage(folder, listed.relPath);
+        uncached_ = listingPage(folder, listed.relPath, options_);
         return uncached_;
     }
     const Stamp stamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
@@ -43,7 +43,7 @@ const std::string& ListingCache::page(const SharedFolder& folder, std::string_vi
     Entry& entry = found->second;
     // The time is taken before reading: a change while reading then counts as too recent.
     const std::int64_t made = wallClockNs();
-    entry.page = listingPage(folder, listed.relPath);
+    entry.page = listingPage(folder, listed.relPath, options_);
     entry.stamp = stamp;
     entry.settled = made - stamp.modifiedNs >= settleNs;
     entry.lastUsed = ++uses_;

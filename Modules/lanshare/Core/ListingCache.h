@@ -3,6 +3,7 @@
 // folder is most of what a listing costs, while the folders themselves change rarely: a name
 // added, removed or renamed moves the folder's modification time, and the page is made again.
 // Used by one thread at a time.
+#include "lanshare/Core/IndexPage.h"
 #include "lanshare/Core/SharedFolder.h"
 
 #include <cstdint>
@@ -10,11 +11,14 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace lanshare {
 
 class ListingCache {
 public:
+    explicit ListingCache(PageOptions options = {}) : options_(std::move(options)) {}
+
     // Enough for every folder a few visitors browse; the least recently shown goes first.
     static constexpr std::size_t maxFolders = 64;
     // A change within this long of a page being made may share its timestamp with it (file
@@ -40,6 +44,7 @@ private:
 
     void makeRoom();
 
+    PageOptions options_;
     std::unordered_map<std::string, Entry> entries_;  // by the folder's path beneath the shared one
     std::uint64_t uses_ = 0;
     std::string uncached_;

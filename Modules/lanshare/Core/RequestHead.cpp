@@ -6,13 +6,20 @@
 #include <vector>
 
 namespace lanshare {
-namespace {
 
 std::string_view trimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
 }
+
+std::string asciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+namespace {
 
 std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
     std::vector<std::string_view> parts;
@@ -48,9 +55,7 @@ std::optional<RequestHead> RequestHead::parse(std::string_view head) {
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::size_t colon = lines[i].find(':');
         if (colon == std::string_view::npos) continue;
-        std::string name(lines[i].substr(0, colon));
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        request.headers[std::move(name)] = std::string(trimBlanks(lines[i].substr(colon + 1)));
+        request.headers[asciiLower(lines[i].substr(0, colon))] = std::string(trimBlanks(lines[i].substr(colon + 1)));
     }
     return request;
 }
@@ -61,9 +66,7 @@ bool RequestHead::keepsConnection() const {
     const std::string* connection = header("connection");
     if (!connection) return true;
     for (std::string_view token : split(*connection, ",")) {
-        std::string lower(trimBlanks(token));
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower == "close") return false;
+        if (asciiLower(trimBlanks(token)) == "close") return false;
     }
     return true;
 }

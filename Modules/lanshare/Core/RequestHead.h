@@ -7,6 +7,11 @@
 
 namespace lanshare {
 
+// Without the spaces and tabs at both ends, as header values are read.
+std::string_view trimBlanks(std::string_view text);
+// ASCII letters in lower case, as header names and tokens are compared.
+std::string asciiLower(std::string_view text);
+
 struct RequestHead {
     std::string method;
     std::string target;

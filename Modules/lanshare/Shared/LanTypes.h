@@ -32,7 +32,7 @@ struct LanInfo {
     }
 };
 
-// One entry of the access log: a page visit or a download.
+// One entry of the access log: a page visit, a download, a preview or an upload.
 struct LanLog {
     std::string time;  // local wall-clock "HH:mm:ss"
     std::string ip;
@@ -53,6 +53,8 @@ struct LanLog {
 namespace LogKind {
 inline constexpr const char* visit = "访问";
 inline constexpr const char* download = "下载";
+inline constexpr const char* preview = "预览";
+inline constexpr const char* upload = "上传";
 }  // namespace LogKind
 
 // The path a listing-page visit is logged under.

@@ -58,6 +58,23 @@ TEST(LanshareBackend, AFreshProcessIsStoppedAndNamesTheFolderItWouldShare) {
     EXPECT_TRUE(backend.shell->calls("host.emit").empty());
 }
 
+TEST(LanshareBackend, UploadsAndThePinFollowTheSettingsAndAnUploadIsAnnounced) {
+    Backend backend(lanSettings(JSONValue::Object{{"portRandom", true}, {"upload", true}, {"pin", "2468"}}));
+    const LanInfo info = backend.call("lan.start");
+    ASSERT_TRUE(info.running) << info.error.value_or("");
+    EXPECT_EQ(roundTrip(portOf(info), getRequest("/")).status, 401);
+    const std::string form = "pin=2468";
+    const auto admitted = roundTrip(portOf(info), "POST /pin HTTP/1.1\r\nHost: t\r\nContent-Length: 8\r\n\r\n" + form);
+    ASSERT_EQ(admitted.status, 303);
+    const std::string cookie = admitted.header("Set-Cookie").value_or("");
+    const std::string request = "PUT /up?name=%E7%85%A7%E7%89%87.jpg HTTP/1.1\r\nHost: t\r\nCookie: " +
+                                cookie.substr(0, cookie.find(';')) + "\r\nContent-Length: 4\r\n\r\njpeg";
+    EXPECT_EQ(roundTrip(portOf(info), request).status, 201);
+    EXPECT_EQ(backend.tree.read("zent/share/照片.jpg"), "jpeg");
+    ASSERT_TRUE(backend.shell->waitForEmits("uploaded", 1, 5s));
+    EXPECT_EQ(backend.logs().back().kind, "上传");
+}
+
 TEST(LanshareBackend, StartServeLogClearAndStop) {
     Backend backend(randomPortSettings());
     backend.tree.put("zent/share/读我.txt", "你好");

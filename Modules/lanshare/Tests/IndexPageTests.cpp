@@ -50,7 +50,7 @@ TEST(IndexPage, NestedChineseFoldersLinkDownAndBackUp) {
     EXPECT_EQ(rows(top), (std::vector<std::string>{
                              "<li class=dir><a href=\"/?p=\"><span class=ic>↩</span>上级目录</a></li>",
                              "<li class=dir><a href=\"/?p=项目/资料\"><span class=ic>📁</span>资料</a></li>",
-                             "<li><a href=\"/dl/项目/计划.txt\" download><span class=ic>📄</span>计划.txt</a><span "
+                             "<li class=p><a href=\"/dl/项目/计划.txt\" download><span class=ic>📄</span>计划.txt</a><span "
                              "class=sz>2 KB</span></li>",
                          }));
 

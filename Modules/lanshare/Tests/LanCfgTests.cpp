@@ -39,6 +39,33 @@ TEST(LanCfg, ReadsItsKeysAndFallsBackOnWrongTypes) {
     }
 }
 
+TEST(LanCfg, ReadsTheSharingExtrasWithTodaysBehaviourAsDefaults) {
+    struct Case {
+        const char* settings;
+        bool upload;
+        std::int64_t uploadLimitBytes;
+        const char* pin;
+        std::int64_t autoStopMin;
+    };
+    constexpr std::int64_t mb = 1 << 20;
+    const Case cases[] = {
+        {R"({})", false, 2048 * mb, "", 0},
+        {R"({"moduleSettings": {"lanshare": {"upload": true, "uploadMaxMB": 100, "pin": "0123", "autoStopMin": 15}}})",
+         true, 100 * mb, "0123", 15},
+        {R"({"moduleSettings": {"lanshare": {"upload": 1, "uploadMaxMB": 0, "pin": 1234, "autoStopMin": -1}}})",
+         false, 2048 * mb, "", 0},
+        {R"({"moduleSettings": {"lanshare": {"uploadMaxMB": "big", "autoStopMin": 100000}}})", false, 2048 * mb, "", 1440},
+    };
+    for (const Case& c : cases) {
+        const LanCfg cfg(JSONValue::parse(c.settings));
+        const ShareFeatures features = cfg.features();
+        EXPECT_EQ(features.upload, c.upload) << c.settings;
+        EXPECT_EQ(features.uploadLimitBytes, c.uploadLimitBytes) << c.settings;
+        EXPECT_EQ(features.pin, c.pin) << c.settings;
+        EXPECT_EQ(cfg.autoStopMin, c.autoStopMin) << c.settings;
+    }
+}
+
 TEST(LocalAddress, PrefersPrivateAddressesThenEthernetNamesThenTheSystemOrder) {
     struct Case {
         std::vector<InterfaceAddress> candidates;

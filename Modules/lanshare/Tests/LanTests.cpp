@@ -2,6 +2,7 @@
 
 #include "RawHTTP.h"
 #include "TempFolder.h"
+#include "ZentTesting/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,50 @@ TEST_F(LanTest, AStartServesTheFolderAndEveryStartEmptiesTheLog) {
     EXPECT_EQ(lan->logs()[0].path, "nothing");
     lan->clearLogs();
     EXPECT_TRUE(lan->logs().empty());
+}
+
+TEST_F(LanTest, SharingStopsByItselfWhenItsTimeRunsOutAndARestartSetsANewTime) {
+    LanOptions options;
+    options.localIP = [] { return std::string("10.1.2.3"); };
+    options.server.advertise = false;
+    options.autoStopMinute = std::chrono::milliseconds(40);
+    std::atomic<int> told{0};
+    options.stoppedByTimer = [&told] { ++told; };
+    LanCfg cfg = randomPort();
+    cfg.autoStopMin = 5;  // 200 ms here
+    auto lan = std::make_shared<Lan>(cfg, tree / "zent/modules/lanshare", options);
+
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(lan->start().running);
+    // A restart on the way replaces the first session's time with its own.
+    ASSERT_TRUE(lan->start().running);
+    EXPECT_TRUE(zent::testing::waitUntil([&] { return !lan->info().running; }, std::chrono::seconds(10)));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+    EXPECT_EQ(lan->info(), LanInfo::stopped());
+    EXPECT_TRUE(zent::testing::waitUntil([&] { return told.load() == 1; }));
+
+    // Stopped by hand, or set to never, nothing stops it later.
+    cfg.autoStopMin = 0;
+    lan->setCfg(cfg);
+    ASSERT_TRUE(lan->start().running);
+    cfg.autoStopMin = 1;
+    lan->setCfg(cfg);
+    EXPECT_FALSE(zent::testing::waitUntil([&] { return !lan->info().running; }, std::chrono::milliseconds(150)));
+    ASSERT_TRUE(lan->start().running);  // 40 ms to go
+    lan->stop();
+    EXPECT_FALSE(zent::testing::waitUntil([&] { return told.load() > 1; }, std::chrono::milliseconds(150)));
+}
+
+TEST_F(LanTest, EachUploadIsToldAsItIsLogged) {
+    LanOptions options;
+    std::vector<LanLog> told;
+    options.uploaded = [&told](const LanLog& entry) { told.push_back(entry); };
+    auto lan = std::make_shared<Lan>(LanCfg(), tree / "zent/modules/lanshare", options);
+    const LanLog upload{"10:00:00", "1.2.3.4", "a.jpg", "上传"};
+    lan->log(LanLog{"10:00:00", "1.2.3.4", "首页", "访问"});
+    lan->log(upload);
+    lan->log(LanLog{"10:00:01", "1.2.3.4", "a.jpg", "下载"});
+    EXPECT_EQ(told, std::vector<LanLog>{upload});
 }
 
 TEST_F(LanTest, TheLogKeepsTheLatestFiveHundredEntries) {

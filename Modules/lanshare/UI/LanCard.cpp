@@ -37,8 +37,11 @@ LanCard::LanCard(LanModel& model, QWidget* parent) : QWidget(parent), model_(mod
     column->addWidget(error_);
 
     column->addWidget(buildShareRow());
+    column->addWidget(buildUploadRow());
 
     connect(&model_, &LanModel::infoChanged, this, [this] { refresh(); });
+    connect(&model_, &LanModel::cfgChanged, this, [this] { refresh(); });
+    connect(&model_, &LanModel::logsChanged, this, [this] { refresh(); });
     connect(&model_, &LanModel::busyChanged, this, [this] { refresh(); });
     refresh();
 }
@@ -98,12 +101,49 @@ QWidget* LanCard::buildShareRow() {
     return shareRow_;
 }
 
+QWidget* LanCard::buildUploadRow() {
+    auto* upload = new QWidget;
+    upload->setObjectName("lan-upload-row");
+    auto* row = new QHBoxLayout(upload);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(zent::ZentText::plainLabel(QStringLiteral("允许手机上传"), zent::ZentText::font(11), ZentTheme::text2()));
+    row->addStretch(1);
+    // A change restarts running sharing, as every setting does.
+    uploadSwitch_ = new zent::ZentSwitch([this](bool wanted) {
+        LanCfgUI change;
+        change.upload = wanted;
+        model_.patch(change);
+    });
+    uploadSwitch_->setObjectName("lan-card-upload");
+    row->addWidget(uploadSwitch_, 0, Qt::AlignVCenter);
+
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(upload);
+    // The newest uploads, so the user at the computer sees what arrived.
+    uploads_ = zent::ZentText::plainLabel(QString(), zent::ZentText::font(11), ZentTheme::text2());
+    uploads_->setObjectName("lan-card-uploads");
+    column->addWidget(uploads_);
+    auto* holder = new QWidget;
+    holder->setLayout(column);
+    return holder;
+}
+
 void LanCard::refresh() {
     const LanInfo& info = model_.info();
     subtitle_->setText(info.running ? QStringLiteral("同一 WiFi 扫码即可访问") : QStringLiteral("开启后同一 WiFi 可访问"));
     spinner_->setVisible(model_.busy());
     switch_->setOn(info.running);
     switch_->setEnabled(!model_.busy());
+    uploadSwitch_->setOn(model_.cfg().uploadOn());
+    uploadSwitch_->setEnabled(!model_.busy());
+    QStringList received;
+    for (const LanLog& log : model_.logs())  // newest first
+        if (log.kind == LogKind::upload && received.size() < shownUploads)
+            received << QStringLiteral("已收到 %1 · %2").arg(QString::fromStdString(log.path), QString::fromStdString(log.time));
+    uploads_->setText(received.join(u'\n'));
+    uploads_->setVisible(info.running && !received.isEmpty());
 
     error_->setVisible(info.error.has_value());
     if (info.error) error_->titleLabel()->setText(QString::fromStdString(*info.error));

@@ -1,6 +1,6 @@
 #pragma once
 // The sharing card: the switch, and while sharing runs the link as a QR code, as text and with
-// a copy button; the text of a failed start below the header.
+// a copy button; the text of a failed start below the header; and whether phones may upload.
 #include <QWidget>
 
 #include <chrono>
@@ -23,6 +23,7 @@ class Spinner;
 class LanCard : public QWidget {
 public:
     static constexpr std::chrono::milliseconds copiedLength{1200};
+    static constexpr int shownUploads = 3;
 
     explicit LanCard(LanModel& model, QWidget* parent = nullptr);
     bool copied() const { return copied_; }
@@ -30,6 +31,7 @@ public:
 private:
     QWidget* buildHeader();
     QWidget* buildShareRow();
+    QWidget* buildUploadRow();
     void refresh();
     void copy();
     void setCopied(bool copied);
@@ -45,6 +47,8 @@ private:
     QRTile* qr_ = nullptr;
     LinkText* link_ = nullptr;
     QPushButton* copyButton_ = nullptr;
+    zent::ZentSwitch* uploadSwitch_ = nullptr;
+    QLabel* uploads_ = nullptr;
 };
 
 }  // namespace lanshare

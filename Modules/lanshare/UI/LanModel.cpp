@@ -22,6 +22,10 @@ LanModel::LanModel(zent::ModuleContext& ctx, zent::ZentDelay delay) : ctx_(ctx),
         ctx_.on(event, [self](const std::string&) {
             if (self) self->load();
         });
+    // A phone put a file into the share: the log that lists it is read again for the card.
+    ctx_.on("uploaded", [self](const std::string&) {
+        if (self) self->loadLogs();
+    });
     load();
 }
 

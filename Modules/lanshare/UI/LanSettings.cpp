@@ -8,6 +8,7 @@
 #include "ZentKit/Theme/ZentAppearanceWatch.h"
 #include "ZentKit/Icons/ZentIcon.h"
 #include "ZentKit/Theme/ZentSettingRow.h"
+#include "ZentKit/Theme/ZentSegmentedPicker.h"
 #include "ZentKit/Theme/ZentSettingsGroup.h"
 #include "ZentKit/Theme/ZentSmallButton.h"
 #include "ZentKit/Theme/ZentSwitch.h"
@@ -65,9 +66,10 @@ QWidget* logRow(const LanLog& log) {
     auto* time = zent::ZentText::plainLabel(QString::fromStdString(log.time), font, ZentTheme::text2());
     time->setObjectName("log-time");
     line->addWidget(time);
-    bool download = log.kind == LogKind::download;
+    // What moved a file stands out: downloads and uploads in the accent colour.
+    bool transfer = log.kind == LogKind::download || log.kind == LogKind::upload;
     auto* kind = zent::ZentText::plainLabel(QString::fromStdString(log.kind), font,
-                                 download ? ZentTheme::accent() : ZentTheme::text2());
+                                 transfer ? ZentTheme::accent() : ZentTheme::text2());
     kind->setObjectName("log-kind");
     line->addWidget(kind);
     auto* path = new MiddleElided;
@@ -89,12 +91,14 @@ LanSettings::LanSettings(LanModel& model, QWidget* parent) : QWidget(parent), mo
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addWidget(buildSettingsGroup());
+    column->addWidget(buildAccessGroup());
     column->addWidget(buildLogGroup());
     column->addStretch(1);
     connect(&model_, &LanModel::cfgChanged, this, [this] { refreshCfg(); });
     connect(&model_, &LanModel::logsChanged, this, [this] { refreshLogs(); });
     refreshCfg();
     refreshLogs();
+    resetPinDraft();
 }
 
 QWidget* LanSettings::buildSettingsGroup() {
@@ -130,6 +134,45 @@ QWidget* LanSettings::buildSettingsGroup() {
     dirRow_ = new zent::ZentSettingRow(QStringLiteral("共享目录"), QString(), buttons);
     dirRow_->setObjectName("lan-dir-row");
     group->addRow(dirRow_);
+    return group;
+}
+
+QWidget* LanSettings::buildAccessGroup() {
+    auto* group = new zent::ZentSettingsGroup;
+    group->setObjectName("lan-access-group");
+
+    uploadSwitch_ = new zent::ZentSwitch([this](bool wanted) { model_.patch(only(&LanCfgUI::upload, wanted)); });
+    uploadSwitch_->setObjectName("lan-upload");
+    group->addRow(new zent::ZentSettingRow(QStringLiteral("允许上传"),
+                                           QStringLiteral("手机可把文件传进共享目录,同名文件不会被覆盖"), uploadSwitch_));
+
+    group->addRow(new Divider);
+    uploadLimit_ = new zent::ZentSegmentedPicker(
+        {{100, QStringLiteral("100 MB")}, {500, QStringLiteral("500 MB")}, {2048, QStringLiteral("2 GB")},
+         {10240, QStringLiteral("10 GB")}},
+        [this] { return std::optional<std::int64_t>(model_.cfg().uploadLimitMB()); },
+        [this](std::int64_t mb) { model_.patch(only(&LanCfgUI::uploadMaxMB, mb)); });
+    uploadLimit_->setObjectName("lan-upload-limit");
+    group->addRow(new zent::ZentSettingRow(QStringLiteral("单个文件上限"), QStringLiteral("更大的文件不能上传"), uploadLimit_));
+
+    group->addRow(new Divider);
+    pinField_ = new QLineEdit;
+    pinField_->setObjectName("lan-pin");
+    pinField_->setPlaceholderText(QStringLiteral("不设置"));
+    pinField_->setMaxLength(6);
+    pinField_->setFixedWidth(80);
+    // Return stores it, as for the port; an entry that is no PIN gives way to the stored one.
+    connect(pinField_, &QLineEdit::returnPressed, this, [this] { commitPin(); });
+    group->addRow(new zent::ZentSettingRow(QStringLiteral("访问 PIN"),
+                                           QStringLiteral("4–6 位数字,每个浏览器输入一次;留空则无需 PIN"), pinField_));
+
+    group->addRow(new Divider);
+    autoStop_ = new zent::ZentSegmentedPicker(
+        {{0, QStringLiteral("不自动")}, {15, QStringLiteral("15 分钟")}, {60, QStringLiteral("1 小时")}},
+        [this] { return std::optional<std::int64_t>(model_.cfg().autoStopMinutes()); },
+        [this](std::int64_t minutes) { model_.patch(only(&LanCfgUI::autoStopMin, minutes)); });
+    autoStop_->setObjectName("lan-auto-stop");
+    group->addRow(new zent::ZentSettingRow(QStringLiteral("自动关闭"), QStringLiteral("开启分享后到时自动关闭"), autoStop_));
     return group;
 }
 
@@ -180,6 +223,7 @@ QString LanSettings::portDraft() const {
 void LanSettings::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (portShown_) resetPortDraft();
+    resetPinDraft();
 }
 
 void LanSettings::refreshCfg() {
@@ -195,6 +239,27 @@ void LanSettings::refreshCfg() {
     auto dir = cfg.customDir();
     dirRow_->subtitleLabel()->setText(dir ? QString::fromStdString(*dir) : QStringLiteral("App 默认目录"));
     resetDir_->setVisible(dir.has_value());
+
+    uploadSwitch_->setOn(cfg.uploadOn());
+    uploadLimit_->update();
+    autoStop_->update();
+}
+
+void LanSettings::resetPinDraft() {
+    pinField_->setText(QString::fromStdString(model_.cfg().pinOrNone()));
+}
+
+bool LanSettings::isPin(const QString& text) {
+    if (text.size() < 4 || text.size() > 6) return false;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+void LanSettings::commitPin() {
+    const QString draft = pinField_->text().trimmed();
+    if (draft.isEmpty() || isPin(draft)) model_.patch(only(&LanCfgUI::pin, draft.toStdString()));
+    resetPinDraft();
 }
 
 void LanSettings::resetPortDraft() {

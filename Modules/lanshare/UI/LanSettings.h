@@ -1,6 +1,7 @@
 #pragma once
-// The module's settings page: random port, HTTP port and shared folder, each a patch of one key
-// through the model, and the file server's access log with reload and clear.
+// The module's settings page: random port, HTTP port, shared folder, uploads and their size
+// limit, the PIN and the auto-stop time, each a patch of one key through the model, and the
+// file server's access log with reload and clear.
 #include <QString>
 #include <QWidget>
 
@@ -10,6 +11,7 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace zent {
+class ZentSegmentedPicker;
 class ZentSettingRow;
 class ZentSwitch;
 }  // namespace zent
@@ -26,17 +28,22 @@ public:
 
     // The text of the HTTP port field while the user edits it.
     QString portDraft() const;
+    // 4 to 6 digits, what the backend asks browsers for.
+    static bool isPin(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildSettingsGroup();
+    QWidget* buildAccessGroup();
     QWidget* buildLogGroup();
     void refreshCfg();
     void refreshLogs();
     void resetPortDraft();
     void commitPort();
+    void resetPinDraft();
+    void commitPin();
 
     LanModel& model_;
     bool portShown_ = false;
@@ -47,6 +54,10 @@ private:
     QLineEdit* portField_ = nullptr;
     zent::ZentSettingRow* dirRow_ = nullptr;
     QPushButton* resetDir_ = nullptr;
+    zent::ZentSwitch* uploadSwitch_ = nullptr;
+    zent::ZentSegmentedPicker* uploadLimit_ = nullptr;
+    QLineEdit* pinField_ = nullptr;
+    zent::ZentSegmentedPicker* autoStop_ = nullptr;
     QWidget* logGroup_ = nullptr;
     QPushButton* clearLogs_ = nullptr;
     QLabel* emptyLogs_ = nullptr;

@@ -149,6 +149,33 @@ TEST(LanCardTest, TheSwitchAsksTheBackendAndHoldsItsPositionUntilTheAnswer) {
     EXPECT_TRUE(toggle->isOn());  // a failed stop leaves sharing shown as running
 }
 
+TEST(LanCardTest, TheUploadSwitchShowsAndWritesTheSetting) {
+    CardRig rig(runningInfo());
+    auto* upload = part<zent::ZentSwitch>(rig.card, "lan-card-upload");
+    EXPECT_FALSE(upload->isOn());
+    QTest::mouseClick(upload, Qt::LeftButton);
+    rig.settle();
+    EXPECT_EQ(rig.shell->patches, std::vector<std::string>{R"({"upload":true})"});
+    EXPECT_TRUE(upload->isOn());
+}
+
+TEST(LanCardTest, AnUploadedEventShowsTheNewestUploadsOnTheCard) {
+    CardRig rig(runningInfo());
+    auto* uploads = part<QLabel>(rig.card, "lan-card-uploads");
+    EXPECT_FALSE(uploads->isVisibleTo(&rig.card));
+    rig.shell->answers["lan.logs"] = reply(R"([
+        {"time":"10:00:00","ip":"192.168.1.5","path":"a.jpg","kind":"上传"},
+        {"time":"10:00:01","ip":"192.168.1.5","path":"首页","kind":"访问"},
+        {"time":"10:00:02","ip":"192.168.1.5","path":"b.jpg","kind":"上传"},
+        {"time":"10:00:03","ip":"192.168.1.5","path":"<b>c</b>.jpg","kind":"上传"},
+        {"time":"10:00:04","ip":"192.168.1.5","path":"d.jpg","kind":"上传"}])");
+    EXPECT_EQ(rig.shell->deliver("lanshare/uploaded", "null"), 1);
+    rig.settle();
+    EXPECT_TRUE(uploads->isVisibleTo(&rig.card));
+    EXPECT_EQ(uploads->textFormat(), Qt::PlainText);
+    EXPECT_EQ(uploads->text(), QStringLiteral("已收到 d.jpg · 10:00:04\n已收到 <b>c</b>.jpg · 10:00:03\n已收到 b.jpg · 10:00:02"));
+}
+
 TEST(LanCardTest, TheSwitchTakesKeyboardFocusAndSpaceFlipsIt) {
     CardRig rig;
     rig.shell->hold = true;

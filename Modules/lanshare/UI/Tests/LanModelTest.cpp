@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -68,9 +70,13 @@ TEST(LanModelTest, ReadsTheSettingsOnlyWhenEveryPresentKeyHasItsType) {
         const char* stored;
         LanCfgUI expected;
     } cases[] = {
-        {R"({"port":9000})", {9000, std::nullopt, std::nullopt}},
-        {R"({"port":9000.0,"portRandom":true,"dir":"/srv/共享","theme":"x"})", {9000, true, "/srv/共享"}},
-        {R"({"port":null,"dir":""})", {std::nullopt, std::nullopt, ""}},
+        {R"({"port":9000})", {9000, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+        {R"({"port":9000.0,"portRandom":true,"dir":"/srv/共享","theme":"x"})",
+         {9000, true, "/srv/共享", std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+        {R"({"port":null,"dir":""})", {std::nullopt, std::nullopt, "", std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+        {R"({"upload":true,"uploadMaxMB":500,"pin":"2468","autoStopMin":15})",
+         {std::nullopt, std::nullopt, std::nullopt, true, 500, "2468", 15}},
+        {R"({"upload":"yes"})", {}},
         {R"({"port":"9000"})", {}},
         {R"({"port":9000,"portRandom":"yes"})", {}},
         {R"({"port":9000.5})", {}},
@@ -145,14 +151,24 @@ TEST(LanModelTest, OverlappingTogglesEndBusyWithTheFirstAndKeepTheLaterAnswer) {
     EXPECT_EQ(rig.model->info().port, 9000);
 }
 
+// A settings record with one field set.
+template <class T>
+LanCfgUI only(std::optional<T> LanCfgUI::*field, std::type_identity_t<T> value) {
+    LanCfgUI change;
+    change.*field = std::move(value);
+    return change;
+}
+
 TEST(LanModelTest, APatchCarriesOneKeyAndRestartsSharingOnlyWhileItRuns) {
     struct Case {
         LanCfgUI change;
         const char* sent;
     } cases[] = {
-        {{std::nullopt, true, std::nullopt}, R"({"portRandom":true})"},
-        {{9000, std::nullopt, std::nullopt}, R"({"port":9000})"},
-        {{std::nullopt, std::nullopt, ""}, R"({"dir":""})"},
+        {only(&LanCfgUI::portRandom, true), R"({"portRandom":true})"},
+        {only(&LanCfgUI::port, 9000), R"({"port":9000})"},
+        {only(&LanCfgUI::dir, ""), R"({"dir":""})"},
+        {only(&LanCfgUI::upload, true), R"({"upload":true})"},
+        {only(&LanCfgUI::pin, "2468"), R"({"pin":"2468"})"},
     };
     for (const Case& c : cases) {
         for (bool running : {false, true}) {

@@ -2,6 +2,7 @@
 #include "LanTestKit.h"
 #include "MiddleElided.h"
 
+#include "ZentKit/Theme/ZentSegmentedPicker.h"
 #include "ZentKit/Theme/ZentSettingRow.h"
 #include "ZentKit/Theme/ZentSwitch.h"
 #include "ZentKit/Theme/ZentTheme.h"
@@ -151,6 +152,54 @@ TEST(LanSettingsTest, TheFolderRowShowsTheChosenPathAndResetsToTheDefault) {
     EXPECT_EQ(subtitle->text(), QStringLiteral("/srv/共享"));
 }
 
+TEST(LanSettingsTest, TheSharingExtrasStartOffAndEachWritesOneKey) {
+    PageRig rig;
+    auto* upload = part<zent::ZentSwitch>(rig.page, "lan-upload");
+    auto* limit = part<zent::ZentSegmentedPicker>(rig.page, "lan-upload-limit");
+    auto* stop = part<zent::ZentSegmentedPicker>(rig.page, "lan-auto-stop");
+    EXPECT_FALSE(upload->isOn());
+    EXPECT_TRUE(limit->isSelected(2));  // 2 GB
+    EXPECT_TRUE(stop->isSelected(0));   // never
+    EXPECT_EQ(part<QLineEdit>(rig.page, "lan-pin")->text(), QString());
+
+    QTest::mouseClick(upload, Qt::LeftButton);
+    rig.settle();
+    QTest::mouseClick(limit, Qt::LeftButton, {}, limit->segmentRect(0).center().toPoint());
+    rig.settle();
+    QTest::mouseClick(stop, Qt::LeftButton, {}, stop->segmentRect(1).center().toPoint());
+    rig.settle();
+    EXPECT_EQ(rig.sentPatches(), (std::vector<JSONValue>{JSONValue::parse(R"({"upload":true})"),
+                                                          JSONValue::parse(R"({"uploadMaxMB":100})"),
+                                                          JSONValue::parse(R"({"autoStopMin":15})")}));
+    EXPECT_TRUE(upload->isOn());
+    EXPECT_TRUE(limit->isSelected(0));
+    EXPECT_TRUE(stop->isSelected(1));
+}
+
+TEST(LanSettingsTest, ReturnStoresOnlyAPinOfFourToSixDigitsOrNone) {
+    struct Case {
+        const char* typed;
+        const char* stored;  // the patch's pin, or null for no patch
+        const char* shown;
+    } cases[] = {
+        {"1234", "1234", "1234"}, {"123456", "123456", "123456"}, {" 0042 ", "0042", "0042"},
+        {"123", nullptr, "9999"}, {"12a4", nullptr, "9999"}, {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        PageRig rig(R"({"pin":"9999"})");
+        auto* field = part<QLineEdit>(rig.page, "lan-pin");
+        EXPECT_EQ(field->text(), QStringLiteral("9999"));
+        field->setText(QString::fromUtf8(c.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        rig.settle();
+        if (c.stored)
+            EXPECT_EQ(rig.sentPatches(), std::vector<JSONValue>{JSONValue::object({{"pin", c.stored}})}) << c.typed;
+        else
+            EXPECT_TRUE(rig.shell->patches.empty()) << c.typed;
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.shown)) << c.typed;
+    }
+}
+
 TEST(LanSettingsTest, TheLogShowsTheNewestHundredWithKindColours) {
     PageRig rig("{}", logsJSON(150));
     auto rows = part(rig.page, "lan-log-rows")->findChildren<MiddleElided*>("log-path");
@@ -166,6 +215,12 @@ TEST(LanSettingsTest, TheLogShowsTheNewestHundredWithKindColours) {
     EXPECT_EQ(kinds[1]->palette().color(QPalette::WindowText), zent::ZentTheme::text2().current());
     EXPECT_FALSE(shown(rig.page, "lan-log-empty"));
     EXPECT_TRUE(part(rig.page, "lan-log-clear")->isEnabled());
+
+    // An upload moved a file too.
+    PageRig uploaded("{}", R"([{"time":"10:00:00","ip":"192.168.1.5","path":"照片.jpg","kind":"上传"}])");
+    auto* kind = part(uploaded.page, "lan-log-rows")->findChild<QLabel*>("log-kind");
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->palette().color(QPalette::WindowText), zent::ZentTheme::accent().current());
 }
 
 TEST(LanSettingsTest, AnEmptyLogSaysSoAndCannotBeCleared) {
