@@ -1,5 +1,6 @@
 #include "ShellApplication.h"
 
+#include "GnomeBridgeStart.h"
 #include "HotkeySettingsPage.h"
 #include "PeripheralBatteries.h"
 #include "ToastPlacement.h"
@@ -125,6 +126,9 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
         notify("clipboard", title.toStdString(), body.toStdString());
     });
     probe_ = startDesktopProbe(*pasteboard_, this);
+    startGnomeBridge(*pasteboard_, *probe_, [this] { return hotkeys_.get(); },
+                     [this](const std::string& module, const std::string& action) { runAction(module, action); }, this);
+    ZentDesktop::provide([this] { return probe_->desktopFacts(); });
     keepAwake_ = std::make_unique<KeepAwake>(inhibitor_, [](const std::string& line) { std::cerr << line << "\n"; });
     shellSettings_ = std::make_unique<ShellSettings>(paths_.shellSettingsFile());
     windowFrames_ = new WindowFrames(*shellSettings_, [this](const std::string& m, const std::string& n) {
