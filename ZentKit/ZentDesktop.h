@@ -14,6 +14,7 @@ struct ZentDesktopFacts {
     bool x11 = false;             // Qt on X11 in an X11 session: other programs' screens and windows are reachable
     bool canPaste = false;        // paste keys reach the window in front
     QString clipboardNote;        // why copies in other programs are missed and what to do; empty when they are seen
+    bool nativeWayland = false;   // Qt draws on Wayland itself
 };
 
 namespace ZentDesktop {

@@ -109,7 +109,7 @@ QString CapabilityProbe::clipboardNote() const {
 }
 
 ZentDesktopFacts CapabilityProbe::desktopFacts() const {
-    return {nativeWayland() || xwayland(), session_.qtPlatform == QLatin1String("xcb") && !xwayland(), canPaste(), clipboardNote()};
+    return {nativeWayland() || xwayland(), session_.qtPlatform == QLatin1String("xcb") && !xwayland(), canPaste(), clipboardNote(), nativeWayland()};
 }
 
 JSONValue CapabilityProbe::report() const {

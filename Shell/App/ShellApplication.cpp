@@ -11,6 +11,7 @@
 #include "ZentKit/Theme/ZentFocus.h"
 #include "ZentKit/Theme/ZentPlaceholder.h"
 #include "ZentKit/Theme/ZentTheme.h"
+#include "ZentKit/ZentMessageWindow.h"
 #include "ZentBase/AtomicWrite.h"
 
 #include <QApplication>
@@ -129,6 +130,7 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
     startGnomeBridge(*pasteboard_, *probe_, [this] { return hotkeys_.get(); },
                      [this](const std::string& module, const std::string& action) { runAction(module, action); }, this);
     ZentDesktop::provide([this] { return probe_->desktopFacts(); });
+    ZentMessageWindow::tellWith([this](const QString& text) { notifier_->notify(QStringLiteral("Zent"), text); });
     keepAwake_ = std::make_unique<KeepAwake>(inhibitor_, [](const std::string& line) { std::cerr << line << "\n"; });
     shellSettings_ = std::make_unique<ShellSettings>(paths_.shellSettingsFile());
     windowFrames_ = new WindowFrames(*shellSettings_, [this](const std::string& m, const std::string& n) {
@@ -336,6 +338,7 @@ void ShellApplication::showToast(const QString& text) {
     if (QRect icon = tray_->mainIcon()->geometry(); icon.isValid()) near = icon;
     else if (panel_ && panel_->isVisible()) near = panel_->frameGeometry();
     toast_->move(toastPosition(toast_->size(), freeAreaNear(near), near));
+    if (!ZentMessageWindow::attach(toast_)) return ZentMessageWindow::tell(text);
     toast_->show();
     QTimer::singleShot(2000, toast_, [toast = toast_] {
         if (toast) toast->hide();
