@@ -130,7 +130,7 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
     startGnomeBridge(*pasteboard_, *probe_, [this] { return hotkeys_.get(); },
                      [this](const std::string& module, const std::string& action) { runAction(module, action); }, this);
     ZentDesktop::provide([this] { return probe_->desktopFacts(); });
-    ZentMessageWindow::tellWith([this](const QString& text) { notifier_->notify(QStringLiteral("Zent"), text); });
+    ZentMessageWindow::tellWith([this](const QString& text) { notify("shell", "Zent", text.toStdString()); });
     keepAwake_ = std::make_unique<KeepAwake>(inhibitor_, [](const std::string& line) { std::cerr << line << "\n"; });
     shellSettings_ = std::make_unique<ShellSettings>(paths_.shellSettingsFile());
     windowFrames_ = new WindowFrames(*shellSettings_, [this](const std::string& m, const std::string& n) {
