@@ -118,7 +118,10 @@ class ZentBridge {
         this._reading?.cancel();
         const cancellable = new Gio.Cancellable();
         this._reading = cancellable;
-        const timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, READ_TIMEOUT_MS, () => {
+        let timedOut = false;
+        let timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, READ_TIMEOUT_MS, () => {
+            timedOut = true;
+            timeout = 0;
             cancellable.cancel();
             return GLib.SOURCE_REMOVE;
         });
@@ -144,10 +147,13 @@ class ZentBridge {
                 return;
             this._dbus.emit_signal('ClipboardChanged', new GLib.Variant('(asa{sv})', [types, contents]));
         } catch (e) {
-            if (!e.matches?.(Gio.IOErrorEnum, Gio.IOErrorEnum.CANCELLED))
+            if (timedOut)
+                log(`zent: a copy was not read within ${READ_TIMEOUT_MS} ms and is not forwarded`);
+            else if (!e.matches?.(Gio.IOErrorEnum, Gio.IOErrorEnum.CANCELLED))
                 logError(e, 'zent: clipboard not forwarded');
         } finally {
-            GLib.source_remove(timeout);
+            if (timeout)
+                GLib.source_remove(timeout);
             if (this._reading === cancellable)
                 this._reading = null;
         }
