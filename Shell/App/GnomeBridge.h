@@ -40,8 +40,12 @@ public:
     void onPresence(Presence presence) { presence_ = std::move(presence); }
     // Runs when a key the extension grabbed for an action is pressed.
     void onAction(Run run) { run_ = std::move(run); }
-    // Asked for the keys to grab whenever the extension appears.
+    // Asked for the keys to grab whenever the extension appears, and at regrab().
     void onAccelerators(std::function<Accelerators()> accelerators) { accelerators_ = std::move(accelerators); }
+    // The user chose other keys: the extension grabs those instead.
+    void regrab() {
+        if (present_) sendAccelerators();
+    }
 
     void onChanged(std::function<void()> changed) override { changed_ = std::move(changed); }
     const QMimeData* mimeData() const override;

@@ -127,7 +127,7 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
         notify("clipboard", title.toStdString(), body.toStdString());
     });
     probe_ = startDesktopProbe(*pasteboard_, this);
-    startGnomeBridge(*pasteboard_, *probe_, [this] { return hotkeys_.get(); },
+    gnomeBridge_ = startGnomeBridge(*pasteboard_, *probe_, [this] { return hotkeys_.get(); },
                      [this](const std::string& module, const std::string& action) { runAction(module, action); }, this);
     ZentDesktop::provide([this] { return probe_->desktopFacts(); });
     ZentMessageWindow::tellWith([this](const QString& text) { notify("shell", "Zent", text.toStdString()); });

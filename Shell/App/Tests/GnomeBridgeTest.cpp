@@ -116,6 +116,11 @@ TEST_F(GnomeBridgeTest, FindsTheExtensionWhicheverStartsFirstAndLetsGoWhenItLeav
         ASSERT_TRUE(settle([&] { return bridge->present() && extension->grabCalls > 0; }));
         // Its keys are grabbed on each appearance, and a refused one does no harm.
         EXPECT_EQ(extension->grabbed.value("clipboard/toggleHistory"), "<Control><Alt>v");
+        // Other keys chosen: grabbed in place of the old.
+        bridge->onAccelerators([] { return GnomeBridge::Accelerators{{"screenshot/take", "<Super>a"}}; });
+        bridge->regrab();
+        ASSERT_TRUE(settle([&] { return extension->grabbed.contains("screenshot/take"); }));
+        EXPECT_EQ(extension->grabbed.size(), 1);
         extension->press("clipboard/toggleHistory");
         ASSERT_TRUE(settle([&] { return !ran.empty(); }));
         EXPECT_EQ(ran.front(), "clipboard|toggleHistory");
