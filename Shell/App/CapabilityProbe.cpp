@@ -29,7 +29,7 @@ CapabilityProbe::CapabilityProbe(Session session, std::optional<std::vector<Wayl
 
 CapabilityProbe::Session CapabilityProbe::currentSession() {
     return {qEnvironmentVariable("XDG_SESSION_TYPE"), QGuiApplication::platformName(),
-            !qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty()};
+            !qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty(), qEnvironmentVariable("XDG_CURRENT_DESKTOP")};
 }
 
 void CapabilityProbe::askDesktop(QDBusConnection bus) {
@@ -95,6 +95,23 @@ QString CapabilityProbe::hotkeyNote(bool canGrab) const {
     return QStringLiteral("此桌面不支持全局快捷键;请从托盘菜单或面板上的按钮使用这些功能。");
 }
 
+bool CapabilityProbe::wantsGnomeExtension() const {
+    const bool gnome = session_.desktop.split(':').contains(QStringLiteral("GNOME"), Qt::CaseInsensitive);
+    return gnome && (nativeWayland() || xwayland()) && clipboardWatch().empty();
+}
+
+QString CapabilityProbe::clipboardNote() const {
+    if (wantsGnomeExtension() && gnomeExtension_ != true)
+        return QStringLiteral("GNOME 不让其他程序看到复制的内容:启用 Zent 的 GNOME Shell 扩展后,才能记录在其他程序中的复制。"
+                              "请运行 gnome-extensions enable %1(刚安装时先注销并重新登录)。")
+            .arg(QString::fromLatin1(gnomeExtensionUuid));
+    return {};
+}
+
+ZentDesktopFacts CapabilityProbe::desktopFacts() const {
+    return {nativeWayland() || xwayland(), session_.qtPlatform == QLatin1String("xcb") && !xwayland(), canPaste(), clipboardNote(), nativeWayland()};
+}
+
 JSONValue CapabilityProbe::report() const {
     JSONObject globals;
     if (globals_)
@@ -102,6 +119,7 @@ JSONValue CapabilityProbe::report() const {
     JSONObject portals;
     for (const auto& [interface, version] : portals_) portals.set(interface.toStdString(), version);
     std::string watch = clipboardWatch();
+    if (watch.empty() && wantsGnomeExtension() && gnomeExtension_ == true) watch = "gnome-extension";
     return JSONValue::object({{"sessionType", session_.type.toStdString()},
                               {"qtPlatform", session_.qtPlatform.toStdString()},
                               {"nativeWayland", nativeWayland()},
@@ -112,6 +130,8 @@ JSONValue CapabilityProbe::report() const {
                               {"portals", JSONValue(std::move(portals))},
                               {"portalsAnswered", portalQuestionsOpen_ == 0},
                               {"trayWatcher", trayWatcher_ ? JSONValue(*trayWatcher_) : JSONValue()},
+                              {"gnomeExtension", gnomeExtension_ ? JSONValue(*gnomeExtension_) : JSONValue()},
+                              {"clipboardNote", clipboardNote().toStdString()},
                               {"clipboardWatch", watch.empty() ? std::string("qt-clipboard") : watch}});
 }
 

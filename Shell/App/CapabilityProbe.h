@@ -6,6 +6,7 @@
 // waiting: the answers arrive after the first panel.
 #include "Wayland/WaylandConnection.h"
 
+#include "ZentKit/ZentDesktop.h"
 #include "ZentProto/JSONValue.h"
 
 #include <QDBusConnection>
@@ -25,7 +26,10 @@ public:
         QString type;         // XDG_SESSION_TYPE, empty when unset
         QString qtPlatform;   // Qt's platform plug-in: "xcb", "wayland", "offscreen", ...
         bool waylandDisplay = false;
+        QString desktop;      // XDG_CURRENT_DESKTOP: "GNOME", "ubuntu:GNOME", "KDE", ...
     };
+    // Our GNOME Shell extension, as Shell/GnomeExtension installs it.
+    static constexpr const char* gnomeExtensionUuid = "zent-shell@zent.org";
     // The portal interfaces whose versions are asked for.
     static const std::vector<QString>& portalInterfaces();
 
@@ -48,6 +52,15 @@ public:
     // The note on the hotkeys page when hotkeys cannot be grabbed; empty when they can.
     QString hotkeyNote(bool canGrab) const;
 
+    // GNOME offers no data control: copies are watched through our GNOME Shell extension,
+    // which is to be enabled where it is not.
+    bool wantsGnomeExtension() const;
+    void setGnomeExtension(bool present) { gnomeExtension_ = present; }
+    // Why copies made in other programs are missed here, and what to do; empty when they are seen.
+    QString clipboardNote() const;
+    // What the bundles are told.
+    ZentDesktopFacts desktopFacts() const;
+
     JSONValue report() const;
 
 private:
@@ -60,6 +73,7 @@ private:
     std::map<QString, unsigned> portals_;
     int portalQuestionsOpen_ = 0;
     std::optional<bool> trayWatcher_;
+    std::optional<bool> gnomeExtension_;  // none: not looked for
 };
 
 }  // namespace zent::shell

@@ -1,5 +1,6 @@
 #include "ShellApplication.h"
 
+#include "GnomeBridgeStart.h"
 #include "HotkeySettingsPage.h"
 #include "PeripheralBatteries.h"
 #include "ToastPlacement.h"
@@ -10,6 +11,7 @@
 #include "ZentKit/Theme/ZentFocus.h"
 #include "ZentKit/Theme/ZentPlaceholder.h"
 #include "ZentKit/Theme/ZentTheme.h"
+#include "ZentKit/ZentMessageWindow.h"
 #include "ZentBase/AtomicWrite.h"
 
 #include <QApplication>
@@ -125,6 +127,10 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
         notify("clipboard", title.toStdString(), body.toStdString());
     });
     probe_ = startDesktopProbe(*pasteboard_, this);
+    gnomeBridge_ = startGnomeBridge(*pasteboard_, *probe_, [this] { return hotkeys_.get(); },
+                     [this](const std::string& module, const std::string& action) { runAction(module, action); }, this);
+    ZentDesktop::provide([this] { return probe_->desktopFacts(); });
+    ZentMessageWindow::tellWith([this](const QString& text) { notify("shell", "Zent", text.toStdString()); });
     keepAwake_ = std::make_unique<KeepAwake>(inhibitor_, [](const std::string& line) { std::cerr << line << "\n"; });
     shellSettings_ = std::make_unique<ShellSettings>(paths_.shellSettingsFile());
     windowFrames_ = new WindowFrames(*shellSettings_, [this](const std::string& m, const std::string& n) {
@@ -332,6 +338,7 @@ void ShellApplication::showToast(const QString& text) {
     if (QRect icon = tray_->mainIcon()->geometry(); icon.isValid()) near = icon;
     else if (panel_ && panel_->isVisible()) near = panel_->frameGeometry();
     toast_->move(toastPosition(toast_->size(), freeAreaNear(near), near));
+    if (!ZentMessageWindow::attach(toast_)) return ZentMessageWindow::tell(text);
     toast_->show();
     QTimer::singleShot(2000, toast_, [toast = toast_] {
         if (toast) toast->hide();

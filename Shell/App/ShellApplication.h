@@ -40,6 +40,8 @@ class QStackedWidget;
 
 namespace zent::shell {
 
+class GnomeBridge;
+
 class ShellApplication : public QObject, public HostServices {
 public:
     struct Options {
@@ -144,6 +146,7 @@ private:
     std::unique_ptr<Notifier> notifier_;
     PasteboardBridge* pasteboard_ = nullptr;
     CapabilityProbe* probe_ = nullptr;
+    GnomeBridge* gnomeBridge_ = nullptr;  // GNOME under Wayland alone
     QPointer<QWidget> toast_;
     LogindInhibitor inhibitor_;
     std::unique_ptr<KeepAwake> keepAwake_;

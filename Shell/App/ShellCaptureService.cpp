@@ -1,5 +1,7 @@
 #include "ShellCaptureService.h"
 
+#include "ZentKit/ZentDesktop.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -14,8 +16,10 @@
 namespace zent::shell {
 namespace {
 
+// X11 alone: under XWayland the X server sees only X clients, not the session's screens.
 bool onX11() {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
+    std::optional<ZentDesktopFacts> desktop = ZentDesktop::facts();
+    return desktop && desktop->x11;
 }
 
 double primaryBottom() {
@@ -68,8 +72,7 @@ std::vector<ZentWindowRect> ShellCaptureService::windowRects() const {
     std::optional<std::vector<X11Window>> windows = onX11() ? listX11Windows() : std::nullopt;
     if (!windows) {
         if (!reported_)
-            std::cerr << "zent-shell: window list unavailable: not on X11 (" << QGuiApplication::platformName().toStdString()
-                      << ")\n";
+            std::cerr << "zent-shell: window list unavailable: not an X11 session\n";
         reported_ = true;
         return {};
     }

@@ -3,6 +3,7 @@
 #include "ShellApplication.h"
 
 #include "CapabilityProbe.h"
+#include "GnomeBridge.h"
 #include "HotkeyChord.h"
 #include "HotkeyCommand.h"
 #include "HotkeySettingsPage.h"
@@ -48,6 +49,7 @@ QString ShellApplication::hotkeyDesktopNote() const {
 void ShellApplication::saveHotkeys() {
     try {
         shellSettings_->set("hotkeys", hotkeys_->chosen());
+        if (gnomeBridge_) gnomeBridge_->regrab();
     } catch (const std::exception& e) {
         std::cerr << "zent-shell: hotkeys not saved: " << e.what() << "\n";
     }

@@ -12,8 +12,8 @@
 #include "ZentKit/Theme/ZentSmallButton.h"
 #include "ZentKit/Theme/ZentSwitch.h"
 #include "ZentKit/Theme/ZentTheme.h"
+#include "ZentKit/ZentDesktop.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -45,20 +45,23 @@ const std::vector<ClipSettings::Retention>& ClipSettings::retentions() {
 }
 
 bool ClipSettings::autoPasteAvailable() {
-    return autoPasteAvailable(QGuiApplication::platformName(), qEnvironmentVariable("XDG_SESSION_TYPE"),
-                              qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
-}
-
-bool ClipSettings::autoPasteAvailable(const QString& platform, const QString& sessionType, bool waylandDisplay) {
-    // X11 in a Wayland session (XWayland) would send the keys to the last X11 window, not the
-    // one in front: the shell copies there instead, as on Wayland itself.
-    return platform == QLatin1String("xcb") && sessionType != QLatin1String("wayland") && !waylandDisplay;
+    std::optional<zent::ZentDesktopFacts> desktop = zent::ZentDesktop::facts();
+    return desktop && desktop->canPaste;
 }
 
 ClipSettings::ClipSettings(ClipModel& model, bool autoPasteWorks, QWidget* parent) : QWidget(parent), model_(model) {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(12);
+    // Copies made elsewhere are missed on this desktop: the page says so first, and what to do.
+    if (std::optional<zent::ZentDesktopFacts> desktop = zent::ZentDesktop::facts(); desktop && !desktop->clipboardNote.isEmpty()) {
+        auto* note = new QLabel(desktop->clipboardNote);
+        note->setObjectName("clipboardNote");
+        note->setTextFormat(Qt::PlainText);
+        note->setWordWrap(true);
+        note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        page->addWidget(note);
+    }
 
     auto* first = new zent::ZentSettingsGroup;
     std::vector<zent::ZentSegmentedPicker::Option> options;

@@ -34,9 +34,8 @@ public:
         std::int64_t days;
     };
     static const std::vector<Retention>& retentions();
-    // Pasting into another application works only on X11, where the shell sends the keys.
+    // Whether the shell found that paste keys reach the window in front here.
     static bool autoPasteAvailable();
-    static bool autoPasteAvailable(const QString& platform, const QString& sessionType, bool waylandDisplay);
 
     // The auto-paste row says whether Return in the history pastes here or only copies.
     ClipSettings(ClipModel& model, bool autoPasteWorks = autoPasteAvailable(), QWidget* parent = nullptr);

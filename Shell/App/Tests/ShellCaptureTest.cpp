@@ -2,6 +2,8 @@
 // other processes with known titles, colours and places, and one window of our own.
 #include "ShellCaptureService.h"
 
+#include "CapabilityProbe.h"
+
 #include "ShellCore/BackendProcess.h"
 
 #include <QApplication>
@@ -42,6 +44,8 @@ protected:
         static char name[] = "ShellCaptureTests";
         static char* argv[] = {name, nullptr};
         app = new QApplication(argc, argv);
+        // What the shell's probe tells the service: X11 here.
+        ZentDesktop::provide([] { return CapabilityProbe(CapabilityProbe::currentSession(), std::nullopt).desktopFacts(); });
         for (const Probe* probe : {&red, &blue}) {
             probes.push_back(std::make_unique<BackendProcess>(BackendProcess::Options{
                 fs::path(ZENT_BIN_DIR) / "zent-capture-probe",
@@ -101,6 +105,17 @@ protected:
     static inline std::vector<std::unique_ptr<BackendProcess>> probes;
     static inline QWidget* own = nullptr;
 };
+
+TEST_F(ShellCaptureTest, AnXWaylandSessionIsNotTakenForX11) {
+    // Qt on xcb, yet the X server sees X clients alone: grabbing its screens would show none
+    // of the session's Wayland windows.
+    CapabilityProbe xwayland({"wayland", "xcb", true}, std::nullopt);
+    ZentDesktop::provide([&xwayland] { return xwayland.desktopFacts(); });
+    ShellCaptureService capture;
+    EXPECT_FALSE(capture.hasPermission());
+    EXPECT_TRUE(capture.windowRects().empty());
+    ZentDesktop::provide([] { return CapabilityProbe(CapabilityProbe::currentSession(), std::nullopt).desktopFacts(); });
+}
 
 TEST_F(ShellCaptureTest, WindowsComeFrontToBackInGlobalYUpPointsWithoutTheShellsOwn) {
     ShellCaptureService capture;

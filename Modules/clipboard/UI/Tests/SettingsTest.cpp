@@ -7,6 +7,7 @@
 #include "ZentKit/Theme/ZentSegmentedPicker.h"
 #include "ZentKit/Theme/ZentSwitch.h"
 #include "ZentKit/Theme/ZentTheme.h"
+#include "ZentKit/ZentDesktop.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -151,18 +152,33 @@ TEST(ClipSettings, AutoPasteRowSaysWhetherReturnPastes) {
     EXPECT_FALSE(ClipSettings::autoPasteAvailable()) << "offscreen has no other application to paste into";
 }
 
-TEST(ClipSettings, AutoPasteIsOfferedOnX11AloneNotThroughXWayland) {
-    struct Case {
-        const char* platform;
-        const char* session;
-        bool waylandDisplay;
-        bool works;
-    };
-    for (const Case& c : {Case{"xcb", "x11", false, true}, Case{"xcb", "", false, true}, Case{"xcb", "wayland", false, false},
-                          Case{"xcb", "", true, false}, Case{"wayland", "wayland", true, false}}) {
-        EXPECT_EQ(ClipSettings::autoPasteAvailable(c.platform, c.session, c.waylandDisplay), c.works)
-            << c.platform << " " << c.session << " " << c.waylandDisplay;
+TEST(ClipSettings, FollowsWhatTheShellFoundOfTheDesktop) {
+    // Without a shell nothing is known: no paste is promised and no note shown.
+    {
+        ModelRig rig;
+        ClipSettings page(*rig.model);
+        EXPECT_FALSE(ClipSettings::autoPasteAvailable());
+        EXPECT_EQ(page.findChild<QLabel*>("clipboardNote"), nullptr);
     }
+    struct Case {
+        bool canPaste;
+        const char* note;
+    };
+    for (const Case& c : {Case{true, ""}, Case{false, "启用扩展 <b>gnome-extensions enable x</b>"}}) {
+        zent::ZentDesktop::provide([c] { return zent::ZentDesktopFacts{true, false, c.canPaste, QString::fromUtf8(c.note)}; });
+        ModelRig rig;
+        ClipSettings page(*rig.model);
+        EXPECT_EQ(ClipSettings::autoPasteAvailable(), c.canPaste);
+        QLabel* note = page.findChild<QLabel*>("clipboardNote");
+        if (*c.note) {
+            ASSERT_NE(note, nullptr);
+            EXPECT_EQ(note->text(), QString::fromUtf8(c.note));
+            EXPECT_EQ(note->textFormat(), Qt::PlainText);
+        } else {
+            EXPECT_EQ(note, nullptr);
+        }
+    }
+    zent::ZentDesktop::provide({});
 }
 
 }  // namespace

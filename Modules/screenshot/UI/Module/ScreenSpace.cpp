@@ -1,5 +1,8 @@
 #include "Module/ScreenSpace.h"
 
+#include "ZentKit/ZentDesktop.h"
+
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -72,11 +75,9 @@ void ScreenSpace::pretendWayland(std::optional<bool> wayland) {
 
 bool ScreenSpace::onWayland() {
     if (pretendedWayland) return *pretendedWayland;
-    const QString platform = QGuiApplication::platformName();
-    if (platform.startsWith("wayland")) return true;
-    // Under XWayland Qt runs on xcb, yet only X clients can be read, not the session's screens.
-    return platform == "xcb" &&
-           (qEnvironmentVariable("XDG_SESSION_TYPE") == "wayland" || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
+    // Under XWayland as well: only X clients can be read there, not the session's screens.
+    std::optional<zent::ZentDesktopFacts> desktop = zent::ZentDesktop::facts();
+    return desktop && desktop->waylandSession;
 }
 
 }  // namespace screenshot

@@ -2,6 +2,8 @@
 
 #include "Module/ScreenSpace.h"
 
+#include "ZentKit/ZentMessageWindow.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -78,6 +80,7 @@ void ShotHUD::show(const QString& text, QScreen* screen) {
     // 80 points above the bottom of the visible area, centred.
     QRectF global(visible.center().x() - size.width() / 2.0, visible.top() + 80, size.width(), size.height());
     s.panel->setGeometry(ScreenSpace::rectToQt(global).toRect());
+    if (!zent::ZentMessageWindow::attach(s.panel)) return zent::ZentMessageWindow::tell(text);
     s.panel->setWindowOpacity(1);
     s.panel->show();
     s.panel->raise();

@@ -1,0 +1,18 @@
+#pragma once
+// At start on GNOME under Wayland, where no data control exists: copies come through our GNOME
+// Shell extension while it is enabled, the probe hears whether it is, and the keys it grabs
+// run the actions. Null elsewhere.
+#include "GnomeBridge.h"
+
+#include <functional>
+
+namespace zent::shell {
+
+class CapabilityProbe;
+class HotkeyBoard;
+class PasteboardBridge;
+
+GnomeBridge* startGnomeBridge(PasteboardBridge& pasteboard, CapabilityProbe& probe,
+                              std::function<const HotkeyBoard*()> hotkeys, GnomeBridge::Run run, QObject* parent);
+
+}  // namespace zent::shell
