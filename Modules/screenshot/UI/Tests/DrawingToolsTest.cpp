@@ -345,6 +345,7 @@ TEST(DrawingTools, WheelAndPickerSetTheStrokeWidth) {
 }
 
 TEST(DrawingTools, OptionRowFollowsTheTool) {
+    zent::test::app();
     ToolbarState state;
     ShotToolbar bar(state, inlineGroups(), [](ToolItem) {}, [](int) {}, [](double) {});
     struct Case {
@@ -372,6 +373,7 @@ TEST(DrawingTools, OptionRowFollowsTheTool) {
 }
 
 TEST(DrawingTools, NewItemsFollowTheOldToolsAndRedoWaitsForAnUndo) {
+    zent::test::app();
     ToolbarState state;
     std::vector<ToolItem> clicked;
     ShotToolbar bar(state, inlineGroups(), [&](ToolItem i) { clicked.push_back(i); }, [](int) {}, [](double) {});
