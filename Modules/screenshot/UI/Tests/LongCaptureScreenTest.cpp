@@ -10,6 +10,7 @@
 #include "Module/ScreenSpace.h"
 
 #include "ShellCaptureService.h"
+#include "ZentKit/ZentDesktop.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -68,6 +69,15 @@ TEST(LongCaptureScreen, AutomaticScrollingStitchesTheWholePageThroughTheShellsCa
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    // What the shell's probe finds on this X server: screens and windows of others are reachable.
+    zent::ZentDesktop::provide([] {
+        zent::ZentDesktopFacts facts;
+        facts.x11 = true;
+        return facts;
+    });
+    struct Forget {
+        ~Forget() { zent::ZentDesktop::provide({}); }
+    } forget;
     auto shell = std::make_shared<ScriptedBackend>();
     shell->settings = R"({"float": false})";
     shell->capabilities["capture"] = std::make_shared<zent::shell::ShellCaptureService>();
