@@ -83,8 +83,10 @@ LineResult parse(const char16_t* units, std::int32_t length, const std::optional
     return parse(line, fenceIn);
 }
 
-LineResult parse(const icu::UnicodeString& line, const std::optional<MDFence>& fenceIn) {
-    if (fenceIn) return parseInCode(line, *fenceIn);
+namespace {
+
+// Classifies a line outside code blocks, appending its spans to `spans`.
+LineResult classify(const icu::UnicodeString& line, std::vector<MDSpan>& spans) {
 
     const char16_t* u = line.getBuffer();
     const std::int32_t length = line.length();
@@ -108,7 +110,7 @@ LineResult parse(const icu::UnicodeString& line, const std::optional<MDFence>& f
             std::u16string info = trimmedHorizontal(u, g.start(3), g.end(3));
             if (!(fenceChar == u'`' && info.find(u'`') != std::u16string::npos)) {
                 result.kind = MDLineKind::fenceOpen(std::move(info));
-                result.spans.push_back(marker(0, length));
+                spans.push_back(marker(0, length));
                 result.fenceOut = MDFence{fenceChar, g.length(2)};
                 return result;
             }
@@ -118,7 +120,7 @@ LineResult parse(const icu::UnicodeString& line, const std::optional<MDFence>& f
     if (first == '-' || first == '*' || first == '_') {
         if (lookingAt(rx::matcher(rx::hr, line))) {
             result.kind = MDLineKind::simple(Case::hr);
-            result.spans.push_back(marker(0, length));
+            spans.push_back(marker(0, length));
             return result;
         }
     }
@@ -129,7 +131,7 @@ LineResult parse(const icu::UnicodeString& line, const std::optional<MDFence>& f
             Groups g{m};
             std::int32_t level = g.length(2);
             std::int32_t p = g.end(3);
-            result.spans.push_back(marker(0, p));
+            spans.push_back(marker(0, p));
             std::int32_t contentEnd = length;
             // Searched in the text after the prefix only, so no look-around sees the prefix.
             const icu::UnicodeString rest(false, u + p, length - p);
@@ -137,10 +139,10 @@ LineResult parse(const icu::UnicodeString& line, const std::optional<MDFence>& f
             UErrorCode status = U_ZERO_ERROR;
             if (closing.find(status) && U_SUCCESS(status)) {
                 Groups c{closing};
-                result.spans.push_back(marker(p + c.start(0), c.length(0)));
+                spans.push_back(marker(p + c.start(0), c.length(0)));
                 contentEnd = p + c.start(0);
             }
-            if (contentEnd > p) appendInlineSpans(line, {p, contentEnd - p}, result.spans);
+            if (contentEnd > p) appendInlineSpans(line, {p, contentEnd - p}, spans);
             result.kind = MDLineKind::heading(level);
             return result;
         }
@@ -152,8 +154,8 @@ LineResult parse(const icu::UnicodeString& line, const std::optional<MDFence>& f
             std::int32_t end = Groups{m}.end(0);
             std::int32_t depth = 0;
             for (std::int32_t i = 0; i < end; ++i) depth += u[i] == '>';
-            result.spans.push_back(marker(0, end));
-            appendInlineSpans(line, {end, length - end}, result.spans);
+            spans.push_back(marker(0, end));
+            appendInlineSpans(line, {end, length - end}, spans);
             result.kind = MDLineKind::quote(depth);
             return result;
         }
@@ -167,14 +169,14 @@ LineResult parse(const icu::UnicodeString& line, const std::optional<MDFence>& f
             std::int32_t end = g.end(0);
             std::int32_t box = g.start(4);
             if (box < 0) {
-                result.spans.push_back({{g.start(2), 1}, MDSpanKind::simple(MDSpanKind::Case::bullet)});
-                appendInlineSpans(line, {end, length - end}, result.spans);
+                spans.push_back({{g.start(2), 1}, MDSpanKind::simple(MDSpanKind::Case::bullet)});
+                appendInlineSpans(line, {end, length - end}, spans);
                 result.kind = MDLineKind::bullet(indent, false, false);
             } else {
                 bool checked = checkedBox(u, box);
-                result.spans.push_back(marker(g.start(2), box - g.start(2)));
-                result.spans.push_back({{box, 3}, MDSpanKind::checkbox(checked)});
-                appendInlineSpans(line, {g.end(4), length - g.end(4)}, result.spans);
+                spans.push_back(marker(g.start(2), box - g.start(2)));
+                spans.push_back({{box, 3}, MDSpanKind::checkbox(checked)});
+                appendInlineSpans(line, {g.end(4), length - g.end(4)}, spans);
                 result.kind = MDLineKind::bullet(indent, true, checked);
             }
             return result;
@@ -191,16 +193,16 @@ LineResult parse(const icu::UnicodeString& line, const std::optional<MDFence>& f
             for (std::int32_t i = g.start(2); i < g.end(2) && number >= 0; ++i)
                 number = (u[i] >= '0' && u[i] <= '9') ? number * 10 + (u[i] - '0') : -1;
             if (number < 0) number = 1;
-            result.spans.push_back({{g.start(2), g.end(3) - g.start(2)}, MDSpanKind::simple(MDSpanKind::Case::number)});
+            spans.push_back({{g.start(2), g.end(3) - g.start(2)}, MDSpanKind::simple(MDSpanKind::Case::number)});
             std::int32_t contentStart = g.end(0);
             std::int32_t box = g.start(5);
             bool checked = false;
             if (box >= 0) {
                 checked = checkedBox(u, box);
-                result.spans.push_back({{box, 3}, MDSpanKind::checkbox(checked)});
+                spans.push_back({{box, 3}, MDSpanKind::checkbox(checked)});
                 contentStart = g.end(5);
             }
-            appendInlineSpans(line, {contentStart, length - contentStart}, result.spans);
+            appendInlineSpans(line, {contentStart, length - contentStart}, spans);
             result.kind = MDLineKind::ordered(indent, number, box >= 0, checked);
             return result;
         }
@@ -212,16 +214,29 @@ LineResult parse(const icu::UnicodeString& line, const std::optional<MDFence>& f
             Groups g{m};
             std::int32_t a = g.start(2), b = g.end(2);
             std::u16string src(u + g.start(3), u + g.end(3));
-            result.spans.push_back(marker(0, a));
-            result.spans.push_back({{a, b - a}, MDSpanKind::link(src)});
-            result.spans.push_back(marker(b, length - b));
+            spans.push_back(marker(0, a));
+            spans.push_back({{a, b - a}, MDSpanKind::link(src)});
+            spans.push_back(marker(b, length - b));
             result.kind = MDLineKind::image(std::u16string(u + a, u + b), std::move(src));
             return result;
         }
     }
 
     result.kind = MDLineKind::simple(Case::paragraph);
-    appendInlineSpans(line, {0, length}, result.spans);
+    appendInlineSpans(line, {0, length}, spans);
+    return result;
+}
+
+}  // namespace
+
+LineResult parse(const icu::UnicodeString& line, const std::optional<MDFence>& fenceIn) {
+    if (fenceIn) return parseInCode(line, *fenceIn);
+    // The spans grow in a buffer kept per thread; the line keeps an exact copy, so a long
+    // note holds no spare capacity and a line costs one allocation at most.
+    thread_local std::vector<MDSpan> spans;
+    spans.clear();
+    LineResult result = classify(line, spans);
+    result.spans.assign(std::make_move_iterator(spans.begin()), std::make_move_iterator(spans.end()));
     return result;
 }
 
