@@ -312,15 +312,18 @@ void benchSearch(std::mt19937& rng) {
 // With arguments, only the named parts run ("parse", "peak", "update", "search", "digest"), so
 // that builds can be compared back to back on a busy machine without writing the search set of
 // 10,000 files. "--mb N" sets the size of the parsed note (10 MB), "--lines N" the lines of the
-// digest (1,000,000).
+// digest (1,000,000); "--write FILE" writes the parsed note to FILE and does nothing else.
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "peak-child") == 0) return peakChild(argv[2], argv[3]);
+    std::string writeTo;  // "--write FILE": only write the parsed note, for other tools to read
+
     double megabytes = 10;
     int digestLines = 1000000;
     std::vector<std::string> parts;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--mb") == 0 && i + 1 < argc) megabytes = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--lines") == 0 && i + 1 < argc) digestLines = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc) writeTo = argv[++i];
         else parts.emplace_back(argv[i]);
     }
     auto wanted = [&](const char* part) {
@@ -328,6 +331,10 @@ int main(int argc, char** argv) {
         return std::find(parts.begin(), parts.end(), part) != parts.end();
     };
     std::mt19937 rng(42);
+    if (!writeTo.empty()) {
+        std::ofstream(writeTo, std::ios::binary) << makeNoteOfSize(megabytes, rng);
+        return 0;
+    }
     if (wanted("parse") || wanted("peak")) {
         std::string big = makeNoteOfSize(megabytes, rng);
         if (wanted("parse")) benchParse(big);

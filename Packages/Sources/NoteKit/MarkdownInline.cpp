@@ -105,7 +105,7 @@ void linkPass(InlineState& st) {
         if (st.touchesTaken(s, s + len)) continue;
         std::int32_t a = match.label.location, b = match.label.end(), e = s + len;
         st.marker(s, a - s);
-        st.add(a, b - a, MDSpanKind::link(std::u16string(st.text + match.target.location, st.text + match.target.end())));
+        st.add(a, b - a, MDSpanKind::link(std::u16string_view(st.text + match.target.location, match.target.length)));
         st.marker(b, e - b);
         st.takeAndMask(b, e);
         st.maskRange(s, a);
@@ -146,7 +146,7 @@ void autolinkPass(InlineState& st) {
             if (urlLength == 0) continue;
         }
         if (urlLength < 9) continue;
-        st.add(urlStart, urlLength, MDSpanKind::link(std::u16string(st.text + urlStart, st.text + urlStart + urlLength)));
+        st.add(urlStart, urlLength, MDSpanKind::link(std::u16string_view(st.text + urlStart, urlLength)));
         st.takeAndMask(s, s + len);
     }
 }

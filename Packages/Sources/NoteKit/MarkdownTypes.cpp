@@ -1,16 +1,37 @@
 #include "NoteKit/MarkdownTypes.h"
 
+#include <algorithm>
+
 namespace note {
 
+MDText::MDText(std::u16string_view text) {
+    if (text.empty()) return;
+    const auto size = static_cast<std::uint32_t>(text.size());
+    units_ = std::make_unique_for_overwrite<char16_t[]>(text.size() + 2);
+    units_[0] = static_cast<char16_t>(size & 0xffff);
+    units_[1] = static_cast<char16_t>(size >> 16);
+    std::copy(text.begin(), text.end(), units_.get() + 2);
+}
+
+MDText& MDText::operator=(const MDText& other) {
+    if (this != &other) *this = MDText(other.view());
+    return *this;
+}
+
+std::u16string_view MDText::view() const {
+    if (!units_) return {};
+    return {units_.get() + 2, static_cast<std::size_t>(units_[0]) | static_cast<std::size_t>(units_[1]) << 16};
+}
+
 MDLineKind::MDLineKind(const MDLineKind& other)
-    : kind(other.kind),
+    : texts_(other.texts_ ? std::make_unique<MDLineTexts>(*other.texts_) : nullptr),
+      kind(other.kind),
       task(other.task),
       checked(other.checked),
       level(other.level),
       depth(other.depth),
       indent(other.indent),
-      number(other.number),
-      texts_(other.texts_ ? std::make_unique<MDLineTexts>(*other.texts_) : nullptr) {}
+      number(other.number) {}
 
 MDLineKind& MDLineKind::operator=(const MDLineKind& other) {
     if (this != &other) *this = MDLineKind(other);
@@ -22,6 +43,8 @@ bool MDLineKind::operator==(const MDLineKind& other) const {
            depth == other.depth && indent == other.indent && number == other.number && alt() == other.alt() &&
            src() == other.src() && lang() == other.lang();
 }
+
+static_assert(sizeof(MDLine) <= 88, "a line record grew: every line of a note pays for it");
 
 const std::u16string& MDLineKind::noText() {
     static const std::u16string empty;
