@@ -1,5 +1,6 @@
 #include "NoteKit/MarkdownParser.h"
 
+#include "NoteKit/MarkdownBlockScanners.h"
 #include "NoteKit/MarkdownChars.h"
 #include "NoteKit/MarkdownRegex.h"
 
@@ -8,6 +9,7 @@ namespace {
 
 using namespace note::mdchars;
 namespace rx = note::MarkdownRegex;
+namespace block = note::MarkdownBlockScanners;
 using Case = MDLineKind::Case;
 
 struct Groups {
@@ -54,11 +56,9 @@ LineResult parseInCode(const icu::UnicodeString& line, const MDFence& fenceIn) {
         i += U16_LENGTH(c);
     }
     if (first == fenceIn.fenceChar) {
-        auto& m = rx::matcher(rx::fence, line);
-        if (lookingAt(m)) {
-            Groups g{m};
-            if (u[g.start(2)] == fenceIn.fenceChar && g.length(2) >= fenceIn.count &&
-                trimmedHorizontal(u, g.start(3), g.end(3)).empty())
+        if (auto fence = block::matchFence(u, length)) {
+            if (u[fence->run.location] == fenceIn.fenceChar && fence->run.length >= fenceIn.count &&
+                trimmedHorizontal(u, fence->info.location, fence->info.end()).empty())
                 return {MDLineKind::simple(Case::fenceClose), {marker(0, length)}, std::nullopt};
         }
     }
@@ -103,22 +103,20 @@ LineResult classify(const icu::UnicodeString& line, std::vector<MDSpan>& spans) 
     }
 
     if (first == '`' || first == '~') {
-        auto& m = rx::matcher(rx::fence, line);
-        if (lookingAt(m)) {
-            Groups g{m};
-            char16_t fenceChar = u[g.start(2)];
-            std::u16string info = trimmedHorizontal(u, g.start(3), g.end(3));
+        if (auto fence = block::matchFence(u, length)) {
+            char16_t fenceChar = u[fence->run.location];
+            std::u16string info = trimmedHorizontal(u, fence->info.location, fence->info.end());
             if (!(fenceChar == u'`' && info.find(u'`') != std::u16string::npos)) {
                 result.kind = MDLineKind::fenceOpen(std::move(info));
                 spans.push_back(marker(0, length));
-                result.fenceOut = MDFence{fenceChar, g.length(2)};
+                result.fenceOut = MDFence{fenceChar, fence->run.length};
                 return result;
             }
         }
     }
 
     if (first == '-' || first == '*' || first == '_') {
-        if (lookingAt(rx::matcher(rx::hr, line))) {
+        if (block::matchThematicBreak(u, length)) {
             result.kind = MDLineKind::simple(Case::hr);
             spans.push_back(marker(0, length));
             return result;
@@ -126,32 +124,24 @@ LineResult classify(const icu::UnicodeString& line, std::vector<MDSpan>& spans) 
     }
 
     if (first == '#') {
-        auto& m = rx::matcher(rx::heading, line);
-        if (lookingAt(m)) {
-            Groups g{m};
-            std::int32_t level = g.length(2);
-            std::int32_t p = g.end(3);
+        if (auto heading = block::matchHeading(u, length)) {
+            std::int32_t p = heading->end;
             spans.push_back(marker(0, p));
             std::int32_t contentEnd = length;
-            // Searched in the text after the prefix only, so no look-around sees the prefix.
-            const icu::UnicodeString rest(false, u + p, length - p);
-            auto& closing = rx::matcher(rx::closingHashes, rest);
-            UErrorCode status = U_ZERO_ERROR;
-            if (closing.find(status) && U_SUCCESS(status)) {
-                Groups c{closing};
-                spans.push_back(marker(p + c.start(0), c.length(0)));
-                contentEnd = p + c.start(0);
+            // Searched in the text after the prefix only, so nothing in the prefix counts.
+            if (auto closing = block::findClosingHashes(u, p, length)) {
+                spans.push_back(marker(closing->location, closing->length));
+                contentEnd = closing->location;
             }
             if (contentEnd > p) appendInlineSpans(line, {p, contentEnd - p}, spans);
-            result.kind = MDLineKind::heading(level);
+            result.kind = MDLineKind::heading(heading->hashes.length);
             return result;
         }
     }
 
     if (first == '>') {
-        auto& m = rx::matcher(rx::quote, line);
-        if (lookingAt(m)) {
-            std::int32_t end = Groups{m}.end(0);
+        if (auto quoteEnd = block::matchQuotePrefix(u, length)) {
+            std::int32_t end = *quoteEnd;
             std::int32_t depth = 0;
             for (std::int32_t i = 0; i < end; ++i) depth += u[i] == '>';
             spans.push_back(marker(0, end));
@@ -162,21 +152,18 @@ LineResult classify(const icu::UnicodeString& line, std::vector<MDSpan>& spans) 
     }
 
     if (first == '-' || first == '*' || first == '+') {
-        auto& m = rx::matcher(rx::bullet, line);
-        if (lookingAt(m)) {
-            Groups g{m};
-            std::int32_t indent = indentLevel(icu::UnicodeString(line, g.start(1), g.length(1)));
-            std::int32_t end = g.end(0);
-            std::int32_t box = g.start(4);
-            if (box < 0) {
-                spans.push_back({{g.start(2), 1}, MDSpanKind::simple(MDSpanKind::Case::bullet)});
-                appendInlineSpans(line, {end, length - end}, spans);
+        if (auto item = block::matchBullet(u, length)) {
+            std::int32_t indent = indentLevel(icu::UnicodeString(false, u, item->indent.length));
+            if (!item->box) {
+                spans.push_back({item->marker, MDSpanKind::simple(MDSpanKind::Case::bullet)});
+                appendInlineSpans(line, {item->end, length - item->end}, spans);
                 result.kind = MDLineKind::bullet(indent, false, false);
             } else {
+                std::int32_t box = item->box->location;
                 bool checked = checkedBox(u, box);
-                spans.push_back(marker(g.start(2), box - g.start(2)));
+                spans.push_back(marker(item->marker.location, box - item->marker.location));
                 spans.push_back({{box, 3}, MDSpanKind::checkbox(checked)});
-                appendInlineSpans(line, {g.end(4), length - g.end(4)}, spans);
+                appendInlineSpans(line, {item->end, length - item->end}, spans);
                 result.kind = MDLineKind::bullet(indent, true, checked);
             }
             return result;
@@ -184,26 +171,21 @@ LineResult classify(const icu::UnicodeString& line, std::vector<MDSpan>& spans) 
     }
 
     if (first >= 0 && u_isdigit(first)) {
-        auto& m = rx::matcher(rx::ordered, line);
-        if (lookingAt(m)) {
-            Groups g{m};
-            std::int32_t indent = indentLevel(icu::UnicodeString(line, g.start(1), g.length(1)));
+        if (auto item = block::matchOrdered(u, length)) {
+            std::int32_t indent = indentLevel(icu::UnicodeString(false, u, item->indent.length));
             // Only ASCII digits read as a number; other decimal digits count as 1.
             std::int32_t number = 0;
-            for (std::int32_t i = g.start(2); i < g.end(2) && number >= 0; ++i)
+            for (std::int32_t i = item->digits.location; i < item->digits.end() && number >= 0; ++i)
                 number = (u[i] >= '0' && u[i] <= '9') ? number * 10 + (u[i] - '0') : -1;
             if (number < 0) number = 1;
-            spans.push_back({{g.start(2), g.end(3) - g.start(2)}, MDSpanKind::simple(MDSpanKind::Case::number)});
-            std::int32_t contentStart = g.end(0);
-            std::int32_t box = g.start(5);
+            spans.push_back({item->marker, MDSpanKind::simple(MDSpanKind::Case::number)});
             bool checked = false;
-            if (box >= 0) {
-                checked = checkedBox(u, box);
-                spans.push_back({{box, 3}, MDSpanKind::checkbox(checked)});
-                contentStart = g.end(5);
+            if (item->box) {
+                checked = checkedBox(u, item->box->location);
+                spans.push_back({{item->box->location, 3}, MDSpanKind::checkbox(checked)});
             }
-            appendInlineSpans(line, {contentStart, length - contentStart}, spans);
-            result.kind = MDLineKind::ordered(indent, number, box >= 0, checked);
+            appendInlineSpans(line, {item->end, length - item->end}, spans);
+            result.kind = MDLineKind::ordered(indent, number, item->box.has_value(), checked);
             return result;
         }
     }
