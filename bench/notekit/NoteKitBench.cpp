@@ -11,6 +11,7 @@
 #include <md4c-html.h>
 #endif
 #include <sys/resource.h>
+#include <time.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -31,6 +32,25 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+// This thread's CPU time: on a machine shared with other work, time spent waiting for a core
+// does not count, so the ratios between engines hold up.
+double cpuMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+template <class F>
+double bestCpuOf(int runs, F&& f) {
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const double start = cpuMs();
+        f();
+        best = std::min(best, cpuMs() - start);
+    }
+    return best;
+}
 
 template <class F>
 double bestOf(int runs, F&& f) {
@@ -113,16 +133,16 @@ void benchParse(const std::string& note) {
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(note);
     note::MarkdownDocument doc;
     const int runs = 9;
-    double engine = bestOf(runs, [&] { doc.reset(text); });
-    double withDecode = bestOf(runs, [&] { doc.reset(icu::UnicodeString::fromUTF8(note)); });
-    double md4c = bestOf(runs, [&] { md4cParse(note); });
-    std::printf("full parse: %zu lines, %.2f MB\n", doc.lines().size(), mb);
+    double engine = bestCpuOf(runs, [&] { doc.reset(text); });
+    double withDecode = bestCpuOf(runs, [&] { doc.reset(icu::UnicodeString::fromUTF8(note)); });
+    double md4c = bestCpuOf(runs, [&] { md4cParse(note); });
+    std::printf("full parse: %zu lines, %.2f MB (best of %d, CPU time of the parsing thread)\n", doc.lines().size(), mb, runs);
     std::printf("  NoteKit       %8.2f ms  %8.2f ms/MB  (%.2f ms/MB, %.2fx md4c, with UTF-8 decoding)\n", engine,
                 engine / mb, withDecode / mb, withDecode / md4c);
     std::printf("  md4c parse    %8.2f ms  %8.2f ms/MB\n", md4c, md4c / mb);
 #if NOTEKIT_BENCH_MD4C_HTML
     std::size_t htmlSize = 0;
-    double html = bestOf(runs, [&] { htmlSize = md4cHtml(note).size(); });
+    double html = bestCpuOf(runs, [&] { htmlSize = md4cHtml(note).size(); });
     std::printf("  md4c to HTML  %8.2f ms  %8.2f ms/MB  (%zu bytes of HTML)\n", html, html / mb, htmlSize);
     std::printf("  ratio         %8.2fx md4c parse  %.2fx md4c HTML\n", engine / md4c, engine / html);
 #else
