@@ -1,26 +1,61 @@
 #include "NoteKit/MarkdownTypes.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace note {
 
+namespace {
+
+constexpr std::size_t headerSize = sizeof(std::uint32_t);
+
+std::uint32_t headerOf(const unsigned char* data) {
+    std::uint32_t header;
+    std::memcpy(&header, data, headerSize);
+    return header;
+}
+
+}  // namespace
+
 MDText::MDText(std::u16string_view text) {
     if (text.empty()) return;
-    const auto size = static_cast<std::uint32_t>(text.size());
-    units_ = std::make_unique_for_overwrite<char16_t[]>(text.size() + 2);
-    units_[0] = static_cast<char16_t>(size & 0xffff);
-    units_[1] = static_cast<char16_t>(size >> 16);
-    std::copy(text.begin(), text.end(), units_.get() + 2);
+    const bool isWide = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xff; });
+    const std::uint32_t header = static_cast<std::uint32_t>(text.size()) << 1 | (isWide ? 1u : 0u);
+    data_ = std::make_unique_for_overwrite<unsigned char[]>(headerSize + text.size() * (isWide ? 2 : 1));
+    std::memcpy(data_.get(), &header, headerSize);
+    if (isWide) std::memcpy(data_.get() + headerSize, text.data(), text.size() * 2);
+    else std::transform(text.begin(), text.end(), data_.get() + headerSize, [](char16_t c) { return static_cast<unsigned char>(c); });
 }
 
 MDText& MDText::operator=(const MDText& other) {
-    if (this != &other) *this = MDText(other.view());
+    if (this != &other) *this = MDText(other.str());
     return *this;
 }
 
-std::u16string_view MDText::view() const {
-    if (!units_) return {};
-    return {units_.get() + 2, static_cast<std::size_t>(units_[0]) | static_cast<std::size_t>(units_[1]) << 16};
+bool MDText::wide() const { return data_ && (headerOf(data_.get()) & 1u); }
+
+std::size_t MDText::size() const { return data_ ? headerOf(data_.get()) >> 1 : 0; }
+
+char16_t MDText::operator[](std::size_t index) const {
+    const unsigned char* units = data_.get() + headerSize;
+    if (!wide()) return units[index];
+    char16_t unit;
+    std::memcpy(&unit, units + 2 * index, 2);
+    return unit;
+}
+
+std::u16string MDText::str() const {
+    std::u16string out(size(), u'\0');
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = (*this)[i];
+    return out;
+}
+
+bool MDText::operator==(const MDText& other) const {
+    const std::size_t n = size();
+    if (n != other.size()) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if ((*this)[i] != other[i]) return false;
+    return true;
 }
 
 MDLineKind::MDLineKind(const MDLineKind& other)

@@ -87,28 +87,32 @@ private:
 };
 
 // A link target: one pointer wide, and no allocation when empty. Most spans are markers and
-// carry no text, so a long note pays one pointer per span instead of a whole string.
+// carry no text, so a long note pays one pointer per span instead of a whole string; a target
+// whose units all fit a byte (most URLs) keeps one byte per unit.
 class MDText {
 public:
     MDText() = default;
     MDText(std::u16string_view text);
     MDText(const std::u16string& text) : MDText(std::u16string_view(text)) {}
     MDText(const char16_t* text) : MDText(std::u16string_view(text)) {}
-    MDText(const MDText& other) : MDText(other.view()) {}
+    MDText(const MDText& other) : MDText(other.str()) {}
     MDText& operator=(const MDText& other);
     MDText(MDText&&) noexcept = default;
     MDText& operator=(MDText&&) noexcept = default;
 
-    std::u16string_view view() const;
-    std::u16string str() const { return std::u16string(view()); }
+    std::size_t size() const;
+    char16_t operator[](std::size_t index) const;
+    std::u16string str() const;
     operator std::u16string() const { return str(); }
-    bool empty() const { return !units_; }
+    bool empty() const { return !data_; }
 
-    bool operator==(const MDText& other) const { return view() == other.view(); }
+    bool operator==(const MDText& other) const;
 
 private:
-    // The length in the first two units, then the text.
-    std::unique_ptr<char16_t[]> units_;
+    bool wide() const;
+    // A 32-bit header (the length, shifted left once, and whether the units are 16-bit), then
+    // the units.
+    std::unique_ptr<unsigned char[]> data_;
 };
 
 struct MDSpanKind {
