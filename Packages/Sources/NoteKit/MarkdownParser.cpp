@@ -94,7 +94,7 @@ LineResult classify(const icu::UnicodeString& line, std::vector<MDSpan>& spans) 
     if (length == 0 || isBlank(u, length)) return result;
 
     // Every block pattern needs a particular first character after its leading blanks; testing
-    // that character first keeps plain prose away from the regular-expression engine.
+    // that character first keeps plain prose away from the block matchers.
     UChar32 first = -1;
     for (std::int32_t i = 0; i < length;) {
         UChar32 c = codePointAt(u, i, length);
