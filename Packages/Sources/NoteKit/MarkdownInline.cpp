@@ -31,6 +31,9 @@ struct Scratch {
     std::vector<MDRange> ranges;
 };
 
+// Buffers for lines up to this many units stay allocated between lines.
+constexpr std::size_t keptUnits = 1 << 16;
+
 Scratch& scratch() {
     thread_local Scratch instance;
     return instance;
@@ -233,6 +236,8 @@ void appendInlineSpans(const icu::UnicodeString& line, MDRange range, std::vecto
     if (open && close) linkPass(st);
     if (scheme) autolinkPass(st);
     if (emphasis) emphasisPasses(st, star, underscore, tilde);
+    // One huge line must not leave its buffers behind for the life of the thread.
+    if (work.mask.size() > keptUnits) work = Scratch();
 }
 
 std::vector<MDSpan> inlineSpans(const icu::UnicodeString& line, MDRange range) {

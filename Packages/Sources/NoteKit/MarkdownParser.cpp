@@ -219,6 +219,8 @@ LineResult parse(const icu::UnicodeString& line, const std::optional<MDFence>& f
     spans.clear();
     LineResult result = classify(line, spans);
     result.spans.assign(std::make_move_iterator(spans.begin()), std::make_move_iterator(spans.end()));
+    // A pathological line may find a great many spans; its buffer is not kept.
+    if (spans.capacity() > 4096) std::vector<MDSpan>().swap(spans);
     return result;
 }
 
