@@ -101,7 +101,9 @@ TEST(MarkdownBlockScanners, HeadingAndClosingHashesAgreeWithThePatterns) {
             auto closing = byPattern(rx::closingHashes, line.substr(static_cast<std::size_t>(from)), true);
             auto found = block::findClosingHashes(line.data(), from, len(line));
             ASSERT_EQ(found.has_value(), closing.matched) << "from " << from;
-            if (found) EXPECT_EQ(*found, (MDRange{from + closing.group[0].location, closing.group[0].length})) << "from " << from;
+            if (found) {
+                EXPECT_EQ(*found, (MDRange{from + closing.group[0].location, closing.group[0].length})) << "from " << from;
+            }
         }
     });
 }
@@ -111,7 +113,9 @@ TEST(MarkdownBlockScanners, QuotePrefixAgreesWithThePattern) {
         auto expected = byPattern(rx::quote, line);
         auto actual = block::matchQuotePrefix(line.data(), len(line));
         ASSERT_EQ(actual.has_value(), expected.matched);
-        if (actual) EXPECT_EQ(*actual, expected.group[0].end());
+        if (actual) {
+            EXPECT_EQ(*actual, expected.group[0].end());
+        }
     });
 }
 
