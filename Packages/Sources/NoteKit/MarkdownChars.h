@@ -8,10 +8,15 @@
 
 namespace note::mdchars {
 
-// `\s`: the White_Space property (vertical tab, U+0085 and U+2028 included).
+// `\s`: the White_Space property (vertical tab, U+0085 and U+2028 included). The property
+// has held exactly these code points since Unicode 6.3; spelling them out keeps the property
+// lookup off every unit of non-Latin prose.
 inline bool isRegexSpace(UChar32 c) {
     if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0d);
-    return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE);
+    if (c < 0x1680) return c == 0x85 || c == 0xa0;
+    if (c < 0x2000) return c == 0x1680;
+    if (c <= 0x200a) return true;
+    return c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
 }
 
 // `\w`: letters, marks, decimal digits, connector punctuation and the two joiners.

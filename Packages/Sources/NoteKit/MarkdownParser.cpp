@@ -1,5 +1,6 @@
 #include "NoteKit/MarkdownParser.h"
 
+#include "NoteKit/MarkdownBlockScanners.h"
 #include "NoteKit/MarkdownChars.h"
 #include "NoteKit/MarkdownRegex.h"
 
@@ -8,6 +9,7 @@ namespace {
 
 using namespace note::mdchars;
 namespace rx = note::MarkdownRegex;
+namespace block = note::MarkdownBlockScanners;
 using Case = MDLineKind::Case;
 
 struct Groups {
@@ -54,11 +56,9 @@ LineResult parseInCode(const icu::UnicodeString& line, const MDFence& fenceIn) {
         i += U16_LENGTH(c);
     }
     if (first == fenceIn.fenceChar) {
-        auto& m = rx::matcher(rx::fence, line);
-        if (lookingAt(m)) {
-            Groups g{m};
-            if (u[g.start(2)] == fenceIn.fenceChar && g.length(2) >= fenceIn.count &&
-                trimmedHorizontal(u, g.start(3), g.end(3)).empty())
+        if (auto fence = block::matchFence(u, length)) {
+            if (u[fence->run.location] == fenceIn.fenceChar && fence->run.length >= fenceIn.count &&
+                trimmedHorizontal(u, fence->info.location, fence->info.end()).empty())
                 return {MDLineKind::simple(Case::fenceClose), {marker(0, length)}, std::nullopt};
         }
     }
@@ -83,8 +83,10 @@ LineResult parse(const char16_t* units, std::int32_t length, const std::optional
     return parse(line, fenceIn);
 }
 
-LineResult parse(const icu::UnicodeString& line, const std::optional<MDFence>& fenceIn) {
-    if (fenceIn) return parseInCode(line, *fenceIn);
+namespace {
+
+// Classifies a line outside code blocks, appending its spans to `spans`.
+LineResult classify(const icu::UnicodeString& line, std::vector<MDSpan>& spans) {
 
     const char16_t* u = line.getBuffer();
     const std::int32_t length = line.length();
@@ -92,7 +94,7 @@ LineResult parse(const icu::UnicodeString& line, const std::optional<MDFence>& f
     if (length == 0 || isBlank(u, length)) return result;
 
     // Every block pattern needs a particular first character after its leading blanks; testing
-    // that character first keeps plain prose away from the regular-expression engine.
+    // that character first keeps plain prose away from the block matchers.
     UChar32 first = -1;
     for (std::int32_t i = 0; i < length;) {
         UChar32 c = codePointAt(u, i, length);
@@ -101,80 +103,67 @@ LineResult parse(const icu::UnicodeString& line, const std::optional<MDFence>& f
     }
 
     if (first == '`' || first == '~') {
-        auto& m = rx::matcher(rx::fence, line);
-        if (lookingAt(m)) {
-            Groups g{m};
-            char16_t fenceChar = u[g.start(2)];
-            std::u16string info = trimmedHorizontal(u, g.start(3), g.end(3));
+        if (auto fence = block::matchFence(u, length)) {
+            char16_t fenceChar = u[fence->run.location];
+            std::u16string info = trimmedHorizontal(u, fence->info.location, fence->info.end());
             if (!(fenceChar == u'`' && info.find(u'`') != std::u16string::npos)) {
                 result.kind = MDLineKind::fenceOpen(std::move(info));
-                result.spans.push_back(marker(0, length));
-                result.fenceOut = MDFence{fenceChar, g.length(2)};
+                spans.push_back(marker(0, length));
+                result.fenceOut = MDFence{fenceChar, fence->run.length};
                 return result;
             }
         }
     }
 
     if (first == '-' || first == '*' || first == '_') {
-        if (lookingAt(rx::matcher(rx::hr, line))) {
+        if (block::matchThematicBreak(u, length)) {
             result.kind = MDLineKind::simple(Case::hr);
-            result.spans.push_back(marker(0, length));
+            spans.push_back(marker(0, length));
             return result;
         }
     }
 
     if (first == '#') {
-        auto& m = rx::matcher(rx::heading, line);
-        if (lookingAt(m)) {
-            Groups g{m};
-            std::int32_t level = g.length(2);
-            std::int32_t p = g.end(3);
-            result.spans.push_back(marker(0, p));
+        if (auto heading = block::matchHeading(u, length)) {
+            std::int32_t p = heading->end;
+            spans.push_back(marker(0, p));
             std::int32_t contentEnd = length;
-            // Searched in the text after the prefix only, so no look-around sees the prefix.
-            const icu::UnicodeString rest(false, u + p, length - p);
-            auto& closing = rx::matcher(rx::closingHashes, rest);
-            UErrorCode status = U_ZERO_ERROR;
-            if (closing.find(status) && U_SUCCESS(status)) {
-                Groups c{closing};
-                result.spans.push_back(marker(p + c.start(0), c.length(0)));
-                contentEnd = p + c.start(0);
+            // Searched in the text after the prefix only, so nothing in the prefix counts.
+            if (auto closing = block::findClosingHashes(u, p, length)) {
+                spans.push_back(marker(closing->location, closing->length));
+                contentEnd = closing->location;
             }
-            if (contentEnd > p) appendInlineSpans(line, {p, contentEnd - p}, result.spans);
-            result.kind = MDLineKind::heading(level);
+            if (contentEnd > p) appendInlineSpans(line, {p, contentEnd - p}, spans);
+            result.kind = MDLineKind::heading(heading->hashes.length);
             return result;
         }
     }
 
     if (first == '>') {
-        auto& m = rx::matcher(rx::quote, line);
-        if (lookingAt(m)) {
-            std::int32_t end = Groups{m}.end(0);
+        if (auto quoteEnd = block::matchQuotePrefix(u, length)) {
+            std::int32_t end = *quoteEnd;
             std::int32_t depth = 0;
             for (std::int32_t i = 0; i < end; ++i) depth += u[i] == '>';
-            result.spans.push_back(marker(0, end));
-            appendInlineSpans(line, {end, length - end}, result.spans);
+            spans.push_back(marker(0, end));
+            appendInlineSpans(line, {end, length - end}, spans);
             result.kind = MDLineKind::quote(depth);
             return result;
         }
     }
 
     if (first == '-' || first == '*' || first == '+') {
-        auto& m = rx::matcher(rx::bullet, line);
-        if (lookingAt(m)) {
-            Groups g{m};
-            std::int32_t indent = indentLevel(icu::UnicodeString(line, g.start(1), g.length(1)));
-            std::int32_t end = g.end(0);
-            std::int32_t box = g.start(4);
-            if (box < 0) {
-                result.spans.push_back({{g.start(2), 1}, MDSpanKind::simple(MDSpanKind::Case::bullet)});
-                appendInlineSpans(line, {end, length - end}, result.spans);
+        if (auto item = block::matchBullet(u, length)) {
+            std::int32_t indent = indentLevel(icu::UnicodeString(false, u, item->indent.length));
+            if (!item->box) {
+                spans.push_back({item->marker, MDSpanKind::simple(MDSpanKind::Case::bullet)});
+                appendInlineSpans(line, {item->end, length - item->end}, spans);
                 result.kind = MDLineKind::bullet(indent, false, false);
             } else {
+                std::int32_t box = item->box->location;
                 bool checked = checkedBox(u, box);
-                result.spans.push_back(marker(g.start(2), box - g.start(2)));
-                result.spans.push_back({{box, 3}, MDSpanKind::checkbox(checked)});
-                appendInlineSpans(line, {g.end(4), length - g.end(4)}, result.spans);
+                spans.push_back(marker(item->marker.location, box - item->marker.location));
+                spans.push_back({{box, 3}, MDSpanKind::checkbox(checked)});
+                appendInlineSpans(line, {item->end, length - item->end}, spans);
                 result.kind = MDLineKind::bullet(indent, true, checked);
             }
             return result;
@@ -182,26 +171,21 @@ LineResult parse(const icu::UnicodeString& line, const std::optional<MDFence>& f
     }
 
     if (first >= 0 && u_isdigit(first)) {
-        auto& m = rx::matcher(rx::ordered, line);
-        if (lookingAt(m)) {
-            Groups g{m};
-            std::int32_t indent = indentLevel(icu::UnicodeString(line, g.start(1), g.length(1)));
+        if (auto item = block::matchOrdered(u, length)) {
+            std::int32_t indent = indentLevel(icu::UnicodeString(false, u, item->indent.length));
             // Only ASCII digits read as a number; other decimal digits count as 1.
             std::int32_t number = 0;
-            for (std::int32_t i = g.start(2); i < g.end(2) && number >= 0; ++i)
+            for (std::int32_t i = item->digits.location; i < item->digits.end() && number >= 0; ++i)
                 number = (u[i] >= '0' && u[i] <= '9') ? number * 10 + (u[i] - '0') : -1;
             if (number < 0) number = 1;
-            result.spans.push_back({{g.start(2), g.end(3) - g.start(2)}, MDSpanKind::simple(MDSpanKind::Case::number)});
-            std::int32_t contentStart = g.end(0);
-            std::int32_t box = g.start(5);
+            spans.push_back({item->marker, MDSpanKind::simple(MDSpanKind::Case::number)});
             bool checked = false;
-            if (box >= 0) {
-                checked = checkedBox(u, box);
-                result.spans.push_back({{box, 3}, MDSpanKind::checkbox(checked)});
-                contentStart = g.end(5);
+            if (item->box) {
+                checked = checkedBox(u, item->box->location);
+                spans.push_back({{item->box->location, 3}, MDSpanKind::checkbox(checked)});
             }
-            appendInlineSpans(line, {contentStart, length - contentStart}, result.spans);
-            result.kind = MDLineKind::ordered(indent, number, box >= 0, checked);
+            appendInlineSpans(line, {item->end, length - item->end}, spans);
+            result.kind = MDLineKind::ordered(indent, number, item->box.has_value(), checked);
             return result;
         }
     }
@@ -212,16 +196,31 @@ LineResult parse(const icu::UnicodeString& line, const std::optional<MDFence>& f
             Groups g{m};
             std::int32_t a = g.start(2), b = g.end(2);
             std::u16string src(u + g.start(3), u + g.end(3));
-            result.spans.push_back(marker(0, a));
-            result.spans.push_back({{a, b - a}, MDSpanKind::link(src)});
-            result.spans.push_back(marker(b, length - b));
+            spans.push_back(marker(0, a));
+            spans.push_back({{a, b - a}, MDSpanKind::link(src)});
+            spans.push_back(marker(b, length - b));
             result.kind = MDLineKind::image(std::u16string(u + a, u + b), std::move(src));
             return result;
         }
     }
 
     result.kind = MDLineKind::simple(Case::paragraph);
-    appendInlineSpans(line, {0, length}, result.spans);
+    appendInlineSpans(line, {0, length}, spans);
+    return result;
+}
+
+}  // namespace
+
+LineResult parse(const icu::UnicodeString& line, const std::optional<MDFence>& fenceIn) {
+    if (fenceIn) return parseInCode(line, *fenceIn);
+    // The spans grow in a buffer kept per thread; the line keeps an exact copy, so a long
+    // note holds no spare capacity and a line costs one allocation at most.
+    thread_local std::vector<MDSpan> spans;
+    spans.clear();
+    LineResult result = classify(line, spans);
+    result.spans.assign(std::make_move_iterator(spans.begin()), std::make_move_iterator(spans.end()));
+    // A pathological line may find a great many spans; its buffer is not kept.
+    if (spans.capacity() > 4096) std::vector<MDSpan>().swap(spans);
     return result;
 }
 

@@ -61,9 +61,11 @@ std::vector<MDRun> runs(const MDLine& line, bool active, bool imageAvailable) {
         const std::int32_t to = std::min<std::int32_t>(span.range.end(), n);
         if (from >= to) continue;
         const std::uint32_t flags = traitsFor(span.kind, active);
+        const bool isLink = span.kind.kind == SpanCase::link;
+        const std::u16string target = isLink ? span.kind.target.str() : std::u16string();
         for (std::int32_t i = from; i < to; ++i) {
             traits[i].insert(flags);
-            if (span.kind.kind == SpanCase::link) links[i] = span.kind.target;
+            if (isLink) links[i] = target;
         }
     }
     return coalesce(traits, links);

@@ -1,6 +1,8 @@
 #pragma once
-// The fifteen patterns of the line and inline parsers, compiled once per process and shared
-// read-only; each thread gets its own matchers because a matcher carries match state.
+// The fifteen patterns that define the line and inline parsers, compiled once per process and
+// shared read-only; each thread gets its own matchers because a matcher carries match state.
+// The parser runs only the image-line pattern itself: hand-written scanners stand in for the
+// others on every line, and the tests hold those scanners to these patterns.
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 

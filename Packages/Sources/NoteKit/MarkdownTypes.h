@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace note {
@@ -41,6 +42,11 @@ struct MDLineKind {
         heading, quote, bullet, ordered, image, fenceOpen, blank, paragraph, hr, code, fenceClose
     };
 
+private:
+    // First, so that the fields after it leave no padding inside the record.
+    std::unique_ptr<MDLineTexts> texts_;
+
+public:
     Case kind = Case::blank;
     // Payloads; a field that does not belong to the case stays at its zero value, so equality
     // compares exactly the case and its own payload.
@@ -78,19 +84,47 @@ struct MDLineKind {
 
 private:
     static const std::u16string& noText();
-    std::unique_ptr<MDLineTexts> texts_;
+};
+
+// A link target: one pointer wide, and no allocation when empty. Most spans are markers and
+// carry no text, so a long note pays one pointer per span instead of a whole string; a target
+// whose units all fit a byte (most URLs) keeps one byte per unit.
+class MDText {
+public:
+    MDText() = default;
+    MDText(std::u16string_view text);
+    MDText(const std::u16string& text) : MDText(std::u16string_view(text)) {}
+    MDText(const char16_t* text) : MDText(std::u16string_view(text)) {}
+    MDText(const MDText& other) : MDText(other.str()) {}
+    MDText& operator=(const MDText& other);
+    MDText(MDText&&) noexcept = default;
+    MDText& operator=(MDText&&) noexcept = default;
+
+    std::size_t size() const;
+    char16_t operator[](std::size_t index) const;
+    std::u16string str() const;
+    operator std::u16string() const { return str(); }
+    bool empty() const { return !data_; }
+
+    bool operator==(const MDText& other) const;
+
+private:
+    bool wide() const;
+    // A 32-bit header (the length, shifted left once, and whether the units are 16-bit), then
+    // the units.
+    std::unique_ptr<unsigned char[]> data_;
 };
 
 struct MDSpanKind {
     enum class Case : std::uint8_t { link, checkbox, marker, bold, italic, strike, code, bullet, number };
 
     Case kind = Case::marker;
-    std::u16string target;  // link
-    bool checked = false;   // checkbox
+    bool checked = false;  // checkbox
+    MDText target;         // link
 
-    static MDSpanKind link(std::u16string target) { return {Case::link, std::move(target), false}; }
-    static MDSpanKind checkbox(bool checked) { return {Case::checkbox, {}, checked}; }
-    static MDSpanKind simple(Case kind) { return {kind, {}, false}; }
+    static MDSpanKind link(MDText target) { return {Case::link, false, std::move(target)}; }
+    static MDSpanKind checkbox(bool checked) { return {Case::checkbox, checked, {}}; }
+    static MDSpanKind simple(Case kind) { return {kind, false, {}}; }
 
     bool operator==(const MDSpanKind&) const = default;
 };
@@ -103,10 +137,12 @@ struct MDSpan {
 };
 
 struct MDLine {
+    // The kind comes first and may lend its tail padding to the fields after it: a long note
+    // holds one record per line.
+    [[no_unique_address]] MDLineKind kind;
     std::int32_t start = 0;
     std::int32_t length = 0;
     std::int32_t terminator = 0;  // 0 (last line), 1 ("\n" or "\r"), 2 ("\r\n")
-    MDLineKind kind;
     std::vector<MDSpan> spans;
     std::optional<MDFence> fenceIn;
     std::optional<MDFence> fenceOut;

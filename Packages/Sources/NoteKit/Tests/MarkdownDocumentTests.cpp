@@ -143,6 +143,25 @@ TEST(MarkdownDocument, LineTextsCompareByValueAndCopiesStayIndependent) {
     EXPECT_EQ(copy.lines(), doc.lines());
 }
 
+// Link targets are kept one byte a unit when every unit fits a byte, two otherwise.
+TEST(MarkdownDocument, LinkTargetsKeepEveryUnit) {
+    const std::u16string targets[] = {u"", u"a", u"https://example.com/docs?q=1", u"caf\u00e9\u00ff", u"\u0100",
+                                      u"https://example.com/规范", u"\U0001F600x", std::u16string(70000, u'x')};
+    for (const std::u16string& target : targets) {
+        const MDText text(target);
+        EXPECT_EQ(text.str(), target);
+        EXPECT_EQ(text.size(), target.size());
+        EXPECT_EQ(text.empty(), target.empty());
+        MDText copy = text;
+        EXPECT_EQ(copy, text);
+        copy = MDText(target + u"!");
+        EXPECT_NE(copy, text);
+        EXPECT_EQ(text.str(), target);
+    }
+    EXPECT_NE(MDText(u"\u00e9"), MDText(u"\u01e9"));  // the same low byte in another width
+    EXPECT_NE(MDText(u""), MDText(std::u16string(1, u'\0')));
+}
+
 // Random edits, each followed by a check that the incremental table equals a fresh parse.
 TEST(MarkdownDocument, IncrementalUpdatesAlwaysEqualAFullParse) {
     const std::vector<std::u16string> pieces = {

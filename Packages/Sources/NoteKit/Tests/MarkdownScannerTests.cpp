@@ -1,6 +1,7 @@
 // The link and emphasis scanners stand in for ICU patterns; these tests hold them to the
 // patterns themselves on random text built from the characters that matter to them.
 #include "MarkdownTestSupport.h"
+#include "NoteKit/MarkdownChars.h"
 #include "NoteKit/MarkdownRegex.h"
 #include "NoteKit/MarkdownScanners.h"
 
@@ -94,6 +95,58 @@ TEST(MarkdownScanners, LinksAgreeWithThePattern) {
             EXPECT_EQ(actual[i].image, expected.image[i]) << utf8(text);
         }
     }
+}
+
+// The inline parser hands the emphasis scanner the delimiter and stop positions of the text
+// before earlier passes masked some of them; masked positions must count for nothing.
+TEST(MarkdownScanners, EmphasisOnAMaskedTextAgreesWithThePatterns) {
+    const std::pair<scan::Emphasis, rx::Id> pairs[] = {
+        {scan::Emphasis::boldItalic, rx::boldItalic}, {scan::Emphasis::bold, rx::bold}, {scan::Emphasis::strike, rx::strike},
+        {scan::Emphasis::italicStar, rx::italicStar}, {scan::Emphasis::italicUnderscore, rx::italicUnderscore}};
+    std::mt19937 rng(13);
+    for (int round = 0; round < 3000; ++round) {
+        const std::u16string text = randomText(rng, emphasisAlphabet, 24);
+        const auto n = static_cast<int32_t>(text.size());
+        std::vector<int32_t> delimiters, stops;
+        for (int32_t i = 0; i < n; ++i) {
+            if (text[i] == '*' || text[i] == '_' || text[i] == '~') delimiters.push_back(i);
+            else if (mdchars::isDotExcluded(text[i])) stops.push_back(i);
+        }
+        std::u16string masked = text;
+        for (char16_t& c : masked)
+            if (std::uniform_int_distribution<int>(0, 3)(rng) == 0) c = 0x0001;
+        for (auto [scanner, pattern] : pairs) {
+            auto expected = byPattern(pattern, U(masked), 0, n).whole;
+            std::vector<MDRange> actual;
+            scan::appendEmphasis(scanner, masked.data(), 0, n, delimiters, stops, actual);
+            ASSERT_EQ(actual, expected) << "pattern " << pattern << " on '" << utf8(masked) << "'";
+        }
+    }
+}
+
+TEST(MarkdownScanners, BareUrlsAgreeWithThePattern) {
+    // Word characters, combining marks and format characters decide the `\b` before "http".
+    const std::vector<std::u16string> alphabet = {u"http", u"https", u"://", u"://", u":", u"/", u"<", u">", u" ", u"a",
+                                                  u"_", u"\u0301", u"\u200b", u"\u200d", u"字", u"\u3000", u"\u00a0",
+                                                  u".", u"h", u"\U0001D41A", u"\u0085", u"\t", u"-"};
+    std::mt19937 rng(17);
+    for (int round = 0; round < 6000; ++round) {
+        std::u16string text = randomText(rng, alphabet, 30);
+        int32_t n = static_cast<int32_t>(text.size());
+        std::uniform_int_distribution<int32_t> cut(0, n / 4);
+        int32_t begin = cut(rng), end = n - cut(rng);
+        if (end < begin) end = begin;
+        auto expected = byPattern(rx::autolink, U(text), begin, end).whole;
+        std::vector<MDRange> actual;
+        scan::appendAutolinks(text.data(), begin, end, actual);
+        ASSERT_EQ(actual, expected) << utf8(text) << " [" << begin << "," << end << ")";
+    }
+}
+
+// `\s` is spelled out as a list of code points; the list must stay the property.
+TEST(MarkdownScanners, SpaceClassIsTheWhiteSpaceProperty) {
+    for (UChar32 c = 0; c <= 0x10ffff; ++c)
+        ASSERT_EQ(mdchars::isRegexSpace(c), static_cast<bool>(u_hasBinaryProperty(c, UCHAR_WHITE_SPACE))) << c;
 }
 
 }  // namespace
