@@ -6,6 +6,7 @@
 #include "HotkeyChord.h"
 #include "HotkeyCommand.h"
 #include "HotkeySettingsPage.h"
+#include "Portal/PortalHotkeys.h"
 #include "QuitOnSignal.h"
 
 #include "ZentKit/Theme/ZentFocus.h"
@@ -39,6 +40,14 @@ void ShellApplication::setUpHotkeys() {
                           hotkey.defaultKey);
     }
     hotkeys_->bindAll(shellSettings_->get("hotkeys"));
+    // Where the desktop offers its shortcuts portal, it binds the keys instead of X grabs.
+    probe_->whenPortalsKnown([this] {
+        if (!probe_->shortcutsPortal()) return;
+        auto* portal = new PortalHotkeys(*hotkeys_, QDBusConnection::sessionBus(), [this](std::size_t index) {
+            pressHotkey(hotkeys_->bindings().at(index).module, hotkeys_->bindings().at(index).action);
+        }, this);
+        hotkeys_->useGrabs(portal->grabs());
+    });
 }
 
 QString ShellApplication::hotkeyDesktopNote() const {
