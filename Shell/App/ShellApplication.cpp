@@ -109,7 +109,8 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
         *registry_, ShellContextBackend::Front{
                         [this](const std::string& m, const std::string& n, WindowOp op) { windowOp(m, n, op); },
                         [this](const std::string& m, const std::string& n, QSizeF s) { setWindowSize(m, n, s); },
-                        [this](const QString& text) { showToast(text); }});
+                        [this](const QString& text) { showToast(text); },
+                        [this] { return probe_ && probe_->screenshotPortal(); }});
     tray_ = new TrayController(TrayController::Actions{[this] { togglePanel(); }, [this] { raisePanel(); },
                                                        [this](const std::string& module) { openModule(module); },
                                                        [this](const std::string& module) { return moduleName(module); }},

@@ -49,17 +49,13 @@ void PortalRequest::call(QDBusConnection bus, const QString& interface, const QS
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, timeoutMs), request);
     connect(watcher, &QDBusPendingCallWatcher::finished, request, [request, method](QDBusPendingCallWatcher* call) {
         call->deleteLater();
+        // Every interface used here takes handle_token: the answer comes at the path listened to.
         QDBusPendingReply<QDBusObjectPath> handle = *call;
-        if (handle.isError()) return request->finish({std::nullopt, method + ": " + handle.error().message()});
-        // Portals older than handle_token answer at a path of their own choosing.
-        if (handle.value().path() != request->listening_) request->listen(handle.value().path());
+        if (handle.isError()) request->finish({std::nullopt, method + ": " + handle.error().message()});
     });
 }
 
 void PortalRequest::listen(const QString& path) {
-    if (!listening_.isEmpty())
-        bus_.disconnect(service, listening_, requestInterface, QStringLiteral("Response"), this,
-                        SLOT(response(uint, QVariantMap)));
     listening_ = path;
     bus_.connect(service, path, requestInterface, QStringLiteral("Response"), this, SLOT(response(uint, QVariantMap)));
 }

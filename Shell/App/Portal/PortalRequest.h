@@ -1,7 +1,7 @@
 #pragma once
 // One call to a desktop portal method that answers through a Request object: the call names a
-// handle_token, the portal answers the call with the request's path and later emits Response
-// on it. The Response signal is listened for before the call goes out, so a fast portal is
+// handle_token, the portal answers the call with the request's path (made from the token) and
+// later emits Response on it. The Response signal is listened for before the call goes out, so a fast portal is
 // never missed; a portal that never answers costs the time-out, once.
 #include <QDBusConnection>
 #include <QObject>

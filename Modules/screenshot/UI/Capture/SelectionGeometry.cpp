@@ -92,8 +92,9 @@ QPointF tagOrigin(const QRectF& r, const QRectF& bounds) {
     return {r.left(), y};
 }
 
-QString hintText(bool quickOCR) {
-    QString hint = "拖拽框选 · 悬停窗口自动整窗高亮,点击截取 · Esc 取消";
+QString hintText(bool quickOCR, bool windowSnapping) {
+    QString hint = windowSnapping ? "拖拽框选 · 悬停窗口自动整窗高亮,点击截取 · Esc 取消"
+                                  : "拖拽框选 · Wayland 不告知其他程序的窗口位置,不能整窗选取 · Esc 取消";
     return quickOCR ? "快速识别文字 · " + hint : hint;
 }
 

@@ -48,6 +48,6 @@ QRectF toolbarFrame(const QRectF& selection, const QSizeF& size, const QRectF& b
 QString tagText(const QRectF& highlight, double backingScale, const QString& owner, bool busy);
 // Above the highlight when 26 points are free there, else just inside its top.
 QPointF tagOrigin(const QRectF& highlight, const QRectF& bounds);
-QString hintText(bool quickOCR);
+QString hintText(bool quickOCR, bool windowSnapping = true);
 
 }  // namespace screenshot::SelectionGeometry
