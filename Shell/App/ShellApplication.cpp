@@ -128,6 +128,7 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
     probe_ = startDesktopProbe(*pasteboard_, this);
     keepAwake_ = std::make_unique<KeepAwake>(inhibitor_, [](const std::string& line) { std::cerr << line << "\n"; });
     shellSettings_ = std::make_unique<ShellSettings>(paths_.shellSettingsFile());
+    pasteService_ = PasteService::start(*probe_, *shellSettings_, this);
     windowFrames_ = new WindowFrames(*shellSettings_, [this](const std::string& m, const std::string& n) {
         deliverShellEvent(m, "windowHidden", JSONValue(n).write());
     }, this);

@@ -11,6 +11,7 @@
 #include "PasteTarget.h"
 #include "CapabilityProbe.h"
 #include "PasteboardBridge.h"
+#include "Wayland/PasteService.h"
 #include "ShellScript.h"
 #include "ShellContextBackend.h"
 #include "ShellSettings.h"
@@ -144,6 +145,7 @@ private:
     std::unique_ptr<Notifier> notifier_;
     PasteboardBridge* pasteboard_ = nullptr;
     CapabilityProbe* probe_ = nullptr;
+    PasteService* pasteService_ = nullptr;  // pastes in Wayland sessions
     QPointer<QWidget> toast_;
     LogindInhibitor inhibitor_;
     std::unique_ptr<KeepAwake> keepAwake_;

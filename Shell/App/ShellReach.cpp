@@ -259,10 +259,15 @@ void ShellApplication::hideTransientWindows(const std::string& module) {
 void ShellApplication::pasteIntoTarget(const std::string& module, Answer answer) {
     // The module's passing windows (the history) step aside before the focus goes back.
     hideTransientWindows(module);
-    if (!pasteTarget_ || !probe_->canPaste()) {
-        // The entry is on the clipboard already: the user pastes it where they want.
-        showToast(QStringLiteral("已复制,按 Ctrl+V 粘贴"));
-        answer(JSONValue(), std::nullopt);
+    if (probe_->pasteWay() != CapabilityProbe::PasteWay::x11Keys || !pasteTarget_) {
+        pasteService_->paste([this, answer](std::optional<QString> notPasted) {
+            // The entry is on the clipboard already: the user pastes it where they want.
+            if (notPasted) {
+                std::cerr << "zent-shell: paste left to the user: " << notPasted->toStdString() << "\n";
+                showToast(QStringLiteral("已复制,按 Ctrl+V 粘贴"));
+            }
+            answer(JSONValue(), std::nullopt);
+        });
         return;
     }
     pasteTarget_->activate([this, answer](std::optional<QString> error) {
