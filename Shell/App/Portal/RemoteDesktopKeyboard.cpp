@@ -72,7 +72,7 @@ void RemoteDesktopKeyboard::start() {
                                         if (!(start.results->value(QStringLiteral("devices")).toUInt() & keyboardDevice))
                                             return self->started(QStringLiteral("the desktop granted no keyboard"));
                                         QString token = start.results->value(QStringLiteral("restore_token")).toString();
-                                        if (!token.isEmpty() && self->tokens_.save) self->tokens_.save(token);
+                                        if (self->version_ >= 2 && !token.isEmpty() && self->tokens_.save) self->tokens_.save(token);
                                         self->started(std::nullopt);
                                     },
                                     answerTimeoutMs);

@@ -7,6 +7,7 @@
 #include "Portal/PortalHotkeys.h"
 #include "Portal/PortalRequest.h"
 #include "Portal/PortalShortcutList.h"
+#include "Portal/RemoteDesktopKeyboard.h"
 #include "PrivateBus.h"
 #include "ShellCaptureService.h"
 #include "StandInPortal.h"
@@ -258,6 +259,74 @@ TEST_F(PortalTest, ACaptureGoesThroughTheScreenshotPortalWithoutAskingTheUserToC
     ASSERT_TRUE(settles([&] { return got.has_value(); }));
     ASSERT_FALSE(*got);
     EXPECT_NE(got->errorMessage().find("桌面门户没有给出截图"), std::string::npos) << got->errorMessage();
+}
+
+TEST_F(PortalTest, TheRemoteDesktopKeyboardStartsOnceKeepsConsentAndPressesInOrder) {
+    // The stand-in's keyboard is a US one, as xkbcommon's default here.
+    qputenv("XKB_DEFAULT_LAYOUT", "us");
+    struct Case {
+        const char* name;
+        unsigned version;
+        QString storedToken;
+        std::optional<QVariant> persistMode;  // asked for in SelectDevices
+        std::optional<QVariant> restoreToken;
+        QString kept;  // the token stored after the start
+    };
+    const std::vector<Case> cases{
+        {"version 1: no consent kept", 1, QString(), std::nullopt, std::nullopt, QString()},
+        {"version 2, first run: asks to keep consent", 2, QString(), QVariant(2u), std::nullopt, QStringLiteral("token-1")},
+        {"version 2, later run: the kept token", 2, QStringLiteral("token-0"), QVariant(2u), QVariant(QStringLiteral("token-0")),
+         QStringLiteral("token-1")},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        StandInPortal portal(connect(QStringLiteral("portal-remote-%1").arg(round)), {{remoteInterface, c.version}});
+        QString stored = c.storedToken;
+        RemoteDesktopKeyboard keyboard(connect(QStringLiteral("shell-remote-%1").arg(round)), c.version,
+                                       {[&] { return stored; }, [&](const QString& token) { stored = token; }});
+        std::vector<std::optional<QString>> results;
+        keyboard.press({"Control_L", "Shift_L", "v"}, [&](std::optional<QString> error) { results.push_back(error); });
+        keyboard.press({"Control_L", "v"}, [&](std::optional<QString> error) { results.push_back(error); });
+        ASSERT_TRUE(settles([&] { return results.size() == 2; }));
+        EXPECT_EQ(results, (std::vector<std::optional<QString>>{std::nullopt, std::nullopt}));
+        // Evdev codes: Control_L 29, Shift_L 42, v 47; let go in reverse.
+        const std::vector<std::pair<int, bool>> expected{{29, true}, {42, true}, {47, true}, {47, false}, {42, false}, {29, false},
+                                                         {29, true}, {47, true}, {47, false}, {29, false}};
+        EXPECT_EQ(portal.keys(), expected);
+        EXPECT_EQ(portal.callsOf(QStringLiteral("CreateSession")).size(), 1u);
+        EXPECT_EQ(portal.callsOf(QStringLiteral("Start")).size(), 1u);
+        auto select = portal.callsOf(QStringLiteral("SelectDevices"));
+        ASSERT_EQ(select.size(), 1u);
+        QVariantMap options = qdbus_cast<QVariantMap>(select[0].arguments.last().value<QDBusArgument>());
+        EXPECT_EQ(options.value(QStringLiteral("types")).toUInt(), 1u) << "a keyboard only";
+        EXPECT_EQ(options.contains(QStringLiteral("persist_mode")), c.persistMode.has_value());
+        if (c.persistMode) EXPECT_EQ(options.value(QStringLiteral("persist_mode")).toUInt(), c.persistMode->toUInt());
+        EXPECT_EQ(options.contains(QStringLiteral("restore_token")), c.restoreToken.has_value());
+        if (c.restoreToken) EXPECT_EQ(options.value(QStringLiteral("restore_token")), *c.restoreToken);
+        EXPECT_EQ(stored, c.version >= 2 ? c.kept : c.storedToken);
+    }
+}
+
+TEST_F(PortalTest, ARefusedRemoteDesktopSessionPressesNothingAndSaysWhy) {
+    StandInPortal portal(connect(QStringLiteral("portal-remote-refused")), {{remoteInterface, 2}});
+    portal.answers[QStringLiteral("Start")] = StandInPortal::Answer::cancel;
+    RemoteDesktopKeyboard keyboard(connect(QStringLiteral("shell-remote-refused")), 2, {});
+    std::optional<std::optional<QString>> result;
+    keyboard.press({"Control_L", "v"}, [&](std::optional<QString> error) { result = error; });
+    ASSERT_TRUE(settles([&] { return result.has_value(); }));
+    ASSERT_TRUE(result->has_value());
+    EXPECT_TRUE((*result)->startsWith(QStringLiteral("桌面没有允许模拟按键"))) << (*result)->toStdString();
+    EXPECT_TRUE(portal.keys().empty());
+    // The next paste asks again: the user may grant it this time.
+    portal.answers[QStringLiteral("Start")] = StandInPortal::Answer::grant;
+    result.reset();
+    keyboard.press({"Control_L", "v"}, [&](std::optional<QString> error) { result = error; });
+    ASSERT_TRUE(settles([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->has_value());
+    EXPECT_EQ(portal.callsOf(QStringLiteral("CreateSession")).size(), 2u);
+    EXPECT_EQ(portal.keys().size(), 4u);
 }
 
 }  // namespace
