@@ -21,6 +21,8 @@ const QString interfaceName = QStringLiteral("org.freedesktop.portal.GlobalShort
 
 void registerPortalShortcutList() {
     static const bool registered = [] {
+        // Known by name before a slot taking it is connected to a D-Bus signal.
+        qRegisterMetaType<QDBusObjectPath>();
         qDBusRegisterMetaType<PortalShortcutEntry>();
         qDBusRegisterMetaType<PortalShortcutList>();
         return true;
@@ -31,8 +33,9 @@ void registerPortalShortcutList() {
 GlobalShortcutsPortal::GlobalShortcutsPortal(QDBusConnection bus, std::function<void(const QString&)> activated, QObject* parent)
     : QObject(parent), bus_(std::move(bus)), onActivated_(std::move(activated)) {
     registerPortalShortcutList();
-    bus_.connect(PortalRequest::service, PortalRequest::objectPath, interfaceName, QStringLiteral("Activated"), this,
+    bool ok = bus_.connect(PortalRequest::service, PortalRequest::objectPath, interfaceName, QStringLiteral("Activated"), this,
                  SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    if (!ok) std::cerr << "zent-shell: global shortcuts: the Activated signal cannot be followed\n";
 }
 
 std::optional<QString> GlobalShortcutsPortal::trigger(QKeyCombination chord) {
