@@ -12,6 +12,7 @@
 
 #include <iostream>
 #include <memory>
+#include <utility>
 
 namespace zent::shell {
 
