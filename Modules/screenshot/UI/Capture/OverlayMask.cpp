@@ -139,7 +139,7 @@ void OverlayMask::drawTag(QPainter& painter, const QString& text, QPointF at) {
 }
 
 void OverlayMask::drawHint(QPainter& painter) {
-    QString text = SelectionGeometry::hintText(controller_ && controller_->ocrQuick(), !ScreenSpace::onWayland());
+    QString text = SelectionGeometry::hintText(controller_ && controller_->ocrQuick());
     QFont font;
     font.setPixelSize(12);
     font.setWeight(QFont::Medium);

@@ -1,5 +1,7 @@
 #include "Capture/SelectionGeometry.h"
 
+#include "Module/ScreenSpace.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -90,6 +92,10 @@ QString tagText(const QRectF& r, double scale, const QString& owner, bool busy) 
 QPointF tagOrigin(const QRectF& r, const QRectF& bounds) {
     double y = bounds.bottom() >= r.bottom() + 26 ? r.bottom() + 6 : r.bottom() - 26;
     return {r.left(), y};
+}
+
+QString hintText(bool quickOCR) {
+    return hintText(quickOCR, !ScreenSpace::onWayland());
 }
 
 QString hintText(bool quickOCR, bool windowSnapping) {
