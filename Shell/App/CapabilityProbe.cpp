@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <utility>
 
 namespace zent::shell {
 
@@ -14,6 +15,16 @@ namespace {
 
 // A portal that never answers costs this long, once.
 constexpr int desktopQuestionTimeoutMs = 5000;
+
+const char* pasteWayName(CapabilityProbe::PasteWay way) {
+    switch (way) {
+    case CapabilityProbe::PasteWay::x11Keys: return "x11-keys";
+    case CapabilityProbe::PasteWay::virtualKeyboard: return "virtual-keyboard";
+    case CapabilityProbe::PasteWay::remoteDesktop: return "remote-desktop";
+    case CapabilityProbe::PasteWay::copyOnly: break;
+    }
+    return "copy-only";
+}
 
 }  // namespace
 
@@ -33,9 +44,40 @@ CapabilityProbe::Session CapabilityProbe::currentSession() {
 }
 
 void CapabilityProbe::askDesktop(QDBusConnection bus) {
-    if (!bus.isConnected()) return;
+    if (!bus.isConnected()) {
+        portalsKnown_ = true;
+        for (auto& fn : std::exchange(whenPortalsKnown_, {})) fn();
+        return;
+    }
     for (const QString& interface : portalInterfaces()) askPortal(bus, interface);
     askTrayWatcher(bus);
+}
+
+void CapabilityProbe::whenPortalsKnown(std::function<void()> fn) {
+    if (portalsKnown_) fn();
+    else whenPortalsKnown_.push_back(std::move(fn));
+}
+
+unsigned CapabilityProbe::portalVersion(const QString& interface) const {
+    auto it = portals_.find(interface);
+    return it == portals_.end() ? 0 : it->second;
+}
+
+bool CapabilityProbe::shortcutsPortal() const {
+    return waylandSession() && portalVersion(QStringLiteral("org.freedesktop.portal.GlobalShortcuts")) >= 1;
+}
+
+bool CapabilityProbe::screenshotPortal() const {
+    return waylandSession() && portalVersion(QStringLiteral("org.freedesktop.portal.Screenshot")) >= 1;
+}
+
+CapabilityProbe::PasteWay CapabilityProbe::pasteWay() const {
+    if (canPaste()) return PasteWay::x11Keys;
+    if (!waylandSession()) return PasteWay::copyOnly;
+    if (offersGlobal("wl_seat") && offersGlobal("zwp_virtual_keyboard_manager_v1")) return PasteWay::virtualKeyboard;
+    // Its keyboard arrived with version 1 of the interface, its kept consent with version 2.
+    if (portalVersion(QStringLiteral("org.freedesktop.portal.RemoteDesktop")) >= 1) return PasteWay::remoteDesktop;
+    return PasteWay::copyOnly;
 }
 
 void CapabilityProbe::askPortal(QDBusConnection bus, const QString& interface) {
@@ -49,8 +91,11 @@ void CapabilityProbe::askPortal(QDBusConnection bus, const QString& interface) {
         QDBusPendingReply<QDBusVariant> reply = *call;
         // No answer means no such interface: the portal is absent, lacks it, or hangs.
         if (!reply.isError()) portals_[interface] = reply.value().variant().toUInt();
-        --portalQuestionsOpen_;
         call->deleteLater();
+        if (--portalQuestionsOpen_ == 0) {
+            portalsKnown_ = true;
+            for (auto& fn : std::exchange(whenPortalsKnown_, {})) fn();
+        }
     });
 }
 
@@ -88,10 +133,13 @@ std::string CapabilityProbe::clipboardWatch() const {
 }
 
 QString CapabilityProbe::hotkeyNote(bool canGrab) const {
+    if (shortcutsPortal())
+        return QStringLiteral("快捷键由桌面分配:每个动作右侧是桌面实际绑定的按键,可在桌面自己的快捷键设置中更改。");
+    const QString bindCommands = QStringLiteral("请在桌面自己的快捷键设置里把按键绑定到各动作下方的命令。");
+    if (xwayland() && canGrab)
+        return QStringLiteral("XWayland:这里设置的按键只在 X11 窗口有焦点时有效;要在任何窗口中使用,") + bindCommands;
     if (canGrab) return {};
-    if (nativeWayland())
-        return QStringLiteral("Wayland 桌面:全局快捷键需经桌面门户的 GlobalShortcuts 接口登记,本程序尚未支持;"
-                              "请从托盘菜单或面板上的按钮使用这些功能。");
+    if (waylandSession()) return QStringLiteral("此桌面没有全局快捷键门户:") + bindCommands;
     return QStringLiteral("此桌面不支持全局快捷键;请从托盘菜单或面板上的按钮使用这些功能。");
 }
 
@@ -125,6 +173,9 @@ JSONValue CapabilityProbe::report() const {
                               {"nativeWayland", nativeWayland()},
                               {"xwayland", xwayland()},
                               {"canPaste", canPaste()},
+                              {"pasteWay", pasteWayName(pasteWay())},
+                              {"hotkeysThrough", shortcutsPortal() ? "portal" : "grabs"},
+                              {"captureThrough", screenshotPortal() ? "portal" : waylandSession() ? "none" : "x11"},
                               {"waylandConnected", globals_.has_value()},
                               {"waylandGlobals", JSONValue(std::move(globals))},
                               {"portals", JSONValue(std::move(portals))},

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,6 +40,27 @@ public:
     void askDesktop(QDBusConnection bus);
     static Session currentSession();
 
+    // How a paste reaches the window in front.
+    enum class PasteWay {
+        x11Keys,          // XTest keys on X11
+        virtualKeyboard,  // a virtual keyboard of ours (wlroots)
+        remoteDesktop,    // the RemoteDesktop portal's keyboard (GNOME, KDE)
+        copyOnly,         // none: the user presses the paste keys
+    };
+
+    // Runs fn once every portal question has its answer (at once when they have).
+    void whenPortalsKnown(std::function<void()> fn);
+    // The portal's version of an interface; 0 when it lacks it or has not answered.
+    unsigned portalVersion(const QString& interface) const;
+
+    // The session is Wayland's, whichever platform Qt draws on.
+    bool waylandSession() const { return nativeWayland() || xwayland(); }
+    // Hotkeys go through the desktop's GlobalShortcuts portal (Wayland sessions that offer it).
+    bool shortcutsPortal() const;
+    // Captures go through the Screenshot portal (Wayland sessions that offer it).
+    bool screenshotPortal() const;
+    PasteWay pasteWay() const;
+
     // Qt draws on Wayland itself: no X11 grabs, captures or key presses work.
     bool nativeWayland() const;
     // Qt on X11 in a Wayland session: X11 works only among X11 windows.
@@ -49,7 +71,8 @@ public:
     bool offersGlobal(const std::string& interface) const;
     // The data-control global the clipboard watch uses, or empty when Qt's clipboard is the source.
     std::string clipboardWatch() const;
-    // The note on the hotkeys page when hotkeys cannot be grabbed; empty when they can.
+    // The note on the hotkeys page: how the keys reach the shell here, and what to do where
+    // they cannot; empty where X11 grabs them.
     QString hotkeyNote(bool canGrab) const;
 
     // GNOME offers no data control: copies are watched through our GNOME Shell extension,
@@ -72,6 +95,8 @@ private:
     // Interface to version; an interface the portal lacks, or that did not answer, is absent.
     std::map<QString, unsigned> portals_;
     int portalQuestionsOpen_ = 0;
+    bool portalsKnown_ = false;
+    std::vector<std::function<void()>> whenPortalsKnown_;
     std::optional<bool> trayWatcher_;
     std::optional<bool> gnomeExtension_;  // none: not looked for
 };

@@ -12,7 +12,7 @@ QString HotkeyBinding::keyText() const {
 
 void HotkeyBoard::add(std::string module, QString moduleName, std::string action, QString label, std::string defaultKey) {
     bindings_.push_back({std::move(module), std::move(moduleName), std::move(action), std::move(label), std::move(defaultKey),
-                         std::nullopt, std::nullopt});
+                         std::nullopt, std::nullopt, std::nullopt});
     choices_.emplace_back();
 }
 
@@ -36,6 +36,21 @@ void HotkeyBoard::resumeGrabs() {
     suspended_ = false;
     // Bound afresh: another program may have taken a key in the meantime.
     for (std::size_t i = 0; i < bindings_.size(); ++i) bind(i, choices_[i].value_or(bindings_[i].defaultKey));
+}
+
+void HotkeyBoard::useGrabs(std::optional<Grabs> grabs) {
+    if (grabs_)
+        for (std::size_t i = 0; i < bindings_.size(); ++i) grabs_->release(static_cast<int>(i));
+    grabs_ = std::move(grabs);
+    for (std::size_t i = 0; i < bindings_.size(); ++i) bind(i, choices_[i].value_or(bindings_[i].defaultKey));
+}
+
+void HotkeyBoard::setDesktopTriggers(const std::map<std::string, QString>& triggers) {
+    for (HotkeyBinding& binding : bindings_) {
+        auto it = triggers.find(key(binding));
+        binding.desktopTrigger = it == triggers.end() ? std::nullopt : std::optional<QString>(it->second);
+    }
+    if (desktopChanged_) desktopChanged_();
 }
 
 const HotkeyBinding& HotkeyBoard::rebind(std::size_t index, const std::string& keyText) {

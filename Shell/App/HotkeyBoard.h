@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct HotkeyBinding {
     std::string defaultKey;                // as the manifest says it
     std::optional<QKeyCombination> chord;  // none: no key set
     std::optional<QString> problem;        // why the key does not work, shown in the settings window
+    // Where the desktop binds the keys (its shortcuts portal): its own words for the keys it
+    // bound, "" while it bound none.
+    std::optional<QString> desktopTrigger;
     QString keyText() const;               // "Ctrl+Shift+V", "" when none
 };
 
@@ -31,6 +35,8 @@ public:
     struct Grabs {
         std::function<std::optional<QString>(int id, QKeyCombination chord)> grab;
         std::function<void(int id)> release;
+        // Where the desktop binds the keys: asks it what it binds now (optional).
+        std::function<void()> askDesktop = {};
     };
 
     explicit HotkeyBoard(std::optional<Grabs> grabs) : grabs_(std::move(grabs)) {}
@@ -55,6 +61,17 @@ public:
     // Why "module/action" names no hotkey action here (with the ones there are), none when it does.
     std::optional<std::string> unknownAction(const std::string& module, const std::string& action) const;
     bool canGrab() const { return grabs_.has_value(); }
+    // The desktop's side changes (the shortcuts portal answered after start): every grab is let
+    // go and every key bound again through the new side.
+    void useGrabs(std::optional<Grabs> grabs);
+    // What the desktop bound, by "module/action"; the bindings it does not name keep no trigger.
+    void setDesktopTriggers(const std::map<std::string, QString>& triggers);
+    // Asks the desktop's side what it binds now, where it is the desktop that binds.
+    void askDesktop() {
+        if (grabs_ && grabs_->askDesktop) grabs_->askDesktop();
+    }
+    // Runs after each change of the desktop's triggers (the settings page shows them).
+    void onDesktopTriggers(std::function<void()> changed) { desktopChanged_ = std::move(changed); }
 
 private:
     void bind(std::size_t index, const std::string& keyText);
@@ -65,6 +82,7 @@ private:
     std::vector<HotkeyBinding> bindings_;
     std::vector<std::optional<std::string>> choices_;  // per binding: the user's text, none for the default
     bool suspended_ = false;
+    std::function<void()> desktopChanged_;
 };
 
 }  // namespace zent::shell

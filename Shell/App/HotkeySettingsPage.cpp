@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace zent::shell {
@@ -91,6 +92,11 @@ HotkeySettingsPage::HotkeySettingsPage(HotkeyBoard& board, QString desktopNote, 
     page->addLayout(grid);
     page->addStretch(1);
     refresh();
+    // The desktop may answer after the page is up, and again whenever the user asks it.
+    board_.onDesktopTriggers([page = QPointer<HotkeySettingsPage>(this)] {
+        if (page) page->refresh();
+    });
+    board_.askDesktop();
 }
 
 void HotkeySettingsPage::typed(std::size_t index) {
@@ -119,7 +125,12 @@ void HotkeySettingsPage::refresh() {
         QSignalBlocker quiet(rows_[i].editor);
         rows_[i].editor->setKeySequence(binding.chord ? QKeySequence(*binding.chord) : QKeySequence());
         QLabel* status = rows_[i].status;
-        if (binding.problem) {
+        if (binding.desktopTrigger) {
+            // The desktop has the last word on the keys: what it bound is what works.
+            status->setText(binding.desktopTrigger->isEmpty() ? QStringLiteral("桌面尚未分配按键")
+                                                              : QStringLiteral("桌面绑定:") + *binding.desktopTrigger);
+            ZentText::setColor(status, ZentTheme::text2());
+        } else if (binding.problem) {
             status->setText(binding.keyText().isEmpty() ? *binding.problem : binding.keyText() + ":" + *binding.problem);
             ZentText::setColor(status, ZentTheme::bad());
         } else {

@@ -111,7 +111,8 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
         *registry_, ShellContextBackend::Front{
                         [this](const std::string& m, const std::string& n, WindowOp op) { windowOp(m, n, op); },
                         [this](const std::string& m, const std::string& n, QSizeF s) { setWindowSize(m, n, s); },
-                        [this](const QString& text) { showToast(text); }});
+                        [this](const QString& text) { showToast(text); },
+                        [this] { return probe_ && probe_->screenshotPortal(); }});
     tray_ = new TrayController(TrayController::Actions{[this] { togglePanel(); }, [this] { raisePanel(); },
                                                        [this](const std::string& module) { openModule(module); },
                                                        [this](const std::string& module) { return moduleName(module); }},
@@ -133,6 +134,7 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
     ZentMessageWindow::tellWith([this](const QString& text) { notify("shell", "Zent", text.toStdString()); });
     keepAwake_ = std::make_unique<KeepAwake>(inhibitor_, [](const std::string& line) { std::cerr << line << "\n"; });
     shellSettings_ = std::make_unique<ShellSettings>(paths_.shellSettingsFile());
+    pasteService_ = PasteService::start(*probe_, *shellSettings_, this);
     windowFrames_ = new WindowFrames(*shellSettings_, [this](const std::string& m, const std::string& n) {
         deliverShellEvent(m, "windowHidden", JSONValue(n).write());
     }, this);

@@ -11,6 +11,7 @@
 #include "PasteTarget.h"
 #include "CapabilityProbe.h"
 #include "PasteboardBridge.h"
+#include "Wayland/PasteService.h"
 #include "ShellScript.h"
 #include "ShellContextBackend.h"
 #include "ShellSettings.h"
@@ -147,6 +148,7 @@ private:
     PasteboardBridge* pasteboard_ = nullptr;
     CapabilityProbe* probe_ = nullptr;
     GnomeBridge* gnomeBridge_ = nullptr;  // GNOME under Wayland alone
+    PasteService* pasteService_ = nullptr;  // pastes in Wayland sessions
     QPointer<QWidget> toast_;
     LogindInhibitor inhibitor_;
     std::unique_ptr<KeepAwake> keepAwake_;

@@ -1,5 +1,6 @@
 #include "ShellCaptureService.h"
 
+#include "Portal/ScreenshotPortal.h"
 #include "ZentKit/ZentDesktop.h"
 
 #include <QFile>
@@ -38,7 +39,26 @@ QString commandOf(pid_t pid) {
 }  // namespace
 
 bool ShellCaptureService::hasPermission() const {
-    return onX11();
+    // The portal asks the user itself where the desktop wants it.
+    return portal() || onX11();
+}
+
+ShellCaptureService::Shots ShellCaptureService::cutPerScreen(const QImage& desktop, const std::vector<QRect>& screens,
+                                                             double primaryBottom) {
+    QRect bounds;
+    for (const QRect& screen : screens) bounds = bounds.united(screen);
+    if (bounds.isEmpty() || desktop.isNull()) throw std::runtime_error("截屏失败:没有屏幕");
+    const double scaleX = double(desktop.width()) / bounds.width(), scaleY = double(desktop.height()) / bounds.height();
+    Shots shots;
+    for (std::size_t index = 0; index < screens.size(); ++index) {
+        const QRect g = screens[index];
+        QRect pixels(qRound((g.x() - bounds.x()) * scaleX), qRound((g.y() - bounds.y()) * scaleY), qRound(g.width() * scaleX),
+                     qRound(g.height() * scaleY));
+        QRectF frame(g.x(), primaryBottom - (g.y() + g.height()), g.width(), g.height());
+        shots.push_back(std::make_shared<ZentDisplayShot>(static_cast<std::uint32_t>(index), frame, scaleX,
+                                                          desktop.copy(pixels.intersected(desktop.rect()))));
+    }
+    return shots;
 }
 
 ShellCaptureService::Shots ShellCaptureService::grabScreens() {
@@ -58,6 +78,19 @@ ShellCaptureService::Shots ShellCaptureService::grabScreens() {
 }
 
 void ShellCaptureService::captureDisplays(std::function<void(Outcome<Shots>)> reply) {
+    if (portal()) {
+        ScreenshotPortal::take(QDBusConnection::sessionBus(), [reply = std::move(reply)](std::variant<QImage, QString> picture) {
+            try {
+                if (auto* why = std::get_if<QString>(&picture)) throw std::runtime_error(why->toStdString());
+                std::vector<QRect> screens;
+                for (QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->geometry());
+                reply(Outcome<Shots>::success(cutPerScreen(std::get<QImage>(picture), screens, primaryBottom())));
+            } catch (...) {
+                reply(Outcome<Shots>::failure(std::current_exception()));
+            }
+        });
+        return;
+    }
     // Queued even when called on the GUI thread, so the reply never runs inside the caller.
     QMetaObject::invokeMethod(qApp, [reply = std::move(reply)] {
         try {
@@ -69,6 +102,8 @@ void ShellCaptureService::captureDisplays(std::function<void(Outcome<Shots>)> re
 }
 
 std::vector<ZentWindowRect> ShellCaptureService::windowRects() const {
+    // Wayland keeps other programs' windows to itself: the selection is drawn by hand.
+    if (portal()) return {};
     std::optional<std::vector<X11Window>> windows = onX11() ? listX11Windows() : std::nullopt;
     if (!windows) {
         if (!reported_)

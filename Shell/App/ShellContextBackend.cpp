@@ -134,7 +134,7 @@ std::shared_ptr<ZentService> ShellContextBackend::capability(const std::string& 
     // Like the host calls, a capability goes only to a module whose manifest claims it.
     if (!entry || !entry->manifest.hasCapability(name)) return nullptr;
     if (name == Capability::capture) {
-        if (!capture_) capture_ = std::make_shared<ShellCaptureService>();
+        if (!capture_) capture_ = std::make_shared<ShellCaptureService>(front_.captureThroughPortal);
         return capture_;
     }
     return nullptr;

@@ -19,6 +19,8 @@ public:
         std::function<void(const std::string&, const std::string&, WindowOp)> windowOp;
         std::function<void(const std::string&, const std::string&, QSizeF)> setWindowSize;
         std::function<void(const QString&)> toast;
+        // Whether captures go through the desktop's Screenshot portal.
+        std::function<bool()> captureThroughPortal = {};
     };
 
     ShellContextBackend(ModuleRegistry& registry, Front front);

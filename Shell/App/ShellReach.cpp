@@ -7,6 +7,7 @@
 #include "HotkeyChord.h"
 #include "HotkeyCommand.h"
 #include "HotkeySettingsPage.h"
+#include "Portal/PortalHotkeys.h"
 #include "QuitOnSignal.h"
 
 #include "ZentKit/Theme/ZentFocus.h"
@@ -40,6 +41,14 @@ void ShellApplication::setUpHotkeys() {
                           hotkey.defaultKey);
     }
     hotkeys_->bindAll(shellSettings_->get("hotkeys"));
+    // Where the desktop offers its shortcuts portal, it binds the keys instead of X grabs.
+    probe_->whenPortalsKnown([this] {
+        if (!probe_->shortcutsPortal()) return;
+        auto* portal = new PortalHotkeys(*hotkeys_, QDBusConnection::sessionBus(), [this](std::size_t index) {
+            pressHotkey(hotkeys_->bindings().at(index).module, hotkeys_->bindings().at(index).action);
+        }, this);
+        hotkeys_->useGrabs(portal->grabs());
+    });
 }
 
 QString ShellApplication::hotkeyDesktopNote() const {
@@ -252,10 +261,15 @@ void ShellApplication::hideTransientWindows(const std::string& module) {
 void ShellApplication::pasteIntoTarget(const std::string& module, Answer answer) {
     // The module's passing windows (the history) step aside before the focus goes back.
     hideTransientWindows(module);
-    if (!pasteTarget_ || !probe_->canPaste()) {
-        // The entry is on the clipboard already: the user pastes it where they want.
-        showToast(QStringLiteral("已复制,按 Ctrl+V 粘贴"));
-        answer(JSONValue(), std::nullopt);
+    if (probe_->pasteWay() != CapabilityProbe::PasteWay::x11Keys || !pasteTarget_) {
+        pasteService_->paste([this, answer](std::optional<QString> notPasted) {
+            // The entry is on the clipboard already: the user pastes it where they want.
+            if (notPasted) {
+                std::cerr << "zent-shell: paste left to the user: " << notPasted->toStdString() << "\n";
+                showToast(QStringLiteral("已复制,按 Ctrl+V 粘贴"));
+            }
+            answer(JSONValue(), std::nullopt);
+        });
         return;
     }
     pasteTarget_->activate([this, answer](std::optional<QString> error) {

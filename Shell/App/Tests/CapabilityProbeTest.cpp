@@ -82,31 +82,6 @@ TEST(CapabilityProbe, ChoosesTheClipboardWatchFromTheOfferedGlobals) {
     }
 }
 
-TEST(CapabilityProbe, TellsWhyHotkeysCannotBeGrabbedFromTheSession) {
-    const QString waylandNote = QStringLiteral("Wayland 桌面:全局快捷键需经桌面门户的 GlobalShortcuts 接口登记,本程序尚未支持;"
-                                               "请从托盘菜单或面板上的按钮使用这些功能。");
-    const QString plainNote = QStringLiteral("此桌面不支持全局快捷键;请从托盘菜单或面板上的按钮使用这些功能。");
-    struct Case {
-        const char* name;
-        CapabilityProbe::Session session;
-        bool canGrab;
-        QString note;
-        bool xwayland;
-    };
-    const std::vector<Case> cases{
-        {"X11 that grabs", {"x11", "xcb", false}, true, QString(), false},
-        {"native Wayland", {"wayland", "wayland", true}, false, waylandNote, false},
-        {"XWayland that grabs", {"wayland", "xcb", true}, true, QString(), true},
-        {"no display server", {"", "offscreen", false}, false, plainNote, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CapabilityProbe probe(c.session, std::nullopt);
-        EXPECT_EQ(probe.hotkeyNote(c.canGrab), c.note);
-        EXPECT_EQ(probe.xwayland(), c.xwayland);
-    }
-}
-
 // The portal as the desktop runs it: a version for each interface it has, an error for the rest.
 class FakePortal : public QDBusVirtualObject {
 public:
@@ -188,6 +163,87 @@ TEST(CapabilityProbe, AsksThePortalAndTheTrayWatcherWithoutWaitingForThem) {
         EXPECT_EQ(report.get("portals")->write(), expected.write());
         EXPECT_EQ(report.get("trayWatcher")->boolValue(), c.trayWatcher);
         desktop.unregisterObject("/org/freedesktop/portal/desktop");
+    }
+}
+
+// A probe whose questions a portal offering these versions answered (none: no portal at all).
+class AnsweredProbe {
+public:
+    AnsweredProbe(CapabilityProbe::Session session, std::optional<Globals> globals, std::optional<std::map<QString, unsigned>> versions)
+        : folder_("zent-probe-choice"), bus_(folder_), portal_(versions.value_or(std::map<QString, unsigned>{})),
+          probe_(std::move(session), std::move(globals)) {
+        static int round = 0;
+        ++round;
+        desktop_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("desktop-choice-%1").arg(round)));
+        if (versions) {
+            desktop_->registerVirtualObject("/org/freedesktop/portal/desktop", &portal_);
+            desktop_->registerService("org.freedesktop.portal.Desktop");
+        }
+        bool known = false;
+        probe_.whenPortalsKnown([&] { known = true; });
+        probe_.askDesktop(bus_.connect(QStringLiteral("probe-choice-%1").arg(round)));
+        QElapsedTimer clock;
+        clock.start();
+        while (!known && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!known) throw std::runtime_error("the probe's questions were not answered");
+    }
+    ~AnsweredProbe() { desktop_->unregisterObject("/org/freedesktop/portal/desktop"); }
+    const CapabilityProbe& operator*() const { return probe_; }
+
+private:
+    testing::TempFolder folder_;
+    PrivateSessionBus bus_;
+    FakePortal portal_;
+    CapabilityProbe probe_;
+    std::unique_ptr<QDBusConnection> desktop_;
+};
+
+TEST(CapabilityProbe, ChoosesHotkeysCaptureAndPasteFromTheSessionGlobalsAndPortals) {
+    static int argc = 1;
+    static char name[] = "CapabilityProbeTests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    const QString portalNote = QStringLiteral("快捷键由桌面分配:每个动作右侧是桌面实际绑定的按键,可在桌面自己的快捷键设置中更改。");
+    const QString bind = QStringLiteral("请在桌面自己的快捷键设置里把按键绑定到各动作下方的命令。");
+    const QString xwaylandNote = QStringLiteral("XWayland:这里设置的按键只在 X11 窗口有焦点时有效;要在任何窗口中使用,") + bind;
+    const QString noPortalNote = QStringLiteral("此桌面没有全局快捷键门户:") + bind;
+    const QString plainNote = QStringLiteral("此桌面不支持全局快捷键;请从托盘菜单或面板上的按钮使用这些功能。");
+    const std::map<QString, unsigned> kde{{"org.freedesktop.portal.GlobalShortcuts", 1},
+                                          {"org.freedesktop.portal.Screenshot", 2},
+                                          {"org.freedesktop.portal.RemoteDesktop", 2}};
+    const std::map<QString, unsigned> wlr{{"org.freedesktop.portal.Screenshot", 1}};
+    using Way = CapabilityProbe::PasteWay;
+    struct Case {
+        const char* name;
+        CapabilityProbe::Session session;
+        std::optional<Globals> globals;
+        std::optional<std::map<QString, unsigned>> portals;
+        bool canGrab;
+        QString note;
+        bool shortcutsPortal, screenshotPortal;
+        Way paste;
+    };
+    const Globals sway = globalsNamed({"wl_seat", "zwlr_data_control_manager_v1", "zwp_virtual_keyboard_manager_v1"});
+    const Globals plasma = globalsNamed({"wl_seat", "ext_data_control_manager_v1"});
+    const std::vector<Case> cases{
+        {"X11 that grabs, a portal notwithstanding", {"x11", "xcb", false}, std::nullopt, kde, true, QString(), false, false, Way::x11Keys},
+        {"X11 without a display server", {"", "offscreen", false}, std::nullopt, std::nullopt, false, plainNote, false, false, Way::copyOnly},
+        {"sway, native", {"wayland", "wayland", true}, sway, wlr, false, noPortalNote, false, true, Way::virtualKeyboard},
+        {"sway under XWayland: grabs and the note", {"wayland", "xcb", true}, sway, wlr, true, xwaylandNote, false, true,
+         Way::virtualKeyboard},
+        {"KDE, native", {"wayland", "wayland", true}, plasma, kde, false, portalNote, true, true, Way::remoteDesktop},
+        {"KDE under XWayland: the portal over X grabs", {"wayland", "xcb", true}, plasma, kde, true, portalNote, true, true,
+         Way::remoteDesktop},
+        {"Wayland without portal nor virtual keyboard", {"wayland", "wayland", true}, plasma, std::nullopt, false, noPortalNote, false,
+         false, Way::copyOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnsweredProbe probe(c.session, c.globals, c.portals);
+        EXPECT_EQ((*probe).hotkeyNote(c.canGrab).toStdString(), c.note.toStdString());
+        EXPECT_EQ((*probe).shortcutsPortal(), c.shortcutsPortal);
+        EXPECT_EQ((*probe).screenshotPortal(), c.screenshotPortal);
+        EXPECT_EQ((*probe).pasteWay(), c.paste);
     }
 }
 

@@ -35,10 +35,12 @@ std::optional<std::string> HeadlessSway::unavailable() {
     return std::nullopt;
 }
 
-HeadlessSway::HeadlessSway(const fs::path& folder) : folder_(folder) {
+HeadlessSway::HeadlessSway(const fs::path& folder) : HeadlessSway(folder, Options{}) {}
+
+HeadlessSway::HeadlessSway(const fs::path& folder, Options options) : folder_(folder) {
     fs::path run = folder / "sway-run";
     fs::create_directories(run);
-    std::ofstream(folder / "sway.conf") << "xwayland disable\n";
+    std::ofstream(folder / "sway.conf") << (options.xwayland ? "xwayland enable\n" : "xwayland disable\n");
     QStringList command{"sway", "-c", QString::fromStdString((folder / "sway.conf").string())};
     if (geteuid() == 0) {
         // The session's user must reach its runtime folder, and nothing else of ours.
@@ -110,6 +112,31 @@ QProcess* HeadlessSway::newClient() {
     dieWithTheTest(*client);
     clients_.push_back(client);
     return client;
+}
+
+std::optional<QByteArray> HeadlessSway::message(const QStringList& arguments) {
+    fs::path run = folder_ / "sway-run";
+    QString socket;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(run, ignored))
+        if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) socket = QString::fromStdString(entry.path().string());
+    if (socket.isEmpty()) return std::nullopt;
+    return runClient("swaymsg", QStringList{"-s", socket} + arguments);
+}
+
+bool HeadlessSway::exec(const QString& command) {
+    return message({"exec", command}).has_value();
+}
+
+fs::path HeadlessSway::userFolder(const std::string& name) {
+    fs::path folder = folder_ / "sway-run" / name;
+    fs::create_directories(folder);
+    if (geteuid() == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        if (chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+            throw std::runtime_error("cannot hand " + folder.string() + " to nobody");
+    }
+    return folder;
 }
 
 void HeadlessSway::stop() {

@@ -73,7 +73,8 @@ void CaptureController::begin(Mode mode, bool ocr) {
         ShotHUD::show("截图能力不可用(模块未声明 capture)");
         return;
     }
-    if (ScreenSpace::onWayland()) {
+    // On Wayland only the desktop's Screenshot portal captures; without one there is no way.
+    if (ScreenSpace::onWayland() && !service->hasPermission()) {
         ShotHUD::show(ScreenSpace::waylandMessage);
         return;
     }

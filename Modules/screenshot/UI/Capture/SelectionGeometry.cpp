@@ -1,5 +1,7 @@
 #include "Capture/SelectionGeometry.h"
 
+#include "Module/ScreenSpace.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -93,7 +95,12 @@ QPointF tagOrigin(const QRectF& r, const QRectF& bounds) {
 }
 
 QString hintText(bool quickOCR) {
-    QString hint = "拖拽框选 · 悬停窗口自动整窗高亮,点击截取 · Esc 取消";
+    return hintText(quickOCR, !ScreenSpace::onWayland());
+}
+
+QString hintText(bool quickOCR, bool windowSnapping) {
+    QString hint = windowSnapping ? "拖拽框选 · 悬停窗口自动整窗高亮,点击截取 · Esc 取消"
+                                  : "拖拽框选 · Wayland 不告知其他程序的窗口位置,不能整窗选取 · Esc 取消";
     return quickOCR ? "快速识别文字 · " + hint : hint;
 }
 

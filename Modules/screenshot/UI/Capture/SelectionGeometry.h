@@ -48,6 +48,9 @@ QRectF toolbarFrame(const QRectF& selection, const QSizeF& size, const QRectF& b
 QString tagText(const QRectF& highlight, double backingScale, const QString& owner, bool busy);
 // Above the highlight when 26 points are free there, else just inside its top.
 QPointF tagOrigin(const QRectF& highlight, const QRectF& bounds);
+// windowSnapping: whether hovering a window selects it (never on Wayland).
+QString hintText(bool quickOCR, bool windowSnapping);
+// As the session allows.
 QString hintText(bool quickOCR);
 
 }  // namespace screenshot::SelectionGeometry

@@ -32,7 +32,7 @@ public:
     static bool onWayland();
     // Tests stand in for a session of either kind; none: the real one.
     static void pretendWayland(std::optional<bool> wayland);
-    static constexpr const char* waylandMessage = "Wayland 会话暂不支持截图,请在 X11 会话中使用";
+    static constexpr const char* waylandMessage = "此 Wayland 桌面没有截图门户,无法截图;请在 X11 会话中使用";
 };
 
 }  // namespace screenshot

@@ -330,7 +330,7 @@ void ShotSettings::appeared() {
 void ShotSettings::refresh() {
     const ShotCfg& cfg = model_.cfg();
     if (ScreenSpace::onWayland()) {
-        setSubtitle(permissionRow_, ScreenSpace::waylandMessage);
+        setSubtitle(permissionRow_, hasPermission_ ? "经桌面的截图门户截图" : ScreenSpace::waylandMessage);
         grant_->setVisible(false);
         granted_->setVisible(false);
     } else {

@@ -84,7 +84,7 @@ TEST(SelectionGeometry, SizeTagTextAndPlace) {
     QRectF bounds(0, 0, 1440, 900);
     EXPECT_EQ(G::tagOrigin(QRectF(10, 100, 50, 50), bounds), QPointF(10, 156));
     EXPECT_EQ(G::tagOrigin(QRectF(10, 800, 50, 80), bounds), QPointF(10, 854));  // 20 pt below the top: inside
-    EXPECT_EQ(G::hintText(true), "快速识别文字 · 拖拽框选 · 悬停窗口自动整窗高亮,点击截取 · Esc 取消");
+    EXPECT_EQ(G::hintText(true, true), "快速识别文字 · 拖拽框选 · 悬停窗口自动整窗高亮,点击截取 · Esc 取消");
 }
 
 }  // namespace

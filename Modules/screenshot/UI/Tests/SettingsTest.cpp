@@ -2,6 +2,7 @@
 #include "ShotTestKit.h"
 
 #include "Capture/CaptureController.h"
+#include "Capture/SelectionGeometry.h"
 #include "Module/ScreenSpace.h"
 
 #include "Settings/SettingControls.h"
@@ -98,6 +99,22 @@ TEST(Settings, AWaylandSessionSaysCaptureIsUnsupportedInsteadOfOfferingAGrant) {
     EXPECT_EQ(ShotHUD::text(), ScreenSpace::waylandMessage);
     EXPECT_EQ(rig.capture->permissionRequests, 0);
     ScreenSpace::pretendWayland(std::nullopt);
+}
+
+TEST(Settings, AWaylandSessionWithAScreenshotPortalCapturesWithoutWindowSnapping) {
+    ModelRig rig;
+    rig.capture->permission = true;  // the shell found the desktop's Screenshot portal
+    ScreenSpace::pretendWayland(true);
+    ShotSettings page(*rig.model);
+    page.appeared();
+    EXPECT_EQ(page.permissionRow()->subtitleLabel()->text(), "经桌面的截图门户截图");
+    EXPECT_TRUE(page.grantButton()->isHidden());
+    rig.model->capture().begin(false);
+    EXPECT_EQ(rig.capture->captures, 1);
+    EXPECT_TRUE(rig.model->capture().active());
+    rig.model->capture().cancel();
+    ScreenSpace::pretendWayland(std::nullopt);
+    EXPECT_EQ(SelectionGeometry::hintText(false, false), "拖拽框选 · Wayland 不告知其他程序的窗口位置,不能整窗选取 · Esc 取消");
 }
 
 TEST(Settings, FolderChoiceAndCancel) {
