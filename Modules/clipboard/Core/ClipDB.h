@@ -10,6 +10,7 @@
 #include "ZentProto/JSONValue.h"
 #include "ZentStore/Database.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace clipboard {
@@ -64,6 +66,7 @@ public:
     // A database that cannot be opened or read is moved aside and a fresh one started.
     // `log` receives one line per SQLite failure and the store's own notes.
     ClipDB(std::filesystem::path dataDir, zent::JSONValue settings, const zent::Clock& clock, Log log);
+    ~ClipDB();
 
     // The shell's data root, two levels above a module's data folder: the older installation's
     // history and the shell's spool folder lie there.
@@ -103,6 +106,13 @@ public:
 
     void touch(std::int64_t id);
     std::vector<ClipEntry> list(const ClipListParams& params);
+    // Reads the search mirror on a thread of its own; until it is ready, list() asks SQLite,
+    // with the same answers.
+    void loadMirrorInBackground();
+    bool mirrorReady();
+    // Runs on the loading thread after each batch of rows it read, inside its read of the
+    // file: lets a test change the history while a load is under way.
+    void onMirrorLoadStep(std::function<void()> step);
     // The statement list() runs, with a filter's extra condition (empty for none).
     static std::string listStatement(std::string_view extraCondition);
     std::optional<Content> full(std::int64_t id);
@@ -134,9 +144,15 @@ private:
     void countIngest();
     // Brings the in-memory search mirror up to date: built on first use, rebuilt when another
     // connection changed the file.
-    void ensureMirror();
-    // Re-reads one row into the mirror after a change of its order or search text.
+    // True when the mirror is current; otherwise starts reading it afresh and returns false.
+    bool ensureMirror();
+    void startMirrorLoad();
+    void loadMirror(std::int64_t generation, std::int64_t version);
+    void dropMirror();
+    // Re-reads one row into the mirror after a change of its order or search text, or, while
+    // the mirror is being read, notes it to be re-read once the read is done.
     void refreshMirrored(std::int64_t id);
+    void forgetMirrored(std::int64_t id);
 
     std::filesystem::path dataDir_;
     std::filesystem::path spoolDir_;
@@ -152,6 +168,14 @@ private:
     std::int64_t ingestSeq_ = 1;
     SearchMirror mirror_;
     std::int64_t mirroredVersion_ = -1;
+    // The background read of the mirror: entries changed meanwhile are re-read at its end, and
+    // a read started before the mirror was dropped (generation moved on) is thrown away.
+    std::thread mirrorLoader_;
+    bool mirrorLoading_ = false;
+    std::int64_t mirrorGeneration_ = 0;
+    std::vector<std::int64_t> changedWhileLoading_;
+    std::atomic<bool> closing_ = false;
+    std::function<void()> mirrorLoadStep_;
 };
 
 }  // namespace clipboard

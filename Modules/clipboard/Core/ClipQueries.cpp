@@ -74,11 +74,11 @@ std::vector<ClipEntry> ClipDB::list(const ClipListParams& params) {
 
     std::lock_guard guard(mutex_);
     std::vector<ClipEntry> out;
-    if (!SearchMirror::canAnswer(term)) {
+    // SQLite answers what the mirror cannot, and everything while the mirror is being read.
+    if (!SearchMirror::canAnswer(term) || !ensureMirror()) {
         for (const auto& row : db_->query(listStatement(condition), {term, limit, offset})) out.push_back(entryOf(row));
         return out;
     }
-    ensureMirror();
     std::vector<std::int64_t> ids = mirror_.page(mirrored, term, limit, offset);
     if (ids.empty()) return out;
     // The ids are our own integers; the page is read in one statement and put in their order.
@@ -93,26 +93,6 @@ std::vector<ClipEntry> ClipDB::list(const ClipListParams& params) {
     for (std::int64_t id : ids)
         if (auto it = byID.find(id); it != byID.end()) out.push_back(std::move(it->second));
     return out;
-}
-
-void ClipDB::ensureMirror() {
-    std::int64_t version = db_->count("PRAGMA data_version");
-    if (mirror_.built() && version == mirroredVersion_) return;
-    std::vector<SearchMirror::Row> rows;
-    for (const auto& row : db_->query("SELECT id, pinned, ts, kind, search FROM entries"))
-        rows.push_back({integerOf(row[0]).value_or(0), integerOf(row[1]).value_or(0) != 0, integerOf(row[2]).value_or(0),
-                        textOf(row[3]).value_or(""), textOf(row[4])});
-    mirror_.rebuild(std::move(rows));
-    mirroredVersion_ = version;
-}
-
-void ClipDB::refreshMirrored(std::int64_t id) {
-    if (!mirror_.built()) return;
-    auto rows = db_->query("SELECT id, pinned, ts, kind, search FROM entries WHERE id=?1", {id});
-    if (rows.empty()) return mirror_.erase(id);
-    const auto& row = rows[0];
-    mirror_.put({id, integerOf(row[1]).value_or(0) != 0, integerOf(row[2]).value_or(0), textOf(row[3]).value_or(""),
-                 textOf(row[4])});
 }
 
 std::string ClipDB::listStatement(std::string_view extraCondition) {

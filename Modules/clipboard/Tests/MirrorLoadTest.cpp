@@ -1,0 +1,226 @@
+// The search mirror read in the background: searches answered while it loads (by SQLite) equal
+// those answered from it afterwards, changes made during the load are neither lost nor doubled,
+// and its arena gives every text back byte for byte.
+#include "TestSupport.h"
+
+#include "clipboard/Core/ClipDB.h"
+#include "clipboard/Core/SearchMirror.h"
+#include "ZentTesting/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace fs = std::filesystem;
+using namespace clipboard;
+using namespace clipboard::test;
+using zent::JSONValue;
+using zent::store::SQLValue;
+
+namespace {
+
+struct Query {
+    const char* text;
+    std::int64_t limit;
+    std::int64_t offset;
+};
+// Plain, case-folded, CJK, non-ASCII letters (compared byte for byte), the filters, paging.
+const Query queries[] = {
+    {"", 50, 0},        {"", 4, 3},           {"hello", 50, 0},      {"HeLLo", 50, 0},   {"hello", 2, 1},
+    {"剪贴", 50, 0},    {"贴板", 1, 1},       {"É", 50, 0},          {"é", 50, 0},       {"/url", 50, 0},
+    {"/URL http", 50, 0}, {"/pic", 50, 0},    {"/pic 图", 50, 0},    {"nothing at all", 50, 0}, {"ß", 50, 0},
+};
+
+std::vector<std::vector<std::int64_t>> answers(ClipDB& store) {
+    std::vector<std::vector<std::int64_t>> all;
+    for (const Query& query : queries) {
+        std::vector<std::int64_t> ids;
+        for (const ClipEntry& entry : store.list({query.text, query.limit, query.offset})) ids.push_back(entry.id);
+        all.push_back(ids);
+    }
+    return all;
+}
+
+// Holds the loader inside its read of the file until released.
+class LoadGate {
+public:
+    void arrive() {
+        std::unique_lock lock(mutex_);
+        arrived_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+    }
+    bool waitArrived() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return arrived_; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool arrived_ = false;
+    bool released_ = false;
+};
+
+JSONValue text(const std::string& text) {
+    return JSONValue::object({{"kind", "text"}, {"text", text}});
+}
+
+class MirrorLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store.emplace(dataDir, JSONValue(), clock, [this](std::string_view line) { log.emplace_back(line); });
+        db.emplace(dataDir / "clipboard.sqlite", [](std::string_view line) { ADD_FAILURE() << line; });
+        const char* texts[] = {"Hello world",  "hello again",        "剪贴板历史",          "今天的剪贴",
+                               "Éclair café",  "https://example.org", "see http://a.b/HELLO", "Straße",
+                               "plain words",  "HELLO 剪贴 é"};
+        for (const char* t : texts) {
+            clock.advance(5);
+            store->ingest(text(t));
+        }
+        // Images come with files; their rows are enough here, one with a recognised text.
+        for (const char* search : {"图 剪贴", ""}) {
+            clock.advance(5);
+            db->execute("INSERT INTO entries(kind, path, preview, search, pinned, ts) VALUES('image', '/nowhere.png', 'p', ?1, 0, ?2)",
+                        {search[0] ? SQLValue(std::string(search)) : SQLValue(), clock.nowMs()});
+        }
+        store->setPinned(3, true);
+        store->setPinned(7, true);
+    }
+    void TearDown() override {
+        gate.release();
+        EXPECT_TRUE(log.empty()) << log.front();
+    }
+    // Starts a load that stops inside its read until the gate opens.
+    void startHeldLoad() {
+        store->onMirrorLoadStep([this] { gate.arrive(); });
+        store->loadMirrorInBackground();
+        ASSERT_TRUE(gate.waitArrived());
+        ASSERT_FALSE(store->mirrorReady());
+    }
+    void finishLoad() {
+        gate.release();
+        ASSERT_TRUE(zent::testing::waitUntil([&] { return store->mirrorReady(); }));
+    }
+
+    TempDir root;
+    fs::path dataDir = root / "a" / "clipboard";
+    zent::ManualClock clock{1'700'000'000'000};
+    std::vector<std::string> log;
+    std::optional<ClipDB> store;
+    std::optional<zent::store::Database> db;
+    LoadGate gate;
+};
+
+TEST_F(MirrorLoad, SearchesWhileLoadingEqualThoseAfterWithChangesMadeMeanwhile) {
+    startHeldLoad();
+    // Changes through the store after the loader has read the rows: new copies, a repeated copy
+    // moving to the top, deletions, pinning and unpinning, a recognised text.
+    clock.advance(5);
+    store->ingest(text("hello from the middle of the load"));
+    clock.advance(5);
+    store->ingest(text("剪贴 newly"));
+    clock.advance(5);
+    store->ingest(text("plain words"));
+    store->deleteEntry(2);
+    store->deleteEntry(5);
+    store->setPinned(3, false);
+    store->setPinned(8, true);
+    store->setOCR(11, "Hello 图");
+    auto whileLoading = answers(*store);
+    ASSERT_FALSE(store->mirrorReady());
+
+    finishLoad();
+    auto afterwards = answers(*store);
+    for (std::size_t i = 0; i < std::size(queries); ++i)
+        EXPECT_EQ(afterwards[i], whileLoading[i]) << "query [" << queries[i].text << "] limit " << queries[i].limit
+                                                  << " offset " << queries[i].offset;
+    // The table is not a set of empty pages: the changed rows are among the answers.
+    EXPECT_EQ(whileLoading[2].size(), 5u);   // hello: 1, 10, 7 (its link), the new one, the recognised image
+    EXPECT_EQ(whileLoading[5].size(), 4u);   // 剪贴: 3 and 4 and 10 and the new one (the image's was replaced)
+    EXPECT_EQ(whileLoading[0].front(), 8);   // pinned during the load
+    EXPECT_EQ(whileLoading[0].size(), 12u);  // 12 rows, 2 new, 2 deleted, one repeat moved
+}
+
+TEST_F(MirrorLoad, AWriteByAnotherConnectionDuringTheLoadIsNotMissed) {
+    startHeldLoad();
+    clock.advance(5);
+    db->execute("INSERT INTO entries(kind, text, preview, search, pinned, ts) VALUES('text', 'x', 'p', 'hello elsewhere', 0, ?1)",
+                {clock.nowMs()});
+    std::int64_t outside = db->lastInsertRowId();
+    finishLoad();
+    auto statement = [&] {
+        std::vector<std::int64_t> ids;
+        for (const auto& row : db->query(ClipDB::listStatement(""), {std::string("hello"), std::int64_t{50}, std::int64_t{0}}))
+            ids.push_back(zent::store::integerOf(row[0]).value_or(0));
+        return ids;
+    };
+    auto listed = [&] {
+        std::vector<std::int64_t> ids;
+        for (const ClipEntry& entry : store->list({"hello", 50, 0})) ids.push_back(entry.id);
+        return ids;
+    };
+    std::vector<std::int64_t> expected = statement();
+    ASSERT_NE(std::find(expected.begin(), expected.end(), outside), expected.end());
+    EXPECT_EQ(listed(), expected);
+    // The mirror read afresh answers the same.
+    store->onMirrorLoadStep({});
+    ASSERT_TRUE(zent::testing::waitUntil([&] { return store->mirrorReady(); }));
+    EXPECT_EQ(listed(), expected);
+}
+
+TEST(SearchMirrorArena, KeepsEveryTextExactlyThroughChangesAndCompaction) {
+    // Multi-byte texts, capitals before and after them, NUL-free and with a NUL, empty, NULL.
+    std::vector<std::optional<std::string>> texts = {
+        "剪贴板历史记录",      "Éclair CAFÉ ß",       "emoji 😀 and ZWJ 👩‍💻", "MiXeD 大小写 Text",
+        "",                    std::nullopt,          std::string("before\0AFTER", 12), "combining e\u0301 e\u0301",
+        "https://Example.org", std::string(3000, 'Q') + "长",
+    };
+    SearchMirror mirror;
+    std::vector<SearchMirror::Row> rows;
+    for (std::size_t i = 0; i < 300; ++i)
+        rows.push_back({static_cast<std::int64_t>(i + 1), i % 7 == 0, static_cast<std::int64_t>(1000 + i), i % 5 ? "text" : "image",
+                        texts[i % texts.size()]});
+    mirror.rebuild(rows);
+    auto expectExact = [&](std::size_t from) {
+        for (std::size_t i = from; i < rows.size(); ++i) {
+            auto found = mirror.find(rows[i].id);
+            ASSERT_TRUE(found) << rows[i].id;
+            EXPECT_EQ(found->search, rows[i].search) << rows[i].id;
+            EXPECT_EQ(found->kind, rows[i].kind);
+            EXPECT_EQ(found->pinned, rows[i].pinned);
+            EXPECT_EQ(found->ts, rows[i].ts);
+        }
+    };
+    expectExact(0);
+    // Dropping most rows leaves the arena mostly unused: it is rewritten, and what stays must
+    // still read the same.
+    for (std::size_t i = 0; i < 250; ++i) mirror.erase(rows[i].id);
+    ASSERT_EQ(mirror.size(), 50u);
+    expectExact(250);
+    for (std::size_t i = 250; i < rows.size(); i += 3) {
+        rows[i].search = "重写 " + rows[i].search.value_or("NULL");
+        mirror.put(rows[i]);
+    }
+    expectExact(250);
+    // Searches read the folded texts: capitals fold, other letters do not, a NUL ends the text.
+    auto count = [&](std::string_view term) { return mirror.page(SearchMirror::Filter::none, term, 1000, 0).size(); };
+    std::size_t caps = 0, after = 0;
+    for (std::size_t i = 250; i < rows.size(); ++i) {
+        const std::string& s = rows[i].search.value_or("");
+        caps += s.find("MiXeD") != std::string::npos;
+        after += s.find("AFTER") != std::string::npos;
+    }
+    ASSERT_GT(caps, 0u);
+    EXPECT_EQ(count("mixed 大小写 text"), caps);
+    EXPECT_EQ(count("after"), 0u);
+    EXPECT_GT(after, 0u);
+}
+
+}  // namespace
