@@ -3,6 +3,7 @@
 // change this store makes.
 #include "clipboard/Core/ClipDB.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -79,30 +80,38 @@ void ClipDB::loadMirror(std::int64_t generation, std::int64_t version) {
         options.fileMode = ImageFolder::fileMode;
         zent::store::Database reader(db_->file(), [this, &failed](std::string_view line) {
             failed = true;
+            std::lock_guard guard(mutex_);  // the store's other lines come under it too
             if (log_) log_(line);
         }, options);
         // One read transaction: every batch sees the same state of the file.
         zent::store::Transaction snapshot(reader);
-        std::int64_t after = 0;
-        while (!closing_ && !failed) {
-            auto rows = reader.query(std::string(mirrorColumns) + " WHERE id > ?1 ORDER BY id LIMIT ?2", {after, loadBatch});
+        // In the list order index's order: it holds every column read here, so the walk never
+        // touches the table rows and their long texts.
+        std::string batch = std::string(mirrorColumns) + " ORDER BY pinned DESC, ts DESC, kind, search LIMIT ?1 OFFSET ?2";
+        for (std::int64_t offset = 0; !closing_ && !failed; offset += loadBatch) {
+            auto rows = reader.query(batch, {loadBatch, offset});
             for (const auto& row : rows) loaded.add(mirrorRowOf(row));
             if (step) step();
             if (static_cast<std::int64_t>(rows.size()) < loadBatch) break;
-            after = integerOf(rows.back()[0]).value_or(after);
         }
         loaded.seal();
     }
-    std::lock_guard guard(mutex_);
-    mirrorLoading_ = false;
-    if (closing_ || failed || generation != mirrorGeneration_) return;
-    mirror_ = std::move(loaded);
-    mirroredVersion_ = version;
-    // Entries this store changed while the read went on may have been read before or after
-    // their change: re-read each now.
-    std::vector<std::int64_t> changed = std::move(changedWhileLoading_);
-    changedWhileLoading_.clear();
-    for (std::int64_t id : changed) refreshMirrored(id);
+    auto install = [&] {
+        std::lock_guard guard(mutex_);
+        mirrorLoading_ = false;
+        if (closing_ || failed || generation != mirrorGeneration_) return false;
+        mirror_ = std::move(loaded);
+        mirroredVersion_ = version;
+        // Entries this store changed while the read went on may have been read before or after
+        // their change: re-read each now.
+        std::vector<std::int64_t> changed = std::move(changedWhileLoading_);
+        changedWhileLoading_.clear();
+        for (std::int64_t id : changed) refreshMirrored(id);
+        return true;
+    };
+    if (!install()) return;
+    // The batches were freed in this thread's own allocator arena, which keeps them otherwise.
+    ::malloc_trim(0);
 }
 
 void ClipDB::dropMirror() {

@@ -71,6 +71,7 @@ SearchMirror::Item SearchMirror::itemOf(const Row& row) {
         // The folded text is the start of the stored one: one copy serves both.
         item.folded = item.search = store(search);
     }
+    if (item.foldedSize > 0) regions_.push_back({item.folded, item.foldedSize, item.id});
     return item;
 }
 
@@ -95,6 +96,7 @@ void SearchMirror::add(const Row& row) {
 void SearchMirror::seal() {
     std::sort(items_.begin(), items_.end(), [this](const Item& a, const Item& b) { return before(b, a); });
     items_.shrink_to_fit();
+    regions_.shrink_to_fit();
     arena_.shrink_to_fit();
     built_ = true;
 }
@@ -111,6 +113,8 @@ void SearchMirror::invalidate() {
     items_.shrink_to_fit();
     arena_.clear();
     arena_.shrink_to_fit();
+    regions_.clear();
+    regions_.shrink_to_fit();
     wasted_ = 0;
     kinds_.clear();
     built_ = false;
@@ -132,6 +136,11 @@ void SearchMirror::erase(std::int64_t id) {
     auto it = findItem(id);
     if (it == items_.end()) return;
     if (it->hasSearch) wasted_ += it->searchSize + (it->folded != it->search ? it->foldedSize : 0);
+    if (it->foldedSize > 0) {
+        auto region = std::lower_bound(regions_.begin(), regions_.end(), it->folded,
+                                       [](const Region& r, std::uint64_t start) { return r.start < start; });
+        if (region != regions_.end() && region->start == it->folded) regions_.erase(region);
+    }
     items_.erase(it);
     compactIfWasteful();
 }
@@ -141,12 +150,14 @@ void SearchMirror::compactIfWasteful() {
     std::string old = std::move(arena_);
     arena_ = std::string();
     arena_.reserve(old.size() - wasted_);
+    regions_.clear();  // made again in the new arena's order
     for (Item& item : items_) {
         if (!item.hasSearch) continue;
         bool shared = item.folded == item.search;
         std::uint64_t search = store(std::string_view(old.data() + item.search, item.searchSize));
         item.folded = shared ? search : store(std::string_view(old.data() + item.folded, item.foldedSize));
         item.search = search;
+        if (item.foldedSize > 0) regions_.push_back({item.folded, item.foldedSize, item.id});
     }
     wasted_ = 0;
 }
@@ -171,14 +182,46 @@ bool SearchMirror::matchesFilter(const Item& item, Filter filter) const {
     return false;
 }
 
+std::optional<std::unordered_set<std::int64_t>> SearchMirror::idsHolding(std::string_view term, std::size_t most) const {
+    std::unordered_set<std::int64_t> ids;
+    std::uint64_t at = 0;
+    while (at + term.size() <= arena_.size()) {
+        const void* found = ::memmem(arena_.data() + at, arena_.size() - at, term.data(), term.size());
+        if (found == nullptr) break;
+        std::uint64_t hit = static_cast<std::uint64_t>(static_cast<const char*>(found) - arena_.data());
+        auto next = std::upper_bound(regions_.begin(), regions_.end(), hit,
+                                     [](std::uint64_t offset, const Region& r) { return offset < r.start; });
+        if (next != regions_.begin()) {
+            const Region& region = *(next - 1);
+            std::uint64_t end = region.start + region.size;
+            if (hit < end) {
+                // A hit running past its text's end is no match; nor is any later one in it.
+                if (hit + term.size() <= end) {
+                    ids.insert(region.id);
+                    if (ids.size() > most) return std::nullopt;
+                }
+                at = end;
+                continue;
+            }
+        }
+        at = next == regions_.end() ? arena_.size() : std::max(hit + 1, next->start);
+    }
+    return ids;
+}
+
 std::vector<std::int64_t> SearchMirror::page(Filter filter, std::string_view term, std::int64_t limit,
                                              std::int64_t offset) const {
     std::string folded = foldASCII(term);
     std::vector<std::int64_t> out;
     std::int64_t skipped = 0;
+    // A rare term is found in one pass over all texts, a common one entry by entry.
+    std::optional<std::unordered_set<std::int64_t>> holding;
+    if (!folded.empty()) holding = idsHolding(folded, static_cast<std::size_t>(limit + offset) * 4 + 256);
+    if (holding && holding->empty()) return out;
     for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
         // The empty term matches every row, NULL search included.
-        if (!folded.empty() && !(it->hasSearch && contains(foldedOf(*it), folded))) continue;
+        if (holding ? !holding->count(it->id) : !folded.empty() && !(it->hasSearch && contains(foldedOf(*it), folded)))
+            continue;
         if (!matchesFilter(*it, filter)) continue;
         if (skipped < offset) {
             ++skipped;

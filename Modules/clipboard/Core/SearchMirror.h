@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace clipboard {
@@ -71,11 +72,22 @@ private:
     // Copies the live texts into a fresh arena once dropped ones make up half of it.
     void compactIfWasteful();
     bool matchesFilter(const Item& item, Filter filter) const;
+    // The ids whose folded text holds the term, found in one memmem pass over the arena; none
+    // when more than `most` do (a common word: a walk in list order fills the page sooner).
+    std::optional<std::unordered_set<std::int64_t>> idsHolding(std::string_view term, std::size_t most) const;
 
     // In reverse list order, so that a new copy (newest, unpinned) goes in near the end
     // instead of moving every item.
     std::vector<Item> items_;
     std::string arena_;
+    // Where each non-empty folded text lies in the arena, by start: a hit of the pass is
+    // mapped to its entry, and hits in the stored copies of unfolded texts are passed over.
+    struct Region {
+        std::uint64_t start = 0;
+        std::uint32_t size = 0;
+        std::int64_t id = 0;
+    };
+    std::vector<Region> regions_;
     std::size_t wasted_ = 0;  // arena bytes no item refers to any more
     std::vector<std::string> kinds_;
     bool built_ = false;

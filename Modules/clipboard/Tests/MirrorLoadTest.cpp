@@ -179,7 +179,7 @@ TEST(SearchMirrorArena, KeepsEveryTextExactlyThroughChangesAndCompaction) {
     // Multi-byte texts, capitals before and after them, NUL-free and with a NUL, empty, NULL.
     std::vector<std::optional<std::string>> texts = {
         "剪贴板历史记录",      "Éclair CAFÉ ß",       "emoji 😀 and ZWJ 👩‍💻", "MiXeD 大小写 Text",
-        "",                    std::nullopt,          std::string("before\0AFTER", 12), "combining e\u0301 e\u0301",
+        "",                    std::nullopt,          std::string("before\0after", 12), "combining e\u0301 e\u0301",
         "https://Example.org", std::string(3000, 'Q') + "长",
     };
     SearchMirror mirror;
@@ -215,12 +215,13 @@ TEST(SearchMirrorArena, KeepsEveryTextExactlyThroughChangesAndCompaction) {
     for (std::size_t i = 250; i < rows.size(); ++i) {
         const std::string& s = rows[i].search.value_or("");
         caps += s.find("MiXeD") != std::string::npos;
-        after += s.find("AFTER") != std::string::npos;
+        after += s.find("after") != std::string::npos;
     }
     ASSERT_GT(caps, 0u);
     EXPECT_EQ(count("mixed 大小写 text"), caps);
-    EXPECT_EQ(count("after"), 0u);
+    EXPECT_EQ(count("after"), 0u);  // it lies in the arena, past the NUL
     EXPECT_GT(after, 0u);
+    EXPECT_EQ(count("before"), after);
 }
 
 }  // namespace
