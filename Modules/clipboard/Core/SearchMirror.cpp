@@ -216,7 +216,8 @@ std::vector<std::int64_t> SearchMirror::page(Filter filter, std::string_view ter
     std::int64_t skipped = 0;
     // A rare term is found in one pass over all texts, a common one entry by entry.
     std::optional<std::unordered_set<std::int64_t>> holding;
-    if (!folded.empty()) holding = idsHolding(folded, static_cast<std::size_t>(limit + offset) * 4 + 256);
+    if (!folded.empty())
+        holding = idsHolding(folded, std::max(static_cast<std::size_t>(limit + offset) * 4 + 256, items_.size() / 4));
     if (holding && holding->empty()) return out;
     for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
         // The empty term matches every row, NULL search included.

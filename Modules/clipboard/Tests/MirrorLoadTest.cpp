@@ -224,4 +224,33 @@ TEST(SearchMirrorArena, KeepsEveryTextExactlyThroughChangesAndCompaction) {
     EXPECT_EQ(count("before"), after);
 }
 
+TEST(SearchMirrorArena, RareAndCommonTermsPageAsABruteForceSearch) {
+    // Common terms are walked entry by entry, rare ones found in one pass over the arena:
+    // both must give the same pages as testing every row in list order.
+    const char* texts[] = {"ka ka LO", "ka mi", "KA", "lo 剪贴", "剪贴板", "x", "http://KA.example"};
+    std::vector<SearchMirror::Row> rows;
+    for (std::int64_t i = 0; i < 1000; ++i) rows.push_back({i + 1, i % 9 == 0, 5000 - i * 3 % 997, "text", std::string(texts[i % 7])});
+    SearchMirror mirror;
+    mirror.rebuild(rows);
+    std::vector<SearchMirror::Row> ordered = rows;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+        if (a.pinned != b.pinned) return a.pinned;
+        if (a.ts != b.ts) return a.ts > b.ts;
+        if (*a.search != *b.search) return *a.search < *b.search;
+        return a.id < b.id;
+    });
+    for (const char* term : {"ka", "lo", "剪贴", "x", "ka.e", "mi", "nothing"})
+        for (auto [limit, offset] : {std::pair<std::int64_t, std::int64_t>{1, 0}, {7, 3}, {200, 100}, {2000, 0}}) {
+            std::vector<std::int64_t> expected;
+            for (const auto& row : ordered) {
+                std::string folded = *row.search;
+                for (char& c : folded) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+                if (folded.find(term) != std::string::npos) expected.push_back(row.id);
+            }
+            expected.erase(expected.begin(), expected.begin() + std::min<std::int64_t>(offset, expected.size()));
+            if (static_cast<std::int64_t>(expected.size()) > limit) expected.resize(limit);
+            EXPECT_EQ(mirror.page(SearchMirror::Filter::none, term, limit, offset), expected) << term << " " << limit << " " << offset;
+        }
+}
+
 }  // namespace
