@@ -51,6 +51,8 @@ std::uint64_t SearchMirror::store(std::string_view text) {
 SearchMirror::Item SearchMirror::itemOf(const Row& row) {
     Item item;
     item.id = row.id;
+    largestID_ = std::max(largestID_, row.id);
+    smallestID_ = std::min(smallestID_, row.id);
     item.ts = row.ts;
     item.pinned = row.pinned;
     auto kind = std::find(kinds_.begin(), kinds_.end(), row.kind);
@@ -116,6 +118,8 @@ void SearchMirror::invalidate() {
     regions_.clear();
     regions_.shrink_to_fit();
     wasted_ = 0;
+    largestID_ = 0;
+    smallestID_ = 0;
     kinds_.clear();
     built_ = false;
 }
@@ -182,8 +186,11 @@ bool SearchMirror::matchesFilter(const Item& item, Filter filter) const {
     return false;
 }
 
-std::optional<std::unordered_set<std::int64_t>> SearchMirror::idsHolding(std::string_view term, std::size_t most) const {
-    std::unordered_set<std::int64_t> ids;
+std::optional<std::vector<bool>> SearchMirror::idsHolding(std::string_view term, std::size_t most) const {
+    // Ids beyond any sensible bitmap (a history renumbered by hand) are walked instead.
+    if (largestID_ > (std::int64_t(1) << 28) || smallestID_ < 0) return std::nullopt;
+    std::vector<bool> ids(static_cast<std::size_t>(std::max<std::int64_t>(largestID_, 0)) + 1);
+    std::size_t count = 0;
     std::uint64_t at = 0;
     while (at + term.size() <= arena_.size()) {
         const void* found = ::memmem(arena_.data() + at, arena_.size() - at, term.data(), term.size());
@@ -197,8 +204,10 @@ std::optional<std::unordered_set<std::int64_t>> SearchMirror::idsHolding(std::st
             if (hit < end) {
                 // A hit running past its text's end is no match; nor is any later one in it.
                 if (hit + term.size() <= end) {
-                    ids.insert(region.id);
-                    if (ids.size() > most) return std::nullopt;
+                    if (!ids[static_cast<std::size_t>(region.id)]) {
+                        ids[static_cast<std::size_t>(region.id)] = true;
+                        if (++count > most) return std::nullopt;
+                    }
                 }
                 at = end;
                 continue;
@@ -215,13 +224,13 @@ std::vector<std::int64_t> SearchMirror::page(Filter filter, std::string_view ter
     std::vector<std::int64_t> out;
     std::int64_t skipped = 0;
     // A rare term is found in one pass over all texts, a common one entry by entry.
-    std::optional<std::unordered_set<std::int64_t>> holding;
+    std::optional<std::vector<bool>> holding;
     if (!folded.empty())
         holding = idsHolding(folded, std::max(static_cast<std::size_t>(limit + offset) * 4 + 256, items_.size() / 4));
-    if (holding && holding->empty()) return out;
     for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
         // The empty term matches every row, NULL search included.
-        if (holding ? !holding->count(it->id) : !folded.empty() && !(it->hasSearch && contains(foldedOf(*it), folded)))
+        if (holding ? !(*holding)[static_cast<std::size_t>(it->id)]
+                    : !folded.empty() && !(it->hasSearch && contains(foldedOf(*it), folded)))
             continue;
         if (!matchesFilter(*it, filter)) continue;
         if (skipped < offset) {

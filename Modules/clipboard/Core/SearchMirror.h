@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace clipboard {
@@ -74,7 +73,8 @@ private:
     bool matchesFilter(const Item& item, Filter filter) const;
     // The ids whose folded text holds the term, found in one memmem pass over the arena; none
     // when more than `most` do (a common word: a walk in list order fills the page sooner).
-    std::optional<std::unordered_set<std::int64_t>> idsHolding(std::string_view term, std::size_t most) const;
+    // The ids are marked in a bitmap indexed by id (row ids run from 1 without large gaps).
+    std::optional<std::vector<bool>> idsHolding(std::string_view term, std::size_t most) const;
 
     // In reverse list order, so that a new copy (newest, unpinned) goes in near the end
     // instead of moving every item.
@@ -89,6 +89,8 @@ private:
     };
     std::vector<Region> regions_;
     std::size_t wasted_ = 0;  // arena bytes no item refers to any more
+    std::int64_t largestID_ = 0;
+    std::int64_t smallestID_ = 0;
     std::vector<std::string> kinds_;
     bool built_ = false;
 };
