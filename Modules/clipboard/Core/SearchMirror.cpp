@@ -223,11 +223,13 @@ std::vector<std::int64_t> SearchMirror::page(Filter filter, std::string_view ter
     std::string folded = foldASCII(term);
     std::vector<std::int64_t> out;
     std::int64_t skipped = 0;
-    // A rare term is found in one pass over all texts, a common one entry by entry.
+    // A common term fills the page within the first entries, tried one by one; a rare one is
+    // then found in one pass over all texts, and the rest of the walk only looks its hits up.
+    constexpr std::size_t triedOneByOne = 2000;
+    std::size_t walked = 0;
     std::optional<std::vector<bool>> holding;
-    if (!folded.empty())
-        holding = idsHolding(folded, std::max(static_cast<std::size_t>(limit + offset) * 4 + 256, items_.size() / 4));
-    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it, ++walked) {
+        if (walked == triedOneByOne && !folded.empty()) holding = idsHolding(folded, items_.size() / 4);
         // The empty term matches every row, NULL search included.
         if (holding ? !(*holding)[static_cast<std::size_t>(it->id)]
                     : !folded.empty() && !(it->hasSearch && contains(foldedOf(*it), folded)))

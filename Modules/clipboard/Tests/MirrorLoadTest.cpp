@@ -225,11 +225,12 @@ TEST(SearchMirrorArena, KeepsEveryTextExactlyThroughChangesAndCompaction) {
 }
 
 TEST(SearchMirrorArena, RareAndCommonTermsPageAsABruteForceSearch) {
-    // Common terms are walked entry by entry, rare ones found in one pass over the arena:
+    // A page filled within the first 2000 entries is found entry by entry, the rest of one in
+    // one pass over the arena:
     // both must give the same pages as testing every row in list order.
     const char* texts[] = {"ka ka LO", "ka mi", "KA", "lo 剪贴", "剪贴板", "x", "http://KA.example"};
     std::vector<SearchMirror::Row> rows;
-    for (std::int64_t i = 0; i < 1000; ++i) rows.push_back({i + 1, i % 9 == 0, 5000 - i * 3 % 997, "text", std::string(texts[i % 7])});
+    for (std::int64_t i = 0; i < 3000; ++i) rows.push_back({i + 1, i % 9 == 0, 9000 - i * 3 % 2999, "text", std::string(texts[i % 7])});
     SearchMirror mirror;
     mirror.rebuild(rows);
     std::vector<SearchMirror::Row> ordered = rows;
@@ -240,7 +241,7 @@ TEST(SearchMirrorArena, RareAndCommonTermsPageAsABruteForceSearch) {
         return a.id < b.id;
     });
     for (const char* term : {"ka", "lo", "剪贴", "x", "ka.e", "mi", "nothing"})
-        for (auto [limit, offset] : {std::pair<std::int64_t, std::int64_t>{1, 0}, {7, 3}, {200, 100}, {2000, 0}}) {
+        for (auto [limit, offset] : {std::pair<std::int64_t, std::int64_t>{1, 0}, {7, 3}, {200, 100}, {2000, 0}, {5000, 1990}}) {
             std::vector<std::int64_t> expected;
             for (const auto& row : ordered) {
                 std::string folded = *row.search;
