@@ -106,7 +106,8 @@ public:
 
     void touch(std::int64_t id);
     std::vector<ClipEntry> list(const ClipListParams& params);
-    // Reads the search mirror on a thread of its own; until it is ready, list() asks SQLite,
+    // Reads the search mirror on a thread of its own, newest entries first; until it is ready,
+    // list() answers from the part read so far where that settles the page, else asks SQLite,
     // with the same answers.
     void loadMirrorInBackground();
     bool mirrorReady();
@@ -146,8 +147,12 @@ private:
     // connection changed the file.
     // True when the mirror is current; otherwise starts reading it afresh and returns false.
     bool ensureMirror();
+    // One page from the mirror, or from the part of it read so far when that settles it;
+    // none when SQLite has to answer.
+    std::optional<std::vector<std::int64_t>> mirroredPage(SearchMirror::Filter filter, std::string_view term,
+                                                          std::int64_t limit, std::int64_t offset);
     void startMirrorLoad();
-    void loadMirror(std::int64_t generation, std::int64_t version);
+    void loadMirror(std::int64_t generation);
     void dropMirror();
     // Re-reads one row into the mirror after a change of its order or search text, or, while
     // the mirror is being read, notes it to be re-read once the read is done.
@@ -173,6 +178,7 @@ private:
     std::thread mirrorLoader_;
     bool mirrorLoading_ = false;
     std::int64_t mirrorGeneration_ = 0;
+    std::int64_t mirrorLoadVersion_ = -1;  // data_version when the read under way began
     std::vector<std::int64_t> changedWhileLoading_;
     std::atomic<bool> closing_ = false;
     std::function<void()> mirrorLoadStep_;

@@ -6,8 +6,6 @@
 #include <malloc.h>
 #include <pthread.h>
 
-#include <atomic>
-
 using zent::store::integerOf;
 using zent::store::textOf;
 
@@ -15,12 +13,18 @@ namespace clipboard {
 namespace {
 
 constexpr const char* mirrorColumns = "SELECT id, pinned, ts, kind, search FROM entries";
-// Rows per read: bounds what the reading holds besides the mirror itself.
-constexpr std::int64_t loadBatch = 2000;
+// Rows read under the store's lock at a time: short enough that a search waits little for it,
+// and each slice read makes the newest entries searchable before the rest.
+constexpr std::size_t loadSlice = 1000;
 
-SearchMirror::Row mirrorRowOf(const zent::store::SQLRow& row) {
-    return {integerOf(row[0]).value_or(0), integerOf(row[1]).value_or(0) != 0, integerOf(row[2]).value_or(0),
-            textOf(row[3]).value_or(""), textOf(row[4])};
+SearchMirror::RowView mirrorRowOf(const zent::store::SQLRow& row) {
+    SearchMirror::RowView view;
+    view.id = integerOf(row[0]).value_or(0);
+    view.pinned = integerOf(row[1]).value_or(0) != 0;
+    view.ts = integerOf(row[2]).value_or(0);
+    if (const auto* kind = std::get_if<std::string>(&row[3])) view.kind = *kind;
+    if (const auto* search = std::get_if<std::string>(&row[4])) view.search = *search;
+    return view;
 }
 
 }  // namespace
@@ -52,66 +56,96 @@ bool ClipDB::ensureMirror() {
     return false;
 }
 
+std::optional<std::vector<std::int64_t>> ClipDB::mirroredPage(SearchMirror::Filter filter, std::string_view term,
+                                                             std::int64_t limit, std::int64_t offset) {
+    if (ensureMirror()) return mirror_.page(filter, term, limit, offset);
+    // Part of the history is read, newest first: it answers when it fills the page and nothing
+    // changed since its read began. Otherwise SQLite answers.
+    if (mirrorLoading_ && changedWhileLoading_.empty() && db_->count("PRAGMA data_version") == mirrorLoadVersion_)
+        return mirror_.loadedPage(filter, term, limit, offset);
+    return std::nullopt;
+}
+
 void ClipDB::startMirrorLoad() {
     if (mirrorLoading_ || !db_->isOpen()) return;
     // A finished loader has let go of the lock and only returns.
     if (mirrorLoader_.joinable()) mirrorLoader_.join();
+    mirror_.invalidate();
     mirrorLoading_ = true;
     changedWhileLoading_.clear();
     // Taken before the loader's read begins: a change by another writer in between makes the
     // mirror look stale at once and be read again, never current while it misses that change.
-    std::int64_t version = db_->count("PRAGMA data_version");
-    mirrorLoader_ = std::thread([this, generation = mirrorGeneration_, version] { loadMirror(generation, version); });
+    mirrorLoadVersion_ = db_->count("PRAGMA data_version");
+    mirrorLoader_ = std::thread([this, generation = mirrorGeneration_] { loadMirror(generation); });
 }
 
-void ClipDB::loadMirror(std::int64_t generation, std::int64_t version) {
+void ClipDB::loadMirror(std::int64_t generation) {
     ::pthread_setname_np(::pthread_self(), "clip-mirror");
     std::function<void()> step;
     {
         std::lock_guard guard(mutex_);
         step = mirrorLoadStep_;
     }
-    SearchMirror loaded;
-    // The connection logs its failures rather than throwing them: any failure means rows may
-    // be missing, and such a mirror is thrown away (the next search starts another read).
-    std::atomic<bool> failed = false;
+    // The connection's failures are logged once the read is over: its log is called with the
+    // store's lock held. Any failure means rows may be missing, and such a mirror is thrown
+    // away (the next search starts another read).
+    std::vector<std::string> failures;
+    bool complete = false;
     {
+        // A second connection, so that the read never holds up the store's own. It neither sets
+        // the file's mode nor its journal (both are the store's, done at its open): setting the
+        // mode opens and closes the file, and closing any descriptor of a file drops every lock
+        // this process holds on it, the store connection's included, under other processes'
+        // writers and checkpoints.
         zent::store::OpenOptions options;
-        options.fileMode = ImageFolder::fileMode;
-        zent::store::Database reader(db_->file(), [this, &failed](std::string_view line) {
-            failed = true;
-            std::lock_guard guard(mutex_);  // the store's other lines come under it too
-            if (log_) log_(line);
-        }, options);
-        // One read transaction: every batch sees the same state of the file.
-        zent::store::Transaction snapshot(reader);
-        // In the list order index's order: it holds every column read here, so the walk never
-        // touches the table rows and their long texts.
-        std::string batch = std::string(mirrorColumns) + " ORDER BY pinned DESC, ts DESC, kind, search LIMIT ?1 OFFSET ?2";
-        for (std::int64_t offset = 0; !closing_ && !failed; offset += loadBatch) {
-            auto rows = reader.query(batch, {loadBatch, offset});
-            for (const auto& row : rows) loaded.add(mirrorRowOf(row));
-            if (step) step();
-            if (static_cast<std::int64_t>(rows.size()) < loadBatch) break;
+        options.fileMode = std::nullopt;
+        options.writeAheadLog = false;
+        zent::store::Database reader(db_->file(), [&failures](std::string_view line) { failures.emplace_back(line); },
+                                     options);
+        // One statement, so one state of the file, along the list order index: it holds every
+        // column read here, so the walk never touches the table rows and their long texts, and
+        // the rows come in list order, newest first, each slice searchable as soon as it is in.
+        std::unique_lock lock(mutex_);
+        std::size_t inSlice = 0;
+        bool current = true;
+        bool stepped = reader.forEachRow(
+            std::string(mirrorColumns) + " ORDER BY pinned DESC, ts DESC, kind, search, id", {},
+            [&](const zent::store::SQLRow& row) {
+                if (inSlice == loadSlice) {
+                    inSlice = 0;
+                    lock.unlock();
+                    if (step) step();
+                    lock.lock();
+                }
+                if (closing_ || generation != mirrorGeneration_) return current = false;
+                mirror_.add(mirrorRowOf(row));
+                ++inSlice;
+                return true;
+            });
+        complete = stepped && current && failures.empty() && reader.isOpen();
+        if (complete && step) {
+            lock.unlock();
+            step();
+            lock.lock();
+            complete = !closing_ && generation == mirrorGeneration_;
         }
-        loaded.seal();
-    }
-    auto install = [&] {
-        std::lock_guard guard(mutex_);
+        if (complete) {
+            mirror_.seal();
+            mirroredVersion_ = mirrorLoadVersion_;
+            // Entries this store changed while the read went on may have been read before or
+            // after their change: re-read each now.
+            std::vector<std::int64_t> changed = std::move(changedWhileLoading_);
+            changedWhileLoading_.clear();
+            for (std::int64_t id : changed) refreshMirrored(id);
+        } else if (generation == mirrorGeneration_) {
+            mirror_.invalidate();
+        }
         mirrorLoading_ = false;
-        if (closing_ || failed || generation != mirrorGeneration_) return false;
-        mirror_ = std::move(loaded);
-        mirroredVersion_ = version;
-        // Entries this store changed while the read went on may have been read before or after
-        // their change: re-read each now.
-        std::vector<std::int64_t> changed = std::move(changedWhileLoading_);
-        changedWhileLoading_.clear();
-        for (std::int64_t id : changed) refreshMirrored(id);
-        return true;
-    };
-    if (!install()) return;
-    // The batches were freed in this thread's own allocator arena, which keeps them otherwise.
-    ::malloc_trim(0);
+        if (log_)
+            for (const std::string& line : failures) log_(line);
+    }
+    // The statement's rows were freed in this thread's own allocator arena, which keeps them otherwise.
+    if (complete) ::malloc_trim(0);
 }
 
 void ClipDB::dropMirror() {
@@ -126,7 +160,9 @@ void ClipDB::refreshMirrored(std::int64_t id) {
     }
     auto rows = db_->query(std::string(mirrorColumns) + " WHERE id=?1", {id});
     if (rows.empty()) return mirror_.erase(id);
-    mirror_.put(mirrorRowOf(rows[0]));
+    const auto& row = rows[0];
+    mirror_.put({id, integerOf(row[1]).value_or(0) != 0, integerOf(row[2]).value_or(0), textOf(row[3]).value_or(""),
+                 textOf(row[4])});
 }
 
 void ClipDB::forgetMirrored(std::int64_t id) {

@@ -74,12 +74,14 @@ std::vector<ClipEntry> ClipDB::list(const ClipListParams& params) {
 
     std::lock_guard guard(mutex_);
     std::vector<ClipEntry> out;
-    // SQLite answers what the mirror cannot, and everything while the mirror is being read.
-    if (!SearchMirror::canAnswer(term) || !ensureMirror()) {
+    // SQLite answers what the mirror cannot, and what the part read so far cannot settle.
+    std::optional<std::vector<std::int64_t>> page;
+    if (SearchMirror::canAnswer(term)) page = mirroredPage(mirrored, term, limit, offset);
+    if (!page) {
         for (const auto& row : db_->query(listStatement(condition), {term, limit, offset})) out.push_back(entryOf(row));
         return out;
     }
-    std::vector<std::int64_t> ids = mirror_.page(mirrored, term, limit, offset);
+    const std::vector<std::int64_t>& ids = *page;
     if (ids.empty()) return out;
     // The ids are our own integers; the page is read in one statement and put in their order.
     std::string sql = std::string(listColumns) + " WHERE id IN (";

@@ -48,7 +48,13 @@ std::uint64_t SearchMirror::store(std::string_view text) {
     return at;
 }
 
-SearchMirror::Item SearchMirror::itemOf(const Row& row) {
+SearchMirror::RowView SearchMirror::viewOf(const Row& row) {
+    RowView view{row.id, row.pinned, row.ts, row.kind, std::nullopt};
+    if (row.search) view.search = *row.search;
+    return view;
+}
+
+SearchMirror::Item SearchMirror::itemOf(const RowView& row) {
     Item item;
     item.id = row.id;
     largestID_ = std::max(largestID_, row.id);
@@ -58,7 +64,7 @@ SearchMirror::Item SearchMirror::itemOf(const Row& row) {
     auto kind = std::find(kinds_.begin(), kinds_.end(), row.kind);
     if (kind == kinds_.end()) {
         if (kinds_.size() > UINT16_MAX) throw std::length_error("too many kinds of entry");
-        kind = kinds_.insert(kinds_.end(), row.kind);
+        kind = kinds_.emplace(kinds_.end(), row.kind);
     }
     item.kind = static_cast<std::uint16_t>(kind - kinds_.begin());
     if (!row.search) return item;
@@ -91,12 +97,16 @@ bool SearchMirror::before(const Item& a, const Item& b) const {
     return a.id < b.id;
 }
 
-void SearchMirror::add(const Row& row) {
+void SearchMirror::add(const RowView& row) {
     items_.push_back(itemOf(row));
 }
 
 void SearchMirror::seal() {
-    std::sort(items_.begin(), items_.end(), [this](const Item& a, const Item& b) { return before(b, a); });
+    auto reverseListOrder = [this](const Item& a, const Item& b) { return before(b, a); };
+    // Rows read along the list order index came in list order: turned round, they are in place.
+    std::reverse(items_.begin(), items_.end());
+    if (!std::is_sorted(items_.begin(), items_.end(), reverseListOrder))
+        std::sort(items_.begin(), items_.end(), reverseListOrder);
     items_.shrink_to_fit();
     regions_.shrink_to_fit();
     arena_.shrink_to_fit();
@@ -106,7 +116,7 @@ void SearchMirror::seal() {
 void SearchMirror::rebuild(std::vector<Row> rows) {
     invalidate();
     items_.reserve(rows.size());
-    for (const Row& row : rows) add(row);
+    for (const Row& row : rows) add(viewOf(row));
     seal();
 }
 
@@ -127,7 +137,7 @@ void SearchMirror::invalidate() {
 void SearchMirror::put(const Row& row) {
     if (!built_) return;
     erase(row.id);
-    Item item = itemOf(row);
+    Item item = itemOf(viewOf(row));
     auto at = std::upper_bound(items_.begin(), items_.end(), item, [this](const Item& a, const Item& b) { return before(b, a); });
     items_.insert(at, item);
 }
@@ -218,11 +228,52 @@ std::optional<std::vector<bool>> SearchMirror::idsHolding(std::string_view term,
     return ids;
 }
 
+namespace {
+
+// Counts matches in list order against the offset and keeps the rest until the page is full.
+class PageFill {
+public:
+    PageFill(std::int64_t limit, std::int64_t offset) : limit_(limit), offset_(offset) {}
+    // False once the page is full.
+    bool take(std::int64_t id) {
+        if (skipped_ < offset_) {
+            ++skipped_;
+            return true;
+        }
+        ids_.push_back(id);
+        return !full();
+    }
+    bool full() const { return static_cast<std::int64_t>(ids_.size()) >= limit_; }
+    std::vector<std::int64_t>& ids() { return ids_; }
+
+private:
+    std::int64_t limit_;
+    std::int64_t offset_;
+    std::int64_t skipped_ = 0;
+    std::vector<std::int64_t> ids_;
+};
+
+}  // namespace
+
+bool SearchMirror::matches(const Item& item, Filter filter, std::string_view folded) const {
+    // The empty term matches every row, NULL search included.
+    if (!folded.empty() && !(item.hasSearch && contains(foldedOf(item), folded))) return false;
+    return matchesFilter(item, filter);
+}
+
+std::optional<std::vector<std::int64_t>> SearchMirror::loadedPage(Filter filter, std::string_view term,
+                                                                  std::int64_t limit, std::int64_t offset) const {
+    std::string folded = foldASCII(term);
+    PageFill fill(limit, offset);
+    for (const Item& item : items_)
+        if (matches(item, filter, folded) && !fill.take(item.id)) return std::move(fill.ids());
+    return std::nullopt;
+}
+
 std::vector<std::int64_t> SearchMirror::page(Filter filter, std::string_view term, std::int64_t limit,
                                              std::int64_t offset) const {
     std::string folded = foldASCII(term);
-    std::vector<std::int64_t> out;
-    std::int64_t skipped = 0;
+    PageFill fill(limit, offset);
     // A common term fills the page within the first entries, tried one by one; a rare one is
     // then found in one pass over all texts, and the rest of the walk only looks its hits up.
     constexpr std::size_t triedOneByOne = 2000;
@@ -230,19 +281,11 @@ std::vector<std::int64_t> SearchMirror::page(Filter filter, std::string_view ter
     std::optional<std::vector<bool>> holding;
     for (auto it = items_.rbegin(); it != items_.rend(); ++it, ++walked) {
         if (walked == triedOneByOne && !folded.empty()) holding = idsHolding(folded, items_.size() / 4);
-        // The empty term matches every row, NULL search included.
-        if (holding ? !(*holding)[static_cast<std::size_t>(it->id)]
-                    : !folded.empty() && !(it->hasSearch && contains(foldedOf(*it), folded)))
-            continue;
-        if (!matchesFilter(*it, filter)) continue;
-        if (skipped < offset) {
-            ++skipped;
-            continue;
-        }
-        out.push_back(it->id);
-        if (static_cast<std::int64_t>(out.size()) >= limit) break;
+        bool matched = holding ? (*holding)[static_cast<std::size_t>(it->id)] && matchesFilter(*it, filter)
+                               : matches(*it, filter, folded);
+        if (matched && !fill.take(it->id)) break;
     }
-    return out;
+    return std::move(fill.ids());
 }
 
 }  // namespace clipboard

@@ -27,15 +27,30 @@ public:
         std::string kind;
         std::optional<std::string> search;
     };
+    // The same row over texts it does not own, as a statement's columns give them.
+    struct RowView {
+        std::int64_t id = 0;
+        bool pinned = false;
+        std::int64_t ts = 0;
+        std::string_view kind;
+        std::optional<std::string_view> search;
+    };
+    static RowView viewOf(const Row& row);
     enum class Filter { none, image, url };
 
     static bool canAnswer(std::string_view term);
 
     bool built() const { return built_; }
     void rebuild(std::vector<Row> rows);
-    // A build a row at a time, in any order: add() each, then seal() puts them in list order.
-    void add(const Row& row);
+    // A build a row at a time: add() each, then seal(). Rows added in list order (as the list
+    // order index reads them) are searchable with loadedPage() while the build goes on, and
+    // seal() has no sorting left to do; other orders are sorted by seal().
+    void add(const RowView& row);
     void seal();
+    // While building: the page the rows added so far give, when they fill it. Rows added in
+    // list order then answer exactly as the whole history would; none when they fall short.
+    std::optional<std::vector<std::int64_t>> loadedPage(Filter filter, std::string_view term, std::int64_t limit,
+                                                        std::int64_t offset) const;
     // Drops everything; the next search has to rebuild first.
     void invalidate();
 
@@ -61,7 +76,7 @@ private:
         bool pinned = false;
         bool hasSearch = false;
     };
-    Item itemOf(const Row& row);
+    Item itemOf(const RowView& row);
     std::string_view foldedOf(const Item& item) const { return {arena_.data() + item.folded, item.foldedSize}; }
     std::optional<std::string_view> searchOf(const Item& item) const;
     bool before(const Item& a, const Item& b) const;  // list order
@@ -71,13 +86,15 @@ private:
     // Copies the live texts into a fresh arena once dropped ones make up half of it.
     void compactIfWasteful();
     bool matchesFilter(const Item& item, Filter filter) const;
+    // `folded`: the term folded as the texts are; empty matches every entry.
+    bool matches(const Item& item, Filter filter, std::string_view folded) const;
     // The ids whose folded text holds the term, found in one memmem pass over the arena; none
     // when more than `most` do (a common word: a walk in list order fills the page sooner).
     // The ids are marked in a bitmap indexed by id (row ids run from 1 without large gaps).
     std::optional<std::vector<bool>> idsHolding(std::string_view term, std::size_t most) const;
 
-    // In reverse list order, so that a new copy (newest, unpinned) goes in near the end
-    // instead of moving every item.
+    // Once built, in reverse list order, so that a new copy (newest, unpinned) goes in near
+    // the end instead of moving every item; while building, in the order added.
     std::vector<Item> items_;
     std::string arena_;
     // Where each non-empty folded text lies in the arena, by start: a hit of the pass is

@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 
 namespace fs = std::filesystem;
 using namespace clipboard;
@@ -252,6 +257,151 @@ TEST(SearchMirrorArena, RareAndCommonTermsPageAsABruteForceSearch) {
             if (static_cast<std::int64_t>(expected.size()) > limit) expected.resize(limit);
             EXPECT_EQ(mirror.page(SearchMirror::Filter::none, term, limit, offset), expected) << term << " " << limit << " " << offset;
         }
+}
+
+std::vector<std::int64_t> idsOf(const std::vector<ClipEntry>& entries) {
+    std::vector<std::int64_t> ids;
+    for (const ClipEntry& entry : entries) ids.push_back(entry.id);
+    return ids;
+}
+
+// The POSIX locks this process holds on a file, as the kernel lists them; none when the list
+// cannot be read.
+std::optional<int> locksHeldOn(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+    std::ifstream in("/proc/locks");
+    if (!in) return std::nullopt;
+    std::string suffix = ":" + std::to_string(info.st_ino);
+    int held = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, device;
+        fields >> number >> kind >> mode >> access >> pid >> device;
+        if (kind == "POSIX" && pid == std::to_string(::getpid()) && device.size() > suffix.size() &&
+            device.compare(device.size() - suffix.size(), suffix.size(), suffix) == 0)
+            ++held;
+    }
+    return held;
+}
+
+TEST(MirrorLoadSlices, TheLoadersConnectionLeavesTheStoresLocksInPlace) {
+    // Closing any descriptor of a file drops every lock the process holds on it: a second
+    // connection that opened and closed the file beside SQLite would leave the store's
+    // connection unprotected against other processes' checkpoints (reads come up short).
+    // No other connection here: opening one the usual way would drop the locks itself.
+    TempDir root;
+    fs::path dataDir = root / "a" / "clipboard";
+    zent::ManualClock clock(1'700'000'000'000);
+    std::vector<std::string> log;
+    ClipDB store(dataDir, JSONValue(), clock, [&](std::string_view line) { log.emplace_back(line); });
+    store.ingest(text("hello"));
+    fs::path shm = dataDir / "clipboard.sqlite-shm";
+    auto before = locksHeldOn(shm);
+    if (!before) GTEST_SKIP() << "the kernel's lock list cannot be read here";
+    ASSERT_GT(*before, 0);
+    LoadGate gate;
+    store.onMirrorLoadStep([&] { gate.arrive(); });
+    store.loadMirrorInBackground();
+    ASSERT_TRUE(gate.waitArrived());  // the loader's connection is open and reading
+    EXPECT_EQ(locksHeldOn(shm), before);
+    gate.release();
+    ASSERT_TRUE(zent::testing::waitUntil([&] { return store.mirrorReady(); }));
+    EXPECT_EQ(locksHeldOn(shm), before);
+    EXPECT_EQ(idsOf(store.list({"hello", 10, 0})), std::vector<std::int64_t>{1});
+    EXPECT_TRUE(log.empty()) << log.front();
+}
+
+TEST(MirrorLoadSlices, SearchesDuringTheLoadAnswerAsTheListStatement) {
+    TempDir root;
+    fs::path dataDir = root / "a" / "clipboard";
+    zent::ManualClock clock(1'700'000'000'000);
+    std::vector<std::string> log;
+    std::optional<ClipDB> store;
+    store.emplace(dataDir, JSONValue(), clock, [&](std::string_view line) { log.emplace_back(line); });
+    auto db = openDatabase(dataDir / "clipboard.sqlite");
+    // More rows than one slice of the read, so that the loader stops with part of them in.
+    // The newest hold "fresh", the oldest "stale"; "ka" runs through all, every tenth pinned.
+    {
+        zent::store::Transaction tx(db);
+        for (int i = 0; i < 3500; ++i) {
+            std::string search = (i < 3000 ? "stale " : "fresh ") + std::string(i % 3 ? "ka " : "lo ") + std::to_string(i);
+            db.execute("INSERT INTO entries(kind, text, preview, search, pinned, ts) VALUES(?1, ?2, 'p', ?2, ?3, ?4)",
+                       {std::string(i % 7 ? "text" : "image"), i % 11 ? SQLValue(search) : SQLValue(),
+                        std::int64_t(i % 10 == 0), std::int64_t(1'600'000'000'000 + i)});
+        }
+        tx.commit();
+    }
+    struct Query {
+        const char* term;
+        const char* condition;
+        std::int64_t limit;
+        std::int64_t offset;
+    };
+    // Pages the part read settles (newest, common), ones it cannot (oldest, misses, deep offsets).
+    const Query queries[] = {
+        {"", "", 80, 0},          {"fresh", "", 80, 0},        {"ka", "", 200, 0},   {"ka", "", 50, 600},
+        {"fresh", "", 500, 400},  {"stale", "", 80, 0},        {"lo 3", "", 80, 0},  {"nothing", "", 80, 0},
+        {"", " AND kind='image'", 80, 0},                       {"ka", " AND kind='image'", 500, 0},
+        {"", "", 500, 2900},
+    };
+    auto expected = [&](const Query& q) {
+        std::vector<std::int64_t> ids;
+        for (const auto& row : db.query(ClipDB::listStatement(q.condition), {std::string(q.term), q.limit, q.offset}))
+            ids.push_back(zent::store::integerOf(row[0]).value_or(0));
+        return ids;
+    };
+    auto listed = [&](const Query& q) {
+        std::string query = std::string(q.condition[0] ? "/pic " : "") + q.term;
+        return idsOf(store->list({query, q.limit, q.offset}));
+    };
+
+    LoadGate gate;
+    store->onMirrorLoadStep([&] { gate.arrive(); });
+    store->loadMirrorInBackground();
+    ASSERT_TRUE(gate.waitArrived());
+    ASSERT_FALSE(store->mirrorReady());
+    std::size_t compared = 0;
+    for (const Query& q : queries) {
+        auto answer = expected(q);
+        EXPECT_EQ(listed(q), answer) << "while loading: [" << q.term << q.condition << "] " << q.limit << " " << q.offset;
+        compared += answer.size();
+    }
+    EXPECT_GT(compared, 1500u);
+    gate.release();
+    ASSERT_TRUE(zent::testing::waitUntil([&] { return store->mirrorReady(); }));
+    for (const Query& q : queries)
+        EXPECT_EQ(listed(q), expected(q)) << "loaded: [" << q.term << q.condition << "] " << q.limit << " " << q.offset;
+    store.reset();
+    EXPECT_TRUE(log.empty()) << log.front();
+}
+
+TEST(SearchMirrorArena, PartOfTheHistoryAnswersOnlyThePagesItFills) {
+    // Rows added in list order, as the loader reads them: a page the first rows fill is the
+    // page of the whole history; one they cannot fill is left to the caller.
+    std::vector<SearchMirror::Row> rows;
+    for (std::int64_t i = 0; i < 400; ++i)
+        rows.push_back({i + 1, false, 10'000 - i, "text", std::string(i < 200 ? "New " : "old ") + (i % 2 ? "ka" : "lo")});
+    SearchMirror whole;
+    whole.rebuild(rows);
+    SearchMirror part;
+    for (std::size_t i = 0; i < 250; ++i) part.add(SearchMirror::viewOf(rows[i]));
+    struct Case {
+        const char* term;
+        std::int64_t limit, offset;
+        bool settled;
+    };
+    const Case cases[] = {
+        {"", 250, 0, true},     {"", 251, 0, false},   {"new", 100, 100, true}, {"ka", 125, 0, true},
+        {"ka", 100, 26, false}, {"old", 50, 0, true},  {"old", 51, 0, false},   {"zz", 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        auto page = part.loadedPage(SearchMirror::Filter::none, c.term, c.limit, c.offset);
+        ASSERT_EQ(page.has_value(), c.settled) << c.term << " " << c.limit << " " << c.offset;
+        if (page) EXPECT_EQ(*page, whole.page(SearchMirror::Filter::none, c.term, c.limit, c.offset)) << c.term;
+    }
+    part.seal();
+    EXPECT_EQ(part.page(SearchMirror::Filter::none, "old", 100, 0).size(), 50u);
 }
 
 }  // namespace
