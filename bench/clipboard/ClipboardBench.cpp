@@ -234,7 +234,7 @@ long residentKiB(pid_t pid) {
 // times over), then the resident memory once it settled. Against an empty history's memory
 // and the size of the texts searched, this is what the search mirror costs.
 void searchesAfterStart(const fs::path& executable, const char* label, const fs::path& dataDir, long emptyKiB,
-                        double textMiB) {
+                        double textMiB, bool steadyKinds) {
     auto shell = startBackend(dataDir, executable);
     std::vector<double> samples;
     for (int r = 0; r < 20; ++r)
@@ -250,6 +250,20 @@ void searchesAfterStart(const fs::path& executable, const char* label, const fs:
     std::printf("  %-7s first %7.2f ms, first 240: p50 %5.2f ms, p99 %7.2f ms, max %7.2f ms; RSS %6ld KiB, "
                 "%+.1f MiB over an empty history = %.2f x the texts\n",
                 label, first, all.p50, all.p99, all.max, settled, (settled - emptyKiB) / 1024.0, (settled - emptyKiB) / 1024.0 / textMiB);
+    if (steadyKinds) {
+        // Once settled: each kind of query on its own, round trip p50 over 30.
+        std::printf("  %-7s steady p50 ms:", label);
+        for (const char* query : queries) {
+            std::vector<double> kind;
+            for (int r = 0; r < 30; ++r) {
+                auto start = Clock::now();
+                shell->request("clip.list", JSONValue::object({{"query", query}, {"limit", 200}}));
+                kind.push_back(msSince(start));
+            }
+            std::printf(" [%s] %.2f", query, percentiles(kind).p50);
+        }
+        std::printf("\n");
+    }
     stopBackend(shell);
 }
 
@@ -271,7 +285,7 @@ void compareStart(const fs::path& work, const fs::path& dataDir) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         long emptyKiB = residentKiB(empty->backend().pid());
         stopBackend(empty);
-        for (int run = 0; run < 3; ++run) searchesAfterStart(executable, label, dataDir, emptyKiB, textMiB);
+        for (int run = 0; run < 3; ++run) searchesAfterStart(executable, label, dataDir, emptyKiB, textMiB, run == 0);
     }
 }
 
@@ -283,6 +297,15 @@ int main(int argc, char** argv) {
     fs::create_directories(work);
 
     std::printf("disk: fdatasync of 4 KiB p50 %.0f us\n", flushMicroseconds(work));
+
+    // CLIPBOARD_BENCH_START_ONLY=1: only the searches right after start, at 50,000 entries.
+    if (std::getenv("CLIPBOARD_BENCH_START_ONLY")) {
+        fs::path dataDir = work / "search-50000" / "a" / "clipboard";
+        fill(dataDir, 50000, 7);
+        compareStart(work, dataDir);
+        if (!std::getenv("KEEP_BENCH")) fs::remove_all(work);
+        return 0;
+    }
 
     // 1. Ingest: 10,000 distinct texts, each report answered before the next is sent, as the
     //    shell reports copies one by one. SQLite keeps its default durability (WAL, FULL sync).
