@@ -11,6 +11,8 @@
 #include "ZentStore/Database.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -107,13 +109,16 @@ public:
     void touch(std::int64_t id);
     std::vector<ClipEntry> list(const ClipListParams& params);
     // Reads the search mirror on a thread of its own, newest entries first; until it is ready,
-    // list() answers from the part read so far where that settles the page, else asks SQLite,
-    // with the same answers.
+    // list() answers from the part read so far where that settles the page, else waits for the
+    // rest (at most a while, then SQLite answers), always with the same answers.
     void loadMirrorInBackground();
     bool mirrorReady();
     // Runs on the loading thread after each batch of rows it read, inside its read of the
     // file: lets a test change the history while a load is under way.
     void onMirrorLoadStep(std::function<void()> step);
+    // How long a search the part read so far cannot answer waits for the rest before SQLite
+    // answers it instead.
+    void waitForMirrorAtMost(std::chrono::milliseconds wait);
     // The statement list() runs, with a filter's extra condition (empty for none).
     static std::string listStatement(std::string_view extraCondition);
     std::optional<Content> full(std::int64_t id);
@@ -149,8 +154,9 @@ private:
     bool ensureMirror();
     // One page from the mirror, or from the part of it read so far when that settles it;
     // none when SQLite has to answer.
-    std::optional<std::vector<std::int64_t>> mirroredPage(SearchMirror::Filter filter, std::string_view term,
-                                                          std::int64_t limit, std::int64_t offset);
+    // While the mirror is read, waits for it (the lock released) up to mirrorWait_.
+    std::optional<std::vector<std::int64_t>> mirroredPage(std::unique_lock<std::mutex>& lock, SearchMirror::Filter filter,
+                                                          std::string_view term, std::int64_t limit, std::int64_t offset);
     void startMirrorLoad();
     void loadMirror(std::int64_t generation);
     void dropMirror();
@@ -181,6 +187,8 @@ private:
     std::int64_t mirrorLoadVersion_ = -1;  // data_version when the read under way began
     std::vector<std::int64_t> changedWhileLoading_;
     std::atomic<bool> closing_ = false;
+    std::condition_variable mirrorProgress_;   // a slice read, or the read over
+    std::chrono::milliseconds mirrorWait_{1000};
     std::function<void()> mirrorLoadStep_;
 };
 

@@ -13,8 +13,8 @@ namespace clipboard {
 namespace {
 
 constexpr const char* mirrorColumns = "SELECT id, pinned, ts, kind, search FROM entries";
-// Rows read under the store's lock at a time: short enough that a search waits little for it,
-// and each slice read makes the newest entries searchable before the rest.
+// Rows read before they are added to the mirror at once: each slice makes the next newest
+// entries searchable before the rest.
 constexpr std::size_t loadSlice = 1000;
 
 SearchMirror::RowView mirrorRowOf(const zent::store::SQLRow& row) {
@@ -56,14 +56,30 @@ bool ClipDB::ensureMirror() {
     return false;
 }
 
-std::optional<std::vector<std::int64_t>> ClipDB::mirroredPage(SearchMirror::Filter filter, std::string_view term,
-                                                             std::int64_t limit, std::int64_t offset) {
-    if (ensureMirror()) return mirror_.page(filter, term, limit, offset);
-    // Part of the history is read, newest first: it answers when it fills the page and nothing
-    // changed since its read began. Otherwise SQLite answers.
-    if (mirrorLoading_ && changedWhileLoading_.empty() && db_->count("PRAGMA data_version") == mirrorLoadVersion_)
-        return mirror_.loadedPage(filter, term, limit, offset);
-    return std::nullopt;
+void ClipDB::waitForMirrorAtMost(std::chrono::milliseconds wait) {
+    std::lock_guard guard(mutex_);
+    mirrorWait_ = wait;
+}
+
+std::optional<std::vector<std::int64_t>> ClipDB::mirroredPage(std::unique_lock<std::mutex>& lock, SearchMirror::Filter filter,
+                                                             std::string_view term, std::int64_t limit, std::int64_t offset) {
+    auto deadline = std::chrono::steady_clock::now() + mirrorWait_;
+    std::size_t triedWith = 0;
+    while (!ensureMirror()) {
+        if (!mirrorLoading_) return std::nullopt;  // no read could start
+        // Part of the history is read, newest first: it answers when it fills the page and
+        // nothing changed since its read began. Tried again each time the part doubled.
+        std::size_t loaded = mirror_.size();
+        if (loaded > 2 * triedWith && changedWhileLoading_.empty() &&
+            db_->count("PRAGMA data_version") == mirrorLoadVersion_) {
+            triedWith = loaded;
+            if (auto page = mirror_.loadedPage(filter, term, limit, offset)) return page;
+        }
+        // Otherwise the rest is waited for: SQLite would have to read the same rows, and would
+        // hold the store's lock all the while, stalling the read.
+        if (mirrorProgress_.wait_until(lock, deadline) == std::cv_status::timeout) return std::nullopt;
+    }
+    return mirror_.page(filter, term, limit, offset);
 }
 
 void ClipDB::startMirrorLoad() {
@@ -105,30 +121,30 @@ void ClipDB::loadMirror(std::int64_t generation) {
         // One statement, so one state of the file, along the list order index: it holds every
         // column read here, so the walk never touches the table rows and their long texts, and
         // the rows come in list order, newest first, each slice searchable as soon as it is in.
-        std::unique_lock lock(mutex_);
-        std::size_t inSlice = 0;
+        // Each slice is read outside the store's lock and then added under it in one go, so
+        // that searches meanwhile wait for a copy, never for SQLite.
+        SearchMirror slice;
         bool current = true;
-        bool stepped = reader.forEachRow(
-            std::string(mirrorColumns) + " ORDER BY pinned DESC, ts DESC, kind, search, id", {},
-            [&](const zent::store::SQLRow& row) {
-                if (inSlice == loadSlice) {
-                    inSlice = 0;
-                    lock.unlock();
-                    if (step) step();
-                    lock.lock();
-                }
+        auto publish = [&] {
+            {
+                std::lock_guard guard(mutex_);
                 if (closing_ || generation != mirrorGeneration_) return current = false;
-                mirror_.add(mirrorRowOf(row));
-                ++inSlice;
-                return true;
-            });
-        complete = stepped && current && failures.empty() && reader.isOpen();
-        if (complete && step) {
-            lock.unlock();
-            step();
-            lock.lock();
-            complete = !closing_ && generation == mirrorGeneration_;
-        }
+                mirror_.append(slice);
+            }
+            mirrorProgress_.notify_all();
+            slice.invalidate();
+            if (step) step();
+            return true;
+        };
+        bool stepped = reader.forEachRow(std::string(mirrorColumns) + " ORDER BY pinned DESC, ts DESC, kind, search, id", {},
+                                         [&](const zent::store::SQLRow& row) {
+                                             slice.add(mirrorRowOf(row));
+                                             return slice.size() < loadSlice || publish();
+                                         });
+        if (current && stepped) publish();
+        std::unique_lock lock(mutex_);
+        complete = stepped && current && failures.empty() && reader.isOpen() && !closing_ &&
+                   generation == mirrorGeneration_;
         if (complete) {
             mirror_.seal();
             mirroredVersion_ = mirrorLoadVersion_;
@@ -141,6 +157,7 @@ void ClipDB::loadMirror(std::int64_t generation) {
             mirror_.invalidate();
         }
         mirrorLoading_ = false;
+        mirrorProgress_.notify_all();
         if (log_)
             for (const std::string& line : failures) log_(line);
     }

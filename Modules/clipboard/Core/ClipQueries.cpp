@@ -72,11 +72,11 @@ std::vector<ClipEntry> ClipDB::list(const ClipListParams& params) {
     std::int64_t limit = params.limit ? std::clamp<std::int64_t>(*params.limit, 1, 500) : 80;
     std::int64_t offset = params.offset && *params.offset > 0 ? *params.offset : 0;
 
-    std::lock_guard guard(mutex_);
+    std::unique_lock lock(mutex_);
     std::vector<ClipEntry> out;
     // SQLite answers what the mirror cannot, and what the part read so far cannot settle.
     std::optional<std::vector<std::int64_t>> page;
-    if (SearchMirror::canAnswer(term)) page = mirroredPage(mirrored, term, limit, offset);
+    if (SearchMirror::canAnswer(term)) page = mirroredPage(lock, mirrored, term, limit, offset);
     if (!page) {
         for (const auto& row : db_->query(listStatement(condition), {term, limit, offset})) out.push_back(entryOf(row));
         return out;

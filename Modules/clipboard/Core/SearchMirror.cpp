@@ -54,6 +54,15 @@ SearchMirror::RowView SearchMirror::viewOf(const Row& row) {
     return view;
 }
 
+std::uint16_t SearchMirror::kindIndex(std::string_view name) {
+    auto kind = std::find(kinds_.begin(), kinds_.end(), name);
+    if (kind == kinds_.end()) {
+        if (kinds_.size() > UINT16_MAX) throw std::length_error("too many kinds of entry");
+        kind = kinds_.emplace(kinds_.end(), name);
+    }
+    return static_cast<std::uint16_t>(kind - kinds_.begin());
+}
+
 SearchMirror::Item SearchMirror::itemOf(const RowView& row) {
     Item item;
     item.id = row.id;
@@ -61,12 +70,7 @@ SearchMirror::Item SearchMirror::itemOf(const RowView& row) {
     smallestID_ = std::min(smallestID_, row.id);
     item.ts = row.ts;
     item.pinned = row.pinned;
-    auto kind = std::find(kinds_.begin(), kinds_.end(), row.kind);
-    if (kind == kinds_.end()) {
-        if (kinds_.size() > UINT16_MAX) throw std::length_error("too many kinds of entry");
-        kind = kinds_.emplace(kinds_.end(), row.kind);
-    }
-    item.kind = static_cast<std::uint16_t>(kind - kinds_.begin());
+    item.kind = kindIndex(row.kind);
     if (!row.search) return item;
     std::string_view search = *row.search;
     item.hasSearch = true;
@@ -99,6 +103,23 @@ bool SearchMirror::before(const Item& a, const Item& b) const {
 
 void SearchMirror::add(const RowView& row) {
     items_.push_back(itemOf(row));
+}
+
+void SearchMirror::append(const SearchMirror& part) {
+    std::uint64_t base = store(part.arena_);
+    items_.reserve(items_.size() + part.items_.size());
+    for (Item item : part.items_) {
+        item.folded += base;
+        item.search += base;
+        item.kind = kindIndex(part.kinds_[item.kind]);
+        largestID_ = std::max(largestID_, item.id);
+        smallestID_ = std::min(smallestID_, item.id);
+        items_.push_back(item);
+    }
+    for (Region region : part.regions_) {
+        region.start += base;
+        regions_.push_back(region);
+    }
 }
 
 void SearchMirror::seal() {
@@ -274,17 +295,8 @@ std::vector<std::int64_t> SearchMirror::page(Filter filter, std::string_view ter
                                              std::int64_t offset) const {
     std::string folded = foldASCII(term);
     PageFill fill(limit, offset);
-    // A common term fills the page within the first entries, tried one by one; a rare one is
-    // then found in one pass over all texts, and the rest of the walk only looks its hits up.
-    constexpr std::size_t triedOneByOne = 2000;
-    std::size_t walked = 0;
-    std::optional<std::vector<bool>> holding;
-    for (auto it = items_.rbegin(); it != items_.rend(); ++it, ++walked) {
-        if (walked == triedOneByOne && !folded.empty()) holding = idsHolding(folded, items_.size() / 4);
-        bool matched = holding ? (*holding)[static_cast<std::size_t>(it->id)] && matchesFilter(*it, filter)
-                               : matches(*it, filter, folded);
-        if (matched && !fill.take(it->id)) break;
-    }
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it)
+        if (matches(*it, filter, folded) && !fill.take(it->id)) break;
     return std::move(fill.ids());
 }
 

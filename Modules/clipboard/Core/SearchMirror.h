@@ -46,6 +46,8 @@ public:
     // order index reads them) are searchable with loadedPage() while the build goes on, and
     // seal() has no sorting left to do; other orders are sorted by seal().
     void add(const RowView& row);
+    // Adds the rows of another build, after those added so far.
+    void append(const SearchMirror& part);
     void seal();
     // While building: the page the rows added so far give, when they fill it. Rows added in
     // list order then answer exactly as the whole history would; none when they fall short.
@@ -77,6 +79,7 @@ private:
         bool hasSearch = false;
     };
     Item itemOf(const RowView& row);
+    std::uint16_t kindIndex(std::string_view name);
     std::string_view foldedOf(const Item& item) const { return {arena_.data() + item.folded, item.foldedSize}; }
     std::optional<std::string_view> searchOf(const Item& item) const;
     bool before(const Item& a, const Item& b) const;  // list order

@@ -105,6 +105,7 @@ protected:
     // Starts a load that stops inside its read until the gate opens.
     void startHeldLoad() {
         store->onMirrorLoadStep([this] { gate.arrive(); });
+        store->waitForMirrorAtMost(std::chrono::milliseconds(0));  // SQLite answers at once
         store->loadMirrorInBackground();
         ASSERT_TRUE(gate.waitArrived());
         ASSERT_FALSE(store->mirrorReady());
@@ -358,6 +359,7 @@ TEST(MirrorLoadSlices, SearchesDuringTheLoadAnswerAsTheListStatement) {
 
     LoadGate gate;
     store->onMirrorLoadStep([&] { gate.arrive(); });
+    store->waitForMirrorAtMost(std::chrono::milliseconds(0));  // SQLite answers what the part read cannot
     store->loadMirrorInBackground();
     ASSERT_TRUE(gate.waitArrived());
     ASSERT_FALSE(store->mirrorReady());
