@@ -141,6 +141,7 @@ private:
     bool openSchema();
     void moveBrokenAside();
     std::vector<std::filesystem::path> unreferencedLocked();
+    std::vector<std::filesystem::path> unreferencedBy(zent::store::Database& db);
     void removeUnreferencedLocked();
     void pruneLocked();
     void keepPlannerStatsFresh();

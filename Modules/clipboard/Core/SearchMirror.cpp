@@ -41,8 +41,10 @@ bool SearchMirror::canAnswer(std::string_view term) {
 }
 
 std::uint64_t SearchMirror::store(std::string_view text) {
+    // While building it doubles (seal() gives the slack back); once built, growth is the odd
+    // new copy, and an eighth keeps the slack small.
     if (arena_.size() + text.size() > arena_.capacity())
-        arena_.reserve(arena_.size() + text.size() + arena_.size() / 8);
+        arena_.reserve(arena_.size() + text.size() + (built_ ? arena_.size() / 8 : arena_.size()));
     std::uint64_t at = arena_.size();
     arena_.append(text);
     return at;
@@ -66,8 +68,6 @@ std::uint16_t SearchMirror::kindIndex(std::string_view name) {
 SearchMirror::Item SearchMirror::itemOf(const RowView& row) {
     Item item;
     item.id = row.id;
-    largestID_ = std::max(largestID_, row.id);
-    smallestID_ = std::min(smallestID_, row.id);
     item.ts = row.ts;
     item.pinned = row.pinned;
     item.kind = kindIndex(row.kind);
@@ -83,7 +83,6 @@ SearchMirror::Item SearchMirror::itemOf(const RowView& row) {
         // The folded text is the start of the stored one: one copy serves both.
         item.folded = item.search = store(search);
     }
-    if (item.foldedSize > 0) regions_.push_back({item.folded, item.foldedSize, item.id});
     return item;
 }
 
@@ -112,13 +111,7 @@ void SearchMirror::append(const SearchMirror& part) {
         item.folded += base;
         item.search += base;
         item.kind = kindIndex(part.kinds_[item.kind]);
-        largestID_ = std::max(largestID_, item.id);
-        smallestID_ = std::min(smallestID_, item.id);
         items_.push_back(item);
-    }
-    for (Region region : part.regions_) {
-        region.start += base;
-        regions_.push_back(region);
     }
 }
 
@@ -129,7 +122,6 @@ void SearchMirror::seal() {
     if (!std::is_sorted(items_.begin(), items_.end(), reverseListOrder))
         std::sort(items_.begin(), items_.end(), reverseListOrder);
     items_.shrink_to_fit();
-    regions_.shrink_to_fit();
     arena_.shrink_to_fit();
     built_ = true;
 }
@@ -146,11 +138,7 @@ void SearchMirror::invalidate() {
     items_.shrink_to_fit();
     arena_.clear();
     arena_.shrink_to_fit();
-    regions_.clear();
-    regions_.shrink_to_fit();
     wasted_ = 0;
-    largestID_ = 0;
-    smallestID_ = 0;
     kinds_.clear();
     built_ = false;
 }
@@ -171,11 +159,6 @@ void SearchMirror::erase(std::int64_t id) {
     auto it = findItem(id);
     if (it == items_.end()) return;
     if (it->hasSearch) wasted_ += it->searchSize + (it->folded != it->search ? it->foldedSize : 0);
-    if (it->foldedSize > 0) {
-        auto region = std::lower_bound(regions_.begin(), regions_.end(), it->folded,
-                                       [](const Region& r, std::uint64_t start) { return r.start < start; });
-        if (region != regions_.end() && region->start == it->folded) regions_.erase(region);
-    }
     items_.erase(it);
     compactIfWasteful();
 }
@@ -185,14 +168,12 @@ void SearchMirror::compactIfWasteful() {
     std::string old = std::move(arena_);
     arena_ = std::string();
     arena_.reserve(old.size() - wasted_);
-    regions_.clear();  // made again in the new arena's order
     for (Item& item : items_) {
         if (!item.hasSearch) continue;
         bool shared = item.folded == item.search;
         std::uint64_t search = store(std::string_view(old.data() + item.search, item.searchSize));
         item.folded = shared ? search : store(std::string_view(old.data() + item.folded, item.foldedSize));
         item.search = search;
-        if (item.foldedSize > 0) regions_.push_back({item.folded, item.foldedSize, item.id});
     }
     wasted_ = 0;
 }
@@ -215,38 +196,6 @@ bool SearchMirror::matchesFilter(const Item& item, Filter filter) const {
                (contains(foldedOf(item), "http") || contains(foldedOf(item), "://"));
     }
     return false;
-}
-
-std::optional<std::vector<bool>> SearchMirror::idsHolding(std::string_view term, std::size_t most) const {
-    // Ids beyond any sensible bitmap (a history renumbered by hand) are walked instead.
-    if (largestID_ > (std::int64_t(1) << 28) || smallestID_ < 0) return std::nullopt;
-    std::vector<bool> ids(static_cast<std::size_t>(std::max<std::int64_t>(largestID_, 0)) + 1);
-    std::size_t count = 0;
-    std::uint64_t at = 0;
-    while (at + term.size() <= arena_.size()) {
-        const void* found = ::memmem(arena_.data() + at, arena_.size() - at, term.data(), term.size());
-        if (found == nullptr) break;
-        std::uint64_t hit = static_cast<std::uint64_t>(static_cast<const char*>(found) - arena_.data());
-        auto next = std::upper_bound(regions_.begin(), regions_.end(), hit,
-                                     [](std::uint64_t offset, const Region& r) { return offset < r.start; });
-        if (next != regions_.begin()) {
-            const Region& region = *(next - 1);
-            std::uint64_t end = region.start + region.size;
-            if (hit < end) {
-                // A hit running past its text's end is no match; nor is any later one in it.
-                if (hit + term.size() <= end) {
-                    if (!ids[static_cast<std::size_t>(region.id)]) {
-                        ids[static_cast<std::size_t>(region.id)] = true;
-                        if (++count > most) return std::nullopt;
-                    }
-                }
-                at = end;
-                continue;
-            }
-        }
-        at = next == regions_.end() ? arena_.size() : std::max(hit + 1, next->start);
-    }
-    return ids;
 }
 
 namespace {

@@ -84,33 +84,19 @@ private:
     std::optional<std::string_view> searchOf(const Item& item) const;
     bool before(const Item& a, const Item& b) const;  // list order
     std::vector<Item>::const_iterator findItem(std::int64_t id) const;
-    // Appends to the arena, growing it by an eighth at a time instead of doubling it.
+    // Appends to the arena.
     std::uint64_t store(std::string_view text);
     // Copies the live texts into a fresh arena once dropped ones make up half of it.
     void compactIfWasteful();
     bool matchesFilter(const Item& item, Filter filter) const;
     // `folded`: the term folded as the texts are; empty matches every entry.
     bool matches(const Item& item, Filter filter, std::string_view folded) const;
-    // The ids whose folded text holds the term, found in one memmem pass over the arena; none
-    // when more than `most` do (a common word: a walk in list order fills the page sooner).
-    // The ids are marked in a bitmap indexed by id (row ids run from 1 without large gaps).
-    std::optional<std::vector<bool>> idsHolding(std::string_view term, std::size_t most) const;
 
     // Once built, in reverse list order, so that a new copy (newest, unpinned) goes in near
     // the end instead of moving every item; while building, in the order added.
     std::vector<Item> items_;
     std::string arena_;
-    // Where each non-empty folded text lies in the arena, by start: a hit of the pass is
-    // mapped to its entry, and hits in the stored copies of unfolded texts are passed over.
-    struct Region {
-        std::uint64_t start = 0;
-        std::uint32_t size = 0;
-        std::int64_t id = 0;
-    };
-    std::vector<Region> regions_;
     std::size_t wasted_ = 0;  // arena bytes no item refers to any more
-    std::int64_t largestID_ = 0;
-    std::int64_t smallestID_ = 0;
     std::vector<std::string> kinds_;
     bool built_ = false;
 };

@@ -231,9 +231,8 @@ TEST(SearchMirrorArena, KeepsEveryTextExactlyThroughChangesAndCompaction) {
 }
 
 TEST(SearchMirrorArena, RareAndCommonTermsPageAsABruteForceSearch) {
-    // A page filled within the first 2000 entries is found entry by entry, the rest of one in
-    // one pass over the arena:
-    // both must give the same pages as testing every row in list order.
+    // Pages filled at once, late or never, deep offsets: the same pages as testing every row
+    // in list order.
     const char* texts[] = {"ka ka LO", "ka mi", "KA", "lo 剪贴", "剪贴板", "x", "http://KA.example"};
     std::vector<SearchMirror::Row> rows;
     for (std::int64_t i = 0; i < 3000; ++i) rows.push_back({i + 1, i % 9 == 0, 9000 - i * 3 % 2999, "text", std::string(texts[i % 7])});
@@ -400,7 +399,9 @@ TEST(SearchMirrorArena, PartOfTheHistoryAnswersOnlyThePagesItFills) {
     for (const Case& c : cases) {
         auto page = part.loadedPage(SearchMirror::Filter::none, c.term, c.limit, c.offset);
         ASSERT_EQ(page.has_value(), c.settled) << c.term << " " << c.limit << " " << c.offset;
-        if (page) EXPECT_EQ(*page, whole.page(SearchMirror::Filter::none, c.term, c.limit, c.offset)) << c.term;
+        if (page) {
+            EXPECT_EQ(*page, whole.page(SearchMirror::Filter::none, c.term, c.limit, c.offset)) << c.term;
+        }
     }
     part.seal();
     EXPECT_EQ(part.page(SearchMirror::Filter::none, "old", 100, 0).size(), 50u);
