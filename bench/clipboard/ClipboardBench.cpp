@@ -4,6 +4,7 @@
 //   clipboard-bench [work folder]
 //
 // KEEP_BENCH=1 leaves the work folder behind for a look at the databases.
+// CLIPBOARD_BENCH_START_ONLY=1 measures only the searches right after start, at 50,000 entries.
 // With CLIPBOARD_BENCH_NARROW_INDEX=1 the list order index is cut back to (pinned, ts) after
 // each start, to weigh what carrying kind and search costs the ingest against what it saves
 // the search.
