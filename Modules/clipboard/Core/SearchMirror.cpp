@@ -71,6 +71,8 @@ SearchMirror::Item SearchMirror::itemOf(const RowView& row) {
     item.ts = row.ts;
     item.pinned = row.pinned;
     item.kind = kindIndex(row.kind);
+    // Even an entry without text has its place in the arena's order (see eachHolding).
+    item.folded = item.search = arena_.size();
     if (!row.search) return item;
     std::string_view search = *row.search;
     item.hasSearch = true;
@@ -169,7 +171,10 @@ void SearchMirror::compactIfWasteful() {
     arena_ = std::string();
     arena_.reserve(old.size() - wasted_);
     for (Item& item : items_) {
-        if (!item.hasSearch) continue;
+        if (!item.hasSearch) {
+            item.folded = item.search = arena_.size();
+            continue;
+        }
         bool shared = item.folded == item.search;
         std::uint64_t search = store(std::string_view(old.data() + item.search, item.searchSize));
         item.folded = shared ? search : store(std::string_view(old.data() + item.folded, item.foldedSize));
@@ -225,27 +230,52 @@ private:
 
 }  // namespace
 
-bool SearchMirror::matches(const Item& item, Filter filter, std::string_view folded) const {
-    // The empty term matches every row, NULL search included.
-    if (!folded.empty() && !(item.hasSearch && contains(foldedOf(item), folded))) return false;
-    return matchesFilter(item, filter);
+template <class It, class Take>
+bool SearchMirror::eachHolding(It first, It last, std::string_view folded, Take&& take) const {
+    if (folded.empty()) {
+        for (; first != last; ++first)
+            if (!take(*first)) return false;
+        return true;
+    }
+    while (first != last) {
+        // A run of entries whose texts follow one another in the arena, as the load and each
+        // compaction lay them down: one memmem pass finds their matches in order.
+        It end = first + 1;
+        while (end != last && end->folded >= (end - 1)->folded + (end - 1)->foldedSize) ++end;
+        std::uint64_t stop = (end - 1)->folded + (end - 1)->foldedSize;
+        It from = first;
+        std::uint64_t at = from->folded;
+        while (at + folded.size() <= stop) {
+            const void* found = ::memmem(arena_.data() + at, stop - at, folded.data(), folded.size());
+            if (found == nullptr) break;
+            std::uint64_t hit = static_cast<std::uint64_t>(static_cast<const char*>(found) - arena_.data());
+            // The entry whose text the hit starts in (or after, in a stored unfolded copy).
+            It item = std::upper_bound(from, end, hit, [](std::uint64_t offset, const Item& i) { return offset < i.folded; }) - 1;
+            // A hit running past the text's end is no match, nor is any later one in it.
+            if (hit + folded.size() <= item->folded + item->foldedSize && !take(*item)) return false;
+            from = item + 1;
+            if (from == end) break;
+            at = from->folded;
+        }
+        first = end;
+    }
+    return true;
 }
 
 std::optional<std::vector<std::int64_t>> SearchMirror::loadedPage(Filter filter, std::string_view term,
                                                                   std::int64_t limit, std::int64_t offset) const {
     std::string folded = foldASCII(term);
     PageFill fill(limit, offset);
-    for (const Item& item : items_)
-        if (matches(item, filter, folded) && !fill.take(item.id)) return std::move(fill.ids());
-    return std::nullopt;
+    eachHolding(items_.begin(), items_.end(), folded, [&](const Item& item) { return !matchesFilter(item, filter) || fill.take(item.id); });
+    if (!fill.full()) return std::nullopt;
+    return std::move(fill.ids());
 }
 
 std::vector<std::int64_t> SearchMirror::page(Filter filter, std::string_view term, std::int64_t limit,
                                              std::int64_t offset) const {
     std::string folded = foldASCII(term);
     PageFill fill(limit, offset);
-    for (auto it = items_.rbegin(); it != items_.rend(); ++it)
-        if (matches(*it, filter, folded) && !fill.take(it->id)) break;
+    eachHolding(items_.rbegin(), items_.rend(), folded, [&](const Item& item) { return !matchesFilter(item, filter) || fill.take(item.id); });
     return std::move(fill.ids());
 }
 

@@ -89,8 +89,10 @@ private:
     // Copies the live texts into a fresh arena once dropped ones make up half of it.
     void compactIfWasteful();
     bool matchesFilter(const Item& item, Filter filter) const;
-    // `folded`: the term folded as the texts are; empty matches every entry.
-    bool matches(const Item& item, Filter filter, std::string_view folded) const;
+    // Calls take(item) for each item from `first` to `last` (in list order) whose text holds
+    // `folded` (the term folded as the texts are; empty: every item), until take returns false.
+    template <class It, class Take>
+    bool eachHolding(It first, It last, std::string_view folded, Take&& take) const;
 
     // Once built, in reverse list order, so that a new copy (newest, unpinned) goes in near
     // the end instead of moving every item; while building, in the order added.
