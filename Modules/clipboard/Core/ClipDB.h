@@ -113,8 +113,8 @@ public:
     // rest (at most a while, then SQLite answers), always with the same answers.
     void loadMirrorInBackground();
     bool mirrorReady();
-    // Runs on the loading thread after each batch of rows it read, inside its read of the
-    // file: lets a test change the history while a load is under way.
+    // Runs on the loading thread after each slice of rows it added to the mirror, the last one
+    // before the mirror is ready: lets a test search or change the history mid-load.
     void onMirrorLoadStep(std::function<void()> step);
     // How long a search the part read so far cannot answer waits for the rest before SQLite
     // answers it instead.
