@@ -4,12 +4,16 @@
 //   clipboard-bench [work folder]
 //
 // KEEP_BENCH=1 leaves the work folder behind for a look at the databases.
+// CLIPBOARD_BENCH_START_ONLY=1 measures only the searches right after start, at 50,000 entries.
 // With CLIPBOARD_BENCH_NARROW_INDEX=1 the list order index is cut back to (pinned, ts) after
 // each start, to weigh what carrying kind and search costs the ingest against what it saves
 // the search.
 //
 // Prints: ingest of 10,000 distinct texts (entries/s), clip.list latency p50/p99 at 5,000 and
-// 50,000 entries, and the backend's resident memory when idle with 50,000 entries. For each
+// 50,000 entries, and the backend's resident memory when idle with 50,000 entries. Right after
+// start: the first search's round trip, p99 over the first searches, and what the memory grew
+// by against the size of the texts, for this build and, with CLIPBOARD_BENCH_BEFORE naming
+// another build's zent-mod-clipboard, for that one in the same run. For each
 // kind of query it also sets the store's list (in memory) beside the plain list statement run
 // by SQLite on the same file, checks that both give the same rows in the same order, and
 // prints their p50/p99 side by side.
@@ -84,9 +88,13 @@ void narrowListIndex(const fs::path& database) {
     db.execute("CREATE INDEX idx_ts ON entries(pinned DESC, ts DESC)");
 }
 
-std::unique_ptr<zent::shell::FakeShell> startBackend(const fs::path& dataDir) {
+fs::path ourBackend() {
+    return fs::path(ZENT_BIN_DIR) / "zent-mod-clipboard";
+}
+
+std::unique_ptr<zent::shell::FakeShell> startBackend(const fs::path& dataDir, const fs::path& executable = ourBackend()) {
     zent::shell::FakeShell::Options options;
-    options.executable = fs::path(ZENT_BIN_DIR) / "zent-mod-clipboard";
+    options.executable = executable;
     options.dataDir = dataDir;
     // No age limit and the larger cap, so that 50,000 entries stay.
     options.settings = JSONValue::object(
@@ -222,6 +230,66 @@ long residentKiB(pid_t pid) {
     return -1;
 }
 
+// The searches a person makes right after the backend started, while it still reads its
+// history: the first one's round trip, and p99/max over the first 240 (the query list 20
+// times over), then the resident memory once it settled. Against an empty history's memory
+// and the size of the texts searched, this is what the search mirror costs.
+void searchesAfterStart(const fs::path& executable, const char* label, const fs::path& dataDir, long emptyKiB,
+                        double textMiB, bool steadyKinds) {
+    auto shell = startBackend(dataDir, executable);
+    std::vector<double> samples;
+    for (int r = 0; r < 20; ++r)
+        for (const char* query : queries) {
+            auto start = Clock::now();
+            shell->request("clip.list", JSONValue::object({{"query", query}, {"limit", 200}}));
+            samples.push_back(msSince(start));
+        }
+    double first = samples.front();
+    Latency all = percentiles(samples);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    long settled = residentKiB(shell->backend().pid());
+    std::printf("  %-7s first %7.2f ms, first 240: p50 %5.2f ms, p99 %7.2f ms, max %7.2f ms; RSS %6ld KiB, "
+                "%+.1f MiB over an empty history = %.2f x the texts\n",
+                label, first, all.p50, all.p99, all.max, settled, (settled - emptyKiB) / 1024.0, (settled - emptyKiB) / 1024.0 / textMiB);
+    if (steadyKinds) {
+        // Once settled: each kind of query on its own, round trip p50 over 30.
+        std::printf("  %-7s steady p50 ms:", label);
+        for (const char* query : queries) {
+            std::vector<double> kind;
+            for (int r = 0; r < 30; ++r) {
+                auto start = Clock::now();
+                shell->request("clip.list", JSONValue::object({{"query", query}, {"limit", 200}}));
+                kind.push_back(msSince(start));
+            }
+            std::printf(" [%s] %.2f", query, percentiles(kind).p50);
+        }
+        std::printf("\n");
+    }
+    stopBackend(shell);
+}
+
+// Before (CLIPBOARD_BENCH_BEFORE: another build's zent-mod-clipboard) and after (this build),
+// in turns on the same files, so that both meet the same disk and page cache.
+void compareStart(const fs::path& work, const fs::path& dataDir) {
+    double textMiB = 0;
+    {
+        zent::store::Database db(dataDir / "clipboard.sqlite", nullptr);
+        textMiB = static_cast<double>(db.count("SELECT SUM(LENGTH(CAST(search AS BLOB))) FROM entries")) / (1024 * 1024);
+    }
+    std::vector<std::pair<const char*, fs::path>> builds;
+    if (const char* before = std::getenv("CLIPBOARD_BENCH_BEFORE")) builds.emplace_back("before", before);
+    builds.emplace_back("after", ourBackend());
+    std::printf("searches right after start (search texts %.1f MiB):\n", textMiB);
+    for (const auto& [label, executable] : builds) {
+        fs::path emptyDir = work / ("empty-" + std::string(label)) / "a" / "clipboard";
+        auto empty = startBackend(emptyDir, executable);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        long emptyKiB = residentKiB(empty->backend().pid());
+        stopBackend(empty);
+        for (int run = 0; run < 3; ++run) searchesAfterStart(executable, label, dataDir, emptyKiB, textMiB, run == 0);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,6 +298,15 @@ int main(int argc, char** argv) {
     fs::create_directories(work);
 
     std::printf("disk: fdatasync of 4 KiB p50 %.0f us\n", flushMicroseconds(work));
+
+    // CLIPBOARD_BENCH_START_ONLY=1: only the searches right after start, at 50,000 entries.
+    if (std::getenv("CLIPBOARD_BENCH_START_ONLY")) {
+        fs::path dataDir = work / "search-50000" / "a" / "clipboard";
+        fill(dataDir, 50000, 7);
+        compareStart(work, dataDir);
+        if (!std::getenv("KEEP_BENCH")) fs::remove_all(work);
+        return 0;
+    }
 
     // 1. Ingest: 10,000 distinct texts, each report answered before the next is sent, as the
     //    shell reports copies one by one. SQLite keeps its default durability (WAL, FULL sync).
@@ -265,6 +342,7 @@ int main(int argc, char** argv) {
     for (int size : {5000, 50000}) {
         fs::path dataDir = work / ("search-" + std::to_string(size)) / "a" / "clipboard";
         fill(dataDir, size, 7);
+        compareStart(work, dataDir);
         auto shell = startBackend(dataDir);
         // Let the start-up maintenance finish and the process settle.
         std::this_thread::sleep_for(std::chrono::seconds(2));

@@ -183,10 +183,10 @@ void ClipDB::deleteWhere(std::string_view condition, const std::vector<SQLValue>
     bool deleted = db_->execute("DELETE FROM entries WHERE " + where, values);
     if (tx.active()) deleted = tx.commit() && deleted;
     if (!deleted) {
-        mirror_.invalidate();  // what is left is unknown; read it afresh at the next search
+        dropMirror();  // what is left is unknown; read it afresh at the next search
         return;
     }
-    for (const auto& row : files) mirror_.erase(zent::store::integerOf(row[2]).value_or(0));
+    for (const auto& row : files) forgetMirrored(zent::store::integerOf(row[2]).value_or(0));
     // Files go only once their rows are gone, so that no row is left pointing at nothing.
     // Rows adopted from older versions may name files anywhere; only images/ is ours.
     for (const auto& row : files)

@@ -10,6 +10,9 @@
 #include "ZentProto/JSONValue.h"
 #include "ZentStore/Database.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace clipboard {
@@ -64,6 +68,7 @@ public:
     // A database that cannot be opened or read is moved aside and a fresh one started.
     // `log` receives one line per SQLite failure and the store's own notes.
     ClipDB(std::filesystem::path dataDir, zent::JSONValue settings, const zent::Clock& clock, Log log);
+    ~ClipDB();
 
     // The shell's data root, two levels above a module's data folder: the older installation's
     // history and the shell's spool folder lie there.
@@ -103,6 +108,17 @@ public:
 
     void touch(std::int64_t id);
     std::vector<ClipEntry> list(const ClipListParams& params);
+    // Reads the search mirror on a thread of its own, newest entries first; until it is ready,
+    // list() answers from the part read so far where that settles the page, else waits for the
+    // rest (at most a while, then SQLite answers), always with the same answers.
+    void loadMirrorInBackground();
+    bool mirrorReady();
+    // Runs on the loading thread after each slice of rows it added to the mirror, the last one
+    // before the mirror is ready: lets a test search or change the history mid-load.
+    void onMirrorLoadStep(std::function<void()> step);
+    // How long a search the part read so far cannot answer waits for the rest before SQLite
+    // answers it instead.
+    void waitForMirrorAtMost(std::chrono::milliseconds wait);
     // The statement list() runs, with a filter's extra condition (empty for none).
     static std::string listStatement(std::string_view extraCondition);
     std::optional<Content> full(std::int64_t id);
@@ -125,6 +141,7 @@ private:
     bool openSchema();
     void moveBrokenAside();
     std::vector<std::filesystem::path> unreferencedLocked();
+    std::vector<std::filesystem::path> unreferencedBy(zent::store::Database& db);
     void removeUnreferencedLocked();
     void pruneLocked();
     void keepPlannerStatsFresh();
@@ -134,9 +151,20 @@ private:
     void countIngest();
     // Brings the in-memory search mirror up to date: built on first use, rebuilt when another
     // connection changed the file.
-    void ensureMirror();
-    // Re-reads one row into the mirror after a change of its order or search text.
+    // True when the mirror is current; otherwise starts reading it afresh and returns false.
+    bool ensureMirror();
+    // One page from the mirror, or from the part of it read so far when that settles it;
+    // none when SQLite has to answer.
+    // While the mirror is read, waits for it (the lock released) up to mirrorWait_.
+    std::optional<std::vector<std::int64_t>> mirroredPage(std::unique_lock<std::mutex>& lock, SearchMirror::Filter filter,
+                                                          std::string_view term, std::int64_t limit, std::int64_t offset);
+    void startMirrorLoad();
+    void loadMirror(std::int64_t generation);
+    void dropMirror();
+    // Re-reads one row into the mirror after a change of its order or search text, or, while
+    // the mirror is being read, notes it to be re-read once the read is done.
     void refreshMirrored(std::int64_t id);
+    void forgetMirrored(std::int64_t id);
 
     std::filesystem::path dataDir_;
     std::filesystem::path spoolDir_;
@@ -152,6 +180,17 @@ private:
     std::int64_t ingestSeq_ = 1;
     SearchMirror mirror_;
     std::int64_t mirroredVersion_ = -1;
+    // The background read of the mirror: entries changed meanwhile are re-read at its end, and
+    // a read started before the mirror was dropped (generation moved on) is thrown away.
+    std::thread mirrorLoader_;
+    bool mirrorLoading_ = false;
+    std::int64_t mirrorGeneration_ = 0;
+    std::int64_t mirrorLoadVersion_ = -1;  // data_version when the read under way began
+    std::vector<std::int64_t> changedWhileLoading_;
+    std::atomic<bool> closing_ = false;
+    std::condition_variable mirrorProgress_;   // a slice read, or the read over
+    std::chrono::milliseconds mirrorWait_{1000};
+    std::function<void()> mirrorLoadStep_;
 };
 
 }  // namespace clipboard

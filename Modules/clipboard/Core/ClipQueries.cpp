@@ -72,14 +72,16 @@ std::vector<ClipEntry> ClipDB::list(const ClipListParams& params) {
     std::int64_t limit = params.limit ? std::clamp<std::int64_t>(*params.limit, 1, 500) : 80;
     std::int64_t offset = params.offset && *params.offset > 0 ? *params.offset : 0;
 
-    std::lock_guard guard(mutex_);
+    std::unique_lock lock(mutex_);
     std::vector<ClipEntry> out;
-    if (!SearchMirror::canAnswer(term)) {
+    // SQLite answers what the mirror cannot, and what the part read so far cannot settle.
+    std::optional<std::vector<std::int64_t>> page;
+    if (SearchMirror::canAnswer(term)) page = mirroredPage(lock, mirrored, term, limit, offset);
+    if (!page) {
         for (const auto& row : db_->query(listStatement(condition), {term, limit, offset})) out.push_back(entryOf(row));
         return out;
     }
-    ensureMirror();
-    std::vector<std::int64_t> ids = mirror_.page(mirrored, term, limit, offset);
+    const std::vector<std::int64_t>& ids = *page;
     if (ids.empty()) return out;
     // The ids are our own integers; the page is read in one statement and put in their order.
     std::string sql = std::string(listColumns) + " WHERE id IN (";
@@ -93,26 +95,6 @@ std::vector<ClipEntry> ClipDB::list(const ClipListParams& params) {
     for (std::int64_t id : ids)
         if (auto it = byID.find(id); it != byID.end()) out.push_back(std::move(it->second));
     return out;
-}
-
-void ClipDB::ensureMirror() {
-    std::int64_t version = db_->count("PRAGMA data_version");
-    if (mirror_.built() && version == mirroredVersion_) return;
-    std::vector<SearchMirror::Row> rows;
-    for (const auto& row : db_->query("SELECT id, pinned, ts, kind, search FROM entries"))
-        rows.push_back({integerOf(row[0]).value_or(0), integerOf(row[1]).value_or(0) != 0, integerOf(row[2]).value_or(0),
-                        textOf(row[3]).value_or(""), textOf(row[4])});
-    mirror_.rebuild(std::move(rows));
-    mirroredVersion_ = version;
-}
-
-void ClipDB::refreshMirrored(std::int64_t id) {
-    if (!mirror_.built()) return;
-    auto rows = db_->query("SELECT id, pinned, ts, kind, search FROM entries WHERE id=?1", {id});
-    if (rows.empty()) return mirror_.erase(id);
-    const auto& row = rows[0];
-    mirror_.put({id, integerOf(row[1]).value_or(0) != 0, integerOf(row[2]).value_or(0), textOf(row[3]).value_or(""),
-                 textOf(row[4])});
 }
 
 std::string ClipDB::listStatement(std::string_view extraCondition) {

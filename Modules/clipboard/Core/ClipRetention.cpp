@@ -5,6 +5,7 @@
 #include "clipboard/Core/ClipSettings.h"
 #include "clipboard/Core/ClipText.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -30,7 +31,10 @@ void ClipDB::pruneLocked() {
     if (rule.cutoff) deleteWhere("pinned=0 AND ts < ?1", {*rule.cutoff});
     // The surplus is chosen inside the same statements that delete it, so the files removed
     // are exactly those of the rows removed.
-    if (db_->count("SELECT COUNT(*) FROM entries WHERE pinned=0") > rule.cap)
+    // All rows are counted first, on the smallest index: the unpinned ones only along the list
+    // order index, which carries every search text, and only when the history may be over.
+    if (db_->count("SELECT COUNT(*) FROM entries") > rule.cap &&
+        db_->count("SELECT COUNT(*) FROM entries WHERE pinned=0") > rule.cap)
         deleteWhere("id IN (SELECT id FROM entries WHERE pinned=0 ORDER BY ts DESC LIMIT -1 OFFSET ?1)", {rule.cap});
     keepPlannerStatsFresh();
 }
@@ -78,15 +82,38 @@ void ClipDB::clearUnpinned() {
 }
 
 std::vector<fs::path> ClipDB::unreferencedFiles() {
+    if (health_ == Health::failed) return {};
+    // The names are first read on a connection of this call's own, outside the store's lock:
+    // the read walks every row, long texts included, and searches would wait for it. What it
+    // finds unowned is confirmed under the lock, where no copy can take a file in meanwhile.
+    std::vector<fs::path> candidates;
+    {
+        // Leaves the file's mode and journal alone: see the mirror's reader.
+        zent::store::OpenOptions options;
+        options.fileMode = std::nullopt;
+        options.writeAheadLog = false;
+        zent::store::Database reader(db_->file(), [this](std::string_view line) {
+            std::lock_guard guard(mutex_);
+            if (log_) log_(line);
+        }, options);
+        candidates = unreferencedBy(reader);
+    }
+    if (candidates.empty()) return {};
     std::lock_guard guard(mutex_);
-    return unreferencedLocked();
+    std::vector<fs::path> unowned = unreferencedLocked();
+    std::erase_if(unowned, [&](const fs::path& file) { return std::find(candidates.begin(), candidates.end(), file) == candidates.end(); });
+    return unowned;
 }
 
 std::vector<fs::path> ClipDB::unreferencedLocked() {
     if (health_ == Health::failed) return {};
+    return unreferencedBy(*db_);
+}
+
+std::vector<fs::path> ClipDB::unreferencedBy(zent::store::Database& db) {
     // The closing row proves the whole list was read: a failed read must not make every
     // image look unowned.
-    auto rows = db_->query(
+    auto rows = db.query(
         "SELECT 0, path FROM entries WHERE path IS NOT NULL UNION ALL "
         "SELECT 0, thumb FROM entries WHERE thumb IS NOT NULL UNION ALL SELECT 1, NULL");
     if (rows.empty() || integerOf(rows.back()[0]) != 1) return {};

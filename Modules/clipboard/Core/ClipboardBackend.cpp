@@ -47,6 +47,8 @@ void ClipboardBackend::start() {
     if (auto notice = store_.healthNotice()) host_->notify("剪贴板历史已损坏", *notice);
     if (store_.health() == ClipDB::Health::failed) host_->notify("剪贴板历史无法打开", ClipDB::unavailableMessage);
     store_.adoptLegacy();
+    // The first search would otherwise wait for the whole history to be read.
+    store_.loadMirrorInBackground();
     std::int64_t lastOldID = store_.lastRowID();
     maintenance_.post([this, lastOldID] {
         runMaintenance(store_, lastOldID, [this](std::string_view line) { host_->log(line); }, [this] { changed(); }, options_.pauses);

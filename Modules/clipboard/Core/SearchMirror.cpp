@@ -2,26 +2,34 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace clipboard {
 namespace {
 
-bool contains(const std::string& text, std::string_view part) {
+bool contains(std::string_view text, std::string_view part) {
     if (part.empty()) return true;
     return ::memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
 }
 
+// SQLite's LIKE reads a text only up to a NUL.
+std::string_view likeRead(std::string_view text) {
+    return text.substr(0, text.find('\0'));
+}
+
+bool needsFolding(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
 std::string foldASCII(std::string_view text) {
-    // SQLite's LIKE reads a text only up to a NUL.
-    text = text.substr(0, text.find('\0'));
-    std::string out(text);
+    std::string out(likeRead(text));
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
 // NULL first, then by bytes: the index's order for a TEXT column.
-int compareSearch(const std::string* a, const std::string* b) {
+int compareSearch(const std::optional<std::string_view>& a, const std::optional<std::string_view>& b) {
     if (!a || !b) return a ? 1 : (b ? -1 : 0);
     return a->compare(*b);
 }
@@ -32,133 +40,243 @@ bool SearchMirror::canAnswer(std::string_view term) {
     return term.find_first_of(std::string_view("%_\0", 3)) == std::string_view::npos;
 }
 
-SearchMirror::Item SearchMirror::itemOf(Row row) {
-    Item item;
-    item.hasSearch = row.search.has_value();
-    if (row.search) {
-        item.folded = foldASCII(*row.search);
-        if (item.folded == *row.search) row.search.reset();  // one copy is enough
+std::uint64_t SearchMirror::store(std::string_view text) {
+    // While building it doubles (seal() gives the slack back); once built, growth is the odd
+    // new copy, and an eighth keeps the slack small.
+    if (arena_.size() + text.size() > arena_.capacity())
+        arena_.reserve(arena_.size() + text.size() + (built_ ? arena_.size() / 8 : arena_.size()));
+    std::uint64_t at = arena_.size();
+    arena_.append(text);
+    return at;
+}
+
+SearchMirror::RowView SearchMirror::viewOf(const Row& row) {
+    RowView view{row.id, row.pinned, row.ts, row.kind, std::nullopt};
+    if (row.search) view.search = *row.search;
+    return view;
+}
+
+std::uint16_t SearchMirror::kindIndex(std::string_view name) {
+    auto kind = std::find(kinds_.begin(), kinds_.end(), name);
+    if (kind == kinds_.end()) {
+        if (kinds_.size() > UINT16_MAX) throw std::length_error("too many kinds of entry");
+        kind = kinds_.emplace(kinds_.end(), name);
     }
-    item.row = std::move(row);
+    return static_cast<std::uint16_t>(kind - kinds_.begin());
+}
+
+SearchMirror::Item SearchMirror::itemOf(const RowView& row) {
+    Item item;
+    item.id = row.id;
+    item.ts = row.ts;
+    item.pinned = row.pinned;
+    item.kind = kindIndex(row.kind);
+    // Even an entry without text has its place in the arena's order (see eachHolding).
+    item.folded = item.search = arena_.size();
+    if (!row.search) return item;
+    std::string_view search = *row.search;
+    item.hasSearch = true;
+    item.searchSize = static_cast<std::uint32_t>(search.size());
+    item.foldedSize = static_cast<std::uint32_t>(likeRead(search).size());
+    if (needsFolding(likeRead(search))) {
+        item.folded = store(foldASCII(search));
+        item.search = store(search);
+    } else {
+        // The folded text is the start of the stored one: one copy serves both.
+        item.folded = item.search = store(search);
+    }
     return item;
 }
 
-bool SearchMirror::before(const Item& a, const Item& b) {
-    if (a.row.pinned != b.row.pinned) return a.row.pinned;
-    if (a.row.ts != b.row.ts) return a.row.ts > b.row.ts;
-    if (int kind = a.row.kind.compare(b.row.kind)) return kind < 0;
-    if (int search = compareSearch(a.search(), b.search())) return search < 0;
-    return a.row.id < b.row.id;
+std::optional<std::string_view> SearchMirror::searchOf(const Item& item) const {
+    if (!item.hasSearch) return std::nullopt;
+    return std::string_view(arena_.data() + item.search, item.searchSize);
 }
 
-bool SearchMirror::after(const Item& a, const Item& b) {
-    return before(b, a);
+bool SearchMirror::before(const Item& a, const Item& b) const {
+    if (a.pinned != b.pinned) return a.pinned;
+    if (a.ts != b.ts) return a.ts > b.ts;
+    if (a.kind != b.kind)
+        if (int kind = kinds_[a.kind].compare(kinds_[b.kind])) return kind < 0;
+    if (int search = compareSearch(searchOf(a), searchOf(b))) return search < 0;
+    return a.id < b.id;
+}
+
+void SearchMirror::add(const RowView& row) {
+    items_.push_back(itemOf(row));
+}
+
+void SearchMirror::append(const SearchMirror& part) {
+    std::uint64_t base = store(part.arena_);
+    items_.reserve(items_.size() + part.items_.size());
+    for (Item item : part.items_) {
+        item.folded += base;
+        item.search += base;
+        item.kind = kindIndex(part.kinds_[item.kind]);
+        items_.push_back(item);
+    }
+}
+
+void SearchMirror::seal() {
+    auto reverseListOrder = [this](const Item& a, const Item& b) { return before(b, a); };
+    // Rows read along the list order index came in list order: turned round, they are in place.
+    std::reverse(items_.begin(), items_.end());
+    if (!std::is_sorted(items_.begin(), items_.end(), reverseListOrder))
+        std::sort(items_.begin(), items_.end(), reverseListOrder);
+    items_.shrink_to_fit();
+    arena_.shrink_to_fit();
+    built_ = true;
 }
 
 void SearchMirror::rebuild(std::vector<Row> rows) {
-    items_.clear();
+    invalidate();
     items_.reserve(rows.size());
-    for (Row& row : rows) items_.push_back(itemOf(std::move(row)));
-    std::sort(items_.begin(), items_.end(), after);
-    built_ = true;
-    textCurrent_ = false;
-    // The first text costs most (fresh memory); it is paid here, with the build.
-    makeText();
+    for (const Row& row : rows) add(viewOf(row));
+    seal();
 }
 
 void SearchMirror::invalidate() {
     items_.clear();
     items_.shrink_to_fit();
-    text_.clear();
-    text_.shrink_to_fit();
-    starts_.clear();
-    textCurrent_ = false;
+    arena_.clear();
+    arena_.shrink_to_fit();
+    wasted_ = 0;
+    kinds_.clear();
     built_ = false;
 }
 
-void SearchMirror::put(Row row) {
+void SearchMirror::put(const Row& row) {
     if (!built_) return;
     erase(row.id);
-    Item item = itemOf(std::move(row));
-    textCurrent_ = false;
-    items_.insert(std::upper_bound(items_.begin(), items_.end(), item, after), std::move(item));
+    Item item = itemOf(viewOf(row));
+    auto at = std::upper_bound(items_.begin(), items_.end(), item, [this](const Item& a, const Item& b) { return before(b, a); });
+    items_.insert(at, item);
+}
+
+std::vector<SearchMirror::Item>::const_iterator SearchMirror::findItem(std::int64_t id) const {
+    return std::find_if(items_.begin(), items_.end(), [id](const Item& item) { return item.id == id; });
 }
 
 void SearchMirror::erase(std::int64_t id) {
-    auto it = std::find_if(items_.begin(), items_.end(), [id](const Item& item) { return item.row.id == id; });
+    auto it = findItem(id);
     if (it == items_.end()) return;
+    if (it->hasSearch) wasted_ += it->searchSize + (it->folded != it->search ? it->foldedSize : 0);
     items_.erase(it);
-    textCurrent_ = false;
+    compactIfWasteful();
+}
+
+void SearchMirror::compactIfWasteful() {
+    if (wasted_ < 4096 || wasted_ * 2 < arena_.size()) return;
+    std::string old = std::move(arena_);
+    arena_ = std::string();
+    arena_.reserve(old.size() - wasted_);
+    for (Item& item : items_) {
+        if (!item.hasSearch) {
+            item.folded = item.search = arena_.size();
+            continue;
+        }
+        bool shared = item.folded == item.search;
+        std::uint64_t search = store(std::string_view(old.data() + item.search, item.searchSize));
+        item.folded = shared ? search : store(std::string_view(old.data() + item.folded, item.foldedSize));
+        item.search = search;
+    }
+    wasted_ = 0;
 }
 
 std::optional<SearchMirror::Row> SearchMirror::find(std::int64_t id) const {
-    auto it = std::find_if(items_.begin(), items_.end(), [id](const Item& item) { return item.row.id == id; });
+    auto it = findItem(id);
     if (it == items_.end()) return std::nullopt;
-    Row row = it->row;
-    if (const std::string* search = it->search()) row.search = *search;
+    Row row{it->id, it->pinned, it->ts, kinds_[it->kind], std::nullopt};
+    if (auto search = searchOf(*it)) row.search = std::string(*search);
     return row;
-}
-
-void SearchMirror::makeText() const {
-    if (textCurrent_) return;
-    std::size_t size = 0;
-    for (const Item& item : items_) size += item.folded.size() + 1;
-    text_.clear();
-    text_.reserve(size);
-    starts_.clear();
-    starts_.reserve(items_.size() + 1);
-    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
-        starts_.push_back(text_.size());
-        text_ += it->folded;
-        text_ += '\0';
-    }
-    starts_.push_back(text_.size());
-    textCurrent_ = true;
 }
 
 bool SearchMirror::matchesFilter(const Item& item, Filter filter) const {
     switch (filter) {
     case Filter::none: return true;
-    case Filter::image: return item.row.kind == "image";
+    case Filter::image: return kinds_[item.kind] == "image";
     case Filter::url:
         // A NULL search has neither of the words.
-        return item.row.kind == "text" && item.hasSearch && (contains(item.folded, "http") || contains(item.folded, "://"));
+        return kinds_[item.kind] == "text" && item.hasSearch &&
+               (contains(foldedOf(item), "http") || contains(foldedOf(item), "://"));
     }
     return false;
+}
+
+namespace {
+
+// Counts matches in list order against the offset and keeps the rest until the page is full.
+class PageFill {
+public:
+    PageFill(std::int64_t limit, std::int64_t offset) : limit_(limit), offset_(offset) {}
+    // False once the page is full.
+    bool take(std::int64_t id) {
+        if (skipped_ < offset_) {
+            ++skipped_;
+            return true;
+        }
+        ids_.push_back(id);
+        return !full();
+    }
+    bool full() const { return static_cast<std::int64_t>(ids_.size()) >= limit_; }
+    std::vector<std::int64_t>& ids() { return ids_; }
+
+private:
+    std::int64_t limit_;
+    std::int64_t offset_;
+    std::int64_t skipped_ = 0;
+    std::vector<std::int64_t> ids_;
+};
+
+}  // namespace
+
+template <class It, class Take>
+bool SearchMirror::eachHolding(It first, It last, std::string_view folded, Take&& take) const {
+    if (folded.empty()) {
+        for (; first != last; ++first)
+            if (!take(*first)) return false;
+        return true;
+    }
+    while (first != last) {
+        // A run of entries whose texts follow one another in the arena, as the load and each
+        // compaction lay them down: one memmem pass finds their matches in order.
+        It end = first + 1;
+        while (end != last && end->folded >= (end - 1)->folded + (end - 1)->foldedSize) ++end;
+        std::uint64_t stop = (end - 1)->folded + (end - 1)->foldedSize;
+        It from = first;
+        std::uint64_t at = from->folded;
+        while (at + folded.size() <= stop) {
+            const void* found = ::memmem(arena_.data() + at, stop - at, folded.data(), folded.size());
+            if (found == nullptr) break;
+            std::uint64_t hit = static_cast<std::uint64_t>(static_cast<const char*>(found) - arena_.data());
+            // The entry whose text the hit starts in (or after, in a stored unfolded copy).
+            It item = std::upper_bound(from, end, hit, [](std::uint64_t offset, const Item& i) { return offset < i.folded; }) - 1;
+            // A hit running past the text's end is no match, nor is any later one in it.
+            if (hit + folded.size() <= item->folded + item->foldedSize && !take(*item)) return false;
+            from = item + 1;
+            if (from == end) break;
+            at = from->folded;
+        }
+        first = end;
+    }
+    return true;
+}
+
+std::optional<std::vector<std::int64_t>> SearchMirror::loadedPage(Filter filter, std::string_view term,
+                                                                  std::int64_t limit, std::int64_t offset) const {
+    std::string folded = foldASCII(term);
+    PageFill fill(limit, offset);
+    eachHolding(items_.begin(), items_.end(), folded, [&](const Item& item) { return !matchesFilter(item, filter) || fill.take(item.id); });
+    if (!fill.full()) return std::nullopt;
+    return std::move(fill.ids());
 }
 
 std::vector<std::int64_t> SearchMirror::page(Filter filter, std::string_view term, std::int64_t limit,
                                              std::int64_t offset) const {
     std::string folded = foldASCII(term);
-    std::vector<std::int64_t> out;
-    std::int64_t skipped = 0;
-    // One match: counted against the offset or taken; false once the page is full.
-    auto take = [&](const Item& item) {
-        if (!matchesFilter(item, filter)) return true;
-        if (skipped < offset) {
-            ++skipped;
-            return true;
-        }
-        out.push_back(item.row.id);
-        return static_cast<std::int64_t>(out.size()) < limit;
-    };
-    if (folded.empty()) {
-        // The empty term matches every row, NULL search included.
-        for (auto it = items_.rbegin(); it != items_.rend(); ++it)
-            if (!take(*it)) break;
-        return out;
-    }
-    makeText();
-    std::size_t at = 0;
-    while (at < text_.size()) {
-        const void* found = ::memmem(text_.data() + at, text_.size() - at, folded.data(), folded.size());
-        if (found == nullptr) break;
-        std::size_t offsetInText = static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
-        std::size_t k = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offsetInText) - starts_.begin()) - 1;
-        if (!take(items_[items_.size() - 1 - k])) break;
-        at = starts_[k + 1];
-    }
-    return out;
+    PageFill fill(limit, offset);
+    eachHolding(items_.rbegin(), items_.rend(), folded, [&](const Item& item) { return !matchesFilter(item, filter) || fill.take(item.id); });
+    return std::move(fill.ids());
 }
 
 }  // namespace clipboard

@@ -7,6 +7,9 @@
 // `search LIKE '%term%'` would (ASCII letters without regard to case, everything else byte for
 // byte), and the order is that of the list order index, (pinned DESC, ts DESC, kind, search,
 // id). Terms it cannot answer so (with % or _, or a NUL) are left to SQLite.
+//
+// The texts live in one arena, each entry holding offsets into it, so that the mirror costs
+// little more than the texts themselves instead of a string (and its allocation) per entry.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,47 +27,79 @@ public:
         std::string kind;
         std::optional<std::string> search;
     };
+    // The same row over texts it does not own, as a statement's columns give them.
+    struct RowView {
+        std::int64_t id = 0;
+        bool pinned = false;
+        std::int64_t ts = 0;
+        std::string_view kind;
+        std::optional<std::string_view> search;
+    };
+    static RowView viewOf(const Row& row);
     enum class Filter { none, image, url };
 
     static bool canAnswer(std::string_view term);
 
     bool built() const { return built_; }
     void rebuild(std::vector<Row> rows);
+    // A build a row at a time: add() each, then seal(). Rows added in list order (as the list
+    // order index reads them) are searchable with loadedPage() while the build goes on, and
+    // seal() has no sorting left to do; other orders are sorted by seal().
+    void add(const RowView& row);
+    // Adds the rows of another build, after those added so far.
+    void append(const SearchMirror& part);
+    void seal();
+    // While building: the page the rows added so far give, when they fill it. Rows added in
+    // list order then answer exactly as the whole history would; none when they fall short.
+    std::optional<std::vector<std::int64_t>> loadedPage(Filter filter, std::string_view term, std::int64_t limit,
+                                                        std::int64_t offset) const;
     // Drops everything; the next search has to rebuild first.
     void invalidate();
 
     // Inserts the row or replaces the one with its id.
-    void put(Row row);
+    void put(const Row& row);
     void erase(std::int64_t id);
     // The stored row with this id, to change and put back.
     std::optional<Row> find(std::int64_t id) const;
+    std::size_t size() const { return items_.size(); }
 
     // Ids of one page of matches in list order; `term` lower-cased, canAnswer(term) true.
     std::vector<std::int64_t> page(Filter filter, std::string_view term, std::int64_t limit, std::int64_t offset) const;
 
 private:
     struct Item {
-        Row row;             // its search moved into `folded` when folding leaves it unchanged (most)
-        std::string folded;  // search with ASCII letters lower-cased, cut at a NUL as LIKE reads it
+        std::int64_t id = 0;
+        std::int64_t ts = 0;
+        std::uint64_t folded = 0;    // arena offset of the search text with ASCII letters lower-cased,
+        std::uint32_t foldedSize = 0;  // cut at a NUL as LIKE reads it
+        std::uint32_t searchSize = 0;  // the search text as stored: at `folded` when folding left it
+        std::uint64_t search = 0;      // unchanged (most texts), else a copy of its own
+        std::uint16_t kind = 0;      // index into kinds_
+        bool pinned = false;
         bool hasSearch = false;
-        const std::string* search() const { return row.search ? &*row.search : hasSearch ? &folded : nullptr; }
     };
-    static Item itemOf(Row row);
-    static bool before(const Item& a, const Item& b);  // list order
-    static bool after(const Item& a, const Item& b);
-
-    // Every folded text in list order, each ended by a NUL (which no folded text holds, so no
-    // match spans two), and where each starts: one memmem pass finds the matches in order.
-    // Made again at the first search after a change.
-    void makeText() const;
+    Item itemOf(const RowView& row);
+    std::uint16_t kindIndex(std::string_view name);
+    std::string_view foldedOf(const Item& item) const { return {arena_.data() + item.folded, item.foldedSize}; }
+    std::optional<std::string_view> searchOf(const Item& item) const;
+    bool before(const Item& a, const Item& b) const;  // list order
+    std::vector<Item>::const_iterator findItem(std::int64_t id) const;
+    // Appends to the arena.
+    std::uint64_t store(std::string_view text);
+    // Copies the live texts into a fresh arena once dropped ones make up half of it.
+    void compactIfWasteful();
     bool matchesFilter(const Item& item, Filter filter) const;
+    // Calls take(item) for each item from `first` to `last` (in list order) whose text holds
+    // `folded` (the term folded as the texts are; empty: every item), until take returns false.
+    template <class It, class Take>
+    bool eachHolding(It first, It last, std::string_view folded, Take&& take) const;
 
-    // In reverse list order, so that a new copy (newest, unpinned) goes in near the end
-    // instead of moving every item.
+    // Once built, in reverse list order, so that a new copy (newest, unpinned) goes in near
+    // the end instead of moving every item; while building, in the order added.
     std::vector<Item> items_;
-    mutable std::string text_;
-    mutable std::vector<std::size_t> starts_;
-    mutable bool textCurrent_ = false;
+    std::string arena_;
+    std::size_t wasted_ = 0;  // arena bytes no item refers to any more
+    std::vector<std::string> kinds_;
     bool built_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include "clipboard/Core/ClipDB.h"
 #include "ZentProto/UnicodeText.h"
+#include "ZentTesting/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,9 @@ TEST(ListEquivalence, MirrorAnswersExactlyAsTheListStatement) {
             }
         }
         if (round % 10 == 9) insertDirectly(50);  // another writer: the mirror must notice
+        // The mirror answers once it is read; SQLite until then.
+        store.list({});
+        ASSERT_TRUE(zent::testing::waitUntil([&] { return store.mirrorReady(); }));
 
         for (int q = 0; q < 40; ++q) {
             const Filter& filter = filters[random() % std::size(filters)];

@@ -166,6 +166,16 @@ std::vector<SQLRow> Database::query(std::string_view sql, const std::vector<SQLV
     return rows;
 }
 
+bool Database::forEachRow(std::string_view sql, const std::vector<SQLValue>& values,
+                          const std::function<bool(const SQLRow&)>& onRow) {
+    Statement statement(*this, sql);
+    if (!statement.ready() || !statement.bind(values)) return false;
+    int code;
+    while ((code = statement.step()) == SQLITE_ROW)
+        if (!onRow(statement.row())) return true;
+    return code == SQLITE_DONE;
+}
+
 bool Database::execute(std::string_view sql, const std::vector<SQLValue>& values) {
     Statement statement(*this, sql);
     if (!statement.ready() || !statement.bind(values)) return false;

@@ -46,6 +46,9 @@ public:
     // One statement; values[0] binds ?1, values[1] ?2, and so on. The rows in step order; a
     // failing step is logged and ends the rows.
     std::vector<SQLRow> query(std::string_view sql, const std::vector<SQLValue>& values = {});
+    // The same rows handed over one at a time as they are stepped, for reads too large to hold
+    // at once; `onRow` returns false to stop early. False when preparing, binding or a step failed.
+    bool forEachRow(std::string_view sql, const std::vector<SQLValue>& values, const std::function<bool(const SQLRow&)>& onRow);
     // The same when no rows are wanted: false when preparing, binding or a step failed.
     bool execute(std::string_view sql, const std::vector<SQLValue>& values = {});
     // The first column of the first row when it is an integer (COUNT(*) and the like), else 0.

@@ -100,6 +100,27 @@ TEST_F(DatabaseTest, BoundValuesComeBackAsTheyWent) {
     EXPECT_TRUE(db.columns("missing").empty());
 }
 
+TEST_F(DatabaseTest, RowsOneAtATimeInStepOrderStoppingWhenAsked) {
+    Database db(dir / "a.sqlite", recorder());
+    db.execute("CREATE TABLE t(n INTEGER, s TEXT)");
+    for (std::int64_t n = 1; n <= 5; ++n) db.execute("INSERT INTO t VALUES(?1, ?2)", {n, std::to_string(n * 11)});
+    std::vector<std::string> seen;
+    auto collect = [&](std::size_t most) {
+        return [&, most](const SQLRow& row) {
+            seen.push_back(std::to_string(integerOf(row[0]).value_or(0)) + ":" + textOf(row[1]).value_or("-"));
+            return seen.size() < most;
+        };
+    };
+    EXPECT_TRUE(db.forEachRow("SELECT n, s FROM t WHERE n > ?1 ORDER BY n DESC", {std::int64_t{1}}, collect(10)));
+    EXPECT_EQ(seen, (std::vector<std::string>{"5:55", "4:44", "3:33", "2:22"}));
+    seen.clear();
+    EXPECT_TRUE(db.forEachRow("SELECT n, s FROM t ORDER BY n", {}, collect(2)));
+    EXPECT_EQ(seen, (std::vector<std::string>{"1:11", "2:22"}));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(db.forEachRow("SELECT nothing FROM nowhere", {}, collect(10)));
+    EXPECT_EQ(lines.size(), 1u);
+}
+
 TEST_F(DatabaseTest, EveryFailureIsOneLoggedLine) {
     Database db(dir / "d.sqlite", recorder());
     db.execute("CREATE TABLE t(x INTEGER NOT NULL)");

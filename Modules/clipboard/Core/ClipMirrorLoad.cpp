@@ -1,0 +1,190 @@
+// Keeping the search mirror in step with the database: read on a thread of its own at start
+// and after another writer changed the file, and brought up to date row by row after each
+// change this store makes.
+#include "clipboard/Core/ClipDB.h"
+
+#include <malloc.h>
+#include <pthread.h>
+
+using zent::store::integerOf;
+using zent::store::textOf;
+
+namespace clipboard {
+namespace {
+
+constexpr const char* mirrorColumns = "SELECT id, pinned, ts, kind, search FROM entries";
+// Rows read before they are added to the mirror at once: each slice makes the next newest
+// entries searchable before the rest.
+constexpr std::size_t loadSlice = 1000;
+
+SearchMirror::RowView mirrorRowOf(const zent::store::SQLRow& row) {
+    SearchMirror::RowView view;
+    view.id = integerOf(row[0]).value_or(0);
+    view.pinned = integerOf(row[1]).value_or(0) != 0;
+    view.ts = integerOf(row[2]).value_or(0);
+    if (const auto* kind = std::get_if<std::string>(&row[3])) view.kind = *kind;
+    if (const auto* search = std::get_if<std::string>(&row[4])) view.search = *search;
+    return view;
+}
+
+}  // namespace
+
+ClipDB::~ClipDB() {
+    closing_ = true;
+    if (mirrorLoader_.joinable()) mirrorLoader_.join();
+}
+
+void ClipDB::loadMirrorInBackground() {
+    std::lock_guard guard(mutex_);
+    if (!mirror_.built()) startMirrorLoad();
+}
+
+bool ClipDB::mirrorReady() {
+    std::lock_guard guard(mutex_);
+    return mirror_.built() && !mirrorLoading_;
+}
+
+void ClipDB::onMirrorLoadStep(std::function<void()> step) {
+    std::lock_guard guard(mutex_);
+    mirrorLoadStep_ = std::move(step);
+}
+
+bool ClipDB::ensureMirror() {
+    if (mirror_.built() && db_->count("PRAGMA data_version") == mirroredVersion_) return true;
+    if (mirror_.built()) dropMirror();  // another connection changed the file
+    startMirrorLoad();
+    return false;
+}
+
+void ClipDB::waitForMirrorAtMost(std::chrono::milliseconds wait) {
+    std::lock_guard guard(mutex_);
+    mirrorWait_ = wait;
+}
+
+std::optional<std::vector<std::int64_t>> ClipDB::mirroredPage(std::unique_lock<std::mutex>& lock, SearchMirror::Filter filter,
+                                                             std::string_view term, std::int64_t limit, std::int64_t offset) {
+    auto deadline = std::chrono::steady_clock::now() + mirrorWait_;
+    std::size_t triedWith = 0;
+    while (!ensureMirror()) {
+        if (!mirrorLoading_) return std::nullopt;  // no read could start
+        // Part of the history is read, newest first: it answers when it fills the page and
+        // nothing changed since its read began. Tried again each time the part doubled.
+        std::size_t loaded = mirror_.size();
+        if (loaded > 2 * triedWith && changedWhileLoading_.empty() &&
+            db_->count("PRAGMA data_version") == mirrorLoadVersion_) {
+            triedWith = loaded;
+            if (auto page = mirror_.loadedPage(filter, term, limit, offset)) return page;
+        }
+        // Otherwise the rest is waited for: SQLite would have to read the same rows, and would
+        // hold the store's lock all the while, stalling the read.
+        if (mirrorProgress_.wait_until(lock, deadline) == std::cv_status::timeout) return std::nullopt;
+    }
+    return mirror_.page(filter, term, limit, offset);
+}
+
+void ClipDB::startMirrorLoad() {
+    if (mirrorLoading_ || !db_->isOpen()) return;
+    // A finished loader has let go of the lock and only returns.
+    if (mirrorLoader_.joinable()) mirrorLoader_.join();
+    mirror_.invalidate();
+    mirrorLoading_ = true;
+    changedWhileLoading_.clear();
+    // Taken before the loader's read begins: a change by another writer in between makes the
+    // mirror look stale at once and be read again, never current while it misses that change.
+    mirrorLoadVersion_ = db_->count("PRAGMA data_version");
+    mirrorLoader_ = std::thread([this, generation = mirrorGeneration_] { loadMirror(generation); });
+}
+
+void ClipDB::loadMirror(std::int64_t generation) {
+    ::pthread_setname_np(::pthread_self(), "clip-mirror");
+    std::function<void()> step;
+    {
+        std::lock_guard guard(mutex_);
+        step = mirrorLoadStep_;
+    }
+    // The connection's failures are logged once the read is over: its log is called with the
+    // store's lock held. Any failure means rows may be missing, and such a mirror is thrown
+    // away (the next search starts another read).
+    std::vector<std::string> failures;
+    bool complete = false;
+    {
+        // A second connection, so that the read never holds up the store's own. It neither sets
+        // the file's mode nor its journal (both are the store's, done at its open): setting the
+        // mode opens and closes the file, and closing any descriptor of a file drops every lock
+        // this process holds on it, the store connection's included, under other processes'
+        // writers and checkpoints.
+        zent::store::OpenOptions options;
+        options.fileMode = std::nullopt;
+        options.writeAheadLog = false;
+        zent::store::Database reader(db_->file(), [&failures](std::string_view line) { failures.emplace_back(line); },
+                                     options);
+        // One statement, so one state of the file, along the list order index: it holds every
+        // column read here, so the walk never touches the table rows and their long texts, and
+        // the rows come in list order, newest first, each slice searchable as soon as it is in.
+        // Each slice is read outside the store's lock and then added under it in one go, so
+        // that searches meanwhile wait for a copy, never for SQLite.
+        SearchMirror slice;
+        bool current = true;
+        auto publish = [&] {
+            {
+                std::lock_guard guard(mutex_);
+                if (closing_ || generation != mirrorGeneration_) return current = false;
+                mirror_.append(slice);
+            }
+            mirrorProgress_.notify_all();
+            slice.invalidate();
+            if (step) step();
+            return true;
+        };
+        bool stepped = reader.forEachRow(std::string(mirrorColumns) + " ORDER BY pinned DESC, ts DESC, kind, search, id", {},
+                                         [&](const zent::store::SQLRow& row) {
+                                             slice.add(mirrorRowOf(row));
+                                             return slice.size() < loadSlice || publish();
+                                         });
+        if (current && stepped) publish();
+        std::unique_lock lock(mutex_);
+        complete = stepped && current && failures.empty() && reader.isOpen() && !closing_ &&
+                   generation == mirrorGeneration_;
+        if (complete) {
+            mirror_.seal();
+            mirroredVersion_ = mirrorLoadVersion_;
+            // Entries this store changed while the read went on may have been read before or
+            // after their change: re-read each now.
+            std::vector<std::int64_t> changed = std::move(changedWhileLoading_);
+            changedWhileLoading_.clear();
+            for (std::int64_t id : changed) refreshMirrored(id);
+        } else if (generation == mirrorGeneration_) {
+            mirror_.invalidate();
+        }
+        mirrorLoading_ = false;
+        mirrorProgress_.notify_all();
+        if (log_)
+            for (const std::string& line : failures) log_(line);
+    }
+    // The statement's rows were freed in this thread's own allocator arena, which keeps them otherwise.
+    if (complete) ::malloc_trim(0);
+}
+
+void ClipDB::dropMirror() {
+    mirror_.invalidate();
+    ++mirrorGeneration_;  // a read under way is of the old state
+}
+
+void ClipDB::refreshMirrored(std::int64_t id) {
+    if (!mirror_.built()) {
+        if (mirrorLoading_) changedWhileLoading_.push_back(id);
+        return;
+    }
+    auto rows = db_->query(std::string(mirrorColumns) + " WHERE id=?1", {id});
+    if (rows.empty()) return mirror_.erase(id);
+    const auto& row = rows[0];
+    mirror_.put({id, integerOf(row[1]).value_or(0) != 0, integerOf(row[2]).value_or(0), textOf(row[3]).value_or(""),
+                 textOf(row[4])});
+}
+
+void ClipDB::forgetMirrored(std::int64_t id) {
+    if (mirror_.built()) return mirror_.erase(id);
+    if (mirrorLoading_) changedWhileLoading_.push_back(id);
+}
+
+}  // namespace clipboard

@@ -1,0 +1,410 @@
+// The search mirror read in the background: searches answered while it loads (by SQLite) equal
+// those answered from it afterwards, changes made during the load are neither lost nor doubled,
+// and its arena gives every text back byte for byte.
+#include "TestSupport.h"
+
+#include "clipboard/Core/ClipDB.h"
+#include "clipboard/Core/SearchMirror.h"
+#include "ZentTesting/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace clipboard;
+using namespace clipboard::test;
+using zent::JSONValue;
+using zent::store::SQLValue;
+
+namespace {
+
+struct Query {
+    const char* text;
+    std::int64_t limit;
+    std::int64_t offset;
+};
+// Plain, case-folded, CJK, non-ASCII letters (compared byte for byte), the filters, paging.
+const Query queries[] = {
+    {"", 50, 0},        {"", 4, 3},           {"hello", 50, 0},      {"HeLLo", 50, 0},   {"hello", 2, 1},
+    {"剪贴", 50, 0},    {"贴板", 1, 1},       {"É", 50, 0},          {"é", 50, 0},       {"/url", 50, 0},
+    {"/URL http", 50, 0}, {"/pic", 50, 0},    {"/pic 图", 50, 0},    {"nothing at all", 50, 0}, {"ß", 50, 0},
+};
+
+std::vector<std::vector<std::int64_t>> answers(ClipDB& store) {
+    std::vector<std::vector<std::int64_t>> all;
+    for (const Query& query : queries) {
+        std::vector<std::int64_t> ids;
+        for (const ClipEntry& entry : store.list({query.text, query.limit, query.offset})) ids.push_back(entry.id);
+        all.push_back(ids);
+    }
+    return all;
+}
+
+// Holds the loader inside its read of the file until released.
+class LoadGate {
+public:
+    void arrive() {
+        std::unique_lock lock(mutex_);
+        arrived_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+    }
+    bool waitArrived() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return arrived_; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool arrived_ = false;
+    bool released_ = false;
+};
+
+JSONValue text(const std::string& text) {
+    return JSONValue::object({{"kind", "text"}, {"text", text}});
+}
+
+class MirrorLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store.emplace(dataDir, JSONValue(), clock, [this](std::string_view line) { log.emplace_back(line); });
+        db.emplace(dataDir / "clipboard.sqlite", [](std::string_view line) { ADD_FAILURE() << line; });
+        const char* texts[] = {"Hello world",  "hello again",        "剪贴板历史",          "今天的剪贴",
+                               "Éclair café",  "https://example.org", "see http://a.b/HELLO", "Straße",
+                               "plain words",  "HELLO 剪贴 é"};
+        for (const char* t : texts) {
+            clock.advance(5);
+            store->ingest(text(t));
+        }
+        // Images come with files; their rows are enough here, one with a recognised text.
+        for (const char* search : {"图 剪贴", ""}) {
+            clock.advance(5);
+            db->execute("INSERT INTO entries(kind, path, preview, search, pinned, ts) VALUES('image', '/nowhere.png', 'p', ?1, 0, ?2)",
+                        {search[0] ? SQLValue(std::string(search)) : SQLValue(), clock.nowMs()});
+        }
+        store->setPinned(3, true);
+        store->setPinned(7, true);
+    }
+    void TearDown() override {
+        gate.release();
+        EXPECT_TRUE(log.empty()) << log.front();
+    }
+    // Starts a load that stops inside its read until the gate opens.
+    void startHeldLoad() {
+        store->onMirrorLoadStep([this] { gate.arrive(); });
+        store->waitForMirrorAtMost(std::chrono::milliseconds(0));  // SQLite answers at once
+        store->loadMirrorInBackground();
+        ASSERT_TRUE(gate.waitArrived());
+        ASSERT_FALSE(store->mirrorReady());
+    }
+    void finishLoad() {
+        gate.release();
+        ASSERT_TRUE(zent::testing::waitUntil([&] { return store->mirrorReady(); }));
+    }
+
+    TempDir root;
+    fs::path dataDir = root / "a" / "clipboard";
+    zent::ManualClock clock{1'700'000'000'000};
+    std::vector<std::string> log;
+    std::optional<ClipDB> store;
+    std::optional<zent::store::Database> db;
+    LoadGate gate;
+};
+
+TEST_F(MirrorLoad, SearchesWhileLoadingEqualThoseAfterWithChangesMadeMeanwhile) {
+    startHeldLoad();
+    // Changes through the store after the loader has read the rows: new copies, a repeated copy
+    // moving to the top, deletions, pinning and unpinning, a recognised text.
+    clock.advance(5);
+    store->ingest(text("hello from the middle of the load"));
+    clock.advance(5);
+    store->ingest(text("剪贴 newly"));
+    clock.advance(5);
+    store->ingest(text("plain words"));
+    store->deleteEntry(2);
+    store->deleteEntry(5);
+    store->setPinned(3, false);
+    store->setPinned(8, true);
+    store->setOCR(11, "Hello 图");
+    auto whileLoading = answers(*store);
+    ASSERT_FALSE(store->mirrorReady());
+
+    finishLoad();
+    auto afterwards = answers(*store);
+    for (std::size_t i = 0; i < std::size(queries); ++i)
+        EXPECT_EQ(afterwards[i], whileLoading[i]) << "query [" << queries[i].text << "] limit " << queries[i].limit
+                                                  << " offset " << queries[i].offset;
+    // The table is not a set of empty pages: the changed rows are among the answers.
+    EXPECT_EQ(whileLoading[2].size(), 5u);   // hello: 1, 10, 7 (its link), the new one, the recognised image
+    EXPECT_EQ(whileLoading[5].size(), 4u);   // 剪贴: 3 and 4 and 10 and the new one (the image's was replaced)
+    EXPECT_EQ(whileLoading[0].front(), 8);   // pinned during the load
+    EXPECT_EQ(whileLoading[0].size(), 12u);  // 12 rows, 2 new, 2 deleted, one repeat moved
+}
+
+TEST_F(MirrorLoad, AWriteByAnotherConnectionDuringTheLoadIsNotMissed) {
+    startHeldLoad();
+    clock.advance(5);
+    db->execute("INSERT INTO entries(kind, text, preview, search, pinned, ts) VALUES('text', 'x', 'p', 'hello elsewhere', 0, ?1)",
+                {clock.nowMs()});
+    std::int64_t outside = db->lastInsertRowId();
+    finishLoad();
+    auto statement = [&] {
+        std::vector<std::int64_t> ids;
+        for (const auto& row : db->query(ClipDB::listStatement(""), {std::string("hello"), std::int64_t{50}, std::int64_t{0}}))
+            ids.push_back(zent::store::integerOf(row[0]).value_or(0));
+        return ids;
+    };
+    auto listed = [&] {
+        std::vector<std::int64_t> ids;
+        for (const ClipEntry& entry : store->list({"hello", 50, 0})) ids.push_back(entry.id);
+        return ids;
+    };
+    std::vector<std::int64_t> expected = statement();
+    ASSERT_NE(std::find(expected.begin(), expected.end(), outside), expected.end());
+    EXPECT_EQ(listed(), expected);
+    // The mirror read afresh answers the same.
+    store->onMirrorLoadStep({});
+    ASSERT_TRUE(zent::testing::waitUntil([&] { return store->mirrorReady(); }));
+    EXPECT_EQ(listed(), expected);
+}
+
+TEST(SearchMirrorArena, KeepsEveryTextExactlyThroughChangesAndCompaction) {
+    // Multi-byte texts, capitals before and after them, NUL-free and with a NUL, empty, NULL.
+    std::vector<std::optional<std::string>> texts = {
+        "剪贴板历史记录",      "Éclair CAFÉ ß",       "emoji 😀 and ZWJ 👩‍💻", "MiXeD 大小写 Text",
+        "",                    std::nullopt,          std::string("before\0after", 12), "combining e\u0301 e\u0301",
+        "https://Example.org", std::string(3000, 'Q') + "长",
+    };
+    SearchMirror mirror;
+    std::vector<SearchMirror::Row> rows;
+    for (std::size_t i = 0; i < 300; ++i)
+        rows.push_back({static_cast<std::int64_t>(i + 1), i % 7 == 0, static_cast<std::int64_t>(1000 + i), i % 5 ? "text" : "image",
+                        texts[i % texts.size()]});
+    mirror.rebuild(rows);
+    auto expectExact = [&](std::size_t from) {
+        for (std::size_t i = from; i < rows.size(); ++i) {
+            auto found = mirror.find(rows[i].id);
+            ASSERT_TRUE(found) << rows[i].id;
+            EXPECT_EQ(found->search, rows[i].search) << rows[i].id;
+            EXPECT_EQ(found->kind, rows[i].kind);
+            EXPECT_EQ(found->pinned, rows[i].pinned);
+            EXPECT_EQ(found->ts, rows[i].ts);
+        }
+    };
+    expectExact(0);
+    // Dropping most rows leaves the arena mostly unused: it is rewritten, and what stays must
+    // still read the same.
+    for (std::size_t i = 0; i < 250; ++i) mirror.erase(rows[i].id);
+    ASSERT_EQ(mirror.size(), 50u);
+    expectExact(250);
+    for (std::size_t i = 250; i < rows.size(); i += 3) {
+        rows[i].search = "重写 " + rows[i].search.value_or("NULL");
+        mirror.put(rows[i]);
+    }
+    expectExact(250);
+    // Searches read the folded texts: capitals fold, other letters do not, a NUL ends the text.
+    auto count = [&](std::string_view term) { return mirror.page(SearchMirror::Filter::none, term, 1000, 0).size(); };
+    std::size_t caps = 0, after = 0;
+    for (std::size_t i = 250; i < rows.size(); ++i) {
+        const std::string& s = rows[i].search.value_or("");
+        caps += s.find("MiXeD") != std::string::npos;
+        after += s.find("after") != std::string::npos;
+    }
+    ASSERT_GT(caps, 0u);
+    EXPECT_EQ(count("mixed 大小写 text"), caps);
+    EXPECT_EQ(count("after"), 0u);  // it lies in the arena, past the NUL
+    EXPECT_GT(after, 0u);
+    EXPECT_EQ(count("before"), after);
+}
+
+TEST(SearchMirrorArena, RareAndCommonTermsPageAsABruteForceSearch) {
+    // Pages filled at once, late or never, deep offsets: the same pages as testing every row
+    // in list order.
+    const char* texts[] = {"ka ka LO", "ka mi", "KA", "lo 剪贴", "剪贴板", "x", "http://KA.example"};
+    std::vector<SearchMirror::Row> rows;
+    for (std::int64_t i = 0; i < 3000; ++i) rows.push_back({i + 1, i % 9 == 0, 9000 - i * 3 % 2999, "text", std::string(texts[i % 7])});
+    SearchMirror mirror;
+    mirror.rebuild(rows);
+    std::vector<SearchMirror::Row> ordered = rows;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+        if (a.pinned != b.pinned) return a.pinned;
+        if (a.ts != b.ts) return a.ts > b.ts;
+        if (*a.search != *b.search) return *a.search < *b.search;
+        return a.id < b.id;
+    });
+    for (const char* term : {"ka", "lo", "剪贴", "x", "ka.e", "mi", "nothing"})
+        for (auto [limit, offset] : {std::pair<std::int64_t, std::int64_t>{1, 0}, {7, 3}, {200, 100}, {2000, 0}, {5000, 1990}}) {
+            std::vector<std::int64_t> expected;
+            for (const auto& row : ordered) {
+                std::string folded = *row.search;
+                for (char& c : folded) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+                if (folded.find(term) != std::string::npos) expected.push_back(row.id);
+            }
+            expected.erase(expected.begin(), expected.begin() + std::min<std::int64_t>(offset, expected.size()));
+            if (static_cast<std::int64_t>(expected.size()) > limit) expected.resize(limit);
+            EXPECT_EQ(mirror.page(SearchMirror::Filter::none, term, limit, offset), expected) << term << " " << limit << " " << offset;
+        }
+}
+
+std::vector<std::int64_t> idsOf(const std::vector<ClipEntry>& entries) {
+    std::vector<std::int64_t> ids;
+    for (const ClipEntry& entry : entries) ids.push_back(entry.id);
+    return ids;
+}
+
+// The POSIX locks this process holds on a file, as the kernel lists them; none when the list
+// cannot be read.
+std::optional<int> locksHeldOn(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+    std::ifstream in("/proc/locks");
+    if (!in) return std::nullopt;
+    std::string suffix = ":" + std::to_string(info.st_ino);
+    int held = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, device;
+        fields >> number >> kind >> mode >> access >> pid >> device;
+        if (kind == "POSIX" && pid == std::to_string(::getpid()) && device.size() > suffix.size() &&
+            device.compare(device.size() - suffix.size(), suffix.size(), suffix) == 0)
+            ++held;
+    }
+    return held;
+}
+
+TEST(MirrorLoadSlices, TheLoadersConnectionLeavesTheStoresLocksInPlace) {
+    // Closing any descriptor of a file drops every lock the process holds on it: a second
+    // connection that opened and closed the file beside SQLite would leave the store's
+    // connection unprotected against other processes' checkpoints (reads come up short).
+    // No other connection here: opening one the usual way would drop the locks itself.
+    TempDir root;
+    fs::path dataDir = root / "a" / "clipboard";
+    zent::ManualClock clock(1'700'000'000'000);
+    std::vector<std::string> log;
+    ClipDB store(dataDir, JSONValue(), clock, [&](std::string_view line) { log.emplace_back(line); });
+    store.ingest(text("hello"));
+    fs::path shm = dataDir / "clipboard.sqlite-shm";
+    auto before = locksHeldOn(shm);
+    if (!before) GTEST_SKIP() << "the kernel's lock list cannot be read here";
+    ASSERT_GT(*before, 0);
+    LoadGate gate;
+    store.onMirrorLoadStep([&] { gate.arrive(); });
+    store.loadMirrorInBackground();
+    ASSERT_TRUE(gate.waitArrived());  // the loader's connection is open and reading
+    EXPECT_EQ(locksHeldOn(shm), before);
+    gate.release();
+    ASSERT_TRUE(zent::testing::waitUntil([&] { return store.mirrorReady(); }));
+    EXPECT_EQ(locksHeldOn(shm), before);
+    EXPECT_EQ(idsOf(store.list({"hello", 10, 0})), std::vector<std::int64_t>{1});
+    EXPECT_TRUE(log.empty()) << log.front();
+}
+
+TEST(MirrorLoadSlices, SearchesDuringTheLoadAnswerAsTheListStatement) {
+    TempDir root;
+    fs::path dataDir = root / "a" / "clipboard";
+    zent::ManualClock clock(1'700'000'000'000);
+    std::vector<std::string> log;
+    std::optional<ClipDB> store;
+    store.emplace(dataDir, JSONValue(), clock, [&](std::string_view line) { log.emplace_back(line); });
+    auto db = openDatabase(dataDir / "clipboard.sqlite");
+    // More rows than one slice of the read, so that the loader stops with part of them in.
+    // The newest hold "fresh", the oldest "stale"; "ka" runs through all, every tenth pinned.
+    {
+        zent::store::Transaction tx(db);
+        for (int i = 0; i < 3500; ++i) {
+            std::string search = (i < 3000 ? "stale " : "fresh ") + std::string(i % 3 ? "ka " : "lo ") + std::to_string(i);
+            db.execute("INSERT INTO entries(kind, text, preview, search, pinned, ts) VALUES(?1, ?2, 'p', ?2, ?3, ?4)",
+                       {std::string(i % 7 ? "text" : "image"), i % 11 ? SQLValue(search) : SQLValue(),
+                        std::int64_t(i % 10 == 0), std::int64_t(1'600'000'000'000 + i)});
+        }
+        tx.commit();
+    }
+    struct Query {
+        const char* term;
+        const char* condition;
+        std::int64_t limit;
+        std::int64_t offset;
+    };
+    // Pages the part read settles (newest, common), ones it cannot (oldest, misses, deep offsets).
+    const Query queries[] = {
+        {"", "", 80, 0},          {"fresh", "", 80, 0},        {"ka", "", 200, 0},   {"ka", "", 50, 600},
+        {"fresh", "", 500, 400},  {"stale", "", 80, 0},        {"lo 3", "", 80, 0},  {"nothing", "", 80, 0},
+        {"", " AND kind='image'", 80, 0},                       {"ka", " AND kind='image'", 500, 0},
+        {"", "", 500, 2900},
+    };
+    auto expected = [&](const Query& q) {
+        std::vector<std::int64_t> ids;
+        for (const auto& row : db.query(ClipDB::listStatement(q.condition), {std::string(q.term), q.limit, q.offset}))
+            ids.push_back(zent::store::integerOf(row[0]).value_or(0));
+        return ids;
+    };
+    auto listed = [&](const Query& q) {
+        std::string query = std::string(q.condition[0] ? "/pic " : "") + q.term;
+        return idsOf(store->list({query, q.limit, q.offset}));
+    };
+
+    LoadGate gate;
+    store->onMirrorLoadStep([&] { gate.arrive(); });
+    store->waitForMirrorAtMost(std::chrono::milliseconds(0));  // SQLite answers what the part read cannot
+    store->loadMirrorInBackground();
+    ASSERT_TRUE(gate.waitArrived());
+    ASSERT_FALSE(store->mirrorReady());
+    std::size_t compared = 0;
+    for (const Query& q : queries) {
+        auto answer = expected(q);
+        EXPECT_EQ(listed(q), answer) << "while loading: [" << q.term << q.condition << "] " << q.limit << " " << q.offset;
+        compared += answer.size();
+    }
+    EXPECT_GT(compared, 1500u);
+    gate.release();
+    ASSERT_TRUE(zent::testing::waitUntil([&] { return store->mirrorReady(); }));
+    for (const Query& q : queries)
+        EXPECT_EQ(listed(q), expected(q)) << "loaded: [" << q.term << q.condition << "] " << q.limit << " " << q.offset;
+    store.reset();
+    EXPECT_TRUE(log.empty()) << log.front();
+}
+
+TEST(SearchMirrorArena, PartOfTheHistoryAnswersOnlyThePagesItFills) {
+    // Rows added in list order, as the loader reads them: a page the first rows fill is the
+    // page of the whole history; one they cannot fill is left to the caller.
+    std::vector<SearchMirror::Row> rows;
+    for (std::int64_t i = 0; i < 400; ++i)
+        rows.push_back({i + 1, false, 10'000 - i, "text", std::string(i < 200 ? "New " : "old ") + (i % 2 ? "ka" : "lo")});
+    SearchMirror whole;
+    whole.rebuild(rows);
+    SearchMirror part;
+    for (std::size_t i = 0; i < 250; ++i) part.add(SearchMirror::viewOf(rows[i]));
+    struct Case {
+        const char* term;
+        std::int64_t limit, offset;
+        bool settled;
+    };
+    const Case cases[] = {
+        {"", 250, 0, true},     {"", 251, 0, false},   {"new", 100, 100, true}, {"ka", 125, 0, true},
+        {"ka", 100, 26, false}, {"old", 50, 0, true},  {"old", 51, 0, false},   {"zz", 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        auto page = part.loadedPage(SearchMirror::Filter::none, c.term, c.limit, c.offset);
+        ASSERT_EQ(page.has_value(), c.settled) << c.term << " " << c.limit << " " << c.offset;
+        if (page) {
+            EXPECT_EQ(*page, whole.page(SearchMirror::Filter::none, c.term, c.limit, c.offset)) << c.term;
+        }
+    }
+    part.seal();
+    EXPECT_EQ(part.page(SearchMirror::Filter::none, "old", 100, 0).size(), 50u);
+}
+
+}  // namespace
