@@ -157,7 +157,9 @@ QString CapabilityProbe::clipboardNote() const {
 }
 
 ZentDesktopFacts CapabilityProbe::desktopFacts() const {
-    return {nativeWayland() || xwayland(), session_.qtPlatform == QLatin1String("xcb") && !xwayland(), canPaste(), clipboardNote(), nativeWayland()};
+    // A bundle asks whether a paste can reach the window in front, by whichever way the shell has.
+    return {nativeWayland() || xwayland(), session_.qtPlatform == QLatin1String("xcb") && !xwayland(),
+            pasteWay() != PasteWay::copyOnly, clipboardNote(), nativeWayland()};
 }
 
 JSONValue CapabilityProbe::report() const {

@@ -7,6 +7,8 @@
 #include "clipboard/Core/SearchMirror.h"
 #include "ZentTesting/WaitUntil.h"
 
+#include "ZentTesting/ProcessLocks.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -265,25 +267,7 @@ std::vector<std::int64_t> idsOf(const std::vector<ClipEntry>& entries) {
     return ids;
 }
 
-// The POSIX locks this process holds on a file, as the kernel lists them; none when the list
-// cannot be read.
-std::optional<int> locksHeldOn(const fs::path& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
-    std::ifstream in("/proc/locks");
-    if (!in) return std::nullopt;
-    std::string suffix = ":" + std::to_string(info.st_ino);
-    int held = 0;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        std::string number, kind, mode, access, pid, device;
-        fields >> number >> kind >> mode >> access >> pid >> device;
-        if (kind == "POSIX" && pid == std::to_string(::getpid()) && device.size() > suffix.size() &&
-            device.compare(device.size() - suffix.size(), suffix.size(), suffix) == 0)
-            ++held;
-    }
-    return held;
-}
+using zent::testing::locksHeldOn;
 
 TEST(MirrorLoadSlices, TheLoadersConnectionLeavesTheStoresLocksInPlace) {
     // Closing any descriptor of a file drops every lock the process holds on it: a second

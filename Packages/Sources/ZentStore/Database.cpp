@@ -91,12 +91,28 @@ private:
 
 namespace {
 
-// Opens without following a link, so that a planted link cannot redirect the chmod.
+// Sets the mode of the file or a side file of the database. Another connection of this process
+// may hold POSIX locks on it, and closing any ordinary descriptor of a file drops every such
+// lock: the file is therefore reached through an O_PATH descriptor, whose closing leaves locks
+// alone, and changed through its /proc link. Never follows a planted link.
 void keepMode(const std::filesystem::path& file, unsigned mode, bool create) {
-    int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
-    int fd = ::open(file.c_str(), flags, static_cast<mode_t>(mode));
+    int fd = ::open(file.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && errno == ENOENT && create) {
+        // A new file: no connection can hold a lock on it yet.
+        int made = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
+        if (made >= 0) {
+            ::fchmod(made, static_cast<mode_t>(mode));
+            ::close(made);
+            return;
+        }
+        fd = ::open(file.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);  // made meanwhile by someone else
+    }
     if (fd < 0) return;  // absent side file, or SQLite will report the real problem at open
-    ::fchmod(fd, static_cast<mode_t>(mode));
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        std::string link = "/proc/self/fd/" + std::to_string(fd);
+        ::chmod(link.c_str(), static_cast<mode_t>(mode));
+    }
     ::close(fd);
 }
 

@@ -244,6 +244,8 @@ TEST(CapabilityProbe, ChoosesHotkeysCaptureAndPasteFromTheSessionGlobalsAndPorta
         EXPECT_EQ((*probe).shortcutsPortal(), c.shortcutsPortal);
         EXPECT_EQ((*probe).screenshotPortal(), c.screenshotPortal);
         EXPECT_EQ((*probe).pasteWay(), c.paste);
+        // What bundles are told (the clipboard's auto-paste row) follows the same way.
+        EXPECT_EQ((*probe).desktopFacts().canPaste, c.paste != Way::copyOnly);
     }
 }
 

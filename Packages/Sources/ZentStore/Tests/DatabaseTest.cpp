@@ -1,4 +1,5 @@
 #include "ZentStore/Database.h"
+#include "ZentTesting/ProcessLocks.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,34 @@ TEST_F(DatabaseTest, BusyWriterWaitsForTheTimeOutThenLogs) {
     EXPECT_TRUE(waiter.execute("INSERT INTO t VALUES(1)"));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("locked"), std::string::npos) << lines[0];
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DatabaseTest, ASecondConnectionLeavesTheFirstOnesLocksInPlace) {
+    // Setting the files' mode must not open and close them the ordinary way: closing any
+    // descriptor of a file drops every lock this process holds on it, and the first connection
+    // would then read while another process checkpoints under it.
+    fs::path file = dir / "store.sqlite";
+    Database first(file, recorder(), privateFile());
+    ASSERT_TRUE(first.isOpen());
+    first.execute("CREATE TABLE t(x)");
+    first.execute("INSERT INTO t VALUES (1)");
+    fs::path shm = file.string() + "-shm";
+    auto before = zent::testing::locksHeldOn(shm);
+    if (!before) GTEST_SKIP() << "the kernel's lock list cannot be read here";
+    ASSERT_GT(*before, 0);
+    {
+        Database second(file, recorder(), privateFile());
+        ASSERT_TRUE(second.isOpen());
+    }
+    EXPECT_EQ(zent::testing::locksHeldOn(shm), before);
+    struct stat info {};
+    ASSERT_EQ(::stat(shm.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_TRUE(lines.empty());
 }
 
 }  // namespace
