@@ -1,9 +1,9 @@
 #include "ZentModuleRuntime/InputReader.h"
 
 #include "ZentModuleRuntime/DetachedThread.h"
-#include "ZentProto/MemoryRelease.h"
 #include "ZentProto/RPC.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,9 +11,15 @@
 namespace zent {
 namespace {
 
-// Set on a reader thread while more lines of the same read wait behind the one it handles:
-// the answers it writes meanwhile are gathered instead of written one by one.
+// Set on a reader thread while more answers of its own follow the one it writes: the answers
+// it writes meanwhile are gathered instead of written one by one.
 thread_local bool answersFollow = false;
+
+// Under load, how long the reader waits for more input before writing what it gathered, and
+// the bounds on what it holds back: a client that keeps sending must still hear back soon.
+constexpr std::chrono::microseconds holdWindow{50};
+constexpr std::chrono::microseconds longestHold{500};
+constexpr std::size_t mostHeldLines = 256;
 
 }  // namespace
 
@@ -43,34 +49,60 @@ bool InputReader::continueReading() {
     return start();
 }
 
+bool InputReader::inputWithin(std::chrono::microseconds timeout) const {
+    pollfd ready{input_, POLLIN, 0};
+    timespec wait{static_cast<time_t>(timeout.count() / 1000000), static_cast<long>(timeout.count() % 1000000) * 1000};
+    int count = ::ppoll(&ready, 1, timeout.count() < 0 ? nullptr : &wait, nullptr);
+    if (count < 0) return errno != EINTR;  // a descriptor gone bad: the read reports it
+    return count > 0;
+}
+
+bool InputReader::holdAnswers(std::chrono::steady_clock::time_point since, std::size_t heldLines) {
+    if (!underLoad_) return false;
+    if (heldLines >= mostHeldLines || std::chrono::steady_clock::now() - since >= longestHold) return false;
+    if (inputWithin(holdWindow)) return true;
+    // The client waits for these answers. For a single one, it waits for each answer before
+    // it sends again, and holding them only delays it: not under load until requests again
+    // come several to a read.
+    if (heldLines <= 1) underLoad_ = false;
+    return false;
+}
+
 void InputReader::read() {
     std::string chunk(64 * 1024, '\0');
-    // Whether this thread may have gathered answers since its last write. Kept apart from
-    // answersFollow, which the last line of a read clears: when that line is no request (an
-    // answer to one of our calls, a notification), nothing else would write what came before.
+    // Whether this thread may have gathered answers since its last write, since when, and how
+    // many lines it handled meanwhile. Kept apart from answersFollow, which is cleared between
+    // reads: a line that is no request (an answer to one of our calls, a notification) writes
+    // nothing that would take along what came before.
     bool gathered = false;
+    auto gatheredSince = std::chrono::steady_clock::time_point();
+    std::size_t heldLines = 0;
     for (;;) {
         if (lines_.empty()) {
             answersFollow = false;
-            if (gathered) output_.writeGathered();
-            gathered = false;
-            // Once the large lines of the last chunk and their copies are freed, not before.
-            if (largeSeen_) giveBackFreeMemory();
-            largeSeen_ = false;
+            if (gathered && !holdAnswers(gatheredSince, heldLines)) {
+                output_.writeGathered();
+                gathered = false;
+                heldLines = 0;
+            }
+            // The free memory goes back once the input has been quiet for a while, and is kept
+            // for the next message meanwhile.
+            if (!gathered && release_.waitMs() >= 0 && !inputWithin(std::chrono::milliseconds(release_.waitMs())))
+                release_.quiet();
             ssize_t count = ::read(input_, chunk.data(), chunk.size());
             if (count < 0 && errno == EINTR) continue;
             if (count <= 0) {
+                output_.writeGathered();
                 std::function<void()> atEnd = atEnd_;  // the reader may go once it has run
                 atEnd();
                 return;
             }
             reads_.fetch_add(1, std::memory_order_relaxed);
-            std::int64_t droppedBefore = framer_.dropped();
-            for (std::string& line : framer_.push(std::string_view(chunk.data(), static_cast<std::size_t>(count)))) {
-                if (line.size() > largeFrameBytes) largeSeen_ = true;
+            release_.traffic();
+            for (std::string& line : framer_.push(std::string_view(chunk.data(), static_cast<std::size_t>(count))))
                 lines_.push_back(std::move(line));
-            }
-            if (framer_.dropped() != droppedBefore) largeSeen_ = true;
+            // Several requests to a read: the client sends without waiting for each answer.
+            if (lines_.size() > 1) underLoad_ = true;
             continue;
         }
         std::string line = std::move(lines_.front());
@@ -82,8 +114,13 @@ void InputReader::read() {
             writeFully(STDERR_FILENO, "丢弃无法解析的帧\n");  // on failure there is nowhere left to report it
             continue;
         }
-        answersFollow = !lines_.empty();
-        gathered = gathered || answersFollow;
+        answersFollow = !lines_.empty() || underLoad_;
+        if (answersFollow && !gathered) {
+            gathered = true;
+            gatheredSince = std::chrono::steady_clock::now();
+            heldLines = 0;
+        }
+        ++heldLines;
         // False: this thread ran a slow request meanwhile, and another one reads on.
         if (!link_->receive(std::move(frame))) {
             answersFollow = false;

@@ -3,12 +3,17 @@
 // to the link. One thread reads at a time, but not always the same one: a reader that runs a
 // slow request hands the reading on to a new thread (HostLink::Channel::continueReading).
 // Answers a reader writes while more lines of the same read wait behind it leave together,
-// in one write, once that read is used up.
+// in one write, once that read is used up. Under load (requests arrive while answers are
+// still to go) the reader also waits a moment for more input before writing: the answers to a
+// client's many requests in flight then leave together too, and it reads them in one go.
+// Memory the traffic freed goes back once the input has been quiet for a while.
 #include "ZentBase/LineWriter.h"
 #include "ZentModuleRuntime/HostLink.h"
 #include "ZentProto/LineFramer.h"
+#include "ZentProto/MemoryRelease.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -39,6 +44,11 @@ public:
 private:
     static void* readOn(void* reader);
     void read();
+    // True when the input is readable (or ended) within the time-out, false when it stays quiet.
+    bool inputWithin(std::chrono::microseconds timeout) const;
+    // After the lines of a read are handled, with answers gathered: whether to read on first
+    // (more requests came meanwhile) rather than write them now.
+    bool holdAnswers(std::chrono::steady_clock::time_point since, std::size_t heldLines);
 
     int input_;
     LineWriter& output_;
@@ -48,7 +58,8 @@ private:
     // Used by the thread whose turn it is to read.
     LineFramer framer_;
     std::deque<std::string> lines_;  // framed, not yet handled
-    bool largeSeen_ = false;
+    bool underLoad_ = false;  // requests came while answers were still to go
+    QuietRelease release_;
 };
 
 }  // namespace zent
