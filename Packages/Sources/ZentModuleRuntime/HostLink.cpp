@@ -2,6 +2,7 @@
 
 #include "ZentBase/Base64.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,9 +125,11 @@ bool HostLink::runHere(const Frame& frame, const Router::Handler* handler) {
 // While the reader runs a request, a slow one must not hold up the requests and answers
 // behind it (a handler may even wait for one of those answers): past handOverAfter, another
 // thread takes over the reading. The watch wakes on a timer only while requests come; after
-// a quiet spell it sleeps until the next one.
+// a few rounds without one it sleeps until the next: a backend polled every few seconds must
+// not wake a hundred times after each request.
 void HostLink::watchReader() {
-    constexpr int quietRounds = 100;
+    ::pthread_setname_np(::pthread_self(), "reader-watch");
+    constexpr int quietRounds = 3;
     std::unique_lock lock(lock_);
     int quiet = 0;
     std::uint64_t seen = runsHere_;
@@ -190,6 +193,7 @@ void HostLink::start(Frame frame) {
     // outlive every request.
     const Router::Handler* handler = router_->find(*frame.method);
     requests_.submit([this, handler, frame = std::move(frame)] {
+        ::pthread_setname_np(::pthread_self(), "request");
         serve(frame, handler);
         finished();
     });

@@ -4,6 +4,9 @@
 #include "ZentProto/RPC.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,16 +18,17 @@ namespace {
 // it writes meanwhile are gathered instead of written one by one.
 thread_local bool answersFollow = false;
 
-// Under load, how long the reader waits for more input before writing what it gathered, and
-// the bounds on what it holds back: a client that keeps sending must still hear back soon.
-constexpr std::chrono::microseconds holdWindow{50};
+// While the client is behind, how long the reader waits for more input before writing what it
+// gathered, and the bounds on what it holds back: a client that keeps sending must still hear
+// back soon.
+constexpr std::chrono::microseconds holdWindow{20};
 constexpr std::chrono::microseconds longestHold{500};
 constexpr std::size_t mostHeldLines = 256;
 
 }  // namespace
 
-InputReader::InputReader(int input, LineWriter& output, std::function<void()> atEnd)
-    : input_(input), output_(output), atEnd_(std::move(atEnd)), framer_(RPC::maxFrameBytes) {}
+InputReader::InputReader(int input, LineWriter& output, std::function<void()> atEnd, int outputFD)
+    : input_(input), outputFD_(outputFD), output_(output), atEnd_(std::move(atEnd)), framer_(RPC::maxFrameBytes) {}
 
 bool InputReader::start() {
     return startDetachedThread(readOn, this);
@@ -57,24 +61,31 @@ bool InputReader::inputWithin(std::chrono::microseconds timeout) const {
     return count > 0;
 }
 
-bool InputReader::holdAnswers(std::chrono::steady_clock::time_point since, std::size_t heldLines) {
-    if (!underLoad_) return false;
-    if (heldLines >= mostHeldLines || std::chrono::steady_clock::now() - since >= longestHold) return false;
-    if (inputWithin(holdWindow)) return true;
-    // The client waits for these answers. For a single one, it waits for each answer before
-    // it sends again, and holding them only delays it: not under load until requests again
-    // come several to a read.
-    if (heldLines <= 1) underLoad_ = false;
+bool InputReader::clientBehind() const {
+    int unread = 0;
+    return outputFD_ >= 0 && ::ioctl(outputFD_, FIONREAD, &unread) == 0 && unread > 0;
+}
+
+bool InputReader::holdAnswers(std::chrono::steady_clock::time_point since, std::size_t heldLines) const {
+    while (heldLines < mostHeldLines && std::chrono::steady_clock::now() - since < longestHold) {
+        // Once the client has read all we wrote, it waits for these.
+        if (!clientBehind()) return false;
+        if (inputWithin(holdWindow)) return true;
+    }
     return false;
 }
 
 void InputReader::read() {
+    ::pthread_setname_np(::pthread_self(), "reader");
+    // The hold window is shorter than the slack the kernel allows a thread's timers by default.
+    ::prctl(PR_SET_TIMERSLACK, 1000UL);
     std::string chunk(64 * 1024, '\0');
     // Whether this thread may have gathered answers since its last write, since when, and how
     // many lines it handled meanwhile. Kept apart from answersFollow, which is cleared between
     // reads: a line that is no request (an answer to one of our calls, a notification) writes
     // nothing that would take along what came before.
     bool gathered = false;
+    bool behind = false;  // the client had not read all our answers when this read came
     auto gatheredSince = std::chrono::steady_clock::time_point();
     std::size_t heldLines = 0;
     for (;;) {
@@ -97,12 +108,10 @@ void InputReader::read() {
                 atEnd();
                 return;
             }
-            reads_.fetch_add(1, std::memory_order_relaxed);
             release_.traffic();
             for (std::string& line : framer_.push(std::string_view(chunk.data(), static_cast<std::size_t>(count))))
                 lines_.push_back(std::move(line));
-            // Several requests to a read: the client sends without waiting for each answer.
-            if (lines_.size() > 1) underLoad_ = true;
+            behind = clientBehind();
             continue;
         }
         std::string line = std::move(lines_.front());
@@ -114,7 +123,7 @@ void InputReader::read() {
             writeFully(STDERR_FILENO, "丢弃无法解析的帧\n");  // on failure there is nowhere left to report it
             continue;
         }
-        answersFollow = !lines_.empty() || underLoad_;
+        answersFollow = !lines_.empty() || behind;
         if (answersFollow && !gathered) {
             gathered = true;
             gatheredSince = std::chrono::steady_clock::now();

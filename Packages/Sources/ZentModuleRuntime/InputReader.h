@@ -3,16 +3,16 @@
 // to the link. One thread reads at a time, but not always the same one: a reader that runs a
 // slow request hands the reading on to a new thread (HostLink::Channel::continueReading).
 // Answers a reader writes while more lines of the same read wait behind it leave together,
-// in one write, once that read is used up. Under load (requests arrive while answers are
-// still to go) the reader also waits a moment for more input before writing: the answers to a
-// client's many requests in flight then leave together too, and it reads them in one go.
+// in one write, once that read is used up. While the client has not yet read the answers
+// written before (it is busy, and takes them later in one go anyway), the reader also waits a
+// moment for more requests before writing: the answers to a client's many requests in flight
+// then leave together too, and cost it one read.
 // Memory the traffic freed goes back once the input has been quiet for a while.
 #include "ZentBase/LineWriter.h"
 #include "ZentModuleRuntime/HostLink.h"
 #include "ZentProto/LineFramer.h"
 #include "ZentProto/MemoryRelease.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -25,7 +25,9 @@ namespace zent {
 class InputReader {
 public:
     // `atEnd` runs on the reading thread when the input ends; that thread then stops.
-    InputReader(int input, LineWriter& output, std::function<void()> atEnd);
+    // `outputFD`, the descriptor `output` writes to, tells whether the client is behind; -1:
+    // answers are never held for more requests.
+    InputReader(int input, LineWriter& output, std::function<void()> atEnd, int outputFD = -1);
     InputReader(const InputReader&) = delete;
     InputReader& operator=(const InputReader&) = delete;
 
@@ -38,27 +40,25 @@ public:
     void writeLine(std::string_view line);
     bool continueReading();
 
-    // Reads of the input so far: tells quiet spells from traffic.
-    std::uint64_t reads() const { return reads_.load(std::memory_order_relaxed); }
-
 private:
     static void* readOn(void* reader);
     void read();
     // True when the input is readable (or ended) within the time-out, false when it stays quiet.
     bool inputWithin(std::chrono::microseconds timeout) const;
+    // Whether the output still holds answers the client has not read.
+    bool clientBehind() const;
     // After the lines of a read are handled, with answers gathered: whether to read on first
     // (more requests came meanwhile) rather than write them now.
-    bool holdAnswers(std::chrono::steady_clock::time_point since, std::size_t heldLines);
+    bool holdAnswers(std::chrono::steady_clock::time_point since, std::size_t heldLines) const;
 
     int input_;
+    int outputFD_;
     LineWriter& output_;
     std::function<void()> atEnd_;
     HostLink* link_ = nullptr;
-    std::atomic<std::uint64_t> reads_{0};
     // Used by the thread whose turn it is to read.
     LineFramer framer_;
     std::deque<std::string> lines_;  // framed, not yet handled
-    bool underLoad_ = false;  // requests came while answers were still to go
     QuietRelease release_;
 };
 
