@@ -60,6 +60,11 @@ bool HostLink::receive(Frame frame) {
     if (router_ && backlog_.empty() && onPool_ < maxOnPool_) {
         // Nothing else runs: the reader serves it at once, saving the hand-off to a pool thread.
         if (channel_.continueReading && onPool_ == 0 && !closing_) {
+            if (watchEnded_) {
+                // It ended after a long quiet spell, releasing lock_ for good as it went.
+                readerWatch_.join();
+                watchEnded_ = false;
+            }
             if (!readerWatch_.joinable()) {
                 try {
                     readerWatch_ = std::thread([this] { watchReader(); });
@@ -94,7 +99,7 @@ void HostLink::checkHandOver() const {
     // as one on the pool, so that the new reader runs nothing itself meanwhile.
     assert(handOver_ == HandOver::none || runningHere_);
     assert(handOver_ == HandOver::none || onPool_ >= 1);
-    assert(!runningHere_ || readerWatch_.joinable());
+    assert(!runningHere_ || (readerWatch_.joinable() && !watchEnded_));
 }
 
 bool HostLink::runHere(const Frame& frame, const Router::Handler* handler) {
@@ -126,10 +131,11 @@ bool HostLink::runHere(const Frame& frame, const Router::Handler* handler) {
 // behind it (a handler may even wait for one of those answers): past handOverAfter, another
 // thread takes over the reading. The watch wakes on a timer only while requests come; after
 // a few rounds without one it sleeps until the next: a backend polled every few seconds must
-// not wake a hundred times after each request.
+// not wake a hundred times after each request. After a long quiet spell it ends.
 void HostLink::watchReader() {
     ::pthread_setname_np(::pthread_self(), "reader-watch");
     constexpr int quietRounds = 3;
+    constexpr std::chrono::seconds endAfterQuiet{10};
     std::unique_lock lock(lock_);
     int quiet = 0;
     std::uint64_t seen = runsHere_;
@@ -145,8 +151,13 @@ void HostLink::watchReader() {
                 hereChanged_.wait_for(lock, handOverAfter, [&] { return closing_ || runsHere_ != seen; });
             } else {
                 watchIdle_ = true;
-                hereChanged_.wait(lock, [&] { return closing_ || runningHere_; });
+                bool ran = hereChanged_.wait_for(lock, endAfterQuiet, [&] { return closing_ || runningHere_; });
                 watchIdle_ = false;
+                if (!ran) {
+                    // A backend nobody uses keeps no thread for it; the next request starts one.
+                    watchEnded_ = true;
+                    return;
+                }
             }
             continue;
         }

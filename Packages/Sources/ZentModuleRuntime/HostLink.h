@@ -118,7 +118,9 @@ private:
     bool refusing_ = false;  // the backlog overflowed and has not drained since: logged once
     // A request the reader runs itself, and the watch that hands the reading on when it is slow.
     // The states, all under lock_ (runningHere_, handOver_):
-    //   reading      false, none      the reader reads; the watch waits for a run (or sleeps)
+    //   reading      false, none      the reader reads; the watch waits for a run (or sleeps,
+    //                                 or, after a long quiet spell, has ended: watchEnded_, and
+    //                                 the next run here joins it and starts another)
     //   running      true,  none      the reader serves a request; the watch times it
     //   starting     true,  starting  it was slow: the watch starts a new reader (onPool_ counts
     //                                 the request); a reader whose request ends waits here
@@ -132,6 +134,7 @@ private:
     HandOver handOver_ = HandOver::none;
     std::uint64_t runsHere_ = 0;
     bool watchIdle_ = false;
+    bool watchEnded_ = false;  // the watch returned; readerWatch_ is still to be joined
     bool closing_ = false;
     std::condition_variable hereChanged_;
     std::thread readerWatch_;
