@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,6 +62,13 @@ bool InputReader::inputWithin(std::chrono::microseconds timeout) const {
     return count > 0;
 }
 
+ssize_t InputReader::readWithoutWaiting(std::string& chunk) const {
+    // -1 with EAGAIN when the input is empty, or with another error where the kernel cannot
+    // read this kind of input without waiting: either way the caller waits, then reads.
+    iovec into{chunk.data(), chunk.size()};
+    return ::preadv2(input_, &into, 1, -1, RWF_NOWAIT);
+}
+
 bool InputReader::clientBehind() const {
     int unread = 0;
     return outputFD_ >= 0 && ::ioctl(outputFD_, FIONREAD, &unread) == 0 && unread > 0;
@@ -96,11 +104,19 @@ void InputReader::read() {
                 gathered = false;
                 heldLines = 0;
             }
-            // The free memory goes back once the input has been quiet for a while, and is kept
-            // for the next message meanwhile.
-            if (!gathered && release_.waitMs() >= 0 && !inputWithin(std::chrono::milliseconds(release_.waitMs())))
-                release_.quiet();
-            ssize_t count = ::read(input_, chunk.data(), chunk.size());
+            ssize_t count;
+            if (!gathered && release_.waitMs() >= 0) {
+                // The free memory goes back once the input has been quiet for a while, and is
+                // kept for the next message meanwhile. Input already there is read at once, at
+                // the cost of a plain read; only empty input is waited for with a time-out.
+                count = readWithoutWaiting(chunk);
+                if (count < 0 && errno != EINTR) {
+                    if (!inputWithin(std::chrono::milliseconds(release_.waitMs()))) release_.quiet();
+                    count = ::read(input_, chunk.data(), chunk.size());
+                }
+            } else {
+                count = ::read(input_, chunk.data(), chunk.size());
+            }
             if (count < 0 && errno == EINTR) continue;
             if (count <= 0) {
                 output_.writeGathered();

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 namespace zent {
 
 class InputReader {
@@ -45,6 +47,8 @@ private:
     void read();
     // True when the input is readable (or ended) within the time-out, false when it stays quiet.
     bool inputWithin(std::chrono::microseconds timeout) const;
+    // What the input holds now, without waiting; -1 when it holds nothing (see the .cpp).
+    ssize_t readWithoutWaiting(std::string& chunk) const;
     // Whether the output still holds answers the client has not read.
     bool clientBehind() const;
     // After the lines of a read are handled, with answers gathered: whether to read on first

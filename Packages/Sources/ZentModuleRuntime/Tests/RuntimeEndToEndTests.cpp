@@ -276,9 +276,10 @@ TEST(RuntimeEndToEnd, MessagesReuseTheirMemoryWhileTheyComeAndGiveItBackAfter) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(shell.request("test.echo", message, 20.0), message);
     const long before = minorFaultsOf(backend);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(shell.request("test.echo", message, 20.0), message);
-    // Faulting its tree and copies in again would take many times the message's pages.
+    // Faulting its tree and copies in again takes over ten times the message's pages. A slow
+    // request hands the reading to a new thread, whose first buffers may be new pages.
     const long pages = static_cast<long>(size / 4096);
-    EXPECT_LT((minorFaultsOf(backend) - before) / 3, pages) << "a message of " << pages << " pages";
+    EXPECT_LT((minorFaultsOf(backend) - before) / 3, 3 * pages) << "a message of " << pages << " pages";
     EXPECT_TRUE(residentFallsTo(backend, idle + 2048, 10s)) << "idle " << idle << " KiB, now " << residentKiB(backend);
 #endif
 }
