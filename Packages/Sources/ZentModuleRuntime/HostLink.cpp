@@ -288,6 +288,7 @@ JSONValue HostLink::call(const std::string& method, JSONValue params, std::uint6
         pending_[id] = waiting;
     }
     send(Frame::request(id, method, std::move(params)));
+    if (channel_.writeGathered) channel_.writeGathered();
 
     std::unique_lock wait(waiting->mutex);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);

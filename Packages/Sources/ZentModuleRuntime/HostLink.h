@@ -36,6 +36,9 @@ public:
         // a pool thread), and hands the reading on if that request takes longer than
         // `handOverAfter`. Unset, every request goes to the pool.
         std::function<bool()> continueReading = {};
+        // Writes the lines writeLine held back to send together with the answers that follow;
+        // a call on the shell waits for its answer only once it is out. Unset: none are held.
+        std::function<void()> writeGathered = {};
     };
 
     static constexpr double defaultTimeout = 10.0;

@@ -38,9 +38,10 @@ public:
     // A new detached thread reading on where the last one stopped; false when none can start.
     bool start();
 
-    // The link's Channel: writeLine and continueReading.
+    // The link's Channel: writeLine, continueReading and writeGathered.
     void writeLine(std::string_view line);
     bool continueReading();
+    void writeGathered() { output_.writeGathered(); }
 
 private:
     static void* readOn(void* reader);

@@ -138,7 +138,8 @@ void run(const std::string& id, const std::string& version, std::function<Router
     auto* reader = new InputReader(STDIN_FILENO, standardOutput(), [] { endProcess(0); }, STDOUT_FILENO);
     auto link = std::make_shared<HostLink>(
         id, HostLink::Channel{[reader](std::string_view line) { reader->writeLine(line); }, endAfterOutput,
-                              [reader] { return reader->continueReading(); }});
+                              [reader] { return reader->continueReading(); },
+                              [reader] { reader->writeGathered(); }});
     reader->attach(*link);
     if (!reader->start()) {
         writeStderr("无法启动线程\n");
