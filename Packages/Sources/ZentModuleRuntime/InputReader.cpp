@@ -5,8 +5,6 @@
 
 #include <poll.h>
 #include <pthread.h>
-#include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -19,17 +17,10 @@ namespace {
 // it writes meanwhile are gathered instead of written one by one.
 thread_local bool answersFollow = false;
 
-// While the client is behind, how long the reader waits for more input before writing what it
-// gathered, and the bounds on what it holds back: a client that keeps sending must still hear
-// back soon.
-constexpr std::chrono::microseconds holdWindow{20};
-constexpr std::chrono::microseconds longestHold{500};
-constexpr std::size_t mostHeldLines = 256;
-
 }  // namespace
 
-InputReader::InputReader(int input, LineWriter& output, std::function<void()> atEnd, int outputFD)
-    : input_(input), outputFD_(outputFD), output_(output), atEnd_(std::move(atEnd)), framer_(RPC::maxFrameBytes) {}
+InputReader::InputReader(int input, LineWriter& output, std::function<void()> atEnd)
+    : input_(input), output_(output), atEnd_(std::move(atEnd)), framer_(RPC::maxFrameBytes) {}
 
 bool InputReader::start() {
     return startDetachedThread(readOn, this);
@@ -69,43 +60,20 @@ ssize_t InputReader::readWithoutWaiting(std::string& chunk) const {
     return ::preadv2(input_, &into, 1, -1, RWF_NOWAIT);
 }
 
-bool InputReader::clientBehind() const {
-    int unread = 0;
-    return outputFD_ >= 0 && ::ioctl(outputFD_, FIONREAD, &unread) == 0 && unread > 0;
-}
-
-bool InputReader::holdAnswers(std::chrono::steady_clock::time_point since, std::size_t heldLines) const {
-    while (heldLines < mostHeldLines && std::chrono::steady_clock::now() - since < longestHold) {
-        // Once the client has read all we wrote, it waits for these.
-        if (!clientBehind()) return false;
-        if (inputWithin(holdWindow)) return true;
-    }
-    return false;
-}
-
 void InputReader::read() {
     ::pthread_setname_np(::pthread_self(), "reader");
-    // The hold window is shorter than the slack the kernel allows a thread's timers by default.
-    ::prctl(PR_SET_TIMERSLACK, 1000UL);
     std::string chunk(64 * 1024, '\0');
-    // Whether this thread may have gathered answers since its last write, since when, and how
-    // many lines it handled meanwhile. Kept apart from answersFollow, which is cleared between
-    // reads: a line that is no request (an answer to one of our calls, a notification) writes
-    // nothing that would take along what came before.
+    // Whether this thread may have gathered answers since its last write. Kept apart from
+    // answersFollow, which the last line of a read clears: when that line is no request (an
+    // answer to one of our calls, a notification), nothing else would write what came before.
     bool gathered = false;
-    bool behind = false;  // the client had not read all our answers when this read came
-    auto gatheredSince = std::chrono::steady_clock::time_point();
-    std::size_t heldLines = 0;
     for (;;) {
         if (lines_.empty()) {
             answersFollow = false;
-            if (gathered && !holdAnswers(gatheredSince, heldLines)) {
-                output_.writeGathered();
-                gathered = false;
-                heldLines = 0;
-            }
+            if (gathered) output_.writeGathered();
+            gathered = false;
             ssize_t count;
-            if (!gathered && release_.waitMs() >= 0) {
+            if (release_.waitMs() >= 0) {
                 // The free memory goes back once the input has been quiet for a while, and is
                 // kept for the next message meanwhile. Input already there is read at once, at
                 // the cost of a plain read; only empty input is waited for with a time-out.
@@ -119,7 +87,6 @@ void InputReader::read() {
             }
             if (count < 0 && errno == EINTR) continue;
             if (count <= 0) {
-                output_.writeGathered();
                 std::function<void()> atEnd = atEnd_;  // the reader may go once it has run
                 atEnd();
                 return;
@@ -127,7 +94,6 @@ void InputReader::read() {
             release_.traffic();
             for (std::string& line : framer_.push(std::string_view(chunk.data(), static_cast<std::size_t>(count))))
                 lines_.push_back(std::move(line));
-            behind = clientBehind();
             continue;
         }
         std::string line = std::move(lines_.front());
@@ -139,13 +105,8 @@ void InputReader::read() {
             writeFully(STDERR_FILENO, "丢弃无法解析的帧\n");  // on failure there is nowhere left to report it
             continue;
         }
-        answersFollow = !lines_.empty() || behind;
-        if (answersFollow && !gathered) {
-            gathered = true;
-            gatheredSince = std::chrono::steady_clock::now();
-            heldLines = 0;
-        }
-        ++heldLines;
+        answersFollow = !lines_.empty();
+        gathered = gathered || answersFollow;
         // False: this thread ran a slow request meanwhile, and another one reads on.
         if (!link_->receive(std::move(frame))) {
             answersFollow = false;

@@ -3,10 +3,7 @@
 // to the link. One thread reads at a time, but not always the same one: a reader that runs a
 // slow request hands the reading on to a new thread (HostLink::Channel::continueReading).
 // Answers a reader writes while more lines of the same read wait behind it leave together,
-// in one write, once that read is used up. While the client has not yet read the answers
-// written before (it is busy, and takes them later in one go anyway), the reader also waits a
-// moment for more requests before writing: the answers to a client's many requests in flight
-// then leave together too, and cost it one read.
+// in one write, once that read is used up.
 // Memory the traffic freed goes back once the input has been quiet for a while.
 #include "ZentBase/LineWriter.h"
 #include "ZentModuleRuntime/HostLink.h"
@@ -27,9 +24,7 @@ namespace zent {
 class InputReader {
 public:
     // `atEnd` runs on the reading thread when the input ends; that thread then stops.
-    // `outputFD`, the descriptor `output` writes to, tells whether the client is behind; -1:
-    // answers are never held for more requests.
-    InputReader(int input, LineWriter& output, std::function<void()> atEnd, int outputFD = -1);
+    InputReader(int input, LineWriter& output, std::function<void()> atEnd);
     InputReader(const InputReader&) = delete;
     InputReader& operator=(const InputReader&) = delete;
 
@@ -50,14 +45,8 @@ private:
     bool inputWithin(std::chrono::microseconds timeout) const;
     // What the input holds now, without waiting; -1 when it holds nothing (see the .cpp).
     ssize_t readWithoutWaiting(std::string& chunk) const;
-    // Whether the output still holds answers the client has not read.
-    bool clientBehind() const;
-    // After the lines of a read are handled, with answers gathered: whether to read on first
-    // (more requests came meanwhile) rather than write them now.
-    bool holdAnswers(std::chrono::steady_clock::time_point since, std::size_t heldLines) const;
 
     int input_;
-    int outputFD_;
     LineWriter& output_;
     std::function<void()> atEnd_;
     HostLink* link_ = nullptr;

@@ -135,7 +135,7 @@ void run(const std::string& id, const std::string& version, std::function<Router
     ::umask(077);
 
     // Never destroyed: reading threads use it until the process ends.
-    auto* reader = new InputReader(STDIN_FILENO, standardOutput(), [] { endProcess(0); }, STDOUT_FILENO);
+    auto* reader = new InputReader(STDIN_FILENO, standardOutput(), [] { endProcess(0); });
     auto link = std::make_shared<HostLink>(
         id, HostLink::Channel{[reader](std::string_view line) { reader->writeLine(line); }, endAfterOutput,
                               [reader] { return reader->continueReading(); },
