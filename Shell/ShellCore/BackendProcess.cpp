@@ -346,9 +346,22 @@ void BackendProcess::giveTurnBack() {
 }
 
 void BackendProcess::readStdout() {
+    // The memory the backend's output left behind goes back once it has been quiet a while.
+    QuietRelease release;
+    std::uint64_t chunksSeen = 0;
     for (;;) {
+        // Read since the last look, by this thread or a caller: its memory is kept for now.
+        if (std::uint64_t chunks = chunksRead_.load(std::memory_order_relaxed); chunks != chunksSeen) {
+            chunksSeen = chunks;
+            release.traffic();
+        }
         pollfd fds[2] = {{stdoutFD_, POLLIN, 0}, {readerWake_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        int ready = ::poll(fds, 2, release.waitMs());
+        if (ready < 0 && errno != EINTR) break;
+        if (ready == 0) {
+            if (chunksRead_.load(std::memory_order_relaxed) == chunksSeen) release.quiet();
+            continue;
+        }
         if (fds[1].revents != 0) drain(readerWake_);
         {
             std::unique_lock lock(mutex_);
@@ -378,7 +391,6 @@ void BackendProcess::readStdout() {
 
 BackendProcess::Read BackendProcess::readChunk(bool mayRunCalls) {
     std::vector<std::string> lines;
-    bool dropped = false;
     if (!leftLines_.empty()) {
         lines = std::move(leftLines_);
         leftLines_.clear();
@@ -386,19 +398,16 @@ BackendProcess::Read BackendProcess::readChunk(bool mayRunCalls) {
         ssize_t count = ::read(stdoutFD_, chunk_.data(), chunk_.size());
         if (count < 0 && (errno == EINTR || errno == EAGAIN)) return Read::none;
         if (count <= 0) return Read::ended;
-        std::int64_t droppedBefore = framer_.dropped();
+        chunksRead_.fetch_add(1, std::memory_order_relaxed);
         lines = framer_.push(std::string_view(chunk_.data(), static_cast<std::size_t>(count)));
-        dropped = framer_.dropped() != droppedBefore;
     }
     std::vector<Frame> answers;
-    std::size_t largest = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         Frame frame;
         try {
             frame = Frame::decode(lines[i]);
         } catch (const std::exception&) {
             ++unreadableLines_;
-            largest = std::max(largest, lines[i].size());
             continue;
         }
         if (frame.isCall()) settleAnswers(answers);  // in the order the backend wrote them
@@ -409,8 +418,6 @@ BackendProcess::Read BackendProcess::readChunk(bool mayRunCalls) {
             linesLeft_ = true;  // the reader thread is woken when the turn is given back
             break;
         }
-        // Lines left to the reader thread count there, once it has freed them.
-        largest = std::max(largest, lines[i].size());
         if (frame.isCall()) {
             if (onCall_) onCall_(frame);
         } else if (frame.id) {
@@ -420,8 +427,6 @@ BackendProcess::Read BackendProcess::readChunk(bool mayRunCalls) {
     settleAnswers(answers);
     lines.clear();
     lines.shrink_to_fit();
-    // Once the large line and its copies are freed, not before.
-    if (largest > largeFrameBytes || dropped) giveBackFreeMemory();
     return Read::some;
 }
 

@@ -167,6 +167,9 @@ private:
     LineFramer framer_;
     std::string chunk_;
     std::vector<std::string> leftLines_;
+    // Chunks read from stdout so far, by whichever thread held the turn: the reader thread
+    // tells quiet spells from traffic by it.
+    std::atomic<std::uint64_t> chunksRead_{0};
     std::set<std::pair<Deadline, std::uint64_t>> deadlines_;  // of the requests with a completion
     // Apart from changed_: the deadline thread need not wake for every answer and stderr line.
     std::condition_variable deadlinesChanged_;

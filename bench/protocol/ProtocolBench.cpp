@@ -1,8 +1,11 @@
 // Figures of the protocol layer: JSON text to and from JSONValue (beside the raw parser on the
-// same text), request round trips through a real backend, and a backend's start-up and size.
+// same text, and as a backend receives it from a pipe), request round trips through a real backend, and a backend's start-up and size.
 #include "ShellTestHost/FakeShell.h"
+#include "ZentBase/LineWriter.h"
 #include "ZentProto/JSONValue.h"
+#include "ZentProto/LineFramer.h"
 #include "ZentProto/MemoryRelease.h"
+#include "ZentProto/RPC.h"
 
 #include <simdjson.h>
 
@@ -12,7 +15,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <numeric>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -52,6 +58,11 @@ long minorFaults() {
     return usage.ru_minflt;
 }
 
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
+}
+
 template <class F>
 double bestOf(int runs, F&& body) {
     double best = 1e9;
@@ -63,12 +74,15 @@ double bestOf(int runs, F&& body) {
     return best;
 }
 
+bool haveNode() {
+    if (std::system("command -v node >/dev/null 2>&1") == 0) return true;
+    std::printf("json: node not found, no side-by-side line\n");
+    return false;
+}
+
 // Node's JSON.parse and JSON.stringify on the same text, best of 20 each, when node is here.
 void nodeFigures(const std::string& text) {
-    if (std::system("command -v node >/dev/null 2>&1") != 0) {
-        std::printf("json: node not found, no side-by-side line\n");
-        return;
-    }
+    if (!haveNode()) return;
     std::string file = "/tmp/zent-bench-message-" + std::to_string(::getpid()) + ".json";
     std::ofstream(file, std::ios::binary) << text;
     const char* script =
@@ -120,16 +134,105 @@ void jsonFigures() {
     nodeFigures(text);
 }
 
+// The message as a backend receives it: written into a pipe by another process, framed from
+// 64 KiB reads into a fresh line, parsed, and freed with its tree before the next one comes.
+// Only the parse is timed; page faults count the whole cycle (read, parse, free).
+constexpr int receivedRounds = 30;
+
+// A child that writes the message, one line each, `rounds` times into the pipe it returns.
+int pipeFromWriter(const std::string& text, int rounds, pid_t& child) {
+    int ends[2];
+    if (::pipe(ends) != 0) std::abort();
+    child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        std::string line = text + "\n";
+        for (int i = 0; i < rounds; ++i)
+            if (!zent::writeFully(ends[1], line)) ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    return ends[0];
+}
+
+void receivedFigures(const std::string& text) {
+    pid_t writer;
+    int input = pipeFromWriter(text, receivedRounds, writer);
+    std::vector<double> parses;
+    std::vector<long> faults;
+    // On a thread of its own, as a backend's reader: its heap is not the main thread's.
+    std::thread reader([&] {
+        zent::LineFramer framer(zent::RPC::maxFrameBytes);
+        std::string chunk(64 * 1024, '\0');
+        long cycleStart = minorFaults();
+        for (;;) {
+            ssize_t count = ::read(input, chunk.data(), chunk.size());
+            if (count <= 0) break;
+            for (std::string& line : framer.push(std::string_view(chunk.data(), static_cast<std::size_t>(count)))) {
+                auto start = Clock::now();
+                JSONValue value = JSONValue::parse(line);
+                parses.push_back(seconds(Clock::now() - start));
+                // In a backend's order: the frame's tree goes with the request, then the line.
+                value = JSONValue();
+                std::string().swap(line);
+                long now = minorFaults();
+                faults.push_back(now - cycleStart);
+                cycleStart = now;
+            }
+        }
+    });
+    reader.join();
+    ::close(input);
+    ::waitpid(writer, nullptr, 0);
+    if (parses.size() < 3) std::abort();
+    // The first messages set up the per-thread buffers: they are left out of both figures.
+    parses.erase(parses.begin(), parses.begin() + 2);
+    faults.erase(faults.begin(), faults.begin() + 2);
+    double mb = text.size() / 1e6;
+    double best = *std::min_element(parses.begin(), parses.end());
+    std::vector<double> faultsAsDouble(faults.begin(), faults.end());
+    std::printf("json: received from a pipe %6.0f MB/s best, %.0f MB/s median (%.2f ms), %.0f page faults per message\n",
+                mb / best, mb / percentile(parses, 0.5), best * 1e3, percentile(faultsAsDouble, 0.5));
+    if (!haveNode()) return;
+    // Node the same way: the same message written into its stdin by another process, each line
+    // a fresh string when it completes, parsed and dropped.
+    const char* script =
+        "const fs=require('fs');const b=Buffer.alloc(65536);let parts=[],ts=[],fs_=[];"
+        "let last=process.resourceUsage().minorPageFault;"
+        "for(;;){let n;try{n=fs.readSync(0,b,0,b.length,null);}catch(e){if(e.code==='EAGAIN')continue;throw e;}"
+        "if(n<=0)break;let from=0;for(;;){const at=b.indexOf(10,from);if(at<0||at>=n){parts.push(Buffer.from(b.subarray(from,n)));break;}"
+        "parts.push(Buffer.from(b.subarray(from,at)));const t=Buffer.concat(parts).toString('utf8');parts=[];"
+        "const s=process.hrtime.bigint();let v=JSON.parse(t);ts.push(Number(process.hrtime.bigint()-s)/1e9);v=null;"
+        "const f=process.resourceUsage().minorPageFault;fs_.push(f-last);last=f;from=at+1;}}"
+        "ts=ts.slice(2);fs_=fs_.slice(2);const mb=Number(process.argv[2])/1e6;const best=Math.min(...ts);"
+        "ts.sort((a,b)=>a-b);fs_.sort((a,b)=>a-b);"
+        "console.log(`json: node received       ${(mb/best).toFixed(0).padStart(6)} MB/s best, ${(mb/ts[ts.length>>1]).toFixed(0)} MB/s median `+"
+        "`(${(best*1e3).toFixed(2)} ms), ${fs_[fs_.length>>1]} page faults per message`);";
+    std::string scriptFile = "/tmp/zent-bench-received-" + std::to_string(::getpid()) + ".js";
+    std::ofstream(scriptFile) << script;
+    std::fflush(stdout);
+    pid_t nodeWriter;
+    int nodeInput = pipeFromWriter(text, receivedRounds, nodeWriter);
+    pid_t node = ::fork();
+    if (node == 0) {
+        ::dup2(nodeInput, STDIN_FILENO);
+        std::string size = std::to_string(text.size());
+        ::execlp("node", "node", scriptFile.c_str(), size.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(nodeInput);
+    int status = 0;
+    ::waitpid(node, &status, 0);
+    ::waitpid(nodeWriter, nullptr, 0);
+    if (status != 0) std::printf("json: node failed\n");
+    std::remove(scriptFile.c_str());
+}
+
 zent::shell::FakeShell::Options backendOptions() {
     zent::shell::FakeShell::Options options;
     options.executable = std::string(ZENT_BIN_DIR) + "/zent-test-backend";
     options.dataDir = "/tmp/zent-bench-data";
     return options;
-}
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
 }
 
 // Round trips depend on how soon a woken thread runs: the machine's load goes beside them.
@@ -228,34 +331,63 @@ void startupFigures() {
     std::printf("start: idle backend RSS %ld KB\n", rss);
 }
 
-// What a backend holds after 20 rounds of 16 medium frames (about 300 KB each) in flight: right
-// after them, and once its input has been quiet long enough for the free heap to go back.
-void memoryAfterTrafficFigures() {
+// Minor page faults of another process so far.
+long minorFaultsOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 10; ++i) fields >> field;  // the tenth field is minflt
+    return std::stol(field);
+}
+
+// Traffic through a real backend: the 3 MB message echoed one at a time (page faults per
+// request in the backend), then 20 rounds of 16 medium frames (about 300 KB each) in flight.
+// What it holds right after, and once its input has been quiet for 10 s.
+void memoryAfterTrafficFigures(const std::string& text) {
     zent::shell::FakeShell shell(backendOptions());
     auto& backend = shell.backend();
+    shell.request("test.echo", JSONValue(0));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    long idle = residentKB(backend.pid());
+    const JSONValue message = JSONValue::parse(text);
+    constexpr int largeRounds = 12;
+    std::vector<double> faults;
+    for (int i = 0; i < largeRounds; ++i) {
+        long before = minorFaultsOf(backend.pid());
+        shell.request("test.echo", message, 30.0);
+        if (i >= 2) faults.push_back(minorFaultsOf(backend.pid()) - before);
+    }
     JSONValue::Array items;
     for (int i = 0; i < 5000; ++i) items.push_back(JSONValue::object({{"id", i}, {"preview", "会议纪要:下午三点 plain words"}}));
     const JSONValue medium = JSONValue::object({{"items", JSONValue(std::move(items))}});
-    long idle = residentKB(backend.pid());
     for (int round = 0; round < 20; ++round) {
         std::vector<std::uint64_t> ids;
         for (int i = 0; i < 16; ++i) ids.push_back(backend.startRequest("test.echo", medium));
         for (std::uint64_t id : ids) backend.awaitAnswer(id, "test.echo", 30.0);
     }
     long busy = residentKB(backend.pid());
-    std::this_thread::sleep_for(std::chrono::seconds(6));
-    std::printf("memory: backend RSS %ld KB idle, %ld KB after 16 x 300 KB in flight, %ld KB 6 s later\n", idle, busy,
-                residentKB(backend.pid()));
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    long after = residentKB(backend.pid());
+    std::printf("memory: backend takes %.0f page faults per %.1f MB echo request (median)\n", percentile(faults, 0.5),
+                text.size() / 1e6);
+    std::printf("memory: backend RSS %ld KB idle, %ld KB after the traffic, %ld KB 10 s later (%+ld KB over idle)\n",
+                idle, busy, after, after - idle);
 }
 
 }  // namespace
 
-int main() {
+// Every part by default; names on the command line (json, received, rpc, start, memory) pick some.
+int main(int argc, char** argv) {
     // The allocator set up as in every backend and the shell: its thresholds decide whether a
     // message's memory is kept for the next one or faulted in again.
     zent::configureAllocator();
-    jsonFigures();
-    roundTripFigures();
-    startupFigures();
-    memoryAfterTrafficFigures();
+    auto wanted = [&](std::string_view part) {
+        return argc == 1 || std::find(argv + 1, argv + argc, part) != argv + argc;
+    };
+    if (wanted("json")) jsonFigures();
+    if (wanted("received")) receivedFigures(realisticMessage());
+    if (wanted("rpc")) roundTripFigures();
+    if (wanted("start")) startupFigures();
+    if (wanted("memory")) memoryAfterTrafficFigures(realisticMessage());
 }

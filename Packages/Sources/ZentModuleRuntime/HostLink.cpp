@@ -2,6 +2,7 @@
 
 #include "ZentBase/Base64.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +60,11 @@ bool HostLink::receive(Frame frame) {
     if (router_ && backlog_.empty() && onPool_ < maxOnPool_) {
         // Nothing else runs: the reader serves it at once, saving the hand-off to a pool thread.
         if (channel_.continueReading && onPool_ == 0 && !closing_) {
+            if (watchEnded_) {
+                // It ended after a long quiet spell, releasing lock_ for good as it went.
+                readerWatch_.join();
+                watchEnded_ = false;
+            }
             if (!readerWatch_.joinable()) {
                 try {
                     readerWatch_ = std::thread([this] { watchReader(); });
@@ -93,7 +99,7 @@ void HostLink::checkHandOver() const {
     // as one on the pool, so that the new reader runs nothing itself meanwhile.
     assert(handOver_ == HandOver::none || runningHere_);
     assert(handOver_ == HandOver::none || onPool_ >= 1);
-    assert(!runningHere_ || readerWatch_.joinable());
+    assert(!runningHere_ || (readerWatch_.joinable() && !watchEnded_));
 }
 
 bool HostLink::runHere(const Frame& frame, const Router::Handler* handler) {
@@ -124,9 +130,12 @@ bool HostLink::runHere(const Frame& frame, const Router::Handler* handler) {
 // While the reader runs a request, a slow one must not hold up the requests and answers
 // behind it (a handler may even wait for one of those answers): past handOverAfter, another
 // thread takes over the reading. The watch wakes on a timer only while requests come; after
-// a quiet spell it sleeps until the next one.
+// a few rounds without one it sleeps until the next: a backend polled every few seconds must
+// not wake a hundred times after each request. After a long quiet spell it ends.
 void HostLink::watchReader() {
-    constexpr int quietRounds = 100;
+    ::pthread_setname_np(::pthread_self(), "reader-watch");
+    constexpr int quietRounds = 3;
+    constexpr std::chrono::seconds endAfterQuiet{10};
     std::unique_lock lock(lock_);
     int quiet = 0;
     std::uint64_t seen = runsHere_;
@@ -142,8 +151,13 @@ void HostLink::watchReader() {
                 hereChanged_.wait_for(lock, handOverAfter, [&] { return closing_ || runsHere_ != seen; });
             } else {
                 watchIdle_ = true;
-                hereChanged_.wait(lock, [&] { return closing_ || runningHere_; });
+                bool ran = hereChanged_.wait_for(lock, endAfterQuiet, [&] { return closing_ || runningHere_; });
                 watchIdle_ = false;
+                if (!ran) {
+                    // A backend nobody uses keeps no thread for it; the next request starts one.
+                    watchEnded_ = true;
+                    return;
+                }
             }
             continue;
         }
@@ -190,6 +204,7 @@ void HostLink::start(Frame frame) {
     // outlive every request.
     const Router::Handler* handler = router_->find(*frame.method);
     requests_.submit([this, handler, frame = std::move(frame)] {
+        ::pthread_setname_np(::pthread_self(), "request");
         serve(frame, handler);
         finished();
     });
@@ -273,6 +288,7 @@ JSONValue HostLink::call(const std::string& method, JSONValue params, std::uint6
         pending_[id] = waiting;
     }
     send(Frame::request(id, method, std::move(params)));
+    if (channel_.writeGathered) channel_.writeGathered();
 
     std::unique_lock wait(waiting->mutex);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);

@@ -36,6 +36,9 @@ public:
         // a pool thread), and hands the reading on if that request takes longer than
         // `handOverAfter`. Unset, every request goes to the pool.
         std::function<bool()> continueReading = {};
+        // Writes the lines writeLine held back to send together with the answers that follow;
+        // a call on the shell waits for its answer only once it is out. Unset: none are held.
+        std::function<void()> writeGathered = {};
     };
 
     static constexpr double defaultTimeout = 10.0;
@@ -118,7 +121,9 @@ private:
     bool refusing_ = false;  // the backlog overflowed and has not drained since: logged once
     // A request the reader runs itself, and the watch that hands the reading on when it is slow.
     // The states, all under lock_ (runningHere_, handOver_):
-    //   reading      false, none      the reader reads; the watch waits for a run (or sleeps)
+    //   reading      false, none      the reader reads; the watch waits for a run (or sleeps,
+    //                                 or, after a long quiet spell, has ended: watchEnded_, and
+    //                                 the next run here joins it and starts another)
     //   running      true,  none      the reader serves a request; the watch times it
     //   starting     true,  starting  it was slow: the watch starts a new reader (onPool_ counts
     //                                 the request); a reader whose request ends waits here
@@ -132,6 +137,7 @@ private:
     HandOver handOver_ = HandOver::none;
     std::uint64_t runsHere_ = 0;
     bool watchIdle_ = false;
+    bool watchEnded_ = false;  // the watch returned; readerWatch_ is still to be joined
     bool closing_ = false;
     std::condition_variable hereChanged_;
     std::thread readerWatch_;

@@ -1,9 +1,11 @@
 #include "ZentModuleRuntime/InputReader.h"
 
 #include "ZentModuleRuntime/DetachedThread.h"
-#include "ZentProto/MemoryRelease.h"
 #include "ZentProto/RPC.h"
 
+#include <poll.h>
+#include <pthread.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,8 +13,8 @@
 namespace zent {
 namespace {
 
-// Set on a reader thread while more lines of the same read wait behind the one it handles:
-// the answers it writes meanwhile are gathered instead of written one by one.
+// Set on a reader thread while more answers of its own follow the one it writes: the answers
+// it writes meanwhile are gathered instead of written one by one.
 thread_local bool answersFollow = false;
 
 }  // namespace
@@ -43,7 +45,23 @@ bool InputReader::continueReading() {
     return start();
 }
 
+bool InputReader::inputWithin(std::chrono::microseconds timeout) const {
+    pollfd ready{input_, POLLIN, 0};
+    timespec wait{static_cast<time_t>(timeout.count() / 1000000), static_cast<long>(timeout.count() % 1000000) * 1000};
+    int count = ::ppoll(&ready, 1, timeout.count() < 0 ? nullptr : &wait, nullptr);
+    if (count < 0) return errno != EINTR;  // a descriptor gone bad: the read reports it
+    return count > 0;
+}
+
+ssize_t InputReader::readWithoutWaiting(std::string& chunk) const {
+    // -1 with EAGAIN when the input is empty, or with another error where the kernel cannot
+    // read this kind of input without waiting: either way the caller waits, then reads.
+    iovec into{chunk.data(), chunk.size()};
+    return ::preadv2(input_, &into, 1, -1, RWF_NOWAIT);
+}
+
 void InputReader::read() {
+    ::pthread_setname_np(::pthread_self(), "reader");
     std::string chunk(64 * 1024, '\0');
     // Whether this thread may have gathered answers since its last write. Kept apart from
     // answersFollow, which the last line of a read clears: when that line is no request (an
@@ -54,23 +72,28 @@ void InputReader::read() {
             answersFollow = false;
             if (gathered) output_.writeGathered();
             gathered = false;
-            // Once the large lines of the last chunk and their copies are freed, not before.
-            if (largeSeen_) giveBackFreeMemory();
-            largeSeen_ = false;
-            ssize_t count = ::read(input_, chunk.data(), chunk.size());
+            ssize_t count;
+            if (release_.waitMs() >= 0) {
+                // The free memory goes back once the input has been quiet for a while, and is
+                // kept for the next message meanwhile. Input already there is read at once, at
+                // the cost of a plain read; only empty input is waited for with a time-out.
+                count = readWithoutWaiting(chunk);
+                if (count < 0 && errno != EINTR) {
+                    if (!inputWithin(std::chrono::milliseconds(release_.waitMs()))) release_.quiet();
+                    count = ::read(input_, chunk.data(), chunk.size());
+                }
+            } else {
+                count = ::read(input_, chunk.data(), chunk.size());
+            }
             if (count < 0 && errno == EINTR) continue;
             if (count <= 0) {
                 std::function<void()> atEnd = atEnd_;  // the reader may go once it has run
                 atEnd();
                 return;
             }
-            reads_.fetch_add(1, std::memory_order_relaxed);
-            std::int64_t droppedBefore = framer_.dropped();
-            for (std::string& line : framer_.push(std::string_view(chunk.data(), static_cast<std::size_t>(count)))) {
-                if (line.size() > largeFrameBytes) largeSeen_ = true;
+            release_.traffic();
+            for (std::string& line : framer_.push(std::string_view(chunk.data(), static_cast<std::size_t>(count))))
                 lines_.push_back(std::move(line));
-            }
-            if (framer_.dropped() != droppedBefore) largeSeen_ = true;
             continue;
         }
         std::string line = std::move(lines_.front());

@@ -4,16 +4,20 @@
 // slow request hands the reading on to a new thread (HostLink::Channel::continueReading).
 // Answers a reader writes while more lines of the same read wait behind it leave together,
 // in one write, once that read is used up.
+// Memory the traffic freed goes back once the input has been quiet for a while.
 #include "ZentBase/LineWriter.h"
 #include "ZentModuleRuntime/HostLink.h"
 #include "ZentProto/LineFramer.h"
+#include "ZentProto/MemoryRelease.h"
 
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include <sys/types.h>
 
 namespace zent {
 
@@ -29,26 +33,27 @@ public:
     // A new detached thread reading on where the last one stopped; false when none can start.
     bool start();
 
-    // The link's Channel: writeLine and continueReading.
+    // The link's Channel: writeLine, continueReading and writeGathered.
     void writeLine(std::string_view line);
     bool continueReading();
-
-    // Reads of the input so far: tells quiet spells from traffic.
-    std::uint64_t reads() const { return reads_.load(std::memory_order_relaxed); }
+    void writeGathered() { output_.writeGathered(); }
 
 private:
     static void* readOn(void* reader);
     void read();
+    // True when the input is readable (or ended) within the time-out, false when it stays quiet.
+    bool inputWithin(std::chrono::microseconds timeout) const;
+    // What the input holds now, without waiting; -1 when it holds nothing (see the .cpp).
+    ssize_t readWithoutWaiting(std::string& chunk) const;
 
     int input_;
     LineWriter& output_;
     std::function<void()> atEnd_;
     HostLink* link_ = nullptr;
-    std::atomic<std::uint64_t> reads_{0};
     // Used by the thread whose turn it is to read.
     LineFramer framer_;
     std::deque<std::string> lines_;  // framed, not yet handled
-    bool largeSeen_ = false;
+    QuietRelease release_;
 };
 
 }  // namespace zent

@@ -1,18 +1,23 @@
 #include "ZentModuleRuntime/ModuleRuntime.h"
 
-#include "ZentModuleRuntime/DetachedThread.h"
 #include "ZentModuleRuntime/InputReader.h"
 
 #include "ZentBase/LineWriter.h"
 #include "ZentProto/MemoryRelease.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace zent {
 namespace {
@@ -39,7 +44,6 @@ void writeStderr(const std::string& text) {
 struct ParentHandle {
     pid_t id = 0;
     int descriptor = -1;  // readable once the parent has ended; -1 without pidfd_open
-    const InputReader* input = nullptr;
 };
 
 // False when the parent is gone already.
@@ -54,35 +58,55 @@ bool holdParent(ParentHandle& parent) {
     return false;
 }
 
-void* watchParent(void* argument) {
-    const ParentHandle parent = *static_cast<const ParentHandle*>(argument);
-    constexpr int roundMs = 2000;
-    std::uint64_t readsSeen = 0;
-    bool gaveBack = true;
+// Ends the process once the parent has ended; returns when `stop` (an eventfd, -1 for none)
+// becomes readable.
+void watchParent(const ParentHandle& parent, int stop) {
     for (;;) {
         if (parent.descriptor >= 0) {
-            pollfd ended{parent.descriptor, POLLIN, 0};
-            int ready = ::poll(&ended, 1, roundMs);
+            pollfd watched[2] = {{parent.descriptor, POLLIN, 0}, {stop, POLLIN, 0}};
+            int ready = ::poll(watched, stop >= 0 ? 2 : 1, -1);
             if (ready < 0 && errno == EINTR) continue;
-            if (ready != 0) ModuleRuntime::endProcess(0);  // ended, or a descriptor gone bad: no way to watch on
-        } else {
-            // Without process descriptors (kernels before 5.3): a parent that ends hands us to
-            // another process, which changes our parent id.
-            ::usleep(roundMs * 1000);
-            if (::getppid() != parent.id) ModuleRuntime::endProcess(0);
+            if (ready > 0 && watched[1].revents != 0) return;
+            ModuleRuntime::endProcess(0);  // ended, or a descriptor gone bad: no way to watch on
         }
-        // Each thread's heap keeps up to a large frame's worth of free memory for the next
-        // message; once input has been quiet for a whole round, what the traffic left goes back.
-        std::uint64_t reads = parent.input->reads();
-        if (reads != readsSeen) {
-            readsSeen = reads;
-            gaveBack = false;
-        } else if (!gaveBack) {
-            giveBackFreeMemory();
-            gaveBack = true;
-        }
+        // Without process descriptors (kernels before 5.3): a parent that ends hands us to
+        // another process, which changes our parent id.
+        pollfd stopped{stop, POLLIN, 0};
+        if (::poll(&stopped, stop >= 0 ? 1 : 0, 2000) > 0) return;
+        if (::getppid() != parent.id) ModuleRuntime::endProcess(0);
     }
 }
+
+// Watches the parent on a thread of its own while the main thread is busy with the handshake
+// and the setup; afterwards the main thread, with nothing else left to do, takes over.
+class EarlyParentWatch {
+public:
+    explicit EarlyParentWatch(const ParentHandle& parent) : stop_(::eventfd(0, EFD_CLOEXEC)) {
+        if (stop_ < 0) {
+            writeStderr("无法创建事件描述符\n");
+            ModuleRuntime::endProcess(1);
+        }
+        try {
+            thread_ = std::thread([&parent, stop = stop_] {
+                ::pthread_setname_np(::pthread_self(), "parent-watch");
+                watchParent(parent, stop);
+            });
+        } catch (const std::system_error&) {
+            writeStderr("无法启动线程\n");
+            ModuleRuntime::endProcess(1);
+        }
+    }
+    ~EarlyParentWatch() {
+        std::uint64_t one = 1;
+        (void)!::write(stop_, &one, sizeof one);
+        thread_.join();
+        ::close(stop_);
+    }
+
+private:
+    int stop_;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -114,20 +138,16 @@ void run(const std::string& id, const std::string& version, std::function<Router
     auto* reader = new InputReader(STDIN_FILENO, standardOutput(), [] { endProcess(0); });
     auto link = std::make_shared<HostLink>(
         id, HostLink::Channel{[reader](std::string_view line) { reader->writeLine(line); }, endAfterOutput,
-                              [reader] { return reader->continueReading(); }});
+                              [reader] { return reader->continueReading(); },
+                              [reader] { reader->writeGathered(); }});
     reader->attach(*link);
     if (!reader->start()) {
         writeStderr("无法启动线程\n");
         endProcess(1);
     }
-    // Never destroyed: the watch thread holds it until the process ends.
-    auto* parent = new ParentHandle;
-    parent->input = reader;
-    if (!holdParent(*parent)) endProcess(0);
-    if (!startDetachedThread(watchParent, parent, 64 * 1024)) {
-        writeStderr("无法启动线程\n");
-        endProcess(1);
-    }
+    ParentHandle parent;
+    if (!holdParent(parent)) endProcess(0);
+    std::optional<EarlyParentWatch> earlyWatch(std::in_place, parent);
 
     Context context;
     context.host = link;
@@ -144,7 +164,9 @@ void run(const std::string& id, const std::string& version, std::function<Router
     }
 
     link->install(setup(context));
-    for (;;) ::pause();
+    earlyWatch.reset();
+    watchParent(parent, -1);
+    endProcess(0);  // not reached: the watch without a stop ends the process
 }
 
 }  // namespace ModuleRuntime

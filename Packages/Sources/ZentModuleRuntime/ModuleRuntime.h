@@ -22,8 +22,8 @@ struct Context {
 
 namespace ModuleRuntime {
 
-// Reads frames from stdin, watches the parent, performs the hello handshake, hands the setup
-// a Context and installs the router it returns; then parks the main thread for good.
+// Reads frames from stdin, performs the hello handshake, hands the setup a Context and
+// installs the router it returns; then the main thread watches the parent for good.
 [[noreturn]] void run(const std::string& id, const std::string& version, std::function<Router(Context&)> setup);
 
 // Ends the process at once. _exit, never exit: static destructors would race live threads.

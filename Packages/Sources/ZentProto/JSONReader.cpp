@@ -256,21 +256,33 @@ public:
     }
 };
 
+namespace {
+
+// simdjson reads a little past the end; the text goes into a per-thread buffer with that
+// padding, which keeps its pages between calls instead of mapping fresh ones each time.
+std::string& paddedText() {
+    thread_local std::string text;
+    return text;
+}
+
+}  // namespace
+
+void JSONValue::releaseReadBuffers() {
+    std::string().swap(paddedText());
+    treeParser() = dom::parser();
+    tokenParser() = ondemand::parser();
+    std::vector<std::vector<JSONValue>>().swap(itemScratch());
+    std::vector<std::vector<JSONObject::Member>>().swap(memberScratch());
+}
+
 JSONValue JSONValue::parse(std::string_view text) {
-    // simdjson reads a little past the end; the text goes into a per-thread buffer with that
-    // padding, which keeps its pages between calls instead of mapping fresh ones each time.
-    thread_local std::string scratch;
+    std::string& scratch = paddedText();
     // A large text must not pin its copy and the parsers' buffers (several times its size)
     // for the thread's lifetime, whether it reads or not.
     struct ReleaseAfterLargeText {
         std::size_t size;
         ~ReleaseAfterLargeText() {
-            if (size <= largeFrameBytes) return;
-            std::string().swap(scratch);
-            treeParser() = dom::parser();
-            tokenParser() = ondemand::parser();
-            std::vector<std::vector<JSONValue>>().swap(itemScratch());
-            std::vector<std::vector<JSONObject::Member>>().swap(memberScratch());
+            if (size > largeFrameBytes) releaseReadBuffers();
         }
     } release{text.size()};
 

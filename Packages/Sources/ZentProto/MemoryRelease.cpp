@@ -1,24 +1,37 @@
 #include "ZentProto/MemoryRelease.h"
 
+#include "ZentProto/JSONValue.h"
+
 #include <malloc.h>
 
 namespace zent {
 
 void configureAllocator() {
-    // Blocks of a large frame (the line and its copies) are mapped on their own, so they go back
-    // as soon as they are freed. Left to itself the allocator raises this threshold after the
-    // first large block it frees, and a thread's heap then keeps the next ones at their peak.
-    ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(largeFrameBytes));
-    // Setting that threshold also pins the trim threshold at 128 KiB: the values of an ordinary
-    // message, or one answer's text, would then go back at every free and be faulted in again
-    // for the next one, which costs more than reading or writing them. The same bound as above,
-    // so that no single heap block sends memory back by its free alone; free heap beyond it
-    // goes back, and all of it after a large frame (giveBackFreeMemory).
-    ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(largeFrameBytes));
+    // One heap for all threads. Free memory at the top of another thread's heap goes back only
+    // when a free there happens to trim it, never by giveBackFreeMemory(): what the traffic of
+    // many threads left behind would stay.
+    ::mallopt(M_ARENA_MAX, 1);
+    // Every block of a frame up to the largest comes from the heap and goes back to it, to be
+    // used again by the next frame: a block mapped on its own is faulted in afresh at each use.
+    // This is the largest threshold the allocator takes (32 MiB); setting it also stops the
+    // allocator from moving it by itself.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // Free memory at the top of a heap stays there up to this much, so that the tree of one
+    // large message (several times its 8 MiB at most) is there for the next one. A reader
+    // gives it back once its input is quiet (QuietRelease); this bounds what a heap keeps
+    // meanwhile.
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 void giveBackFreeMemory() {
     ::malloc_trim(0);
+}
+
+void QuietRelease::quiet() {
+    if (!holding_) return;
+    JSONValue::releaseReadBuffers();
+    giveBackFreeMemory();
+    holding_ = false;
 }
 
 }  // namespace zent

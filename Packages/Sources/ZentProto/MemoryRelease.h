@@ -1,17 +1,38 @@
 #pragma once
-// How a process holds its free memory: an ordinary frame's memory is kept for the next one,
-// a large frame's goes back to the system once it is handled.
+// How a process holds its free memory: while messages flow, what one message frees is kept for
+// the next (faulting its pages back in costs more than reading the message); once the input
+// has been quiet for a while, the free memory goes back to the system.
 #include <cstddef>
+#include <cstdint>
 
 namespace zent {
 
-// Frames above this size are large: their buffers are released, not kept for the next one.
+// Texts above this size are large: the per-thread buffers that read them are not kept.
 constexpr std::size_t largeFrameBytes = 4u << 20;
+
+// How long a reader's input stays quiet before the free memory goes back.
+constexpr int quietBeforeGivingBackMs = 1000;
 
 // The allocator settings every backend and the shell start with, before any other thread.
 void configureAllocator();
 
-// Returns the free heap to the system. Costly: call it after large frames only.
+// Returns the free heap of every thread to the system. Costly: call it after a quiet spell.
 void giveBackFreeMemory();
+
+// A reader's part in giving memory back: it tells when input came, and learns how long it may
+// wait for the next before the memory that input left behind should go back.
+class QuietRelease {
+public:
+    // Input came: what handling it freed is kept, for now.
+    void traffic() { holding_ = true; }
+    // The time-out for the next wait for input, in milliseconds; -1 when nothing is held.
+    int waitMs() const { return holding_ ? quietBeforeGivingBackMs : -1; }
+    // The wait timed out: the input has been quiet. The calling thread's buffers for reading
+    // JSON and then all free memory go back.
+    void quiet();
+
+private:
+    bool holding_ = false;
+};
 
 }  // namespace zent

@@ -7,6 +7,8 @@
 
 #include <fstream>
 #include <future>
+#include <sstream>
+#include <thread>
 
 using namespace std::chrono_literals;
 using zent::Frame;
@@ -21,6 +23,25 @@ namespace {
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     return -1;
+}
+
+[[maybe_unused]] long minorFaultsOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 10; ++i) fields >> field;  // the tenth field is minflt
+    return std::stol(field);
+}
+
+// Waits until the process's resident memory is at most `kib`; false when the deadline passes.
+[[maybe_unused]] bool residentFallsTo(pid_t pid, long kib, std::chrono::seconds deadline) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    while (residentKiB(pid) > kib) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
 }
 
 bool mapsLibrary(pid_t pid, std::string_view name) {
@@ -213,8 +234,8 @@ TEST(RuntimeEndToEnd, DeepNestingOfEightMebibytesIsAnUnreadableFrame) {
     EXPECT_EQ(shell.request("test.echo", JSONValue(2), 20.0), JSONValue(2));
     EXPECT_TRUE(shell.backend().running());
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // sanitizers keep freed memory and shadow it
-    // Memory goes back once the frame is gone: no buffer stays at its peak.
-    EXPECT_LT(residentKiB(shell.backend().pid()), 10 * 1024);
+    // Memory goes back once the input is quiet: no buffer stays at its peak.
+    EXPECT_TRUE(residentFallsTo(shell.backend().pid(), 10 * 1024, 10s));
 #endif
 }
 
@@ -229,7 +250,37 @@ TEST(RuntimeEndToEnd, ALargeReadableFrameGivesItsMemoryBack) {
     EXPECT_EQ(shell.request("test.echo", large, 20.0), large);
     EXPECT_EQ(shell.request("test.echo", JSONValue(3), 20.0), JSONValue(3));
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // sanitizers keep freed memory and shadow it
-    EXPECT_LT(residentKiB(shell.backend().pid()), 10 * 1024);
+    EXPECT_TRUE(residentFallsTo(shell.backend().pid(), 10 * 1024, 10s));
+#endif
+}
+
+// While messages come, what one frees serves the next: a backend that faulted the memory of
+// each 3 MB message in afresh spends more on that than on reading it. After traffic, all of
+// it goes back, the buffers that read the messages included.
+TEST(RuntimeEndToEnd, MessagesReuseTheirMemoryWhileTheyComeAndGiveItBackAfter) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizers keep freed memory and shadow it";
+#else
+    FakeShell shell(testBackendOptions());
+    const pid_t backend = shell.backend().pid();
+    EXPECT_EQ(shell.request("test.echo", JSONValue(1)), JSONValue(1));
+    const long idle = residentKiB(backend);
+    JSONValue::Array items;
+    for (int i = 0; i < 40000; ++i)
+        items.push_back(JSONValue::object({{"id", i}, {"preview", "会议纪要:下午三点 plain words"}, {"ts", 1765000000000LL + i}}));
+    const JSONValue message = JSONValue::object({{"items", JSONValue(std::move(items))}});
+    const std::size_t size = message.write().size();
+    ASSERT_GT(size, 2u << 20);
+    ASSERT_LT(size, zent::largeFrameBytes);
+    // The first ones grow the heap to what a message takes.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(shell.request("test.echo", message, 20.0), message);
+    const long before = minorFaultsOf(backend);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(shell.request("test.echo", message, 20.0), message);
+    // Faulting its tree and copies in again takes over ten times the message's pages. A slow
+    // request hands the reading to a new thread, whose first buffers may be new pages.
+    const long pages = static_cast<long>(size / 4096);
+    EXPECT_LT((minorFaultsOf(backend) - before) / 3, 3 * pages) << "a message of " << pages << " pages";
+    EXPECT_TRUE(residentFallsTo(backend, idle + 2048, 10s)) << "idle " << idle << " KiB, now " << residentKiB(backend);
 #endif
 }
 
