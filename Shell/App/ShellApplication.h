@@ -11,6 +11,7 @@
 #include "PasteTarget.h"
 #include "CapabilityProbe.h"
 #include "PasteboardBridge.h"
+#include "ShellActivity.h"
 #include "ShellScript.h"
 #include "ShellContextBackend.h"
 #include "ShellSettings.h"
@@ -123,7 +124,6 @@ private:
     void addShellSettingsPages(QListWidget* list, QStackedWidget* pages);
     void saveHotkeys();
     JSONValue hotkeyReport() const;
-    JSONValue actionReport() const;  // "hotkey:clipboard/toggleHistory" or "card:sysmon/ports": times pressed
     // The paste goes to the window that was active before ours, never into one of ours.
     void pasteIntoTarget(const std::string& module, Answer answer);
     void hideTransientWindows(const std::string& module);
@@ -158,13 +158,8 @@ private:
     WindowFrames* windowFrames_ = nullptr;
     DesktopAppearance* desktopAppearance_ = nullptr;
     std::map<std::string, CardActionBar*> actionBars_;
-    std::map<std::string, int> actionsPressed_;
 
-    JSONValue::Array notifications_;
-    JSONValue::Array toasts_;
-    std::map<std::string, int> eventsDelivered_;
-    int pasteboardSent_ = 0;
-    std::map<std::string, int> hostCalls_;
+    ShellActivity activity_;
     ShellScript* script_ = nullptr;
     QTimer snapshotTimer_;
     QElapsedTimer sinceStart_;
