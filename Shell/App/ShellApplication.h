@@ -1,6 +1,9 @@
 #pragma once
 // zent-shell's front end: loads the bundles, shows the panel, the module windows and the
-// settings window, and does the desktop's part of the host calls.
+// settings window, and does the desktop's part of the host calls. Its members are defined by
+// concern: ShellBundles.cpp (bundle hosting), ShellWindows.cpp (module windows), ShellReach.cpp
+// (hotkeys, card actions, the tray menu), ShellStateReport.cpp (the --dump-state report, with
+// the counts of ShellActivity), ShellApplication.cpp (start, host calls, appearance, the end).
 #include "CardActionBar.h"
 #include "DesktopAppearance.h"
 #include "HotkeyBoard.h"
