@@ -4,7 +4,6 @@
 #include "HotkeySettingsPage.h"
 #include "PeripheralBatteries.h"
 #include "ToastPlacement.h"
-#include "VisibleTexts.h"
 #include "Wayland/DesktopProbeStart.h"
 
 #include "ZentKit/Motion/ZentMotion.h"
@@ -23,7 +22,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QThreadPool>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <fstream>
@@ -46,17 +44,6 @@ QString stateText(ModuleState state) {
     case ModuleState::restarting: return QStringLiteral("正在重新启动");
     }
     return {};
-}
-
-const char* stateName(ModuleState state) {
-    switch (state) {
-    case ModuleState::stopped: return "stopped";
-    case ModuleState::starting: return "starting";
-    case ModuleState::up: return "up";
-    case ModuleState::down: return "down";
-    case ModuleState::restarting: return "restarting";
-    }
-    return "";
 }
 
 // Widgets take their text and background from the application palette, not from the theme, so
@@ -121,7 +108,7 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
     pasteboard_ = new PasteboardBridge(
         paths_.spoolDir(), [this] { return registry_->pasteboardWanted(); },
         [this](const JSONValue& params, std::function<void()> delivered) {
-            pasteboardSent_ += registry_->pasteboardChanged(params, std::move(delivered));
+            activity_.pasteboardChangesSent(registry_->pasteboardChanged(params, std::move(delivered)));
         },
         this);
     pasteboard_->onNotKept([this](const QString& title, const QString& body) {
@@ -211,26 +198,6 @@ void ShellApplication::startScript() {
     script_->start();
 }
 
-void ShellApplication::loadBundles() {
-    for (const std::string& id : registry_->moduleIDs()) {
-        const ModuleEntry* entry = registry_->entry(id);
-        if (!entry->bundle) {
-            if (entry->manifest.ui) std::cerr << "zent-shell: " << id << ": bundle " << entry->manifest.ui->bundle << " not found\n";
-            continue;
-        }
-        LoadedBundle loaded;
-        loaded.library = std::make_unique<QLibrary>(QString::fromStdString(entry->bundle->string()));
-        auto factory = reinterpret_cast<ZentModuleFactory>(loaded.library->resolve(zentModuleFactoryName));
-        if (!factory) {
-            std::cerr << "zent-shell: " << id << ": " << loaded.library->errorString().toStdString() << "\n";
-            continue;
-        }
-        loaded.context = std::make_unique<ModuleContext>(id, registry_->dataDir(id), contexts_);
-        loaded.module.reset(factory(loaded.context.get()));
-        bundles_[id] = std::move(loaded);
-    }
-}
-
 void ShellApplication::buildPanel() {
     panel_ = std::make_unique<PanelWindow>();
     for (const std::string& id : registry_->moduleIDs()) {
@@ -280,54 +247,8 @@ void ShellApplication::showSettings() {
     ZentFocus::makeKey(settingsWindow_.get());
 }
 
-QWidget* ShellApplication::window(const std::string& module, const std::string& name) {
-    std::string key = "mod-" + module + "-" + name;
-    if (auto it = windows_.find(key); it != windows_.end() && it->second) return it->second;
-    const ModuleEntry* entry = registry_->entry(module);
-    const ModuleManifest::WindowSpec* spec = entry ? entry->manifest.window(name) : nullptr;
-    auto bundle = bundles_.find(module);
-    if (!spec || bundle == bundles_.end()) {
-        std::cerr << "zent-shell: " << module << ": no window " << name << "\n";
-        return nullptr;
-    }
-    QWidget* content = bundle->second.module->makeWindowContent(name);
-    if (!content) return nullptr;
-    auto* shown = new QWidget(nullptr, spec->style.kind == "panel" ? Qt::Tool : Qt::Window);
-    shown->setAttribute(Qt::WA_DeleteOnClose, false);
-    shown->setObjectName(QString::fromStdString(key));
-    shown->setWindowTitle(QString::fromStdString(spec->title.value_or(entry->manifest.name)));
-    auto* layout = new QVBoxLayout(shown);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
-    shown->resize(static_cast<int>(spec->width), static_cast<int>(spec->height));
-    if (spec->style.level == "floating") shown->setWindowFlag(Qt::WindowStaysOnTopHint);
-    windows_[key] = shown;
-    if (windowFrames_)
-        windowFrames_->watch(shown, module, name, !spec->style.remember.empty() && spec->style.remember != "none",
-                             spec->style.resizable);
-    return shown;
-}
-
-void ShellApplication::windowOp(const std::string& module, const std::string& name, WindowOp op) {
-    QWidget* target = window(module, name);
-    if (!target) return;
-    bool show = op == WindowOp::show || (op == WindowOp::toggle && !target->isVisible());
-    if (show) {
-        if (pasteTarget_ && !target->isVisible()) pasteTarget_->remember();
-        ZentFocus::makeKey(target);
-        deliverShellEvent(module, "windowShown", JSONValue(name).write());
-    } else {
-        target->hide();
-        deliverShellEvent(module, "windowHidden", JSONValue(name).write());
-    }
-}
-
-void ShellApplication::setWindowSize(const std::string& module, const std::string& name, QSizeF size) {
-    if (QWidget* target = window(module, name)) target->resize(size.toSize());
-}
-
 void ShellApplication::showToast(const QString& text) {
-    toasts_.push_back(JSONValue(text.toStdString()));
+    activity_.toastShown(text.toStdString());
     if (!toast_) {
         auto* label = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
         label->setTextFormat(Qt::PlainText);
@@ -349,7 +270,7 @@ void ShellApplication::showToast(const QString& text) {
 
 void ShellApplication::notify(const std::string& module, const std::string& title, const std::string& body) {
     QMetaObject::invokeMethod(this, [this, module, title, body] {
-        notifications_.push_back(JSONValue::object({{"module", module}, {"title", title}, {"body", body}}));
+        activity_.notificationShown(module, title, body);
         notifier_->notify(QString::fromStdString(title), QString::fromStdString(body));
     }, Qt::QueuedConnection);
 }
@@ -367,7 +288,7 @@ void ShellApplication::event(const std::string& module, const std::string& name,
     std::string bytes = payload.compactString();
     QMetaObject::invokeMethod(this, [this, module, name, bytes] {
         if (module == keepAwakeModule && name == "settingsChanged") updateKeepAwake();
-        if (contexts_->deliver(module, name, bytes) > 0) ++eventsDelivered_[module + "/" + name];
+        if (contexts_->deliver(module, name, bytes) > 0) activity_.eventDelivered(module, name);
     }, Qt::QueuedConnection);
 }
 
@@ -399,7 +320,7 @@ void ShellApplication::wakeModules(const char* why) {
     std::cerr << "zent-shell: waking the modules (" << why << ")\n";
     registry_->broadcast("mod.wake");
     for (const std::string& id : registry_->moduleIDs())
-        if (contexts_->deliver(id, "wake", "null") > 0) ++eventsDelivered_[id + "/wake"];
+        if (contexts_->deliver(id, "wake", "null") > 0) activity_.eventDelivered(id, "wake");
 }
 
 void ShellApplication::capabilityCall(const std::string& module, const std::string& method, const JSONValue& params,
@@ -412,17 +333,17 @@ void ShellApplication::handleCapability(const std::string& module, const std::st
                                         Answer answer) {
     try {
         if (method == "host.pasteboard.write") {
-            ++hostCalls_[method];
+            activity_.hostCallServed(method);
             pasteboard_->write(params, [answer](std::optional<RPCError> error) { answer(JSONValue(), error); });
         } else if (method == "host.pasteboard.pasteInto") {
-            ++hostCalls_[method];
+            activity_.hostCallServed(method);
             pasteIntoTarget(module, answer);
         } else if (method == "host.ai.config") {
             JSONValue shellSettings = ShellSettings::read(paths_.shellSettingsFile());
             const JSONValue* ai = shellSettings.get("ai");
             answer(ai ? *ai : JSONValue(), std::nullopt);
         } else if (method == "host.ble.batteries") {
-            ++hostCalls_[method];
+            activity_.hostCallServed(method);
             // The bus calls may take seconds: not on the GUI thread.
             QThreadPool::globalInstance()->start([answer] { answer(readPeripheralBatteries(), std::nullopt); });
         } else {
@@ -476,65 +397,6 @@ void ShellApplication::takeSnapshot() {
     QApplication::exit(saved ? 0 : 1);
 }
 
-void ShellApplication::writeState() {
-    if (options_.dumpState) writeState(options_.dumpState->toStdString());
-}
-
-namespace {
-
-JSONValue textArray(const QStringList& texts) {
-    JSONValue::Array array;
-    for (const QString& text : texts) array.push_back(JSONValue(text.toStdString()));
-    return JSONValue(std::move(array));
-}
-
-}  // namespace
-
-void ShellApplication::writeState(const std::filesystem::path& file) {
-    JSONObject modules;
-    for (const std::string& id : registry_->moduleIDs()) {
-        // What the module shows now: its card's texts and those of each of its shown windows.
-        JSONObject shownWindows;
-        std::string prefix = "mod-" + id + "-";
-        for (const auto& [key, shown] : windows_)
-            if (shown && shown->isVisible() && key.rfind(prefix, 0) == 0)
-                shownWindows.set(key.substr(prefix.size()), textArray(visibleTexts(shown)));
-        JSONObject texts;
-        texts.set("card", textArray(visibleTexts(panel_ ? panel_->card(id) : nullptr)));
-        texts.set("windows", JSONValue(std::move(shownWindows)));
-        modules.set(id, JSONValue::object({{"state", stateName(registry_->state(id))},
-                                           {"card", panel_ && panel_->hasCard(id)},
-                                           {"bundle", bundles_.count(id) > 0},
-                                           {"texts", JSONValue(std::move(texts))}}));
-    }
-    JSONObject calls;
-    for (const auto& [key, count] : contexts_->callCounts()) calls.set(key, count);
-    JSONObject hostCalls;
-    for (const auto& [method, count] : hostCalls_) hostCalls.set(method, count);
-    JSONObject tray;
-    for (const auto& [id, text] : tray_->texts()) tray.set(id, text.toStdString());
-    JSONObject events;
-    for (const auto& [key, count] : eventsDelivered_) events.set(key, count);
-    JSONValue report = JSONValue::object({{"modules", JSONValue(std::move(modules))},
-                                          {"tray", JSONValue(std::move(tray))},
-                                          {"notifications", JSONValue(notifications_)},
-                                          {"toasts", JSONValue(toasts_)},
-                                          {"events", JSONValue(std::move(events))},
-                                          {"pasteboardChanges", pasteboardSent_},
-                                          {"calls", JSONValue(std::move(calls))},
-                                          {"hostCalls", JSONValue(std::move(hostCalls))},
-                                          {"keepAwake", keepAwake_->held()},
-                                          {"hotkeys", hotkeyReport()},
-                                          {"actionsPressed", actionReport()},
-                                          {"capabilities", probe_->report()},
-                                          {"panel", panel_ ? panel_->report() : JSONValue()}});
-    atomicWrite(report.write({.pretty = true}), file);
-}
-
-}  // namespace zent::shell
-
-namespace zent::shell {
-
 void ShellApplication::applyAppearance() {
     JSONValue shellSettings = ShellSettings::read(paths_.shellSettingsFile());
     const JSONValue* chosen = shellSettings.get("appearance");
@@ -561,7 +423,7 @@ void ShellApplication::applyAppearance() {
 }
 
 void ShellApplication::deliverShellEvent(const std::string& module, const std::string& name, const std::string& payload) {
-    if (contexts_->deliver(module, name, payload) > 0) ++eventsDelivered_[module + "/" + name];
+    if (contexts_->deliver(module, name, payload) > 0) activity_.eventDelivered(module, name);
 }
 
 }  // namespace zent::shell

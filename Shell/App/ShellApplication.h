@@ -1,6 +1,9 @@
 #pragma once
 // zent-shell's front end: loads the bundles, shows the panel, the module windows and the
-// settings window, and does the desktop's part of the host calls.
+// settings window, and does the desktop's part of the host calls. Its members are defined by
+// concern: ShellBundles.cpp (bundle hosting), ShellWindows.cpp (module windows), ShellReach.cpp
+// (hotkeys, card actions, the tray menu), ShellStateReport.cpp (the --dump-state report, with
+// the counts of ShellActivity), ShellApplication.cpp (start, host calls, appearance, the end).
 #include "CardActionBar.h"
 #include "DesktopAppearance.h"
 #include "HotkeyBoard.h"
@@ -12,6 +15,7 @@
 #include "CapabilityProbe.h"
 #include "PasteboardBridge.h"
 #include "Wayland/PasteService.h"
+#include "ShellActivity.h"
 #include "ShellScript.h"
 #include "ShellContextBackend.h"
 #include "ShellSettings.h"
@@ -126,7 +130,6 @@ private:
     void addShellSettingsPages(QListWidget* list, QStackedWidget* pages);
     void saveHotkeys();
     JSONValue hotkeyReport() const;
-    JSONValue actionReport() const;  // "hotkey:clipboard/toggleHistory" or "card:sysmon/ports": times pressed
     // The paste goes to the window that was active before ours, never into one of ours.
     void pasteIntoTarget(const std::string& module, Answer answer);
     void hideTransientWindows(const std::string& module);
@@ -163,13 +166,8 @@ private:
     WindowFrames* windowFrames_ = nullptr;
     DesktopAppearance* desktopAppearance_ = nullptr;
     std::map<std::string, CardActionBar*> actionBars_;
-    std::map<std::string, int> actionsPressed_;
 
-    JSONValue::Array notifications_;
-    JSONValue::Array toasts_;
-    std::map<std::string, int> eventsDelivered_;
-    int pasteboardSent_ = 0;
-    std::map<std::string, int> hostCalls_;
+    ShellActivity activity_;
     ShellScript* script_ = nullptr;
     QTimer snapshotTimer_;
     QElapsedTimer sinceStart_;

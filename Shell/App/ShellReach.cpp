@@ -74,14 +74,8 @@ JSONValue ShellApplication::hotkeyReport() const {
     return JSONValue(std::move(bindings));
 }
 
-JSONValue ShellApplication::actionReport() const {
-    JSONObject pressed;
-    for (const auto& [key, count] : actionsPressed_) pressed.set(key, count);
-    return JSONValue(std::move(pressed));
-}
-
 void ShellApplication::pressHotkey(const std::string& module, const std::string& action) {
-    ++actionsPressed_["hotkey:" + module + "/" + action];
+    activity_.actionPressed("hotkey:" + module + "/" + action);
     // The window in front now is where a paste from this module's window should go.
     if (pasteTarget_) pasteTarget_->remember();
     auto bundle = bundles_.find(module);
@@ -99,7 +93,7 @@ std::optional<std::string> ShellApplication::runAction(const std::string& module
 }
 
 void ShellApplication::pressCardAction(const std::string& module, const std::string& id) {
-    ++actionsPressed_["card:" + module + "/" + id];
+    activity_.actionPressed("card:" + module + "/" + id);
     const ModuleManifest& manifest = registry_->entry(module)->manifest;
     if (manifest.panel && manifest.panel->card) {
         for (const auto& action : manifest.panel->card->actions) {

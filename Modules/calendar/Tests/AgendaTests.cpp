@@ -8,7 +8,7 @@
 namespace calendar {
 namespace {
 
-struct Fixture {
+struct AgendaFixture {
     testing::TempFolder folder;
     zent::ManualClock clock{1'740'000'000'000};
     Agenda agenda{folder.path(), clock, [](std::string_view) {}};
@@ -28,7 +28,7 @@ std::vector<std::string> titles(const std::vector<Todo>& todos) {
 }
 
 TEST(Agenda, AddStoresOneTodoPerDateAndAnswersAllNewestDateFirst) {
-    Fixture f;
+    AgendaFixture f;
     f.add("2025-02-10", 600, "早");
     auto all = f.agenda.add({{"2025-03-01", "2025-03-02"}, "交房租", "转账", 540, "Ping"});
     ASSERT_EQ(all.size(), 3u);
@@ -50,7 +50,7 @@ TEST(Agenda, AddStoresOneTodoPerDateAndAnswersAllNewestDateFirst) {
 }
 
 TEST(Agenda, AbsentFieldsAreStoredAsTheirEmptyValues) {
-    Fixture f;
+    AgendaFixture f;
     auto all = f.agenda.add({{"2025-03-01"}, "a", std::nullopt, std::nullopt, std::nullopt});
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].note, "");
@@ -59,7 +59,7 @@ TEST(Agenda, AbsentFieldsAreStoredAsTheirEmptyValues) {
 }
 
 TEST(Agenda, ListsKeepTheirOrders) {
-    Fixture f;
+    AgendaFixture f;
     f.add("2025-03-02", 600, "c");
     f.add("2025-03-01", 700, "b");
     f.add("2025-03-01", -1, "a");
@@ -73,7 +73,7 @@ TEST(Agenda, ListsKeepTheirOrders) {
 }
 
 TEST(Agenda, DoneAndDeleteActOnOneRowAndIgnoreUnknownIds) {
-    Fixture f;
+    AgendaFixture f;
     const auto id = f.add("2025-03-01", -1, "a");
     f.add("2025-03-01", -1, "b");
     f.agenda.setDone(id, true);
@@ -87,7 +87,7 @@ TEST(Agenda, DoneAndDeleteActOnOneRowAndIgnoreUnknownIds) {
 }
 
 TEST(Agenda, MarksAreReplacedWholeAndDeletedWhenBothAreEmpty) {
-    Fixture f;
+    AgendaFixture f;
     f.agenda.setMark("2025-03-08", "rest", "😀");
     f.agenda.setMark("2025-03-09", "work", "");
     f.agenda.setMark("2025-04-01", "rest", "");
@@ -102,7 +102,7 @@ TEST(Agenda, MarksAreReplacedWholeAndDeletedWhenBothAreEmpty) {
 }
 
 TEST(Agenda, TakeDueHandsOutEachOfTodaysRemindersOnce) {
-    Fixture f;
+    AgendaFixture f;
     f.add("2025-03-01", 530, "530");
     f.add("2025-03-01", 540, "540");
     f.add("2025-03-01", 541, "541");
@@ -126,7 +126,7 @@ TEST(Agenda, TakeDueHandsOutEachOfTodaysRemindersOnce) {
 }
 
 TEST(Agenda, ValuesAreBoundNotSpliced) {
-    Fixture f;
+    AgendaFixture f;
     const std::string hostile = "x'); DROP TABLE todos; --";
     f.agenda.add({{hostile}, hostile, hostile, std::nullopt, hostile});
     f.agenda.setMark(hostile, hostile, hostile);

@@ -5,6 +5,7 @@
 
 #include "ZentBase/Base64.h"
 #include "ZentBase/ChildProcess.h"
+#include "ZentTesting/WaitUntil.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -273,7 +274,7 @@ TEST(CalendarBackend, HolidaySyncAtStartRefreshesTheSchedule) {
     auto again = testing::launchCalendar(folder.path(), server.baseURL() + "/");
     month = zent::decode<MonthInfo>(again->request("cal.month", ym(year, 3)));
     EXPECT_EQ(month.days[2].holidayName, "测试假日");
-    for (int i = 0; i < 50 && server.requests().size() < 6; ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(zent::testing::waitUntil([&] { return server.requests().size() >= 6; }));
     ASSERT_EQ(server.requests().size(), 6u);
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(again->emits("refresh").empty());
@@ -283,7 +284,7 @@ TEST(CalendarBackend, AFailingHolidayServerLeavesTheBuiltInTable) {
     FakeHTTPServer server([](const ReceivedRequest&) { return Response{500, {}, "down"}; });
     testing::TempFolder folder;
     auto shell = testing::launchCalendar(folder.path(), server.baseURL() + "/");
-    for (int i = 0; i < 100 && server.requests().size() < 4; ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(zent::testing::waitUntil([&] { return server.requests().size() >= 4; }));
     EXPECT_EQ(server.requests().size(), 4u);  // two sources for each of two years
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(shell->emits("refresh").empty());

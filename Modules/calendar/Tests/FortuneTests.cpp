@@ -12,7 +12,7 @@
 namespace calendar {
 namespace {
 
-struct Fixture {
+struct FortuneFixture {
     testing::TempFolder folder;
     zent::ManualClock clock{testing::shanghaiMs(2025, 3, 5, 9, 0)};
     Fortune fortune{folder.path(), clock, [](std::string_view) {}};
@@ -68,7 +68,7 @@ TEST(Fortune, DrawsFavourTheBetterSticks) {
 }
 
 TEST(Fortune, ADaysStickNeverChanges) {
-    Fixture f;
+    FortuneFixture f;
     EXPECT_EQ(f.fortune.todayResult(), std::nullopt);
     auto first = f.fortune.draw();
     ASSERT_TRUE(first);
@@ -89,7 +89,7 @@ TEST(Fortune, ADaysStickNeverChanges) {
 }
 
 TEST(Fortune, OverlappingDrawsAnswerOneStick) {
-    Fixture f;
+    FortuneFixture f;
     std::vector<std::future<std::optional<FortuneResult>>> draws;
     for (int i = 0; i < 8; ++i) draws.push_back(std::async(std::launch::async, [&] { return f.fortune.draw(); }));
     const auto first = draws[0].get();
@@ -97,7 +97,7 @@ TEST(Fortune, OverlappingDrawsAnswerOneStick) {
 }
 
 TEST(Fortune, RecordedPositionsAreReadBackAndChecked) {
-    Fixture f;
+    FortuneFixture f;
     f.folder.put("fortune.json", R"({"2025-03-05": 0, "2025-03-17": 383, "2025-03-09": 384, "2025-03-10": -1,
                                     "2025-04-01": 3, "2025-03-xx": 1})");
     const FortuneResult expected{"2025-03-05", Fortune::entries()[0].jiXiong, Fortune::entries()[0].qianWen, "上上"};
@@ -113,7 +113,7 @@ TEST(Fortune, RecordedPositionsAreReadBackAndChecked) {
 }
 
 TEST(Fortune, ADamagedRecordIsReplacedByTheNextDraw) {
-    Fixture f;
+    FortuneFixture f;
     f.folder.put("fortune.json", "[1, 2, 3]");
     EXPECT_EQ(f.fortune.todayResult(), std::nullopt);
     ASSERT_TRUE(f.fortune.draw());

@@ -19,7 +19,7 @@ const std::string dataset2025 =
 const std::string dataset2026 =
     R"({"year": 2026, "days": [{"name": "元旦", "date": "2026-01-02", "isOffDay": false}]})";
 
-struct Fixture {
+struct HolidaysFixture {
     testing::TempFolder folder;
     std::vector<std::string> logged;
     std::filesystem::path dir() const { return folder / "holidays"; }
@@ -57,7 +57,7 @@ TEST(Holidays, TheBuiltInTableHoldsBothYears) {
 }
 
 TEST(Holidays, WithoutNetworkTheTableStandsAndNothingChanges) {
-    Fixture f;
+    HolidaysFixture f;
     Holidays holidays = f.open({"http://127.0.0.1:1/", "not a url"});
     EXPECT_EQ(holidays.map(), Holidays::parseEmbedded());
     EXPECT_FALSE(holidays.sync({2025, 2026}));
@@ -65,7 +65,7 @@ TEST(Holidays, WithoutNetworkTheTableStandsAndNothingChanges) {
 }
 
 TEST(Holidays, CachedFilesOverrideTheTableDateByDate) {
-    Fixture f;
+    HolidaysFixture f;
     f.folder.put("holidays/2025.json", dataset2025);
     f.folder.put("holidays/2023.json", R"({"days": [{"name": "旧", "date": "2023-10-01", "isOffDay": true}]})");
     f.folder.put("holidays/2026.JSON", dataset2026);  // the extension must be exactly json
@@ -83,11 +83,11 @@ TEST(Holidays, CachedFilesOverrideTheTableDateByDate) {
 }
 
 TEST(Holidays, SourcesLeaveOutMalformedAddresses) {
-    Fixture f;
+    HolidaysFixture f;
     EXPECT_EQ(f.open({"https://example.org/h/", "ftp://mirror/"}).sources(2025),
               (std::vector<std::string>{"https://example.org/h/2025.json"}));
     EXPECT_EQ(f.open({"", "http:///nohost/"}).sources(2025), std::vector<std::string>{});
-    EXPECT_EQ(Fixture().open(HolidaySources{}).sources(2026).size(), 2u);
+    EXPECT_EQ(HolidaysFixture().open(HolidaySources{}).sources(2026).size(), 2u);
 }
 
 TEST(Holidays, SyncCachesTheFirstGoodSourceOfEachYear) {
@@ -96,7 +96,7 @@ TEST(Holidays, SyncCachesTheFirstGoodSourceOfEachYear) {
         {"/b/2025.json", {200, {}, "should not be asked"}},
         {"/b/2026.json", {200, {}, dataset2026}},  // the primary has no 2026: 404
     }));
-    Fixture f;
+    HolidaysFixture f;
     Holidays holidays = f.open(servedBy(server));
     EXPECT_TRUE(holidays.sync({2025, 2026}));
     EXPECT_EQ(targets(server), (std::vector<std::string>{"/a/2025.json", "/a/2026.json", "/b/2026.json"}));
@@ -116,7 +116,7 @@ TEST(Holidays, BodiesNotOfTheDataSetsFormFailTheirSource) {
     for (const std::string& bad : {std::string(R"({"days": []})"), std::string(R"({"days": [1, 2]})"),
                                    std::string(R"({"days": {}})"), std::string("<html>"), std::string("[]")}) {
         FakeHTTPServer server(answering({{"/a/2025.json", {200, {}, bad}}, {"/b/2025.json", {500, {}, dataset2025}}}));
-        Fixture f;
+        HolidaysFixture f;
         f.folder.put("holidays/2025.json", dataset2025);
         Holidays holidays = f.open(servedBy(server));
         EXPECT_FALSE(holidays.sync({2025})) << bad;
@@ -128,7 +128,7 @@ TEST(Holidays, BodiesNotOfTheDataSetsFormFailTheirSource) {
 // A cache that cannot be written still gives this run the downloaded schedule.
 TEST(Holidays, AnUnwritableCacheKeepsTheDownloadForThisRun) {
     FakeHTTPServer server(answering({{"/a/2025.json", {200, {}, dataset2025}}}));
-    Fixture f;
+    HolidaysFixture f;
     // A folder where the file belongs: no rename can replace it, not even as root.
     f.folder.put("holidays/2025.json/keep", "x");
     Holidays holidays = f.open(servedBy(server));

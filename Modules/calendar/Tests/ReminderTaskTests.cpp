@@ -11,7 +11,7 @@
 namespace calendar {
 namespace {
 
-struct Fixture {
+struct ReminderFixture {
     testing::TempFolder folder;
     zent::ManualClock clock{testing::shanghaiMs(2025, 3, 5, 9, 30)};
     Agenda agenda{folder.path(), clock, [](std::string_view) {}};
@@ -32,7 +32,7 @@ struct Fixture {
 };
 
 TEST(ReminderTask, AReminderAddedAfterItsMinuteIsPastAndNeverFires) {
-    Fixture f;  // 09:30
+    ReminderFixture f;  // 09:30
     f.add("2025-03-05", 540, "晨会", "", "");
     f.add("2025-03-05", 570, "站会", "", "");  // this very minute: still due
     EXPECT_TRUE(f.task.pass());
@@ -43,7 +43,7 @@ TEST(ReminderTask, AReminderAddedAfterItsMinuteIsPastAndNeverFires) {
 }
 
 TEST(ReminderTask, PastDaysAndLaterMinutesWait) {
-    Fixture f;
+    ReminderFixture f;
     f.add("2025-03-04", 100, "昨天", "", "");
     f.add("2025-03-05", 571, "九点三十一", "", "");
     EXPECT_FALSE(f.task.pass());
@@ -57,7 +57,7 @@ TEST(ReminderTask, PastDaysAndLaterMinutesWait) {
 }
 
 TEST(ReminderTask, EachNotificationIsFollowedByItsSoundThenOneEvent) {
-    Fixture f;
+    ReminderFixture f;
     f.folder.put("dialog-information.oga", "x");
     f.folder.put("complete.oga", "x");
     f.clock.set(testing::shanghaiMs(2025, 3, 5, 8, 0));  // added before their minutes

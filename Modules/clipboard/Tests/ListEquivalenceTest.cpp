@@ -39,12 +39,6 @@ const Filter filters[] = {
     {"/url", " AND kind='text' AND (search LIKE '%http%' OR search LIKE '%://%')"},
 };
 
-std::vector<std::int64_t> idsOf(const std::vector<ClipEntry>& entries) {
-    std::vector<std::int64_t> ids;
-    for (const ClipEntry& entry : entries) ids.push_back(entry.id);
-    return ids;
-}
-
 TEST(ListEquivalence, MirrorAnswersExactlyAsTheListStatement) {
     TempDir root;
     fs::path dataDir = root / "a" / "clipboard";

@@ -261,12 +261,6 @@ TEST(SearchMirrorArena, RareAndCommonTermsPageAsABruteForceSearch) {
         }
 }
 
-std::vector<std::int64_t> idsOf(const std::vector<ClipEntry>& entries) {
-    std::vector<std::int64_t> ids;
-    for (const ClipEntry& entry : entries) ids.push_back(entry.id);
-    return ids;
-}
-
 using zent::testing::locksHeldOn;
 
 TEST(MirrorLoadSlices, TheLoadersConnectionLeavesTheStoresLocksInPlace) {

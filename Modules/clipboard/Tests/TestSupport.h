@@ -58,4 +58,12 @@ void createOldLayout(zent::store::Database& db);
 // icon paths or fingerprints.
 void createLegacyLayout(zent::store::Database& db);
 
+// The ids of a page of entries, in order.
+template <class Entries>
+std::vector<std::int64_t> idsOf(const Entries& entries) {
+    std::vector<std::int64_t> ids;
+    for (const auto& entry : entries) ids.push_back(entry.id);
+    return ids;
+}
+
 }  // namespace clipboard::test

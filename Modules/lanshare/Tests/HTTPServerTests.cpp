@@ -28,8 +28,7 @@ using testing::getRequest;
 using testing::RawConnection;
 using testing::RawResponse;
 
-// 2024-01-01 01:02:03 UTC, which is 09:02:03 where the test pretends to be.
-constexpr std::int64_t testTimeMs = 1704070923000;
+using testing::testTimeMs;
 
 std::string patternBytes(std::size_t count, std::uint32_t seed) {
     std::mt19937 random(seed);

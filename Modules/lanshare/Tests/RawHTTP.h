@@ -11,6 +11,9 @@
 
 namespace lanshare::testing {
 
+// 2024-01-01 01:02:03 UTC, which is 09:02:03 where the tests pretend to be.
+inline constexpr std::int64_t testTimeMs = 1704070923000;
+
 struct RawResponse {
     bool closedWithoutAnswer = false;  // the connection ended and no byte came
     int status = 0;

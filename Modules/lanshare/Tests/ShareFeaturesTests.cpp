@@ -27,7 +27,7 @@ using testing::RawConnection;
 using testing::RawResponse;
 using testing::roundTrip;
 
-constexpr std::int64_t testTimeMs = 1704070923000;
+using testing::testTimeMs;
 
 std::set<std::string> namesIn(const std::filesystem::path& folder) {
     std::set<std::string> names;

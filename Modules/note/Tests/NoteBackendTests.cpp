@@ -3,6 +3,7 @@
 
 #include "NoteKit/NoteTypes.h"
 #include "ZentProto/RecordCodec.h"
+#include "ZentTesting/WaitUntil.h"
 
 #include <gmock/gmock.h>
 
@@ -274,7 +275,7 @@ TEST_F(NoteBackend, OpenDirLeavesTheFileManagerInASessionOfItsOwn) {
     options.environment["PATH"] = bin.string() + ":" + std::getenv("PATH");
     shell = std::make_unique<zent::shell::FakeShell>(std::move(options));
     EXPECT_TRUE(call("note.openDir").isNull());
-    for (int i = 0; i < 500 && !fs::exists(report); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(zent::testing::waitUntil([&] { return fs::exists(report); }));
     std::istringstream line(slurp(report));
     long pid = 0, session = 0;
     std::string folder;
@@ -284,8 +285,7 @@ TEST_F(NoteBackend, OpenDirLeavesTheFileManagerInASessionOfItsOwn) {
     EXPECT_EQ(session, pid);
     // Reaped once it ends, never killed: no zombie stays behind.
     auto gone = [pid] { return !fs::exists("/proc/" + std::to_string(pid)); };
-    for (int i = 0; i < 500 && !gone(); ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(gone()) << slurp("/proc/" + std::to_string(pid) + "/stat");
+    EXPECT_TRUE(zent::testing::waitUntil(gone)) << slurp("/proc/" + std::to_string(pid) + "/stat");
 }
 
 TEST_F(NoteBackend, TheStorageFolderFollowsTheSettings) {

@@ -7,6 +7,8 @@
 #include "ZentTesting/RecordingShellOutlet.h"
 
 #include <gmock/gmock.h>
+#include "TestTimes.h"
+
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -18,8 +20,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Played = std::pair<std::string, int>;
 
-constexpr std::int64_t T0 = 1'700'000'000'000;
-constexpr std::int64_t minute = 60'000;
+using test::T0;
+using test::minute;
 
 class DeskTest : public ::testing::Test {
 protected:

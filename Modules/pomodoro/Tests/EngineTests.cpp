@@ -6,6 +6,8 @@
 #include "ZentTesting/RecordingShellOutlet.h"
 
 #include <gmock/gmock.h>
+#include "TestTimes.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,8 +26,8 @@ using ::testing::IsEmpty;
 using zent::JSONValue;
 using namespace std::chrono_literals;
 
-constexpr std::int64_t T0 = 1'700'000'000'000;
-constexpr std::int64_t minute = 60'000;
+using test::T0;
+using test::minute;
 
 const std::string changed = "emit changed";
 

@@ -24,9 +24,9 @@ namespace {
 
 using zent::ZentTheme;
 
-class Divider : public QWidget {
+class FaintDivider : public QWidget {
 public:
-    Divider() { setFixedHeight(1); }
+    FaintDivider() { setFixedHeight(1); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -78,7 +78,7 @@ ShelfWindow::ShelfWindow(ShelfModel& model, QWidget* parent) : QWidget(parent), 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    divider_ = new Divider;
+    divider_ = new FaintDivider;
     column->addWidget(divider_);
     column->addWidget(buildConfirmBar());
     // After a clear into the Trash: the items that could not go, and why.

@@ -17,9 +17,8 @@ using testing::claudeLine;
 using testing::FixtureHome;
 
 constexpr std::int64_t minuteMs = 60'000;
-const std::int64_t day = *isoMs("2025-01-15T00:00:00Z");
 
-std::int64_t at(int hour, int minute) { return day + hour * hourMs + minute * minuteMs; }
+using testing::at;
 
 class UTCZone : public ::testing::Test {
 protected:

@@ -15,8 +15,7 @@ using ::testing::ElementsAre;
 using testing::codexLine;
 using testing::FixtureHome;
 
-const std::int64_t day = *isoMs("2025-01-15T00:00:00Z");
-std::int64_t at(int hour, int minute) { return day + hour * hourMs + minute * 60'000; }
+using testing::at;
 
 class CodexScan : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #pragma once
 // A throw-away home folder holding fixture log trees, removed afterwards.
 #include "vibeusage/Core/ISOTime.h"
+#include "vibeusage/Core/UsageConstants.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -110,6 +111,12 @@ inline std::string codexLine(std::int64_t ms, std::int64_t total, const std::str
     if (!rateLimits.empty()) payload += ",\"rate_limits\":" + rateLimits;
     payload += "}";
     return "{\"timestamp\":\"" + isoText(ms) + "\",\"type\":\"event_msg\",\"payload\":" + payload + "}\n";
+}
+
+// The day the log fixtures are written on, and a time of it (UTC).
+inline std::int64_t at(int hour, int minute) {
+    static const std::int64_t day = *isoMs("2025-01-15T00:00:00Z");
+    return day + hour * hourMs + minute * 60'000;
 }
 
 }  // namespace vibeusage::testing

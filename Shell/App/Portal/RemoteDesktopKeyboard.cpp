@@ -18,7 +18,7 @@ namespace zent::shell {
 
 namespace {
 
-const QString interfaceName = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+const QString remoteDesktopInterface = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
 constexpr unsigned keyboardDevice = 1;
 constexpr unsigned persistUntilRevoked = 2;
 
@@ -49,7 +49,7 @@ void RemoteDesktopKeyboard::start() {
     starting_ = true;
     QPointer<RemoteDesktopKeyboard> self(this);
     QVariantMap create{{QStringLiteral("session_handle_token"), PortalRequest::newToken()}};
-    PortalRequest::call(bus_, interfaceName, QStringLiteral("CreateSession"), {}, create, [self](const PortalAnswer& answer) {
+    PortalRequest::call(bus_, remoteDesktopInterface, QStringLiteral("CreateSession"), {}, create, [self](const PortalAnswer& answer) {
         if (!self) return;
         QString handle = answer.results ? answer.results->value(QStringLiteral("session_handle")).toString() : QString();
         if (handle.isEmpty()) return self->started(answer.error.isEmpty() ? QStringLiteral("no session handle") : answer.error);
@@ -61,12 +61,12 @@ void RemoteDesktopKeyboard::start() {
             if (QString token = self->tokens_.load ? self->tokens_.load() : QString(); !token.isEmpty())
                 select.insert(QStringLiteral("restore_token"), token);
         }
-        PortalRequest::call(self->bus_, interfaceName, QStringLiteral("SelectDevices"), {QVariant::fromValue(self->session_)}, select,
+        PortalRequest::call(self->bus_, remoteDesktopInterface, QStringLiteral("SelectDevices"), {QVariant::fromValue(self->session_)}, select,
                             [self](const PortalAnswer& selected) {
                                 if (!self) return;
                                 if (!selected.results) return self->started(selected.error);
                                 PortalRequest::call(
-                                    self->bus_, interfaceName, QStringLiteral("Start"), {QVariant::fromValue(self->session_), QString()}, {},
+                                    self->bus_, remoteDesktopInterface, QStringLiteral("Start"), {QVariant::fromValue(self->session_), QString()}, {},
                                     [self](const PortalAnswer& start) {
                                         if (!self) return;
                                         if (!start.results) return self->started(start.error);
@@ -107,7 +107,7 @@ void RemoteDesktopKeyboard::send(const std::vector<std::string>& keys, Done done
     // One connection keeps the order; the last answer tells that all arrived.
     QDBusPendingCall last = QDBusPendingCall::fromCompletedCall(QDBusMessage());
     for (const auto& [code, state] : events) {
-        QDBusMessage message = QDBusMessage::createMethodCall(PortalRequest::service, PortalRequest::objectPath, interfaceName,
+        QDBusMessage message = QDBusMessage::createMethodCall(PortalRequest::service, PortalRequest::objectPath, remoteDesktopInterface,
                                                               QStringLiteral("NotifyKeyboardKeycode"));
         message << QVariant::fromValue(session_) << QVariantMap() << code << state;
         last = bus_.asyncCall(message, answerTimeoutMs);

@@ -7,6 +7,7 @@
 #include "ShellCore/ReadableText.h"
 #include "ZentBase/Base64.h"
 #include "ZentTesting/TempFolder.h"
+#include "CallAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -67,10 +68,7 @@ pid_t childNamed(const std::string& name) {
     return 0;
 }
 
-struct Answer {
-    JSONValue result;
-    std::optional<RPCError> error;
-};
+using Answer = test::CallAnswer;
 
 class BackendOutputTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include "ZentBase/Base64.h"
 #include "ZentTesting/HostileLines.h"
 #include "ZentTesting/WaitUntil.h"
+#include "CallAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Answer {
-    JSONValue result;
-    std::optional<RPCError> error;
-};
+using Answer = test::CallAnswer;
 
 // The code of the error a test.* handler caught and returned as {"error": ...}; null when the
 // answer holds none (an error of the call itself, say), so that a check fails instead of crashing.

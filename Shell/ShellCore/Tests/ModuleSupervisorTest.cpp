@@ -3,6 +3,7 @@
 #include "ShellCore/ModuleSupervisor.h"
 
 #include "ZentProto/RecordCodec.h"
+#include "CallAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct Answer {
-    JSONValue result;
-    std::optional<RPCError> error;
-};
+using Answer = test::CallAnswer;
 
 class ModuleSupervisorTest : public ::testing::Test {
 protected:

@@ -24,17 +24,6 @@ namespace {
 
 using namespace test;
 
-template <class T = QWidget>
-T* part(QWidget& view, const char* name) {
-    T* found = view.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-bool shown(QWidget& view, const char* name) {
-    return part(view, name)->isVisibleTo(&view);
-}
-
 struct CardRig : ModelRig {
     LanCard card;
     explicit CardRig(std::optional<LanInfo> status = LanInfo::stopped()) : ModelRig(status), card(*model) {

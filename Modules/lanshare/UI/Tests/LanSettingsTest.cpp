@@ -21,17 +21,6 @@ namespace {
 using namespace test;
 using zent::JSONValue;
 
-template <class T = QWidget>
-T* part(QWidget& view, const char* name) {
-    T* found = view.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-bool shown(QWidget& view, const char* name) {
-    return part(view, name)->isVisibleTo(&view);
-}
-
 std::string logsJSON(int count) {
     JSONValue::Array logs;
     for (int i = 0; i < count; ++i) {

@@ -7,6 +7,10 @@
 #include "ZentKit/Tests/ScriptedBackend.h"
 #include "ZentKit/Tests/TestApp.h"
 
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace lanshare::test {
@@ -58,5 +62,17 @@ struct ModelRig {
     // Lets the queued answers arrive.
     static void settle() { zent::test::spin(10); }
 };
+
+// The named child of the view; a test that asks for one that is missing fails.
+template <class T = QWidget>
+inline T* part(QWidget& view, const char* name) {
+    T* found = view.findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+inline bool shown(QWidget& view, const char* name) {
+    return part(view, name)->isVisibleTo(&view);
+}
 
 }  // namespace lanshare::test

@@ -18,8 +18,6 @@
 namespace note::test {
 namespace {
 
-const std::chrono::milliseconds saveDelay(900);
-
 void type(NoteWindowController& w, const QString& text) {
     QTest::keyClicks(w.editor().textView(), text);
     zent::test::spin(5);

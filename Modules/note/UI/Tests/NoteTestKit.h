@@ -9,6 +9,9 @@
 #include "ZentKit/Tests/ScriptedBackend.h"
 #include "ZentKit/Tests/TestApp.h"
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <memory>
 
 namespace note::test {
@@ -83,5 +86,14 @@ struct NoteRig {
     }
     void answerNext(const std::string& method, Answer a) { shell->queued[method].push_back(std::move(a)); }
 };
+
+// A string parameter of a recorded call, or "<none>".
+inline std::string str(const zent::JSONValue& params, const char* key) {
+    const zent::JSONValue* v = params.get(key);
+    return v && v->stringValue() ? *v->stringValue() : std::string("<none>");
+}
+
+// The editor's pause after the last keystroke before it saves.
+inline const std::chrono::milliseconds saveDelay(900);
 
 }  // namespace note::test

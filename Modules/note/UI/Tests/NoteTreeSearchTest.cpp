@@ -16,12 +16,6 @@ namespace {
 
 using std::chrono::milliseconds;
 const milliseconds searchDelay(160);
-const milliseconds saveDelay(900);
-
-std::string str(const zent::JSONValue& params, const char* key) {
-    const zent::JSONValue* v = params.get(key);
-    return v && v->stringValue() ? *v->stringValue() : std::string("<none>");
-}
 
 std::vector<NoteSearchHit> hits(int n) {
     std::vector<NoteSearchHit> out;

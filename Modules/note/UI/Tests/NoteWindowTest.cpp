@@ -22,13 +22,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const milliseconds saveDelay(900);
 const milliseconds frameDelay(400);
-
-std::string str(const zent::JSONValue& params, const char* key) {
-    const zent::JSONValue* v = params.get(key);
-    return v && v->stringValue() ? *v->stringValue() : std::string("<none>");
-}
 
 void type(NoteWindowController& w, const QString& text) {
     QTest::keyClicks(w.editor().textView(), text);

@@ -19,14 +19,8 @@ namespace pomodoro {
 namespace {
 
 using test::ModelRig;
+using test::child;
 using zent::ZentTheme;
-
-template <class T>
-T* child(QWidget& view, const char* name) {
-    T* found = view.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
 
 void click(QWidget& view, const char* name) {
     QTest::mouseClick(child<QWidget>(view, name), Qt::LeftButton);

@@ -22,13 +22,7 @@ namespace pomodoro {
 namespace {
 
 using test::ModelRig;
-
-template <class T>
-T* child(QWidget& view, const char* name) {
-    T* found = view.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
+using test::child;
 
 QWidget* key(QWidget& view, const char* row, const char* which) {
     return child<QWidget>(view, row)->findChild<QWidget*>(which);

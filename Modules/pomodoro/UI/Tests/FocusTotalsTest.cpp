@@ -1,5 +1,7 @@
 #include "FocusTotals.h"
 
+#include "TestZone.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -7,8 +9,7 @@
 namespace pomodoro {
 namespace {
 
-// A fixed UTC+8 zone: the same answer on every machine, whatever its own zone.
-const QTimeZone zone = QTimeZone(8 * 3600);
+using test::zone;
 
 std::int64_t at(int y, int m, int d, int hh, int mm) {
     return QDateTime(QDate(y, m, d), QTime(hh, mm), zone).toMSecsSinceEpoch();

@@ -1,5 +1,7 @@
 #include "HistoryCsv.h"
 
+#include "TestZone.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -7,7 +9,7 @@
 namespace pomodoro {
 namespace {
 
-const QTimeZone zone = QTimeZone(8 * 3600);
+using test::zone;
 
 TEST(HistoryCsvTest, FieldsAreQuotedOnlyWhereTheyMustBe) {
     struct Case {

@@ -8,6 +8,9 @@
 #include "ZentKit/Tests/TestApp.h"
 
 #include <QSizeF>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -74,5 +77,13 @@ struct ModelRig {
         return std::nullopt;
     }
 };
+
+// The named child of the view; a test that asks for one that is missing fails.
+template <class T>
+inline T* child(QWidget& view, const char* name) {
+    T* found = view.findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
 
 }  // namespace pomodoro::test

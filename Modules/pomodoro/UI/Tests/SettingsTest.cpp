@@ -15,13 +15,7 @@ namespace pomodoro {
 namespace {
 
 using test::ModelRig;
-
-template <class T>
-T* child(QWidget& view, const char* name) {
-    T* found = view.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
+using test::child;
 
 QString valueOf(QWidget& page, const char* stepper) {
     return child<QWidget>(page, stepper)->findChild<QLabel*>("value")->text();

@@ -1,6 +1,7 @@
 #include "Settings/ShotSettings.h"
 
 #include "Module/FileNamePattern.h"
+#include "Module/PixelFont.h"
 #include "Module/ScreenSpace.h"
 #include "Module/ShotModel.h"
 #include "Settings/SettingControls.h"
@@ -34,13 +35,6 @@ namespace {
 
 using zent::ZentSettingRow;
 using zent::ZentTheme;
-
-QFont pixelFont(double size, QFont::Weight weight = QFont::Normal) {
-    QFont font;
-    font.setPixelSize(static_cast<int>(std::lround(size)));
-    font.setWeight(weight);
-    return font;
-}
 
 class Divider : public QWidget {
 public:

@@ -11,13 +11,13 @@
 namespace screenshot {
 namespace {
 
-struct Rig {
+struct EditorRig {
     std::unique_ptr<QWidget> host;
     EditorView* editor;
     int changes = 0;
 
     // A 400 x 200 pixel picture at scale 2, shown at its natural 200 x 100 points (unit 1).
-    Rig() {
+    EditorRig() {
         zent::test::app();
         host = std::make_unique<QWidget>();
         host->resize(300, 200);
@@ -39,7 +39,7 @@ struct Rig {
 };
 
 TEST(EditorView, ShapesNeedMoreThanFourPointsAndStayOnTheImage) {
-    Rig rig;
+    EditorRig rig;
     rig.editor->setTool(ShotTool::rect);
     rig.drag(QPoint(10, 10), QPoint(13, 14));
     EXPECT_TRUE(rig.editor->marks().empty());
@@ -53,7 +53,7 @@ TEST(EditorView, ShapesNeedMoreThanFourPointsAndStayOnTheImage) {
 }
 
 TEST(EditorView, TextStartsAtTheClickAndWrapsOnlyForAWideDrag) {
-    Rig rig;
+    EditorRig rig;
     rig.editor->setTool(ShotTool::text);
     QTest::mouseClick(rig.editor, Qt::LeftButton, {}, QPoint(20, 30));
     ASSERT_TRUE(rig.editor->isEditingText());
@@ -72,7 +72,7 @@ TEST(EditorView, TextStartsAtTheClickAndWrapsOnlyForAWideDrag) {
 }
 
 TEST(EditorView, ClickingATextTakesItBackAndEscapeDeletesIt) {
-    Rig rig;
+    EditorRig rig;
     rig.editor->setTool(ShotTool::text);
     rig.editor->setColor(QColor(10, 132, 255));
     rig.editor->setFontSize(30);
@@ -92,7 +92,7 @@ TEST(EditorView, ClickingATextTakesItBackAndEscapeDeletesIt) {
 }
 
 TEST(EditorView, DropperReportsPixelsInsideTheImageOnly) {
-    Rig rig;
+    EditorRig rig;
     std::vector<PickedColor> picked;
     rig.editor->onSample = [&](PickedColor c, QPointF) { picked.push_back(c); };
     rig.editor->setTool(ShotTool::dropper);
@@ -106,7 +106,7 @@ TEST(EditorView, DropperReportsPixelsInsideTheImageOnly) {
 }
 
 TEST(EditorView, UndoWithNothingStillTellsTheHost) {
-    Rig rig;
+    EditorRig rig;
     int before = rig.changes;
     rig.editor->undo();
     EXPECT_EQ(rig.changes, before + 1);

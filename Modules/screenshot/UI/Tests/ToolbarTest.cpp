@@ -12,12 +12,12 @@
 namespace screenshot {
 namespace {
 
-struct Rig {
+struct ToolbarRig {
     ToolbarState state;
     std::vector<ToolItem> clicked;
     std::vector<int> colors;
     std::unique_ptr<ShotToolbar> bar;
-    explicit Rig(const ToolGroups& groups = inlineGroups()) {
+    explicit ToolbarRig(const ToolGroups& groups = inlineGroups()) {
         zent::test::app();
         bar = std::make_unique<ShotToolbar>(
             state, groups, [this](ToolItem i) { clicked.push_back(i); }, [this](int i) { colors.push_back(i); }, [](double) {});
@@ -30,7 +30,7 @@ struct Rig {
 };
 
 TEST(Toolbar, HiddenItemsDropTheirGroupButNeverDone) {
-    Rig rig;
+    ToolbarRig rig;
     EXPECT_EQ(rig.bar->separatorCount(), 5);
     rig.state.setHidden({"ocr", "pin", "longCapture"});
     EXPECT_EQ(rig.bar->separatorCount(), 4);
@@ -42,7 +42,7 @@ TEST(Toolbar, HiddenItemsDropTheirGroupButNeverDone) {
 }
 
 TEST(Toolbar, OptionsFollowTheTool) {
-    Rig rig;
+    ToolbarRig rig;
     struct Case {
         ShotTool tool;
         bool options, sizes;
@@ -62,7 +62,7 @@ TEST(Toolbar, OptionsFollowTheTool) {
 }
 
 TEST(Toolbar, UndoIsInertUntilThereIsSomethingToUndo) {
-    Rig rig;
+    ToolbarRig rig;
     rig.bar->button(ToolItem::undo)->click();
     EXPECT_TRUE(rig.clicked.empty());
     rig.state.setCanUndo(true);
@@ -71,7 +71,7 @@ TEST(Toolbar, UndoIsInertUntilThereIsSomethingToUndo) {
 }
 
 TEST(Toolbar, BarcodeListOffersOpenOnlyForWebLinks) {
-    Rig rig(pinGroups());
+    ToolbarRig rig(pinGroups());
     rig.bar->show();
     rig.state.setCodes(std::vector<BarCode>{});
     ASSERT_NE(rig.bar->codesPopup(), nullptr);

@@ -1,6 +1,7 @@
 #include "Toolbar/ShotToolbar.h"
 
 #include "Module/Pasteboard.h"
+#include "Module/PixelFont.h"
 #include "Toolbar/StrokeOptions.h"
 
 #include "ZentKit/Icons/ZentIcon.h"
@@ -25,13 +26,6 @@ namespace {
 QColor alpha(QColor c, double a) {
     c.setAlphaF(static_cast<float>(a));
     return c;
-}
-
-QFont pixelFont(double size, QFont::Weight weight = QFont::Normal) {
-    QFont font;
-    font.setPixelSize(static_cast<int>(std::lround(size)));
-    font.setWeight(weight);
-    return font;
 }
 
 // The rounded dark background both rows stand on.

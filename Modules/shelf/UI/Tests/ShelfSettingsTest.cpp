@@ -15,13 +15,6 @@ namespace {
 using namespace test;
 using zent::JSONValue;
 
-template <class T = QWidget>
-T* part(QWidget& view, const char* name) {
-    T* found = view.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
 struct PageRig : ModelRig {
     ShelfSettings page;
     explicit PageRig(std::string settings) : ModelRig({}, std::move(settings)), page(*model) {

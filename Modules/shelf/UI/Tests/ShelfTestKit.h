@@ -8,6 +8,9 @@
 #include "ZentKit/Tests/TestApp.h"
 
 #include <QSizeF>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -63,5 +66,13 @@ struct ModelRig {
     }
     static void settle() { zent::test::spin(10); }
 };
+
+// The named child of the view; a test that asks for one that is missing fails.
+template <class T = QWidget>
+inline T* part(QWidget& view, const char* name) {
+    T* found = view.findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
 
 }  // namespace shelf::test

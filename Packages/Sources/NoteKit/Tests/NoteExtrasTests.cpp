@@ -8,8 +8,6 @@ namespace {
 
 using namespace note::testing;
 
-const std::string today = "2026-03-01";
-
 TEST(NoteImages, DecodeDataURL) {
     auto png = decodeDataURL("data:image/png;base64,aGVs\nbG8=");
     ASSERT_TRUE(png);

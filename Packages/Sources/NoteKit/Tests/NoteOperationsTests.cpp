@@ -10,8 +10,6 @@ namespace {
 
 using namespace note::testing;
 
-const std::string today = "2026-03-01";
-
 TEST_F(StoreTest, LoadOfANeverSavedNote) {
     NoteDoc doc = store->load(3);
     EXPECT_EQ(doc, (NoteDoc{3, today + "-note3.md", "", notes + "/" + today + "-note3.md", false, {}, {}, noteRevision("")}));

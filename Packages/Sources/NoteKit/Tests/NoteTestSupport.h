@@ -38,6 +38,9 @@ inline std::chrono::system_clock::time_point fixedTime(int day = 1) {
     return std::chrono::system_clock::from_time_t(std::mktime(&t));
 }
 
+// The date part of the names the store gives notes made at fixedTime().
+inline const std::string today = "2026-03-01";
+
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {

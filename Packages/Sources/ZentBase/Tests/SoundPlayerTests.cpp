@@ -10,7 +10,7 @@
 namespace zent {
 namespace {
 
-struct Fixture {
+struct SoundFixture {
     testing::TempFolder sounds;
     std::set<std::string> installed{"paplay", "pw-play", "aplay"};
     std::vector<std::vector<std::string>> launched;
@@ -36,7 +36,7 @@ TEST(SoundPlayer, OnlyLettersAndDigitsNameASound) {
 }
 
 TEST(SoundPlayer, ClassicNamesPlayTheirThemeSound) {
-    Fixture f;
+    SoundFixture f;
     f.sounds.put("dialog-information.oga", "x");
     f.sounds.put("bell.oga", "x");
     auto player = f.player();
@@ -49,7 +49,7 @@ TEST(SoundPlayer, ClassicNamesPlayTheirThemeSound) {
 }
 
 TEST(SoundPlayer, BadOrMissingSoundsPlayNothing) {
-    Fixture f;
+    SoundFixture f;
     f.sounds.put("dialog-information.oga", "x");
     auto player = f.player();
     for (const char* name : {"", "Ping.aiff", "../Ping"}) player.play(name);
@@ -60,7 +60,7 @@ TEST(SoundPlayer, BadOrMissingSoundsPlayNothing) {
 }
 
 TEST(SoundPlayer, PlayersAreTriedInOrderAndAplayTakesOnlyWav) {
-    Fixture f;
+    SoundFixture f;
     f.sounds.put("dialog-information.oga", "x");
     f.installed = {"pw-play", "aplay"};
     f.player().play("Ping");
@@ -79,7 +79,7 @@ TEST(SoundPlayer, PlayersAreTriedInOrderAndAplayTakesOnlyWav) {
 }
 
 TEST(SoundPlayer, SaysWhyNoSoundCanBePlayed) {
-    Fixture f;
+    SoundFixture f;
     f.installed.clear();
     auto player = f.player();
     ASSERT_TRUE(player.cannotPlay("Ping"));
@@ -94,7 +94,7 @@ TEST(SoundPlayer, SaysWhyNoSoundCanBePlayed) {
 }
 
 TEST(SoundPlayer, VolumeReachesEachPlayerInItsOwnUnits) {
-    Fixture f;
+    SoundFixture f;
     f.sounds.put("complete.wav", "x");
     struct Case {
         std::set<std::string> installed;
