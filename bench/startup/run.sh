@@ -46,7 +46,8 @@ one() {
   done
   # The hellos: every module's answer within a few seconds, whatever the machine.
   for _ in $(seq 100); do
-    [ "$(grep -c 'id\\":0,\\"result\\"' "$run/trace" 2>/dev/null || true)" -ge 10 ] && break
+    n="$(grep -c 'id\\":0,\\"result\\"' "$run/trace" 2>/dev/null || true)"
+    [ "${n:-0}" -ge 10 ] && break
     sleep 0.1
   done
   kill -TERM $(pgrep -f "^$build/bin/zent-shell --modules $PWD/Modules") 2>/dev/null || true
@@ -60,7 +61,9 @@ shown = float(sys.argv[2]) if sys.argv[2] else float('nan')
 last = max(hellos) if hellos else float('nan')
 print(f'{(last - start) * 1000:.0f} {(shown - start) * 1000:.0f} {len(hellos)}')
 PY
-  rm -rf "$run"
+  # A document portal the session started may have mounted itself in the runtime folder.
+  fusermount3 -u "$run/xdg/doc" 2>/dev/null || fusermount -u "$run/xdg/doc" 2>/dev/null || true
+  rm -rf "$run" 2>/dev/null || true
 }
 
 declare -A results
