@@ -4,6 +4,7 @@
 #include "ZentProto/SemVer.h"
 
 #include <iostream>
+#include <system_error>
 #include <thread>
 
 namespace zent::shell {
@@ -81,7 +82,14 @@ ModuleRegistry::~ModuleRegistry() {
 void ModuleRegistry::forEachAtOnce(const std::function<void(ModuleSupervisor&)>& work) {
     std::vector<std::thread> threads;
     threads.reserve(modules_.size());
-    for (auto& [id, supervisor] : modules_) threads.emplace_back([&work, module = supervisor.get()] { work(*module); });
+    for (auto& [id, supervisor] : modules_) {
+        ModuleSupervisor* module = supervisor.get();
+        try {
+            threads.emplace_back([&work, module] { work(*module); });
+        } catch (const std::system_error&) {
+            work(*module);  // no thread to be had: this one in turn
+        }
+    }
     for (std::thread& thread : threads) thread.join();
 }
 
