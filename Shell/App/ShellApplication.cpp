@@ -94,6 +94,9 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
     }
     registry_ = std::make_unique<ModuleRegistry>(std::move(catalog), paths_, *this, shellVersion);
     registry_->setAppearance(appearance);
+    // Backends first, before the desktop's services and the bundles take their time: they start
+    // meanwhile, and what they send waits in the event queue until the shell runs.
+    registry_->startAll();
     contexts_ = std::make_shared<ShellContextBackend>(
         *registry_, ShellContextBackend::Front{
                         [this](const std::string& m, const std::string& n, WindowOp op) { windowOp(m, n, op); },
@@ -154,10 +157,9 @@ void ShellApplication::quitAll() {
 }
 
 void ShellApplication::start() {
-    // Backends first: a bundle that calls its backend while it is being made then waits for
-    // the handshake instead of finding the module stopped. Their events reach us queued, after
-    // the bundles have subscribed.
-    registry_->startAll();
+    // The backends started with the shell: a bundle that calls its backend while it is being
+    // made waits for the handshake instead of finding the module stopped. Their events reach us
+    // queued, after the bundles have subscribed.
     loadBundles();
     buildPanel();
     addWidgetViews();

@@ -4,6 +4,8 @@
 #include "ZentProto/SemVer.h"
 
 #include <iostream>
+#include <system_error>
+#include <thread>
 
 namespace zent::shell {
 namespace {
@@ -74,12 +76,29 @@ ModuleRegistry::~ModuleRegistry() {
     stopAll();
 }
 
+// Each module's start and stop concern its own backend only (one at a time per module, under
+// its supervisor's lifecycle lock), so all modules go at once: the slowest spawn or the
+// slowest backend to end sets the time, not their sum.
+void ModuleRegistry::forEachAtOnce(const std::function<void(ModuleSupervisor&)>& work) {
+    std::vector<std::thread> threads;
+    threads.reserve(modules_.size());
+    for (auto& [id, supervisor] : modules_) {
+        ModuleSupervisor* module = supervisor.get();
+        try {
+            threads.emplace_back([&work, module] { work(*module); });
+        } catch (const std::system_error&) {
+            work(*module);  // no thread to be had: this one in turn
+        }
+    }
+    for (std::thread& thread : threads) thread.join();
+}
+
 void ModuleRegistry::startAll() {
-    for (auto& [id, supervisor] : modules_) supervisor->start(environment_);
+    forEachAtOnce([this](ModuleSupervisor& module) { module.start(environment_); });
 }
 
 void ModuleRegistry::stopAll() {
-    for (auto& [id, supervisor] : modules_) supervisor->stop();
+    forEachAtOnce([](ModuleSupervisor& module) { module.stop(); });
 }
 
 void ModuleRegistry::restart(const std::string& moduleID) {

@@ -80,6 +80,7 @@ private:
     void toFront(const std::string& moduleID, FrontQueue& queue, const JSONValue& params, Work work);
     void answer(const std::string& moduleID, const Frame& frame, JSONValue result, std::optional<RPCError> error);
     ModuleSupervisor* supervisor(const std::string& moduleID) const;
+    void forEachAtOnce(const std::function<void(ModuleSupervisor&)>& work);
     void touch() { lastActivity_ = std::chrono::steady_clock::now(); }
     bool takesPasteboard(const std::string& moduleID, const ModuleSupervisor& module) const;
 

@@ -1,10 +1,28 @@
 #include "ShellCore/ModuleSupervisor.h"
 
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <future>
 #include <iostream>
 
 namespace zent::shell {
+namespace {
+
+// How often calls waiting for a handshake are looked at for their time-outs, only while any wait.
+constexpr int expiryCheckMs = 250;
+
+void drain(int eventFD) {
+    std::uint64_t count;
+    (void)!::read(eventFD, &count, sizeof count);
+}
+
+}  // namespace
 
 ModuleSupervisor::ModuleSupervisor(const ModuleEntry& entry, CallHandler onCall, StateHandler onState,
                                    const Clock& clock, RestartPolicy::Options restart, FrontQueue::Limits frontLimits)
@@ -13,10 +31,12 @@ ModuleSupervisor::ModuleSupervisor(const ModuleEntry& entry, CallHandler onCall,
       onCall_(std::move(onCall)),
       onState_(std::move(onState)),
       frontLimits_(frontLimits),
+      queuedWake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       restart_(restart) {}
 
 ModuleSupervisor::~ModuleSupervisor() {
     stop();
+    if (queuedWake_ >= 0) ::close(queuedWake_);
 }
 
 void ModuleSupervisor::setState(ModuleState state) {
@@ -62,6 +82,8 @@ void ModuleSupervisor::start(const std::map<std::string, std::string>& environme
         return;
     }
     watcher_ = std::thread([this, process] { watch(process); });
+    // Named after its module, so that a look at the shell's threads tells whose each is.
+    ::pthread_setname_np(watcher_.native_handle(), ("watch " + entry_.manifest.id).substr(0, 15).c_str());
 }
 
 std::shared_ptr<BackendProcess> ModuleSupervisor::spawn() {
@@ -108,8 +130,7 @@ std::shared_ptr<BackendProcess> ModuleSupervisor::spawn() {
 
 void ModuleSupervisor::watch(std::shared_ptr<BackendProcess> process) {
     for (;;) {
-        std::optional<int> status;
-        while (!(status = process->waitExit(std::chrono::milliseconds(250)))) expireQueued();
+        std::optional<int> status = waitForEnd(*process);
         // What it wrote before it ended is read now, whatever the front end is doing: the
         // reader must come to the end of the pipe before the process can be let go.
         openFrontQueue();
@@ -143,6 +164,31 @@ void ModuleSupervisor::watch(std::shared_ptr<BackendProcess> process) {
             return;
         }
     }
+}
+
+int ModuleSupervisor::waitForEnd(BackendProcess& process) {
+    // The kernel says when the process ends (its pidfd turns readable): nothing looks every so
+    // often while the backend simply runs. Opened while it still runs, the pidfd is of our child.
+    int pidFD = static_cast<int>(::syscall(SYS_pidfd_open, process.pid(), 0));
+    if (pidFD >= 0 && queuedWake_ >= 0 && process.running()) {
+        for (;;) {
+            pollfd fds[2] = {{pidFD, POLLIN, 0}, {queuedWake_, POLLIN, 0}};
+            if (::poll(fds, 2, hasQueued() ? expiryCheckMs : -1) < 0 && errno != EINTR) break;
+            if (fds[1].revents != 0) drain(queuedWake_);
+            expireQueued();
+            if (fds[0].revents != 0) break;
+        }
+    }
+    if (pidFD >= 0) ::close(pidFD);
+    // Also where no pidfd can be had: then this looks every so often from the start.
+    std::optional<int> status;
+    while (!(status = process.waitExit(std::chrono::milliseconds(expiryCheckMs)))) expireQueued();
+    return *status;
+}
+
+bool ModuleSupervisor::hasQueued() const {
+    std::lock_guard guard(mutex_);
+    return !queued_.empty();
 }
 
 void ModuleSupervisor::openFrontQueue() {
@@ -247,6 +293,10 @@ void ModuleSupervisor::request(const std::string& method, JSONValue params, Repl
             full = queued_.size() >= maxQueued;
             if (!full) {
                 queued_.push_back({method, std::move(params), std::move(reply), timeoutSeconds, clock_.nowMs()});
+                if (queued_.size() == 1 && queuedWake_ >= 0) {
+                    std::uint64_t one = 1;
+                    (void)!::write(queuedWake_, &one, sizeof one);
+                }
                 return;
             }
         } else if (state_ == ModuleState::up) {

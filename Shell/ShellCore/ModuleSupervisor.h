@@ -71,6 +71,9 @@ private:
     void setState(ModuleState state);
     std::shared_ptr<BackendProcess> spawn();
     void watch(std::shared_ptr<BackendProcess> process);
+    // Until the process has ended and its output is read; expires queued calls meanwhile.
+    int waitForEnd(BackendProcess& process);
+    bool hasQueued() const;
     // Waits out a restart delay; false when the module is being stopped meanwhile.
     bool pause(std::int64_t delayMs);
     // The running backend's output is no longer held back: it is being stopped or has ended.
@@ -93,6 +96,9 @@ private:
     std::thread watcher_;
     std::atomic<bool> stopping_{false};
     std::condition_variable stopRequested_;
+    // Wakes the watcher when a call starts waiting for the handshake: with none waiting it
+    // sleeps until the backend ends, without a periodic look.
+    int queuedWake_ = -1;
     std::map<std::string, std::string> environment_;
     RestartPolicy restart_;
     std::string downReason_;

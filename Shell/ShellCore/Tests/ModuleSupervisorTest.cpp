@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -237,6 +238,36 @@ TEST_F(ModuleSupervisorTest, AModuleNeitherStartingNorUpRefusesAtOnce) {
     auto after = call("test.echo", JSONValue(1));
     ASSERT_EQ(after.wait_for(0ms), std::future_status::ready);
     EXPECT_EQ(after.get().error->code, RPC::moduleDown);
+}
+
+// The context switches of this process's thread with that name so far; none when no such thread.
+std::optional<long> switchesOfThread(const std::string& name) {
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        if (comm != name) continue;
+        long total = 0;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(line.find(':') + 1));
+        return total;
+    }
+    return std::nullopt;
+}
+
+// A laptop pays for every wake-up: while the backend simply runs, its watcher sleeps until
+// the backend ends, and still sees it end at once.
+TEST_F(ModuleSupervisorTest, AnIdleBackendsWatcherIsNamedAndSleepsUntilTheBackendEnds) {
+    makeSupervisor({.firstDelayMs = 20});
+    supervisor->start();
+    answerHello();
+    std::optional<long> before = switchesOfThread("watch testmod");
+    ASSERT_TRUE(before) << "no thread named after the module";
+    std::this_thread::sleep_for(1s);  // four looks a second before: none now
+    EXPECT_LE(*switchesOfThread("watch testmod") - *before, 1);
+    killBackend();
+    EXPECT_TRUE(waitForState(ModuleState::restarting, 2s));
 }
 
 // A backend that ends unasked is started again and answers as before.
