@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace zent::shell {
 
 GnomeBridgeHotkeys::GnomeBridgeHotkeys(GnomeBridge& bridge, HotkeyBoard& board, QObject* parent)
