@@ -64,7 +64,7 @@ unsigned CapabilityProbe::portalVersion(const QString& interface) const {
 }
 
 bool CapabilityProbe::shortcutsPortal() const {
-    return waylandSession() && portalVersion(QStringLiteral("org.freedesktop.portal.GlobalShortcuts")) >= 1;
+    return waylandSession() && !gnomeHotkeys() && portalVersion(QStringLiteral("org.freedesktop.portal.GlobalShortcuts")) >= 1;
 }
 
 bool CapabilityProbe::screenshotPortal() const {
@@ -133,6 +133,7 @@ std::string CapabilityProbe::clipboardWatch() const {
 }
 
 QString CapabilityProbe::hotkeyNote(bool canGrab) const {
+    if (gnomeHotkeys()) return QStringLiteral("快捷键由 Zent 的 GNOME Shell 扩展抓取,在任何窗口中都有效。");
     if (shortcutsPortal())
         return QStringLiteral("快捷键由桌面分配:每个动作右侧是桌面实际绑定的按键,可在桌面自己的快捷键设置中更改。");
     const QString bindCommands = QStringLiteral("请在桌面自己的快捷键设置里把按键绑定到各动作下方的命令。");
@@ -176,7 +177,7 @@ JSONValue CapabilityProbe::report() const {
                               {"xwayland", xwayland()},
                               {"canPaste", canPaste()},
                               {"pasteWay", pasteWayName(pasteWay())},
-                              {"hotkeysThrough", shortcutsPortal() ? "portal" : "grabs"},
+                              {"hotkeysThrough", gnomeHotkeys() ? "gnome-extension" : shortcutsPortal() ? "portal" : "grabs"},
                               {"captureThrough", screenshotPortal() ? "portal" : waylandSession() ? "none" : "x11"},
                               {"waylandConnected", globals_.has_value()},
                               {"waylandGlobals", JSONValue(std::move(globals))},

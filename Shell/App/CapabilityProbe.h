@@ -55,8 +55,11 @@ public:
 
     // The session is Wayland's, whichever platform Qt draws on.
     bool waylandSession() const { return nativeWayland() || xwayland(); }
-    // Hotkeys go through the desktop's GlobalShortcuts portal (Wayland sessions that offer it).
+    // Hotkeys go through the desktop's GlobalShortcuts portal (Wayland sessions that offer it,
+    // unless our GNOME Shell extension grabs them).
     bool shortcutsPortal() const;
+    // Hotkeys are grabbed by our GNOME Shell extension, which is there.
+    bool gnomeHotkeys() const { return wantsGnomeExtension() && gnomeExtension_ == true; }
     // Captures go through the Screenshot portal (Wayland sessions that offer it).
     bool screenshotPortal() const;
     PasteWay pasteWay() const;

@@ -83,7 +83,6 @@ void GnomeBridge::setPresent(bool present) {
     present_ = present;
     std::cerr << "zent-shell: GNOME Shell extension " << (present ? "present: copies are seen through it" : "gone: copies are seen through Qt's clipboard") << "\n";
     if (!present) current_.reset();
-    if (present) sendAccelerators();
     if (presence_) presence_(present);
 }
 
@@ -129,21 +128,24 @@ bool GnomeBridge::write(const QMimeData& data) {
     return true;
 }
 
-void GnomeBridge::sendAccelerators() {
-    if (!accelerators_) return;
+bool GnomeBridge::grabAccelerators(const Accelerators& accelerators, Grabbed grabbed) {
+    if (!present_) return false;
     QDBusMessage grab = QDBusMessage::createMethodCall(busName, objectPath, interfaceName, QStringLiteral("GrabAccelerators"));
     QMap<QString, QString> typed;
-    for (const auto& [action, accelerator] : accelerators_()) typed.insert(QString::fromStdString(action), accelerator);
+    for (const auto& [action, accelerator] : accelerators) typed.insert(QString::fromStdString(action), accelerator);
     grab << QVariant::fromValue(typed);
     auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(grab, callTimeoutMs), this);
-    connect(call, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* answered) {
+    connect(call, &QDBusPendingCallWatcher::finished, this, [grabbed = std::move(grabbed)](QDBusPendingCallWatcher* answered) {
         QDBusPendingReply<QStringList> reply = *answered;
-        if (reply.isError())
-            std::cerr << "zent-shell: GNOME Shell grabbed no keys: " << reply.error().message().toStdString() << "\n";
-        else if (!reply.value().isEmpty())
-            std::cerr << "zent-shell: GNOME Shell refused the keys of " << reply.value().join(", ").toStdString() << "\n";
         answered->deleteLater();
+        if (reply.isError()) {
+            std::cerr << "zent-shell: GNOME Shell grabbed no keys: " << reply.error().message().toStdString() << "\n";
+            grabbed(std::nullopt);
+        } else {
+            grabbed(reply.value());
+        }
     });
+    return true;
 }
 
 }  // namespace zent::shell

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zent::shell {
@@ -40,12 +41,11 @@ public:
     void onPresence(Presence presence) { presence_ = std::move(presence); }
     // Runs when a key the extension grabbed for an action is pressed.
     void onAction(Run run) { run_ = std::move(run); }
-    // Asked for the keys to grab whenever the extension appears, and at regrab().
-    void onAccelerators(std::function<Accelerators()> accelerators) { accelerators_ = std::move(accelerators); }
-    // The user chose other keys: the extension grabs those instead.
-    void regrab() {
-        if (present_) sendAccelerators();
-    }
+    // What became of a grab: the actions whose keys GNOME Shell refused, or none when the
+    // extension did not answer.
+    using Grabbed = std::function<void(std::optional<QStringList> refused)>;
+    // The extension grabs these keys in place of those it grabbed before; false while it is away.
+    bool grabAccelerators(const Accelerators& accelerators, Grabbed grabbed);
 
     void onChanged(std::function<void()> changed) override { changed_ = std::move(changed); }
     const QMimeData* mimeData() const override;
@@ -58,12 +58,10 @@ private slots:
 
 private:
     void setPresent(bool present);
-    void sendAccelerators();
 
     QDBusConnection bus_;
     bool present_ = false;
     std::unique_ptr<QMimeData> current_;
-    std::function<Accelerators()> accelerators_;
     std::function<void()> changed_;
     Presence presence_;
     Run run_;

@@ -3,6 +3,7 @@
 #include "HotkeyChord.h"
 
 #include <iostream>
+#include <utility>
 
 namespace zent::shell {
 
@@ -38,11 +39,22 @@ void HotkeyBoard::resumeGrabs() {
     for (std::size_t i = 0; i < bindings_.size(); ++i) bind(i, choices_[i].value_or(bindings_[i].defaultKey));
 }
 
-void HotkeyBoard::useGrabs(std::optional<Grabs> grabs) {
+std::optional<HotkeyBoard::Grabs> HotkeyBoard::useGrabs(std::optional<Grabs> grabs) {
     if (grabs_)
         for (std::size_t i = 0; i < bindings_.size(); ++i) grabs_->release(static_cast<int>(i));
-    grabs_ = std::move(grabs);
+    std::optional<Grabs> before = std::exchange(grabs_, std::move(grabs));
     for (std::size_t i = 0; i < bindings_.size(); ++i) bind(i, choices_[i].value_or(bindings_[i].defaultKey));
+    return before;
+}
+
+void HotkeyBoard::refuse(const std::map<std::size_t, QString>& why) {
+    for (const auto& [index, problem] : why) {
+        HotkeyBinding& binding = bindings_.at(index);
+        if (!binding.chord || binding.problem == problem) continue;
+        binding.problem = problem;
+        logProblem(binding, binding.keyText().toStdString());
+    }
+    if (!why.empty() && desktopChanged_) desktopChanged_();
 }
 
 void HotkeyBoard::setDesktopTriggers(const std::map<std::string, QString>& triggers) {
@@ -117,10 +129,12 @@ void HotkeyBoard::bind(std::size_t index, const std::string& keyText) {
         }
     }
     // Once per change: resuming after each edit binds every key again.
-    if (binding.problem && (binding.problem != oldProblem || binding.chord != oldChord))
-        std::cerr << "zent-shell: hotkey " << binding.module << "/" << binding.action << " "
-                  << (binding.chord ? binding.keyText().toStdString() : keyText) << ": " << binding.problem->toStdString()
-                  << "\n";
+    if (binding.problem && (binding.problem != oldProblem || binding.chord != oldChord)) logProblem(binding, keyText);
+}
+
+void HotkeyBoard::logProblem(const HotkeyBinding& binding, const std::string& keyText) const {
+    std::cerr << "zent-shell: hotkey " << binding.module << "/" << binding.action << " "
+              << (binding.chord ? binding.keyText().toStdString() : keyText) << ": " << binding.problem->toStdString() << "\n";
 }
 
 }  // namespace zent::shell

@@ -61,20 +61,25 @@ public:
     // Why "module/action" names no hotkey action here (with the ones there are), none when it does.
     std::optional<std::string> unknownAction(const std::string& module, const std::string& action) const;
     bool canGrab() const { return grabs_.has_value(); }
-    // The desktop's side changes (the shortcuts portal answered after start): every grab is let
-    // go and every key bound again through the new side.
-    void useGrabs(std::optional<Grabs> grabs);
+    // The desktop's side changes (the shortcuts portal answered after start, our GNOME Shell
+    // extension came or went): every grab is let go and every key bound again through the new
+    // side. Returns the side used before.
+    std::optional<Grabs> useGrabs(std::optional<Grabs> grabs);
+    // A side that answers later refused these keys (binding index to why): they show as not working.
+    void refuse(const std::map<std::size_t, QString>& why);
     // What the desktop bound, by "module/action"; the bindings it does not name keep no trigger.
     void setDesktopTriggers(const std::map<std::string, QString>& triggers);
     // Asks the desktop's side what it binds now, where it is the desktop that binds.
     void askDesktop() {
         if (grabs_ && grabs_->askDesktop) grabs_->askDesktop();
     }
-    // Runs after each change of the desktop's triggers (the settings page shows them).
+    // Runs after each change of the desktop's triggers or its later refusals (the settings page
+    // shows them).
     void onDesktopTriggers(std::function<void()> changed) { desktopChanged_ = std::move(changed); }
 
 private:
     void bind(std::size_t index, const std::string& keyText);
+    void logProblem(const HotkeyBinding& binding, const std::string& keyText) const;
     std::optional<std::size_t> holderOf(QKeyCombination chord, std::size_t except) const;
     static std::string key(const HotkeyBinding& binding) { return binding.module + "/" + binding.action; }
 

@@ -58,7 +58,6 @@ QString ShellApplication::hotkeyDesktopNote() const {
 void ShellApplication::saveHotkeys() {
     try {
         shellSettings_->set("hotkeys", hotkeys_->chosen());
-        if (gnomeBridge_) gnomeBridge_->regrab();
     } catch (const std::exception& e) {
         std::cerr << "zent-shell: hotkeys not saved: " << e.what() << "\n";
     }

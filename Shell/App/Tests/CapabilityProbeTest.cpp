@@ -188,7 +188,7 @@ public:
         if (!known) throw std::runtime_error("the probe's questions were not answered");
     }
     ~AnsweredProbe() { desktop_->unregisterObject("/org/freedesktop/portal/desktop"); }
-    const CapabilityProbe& operator*() const { return probe_; }
+    CapabilityProbe& operator*() { return probe_; }
 
 private:
     testing::TempFolder folder_;
@@ -208,6 +208,7 @@ TEST(CapabilityProbe, ChoosesHotkeysCaptureAndPasteFromTheSessionGlobalsAndPorta
     const QString xwaylandNote = QStringLiteral("XWayland:这里设置的按键只在 X11 窗口有焦点时有效;要在任何窗口中使用,") + bind;
     const QString noPortalNote = QStringLiteral("此桌面没有全局快捷键门户:") + bind;
     const QString plainNote = QStringLiteral("此桌面不支持全局快捷键;请从托盘菜单或面板上的按钮使用这些功能。");
+    const QString gnomeNote = QStringLiteral("快捷键由 Zent 的 GNOME Shell 扩展抓取,在任何窗口中都有效。");
     const std::map<QString, unsigned> kde{{"org.freedesktop.portal.GlobalShortcuts", 1},
                                           {"org.freedesktop.portal.Screenshot", 2},
                                           {"org.freedesktop.portal.RemoteDesktop", 2}};
@@ -222,9 +223,14 @@ TEST(CapabilityProbe, ChoosesHotkeysCaptureAndPasteFromTheSessionGlobalsAndPorta
         QString note;
         bool shortcutsPortal, screenshotPortal;
         Way paste;
+        std::optional<bool> gnomeExtension = std::nullopt;  // none: not looked for
     };
     const Globals sway = globalsNamed({"wl_seat", "zwlr_data_control_manager_v1", "zwp_virtual_keyboard_manager_v1"});
     const Globals plasma = globalsNamed({"wl_seat", "ext_data_control_manager_v1"});
+    const Globals mutter = globalsNamed({"wl_seat", "wl_compositor"});
+    const std::map<QString, unsigned> gnome{{"org.freedesktop.portal.GlobalShortcuts", 1},
+                                            {"org.freedesktop.portal.Screenshot", 2},
+                                            {"org.freedesktop.portal.RemoteDesktop", 2}};
     const std::vector<Case> cases{
         {"X11 that grabs, a portal notwithstanding", {"x11", "xcb", false}, std::nullopt, kde, true, QString(), false, false, Way::x11Keys},
         {"X11 without a display server", {"", "offscreen", false}, std::nullopt, std::nullopt, false, plainNote, false, false, Way::copyOnly},
@@ -236,12 +242,21 @@ TEST(CapabilityProbe, ChoosesHotkeysCaptureAndPasteFromTheSessionGlobalsAndPorta
          Way::remoteDesktop},
         {"Wayland without portal nor virtual keyboard", {"wayland", "wayland", true}, plasma, std::nullopt, false, noPortalNote, false,
          false, Way::copyOnly},
+        {"GNOME with our extension: it grabs, over the portal", {"wayland", "wayland", true, "GNOME"}, mutter, gnome, true, gnomeNote,
+         false, true, Way::remoteDesktop, true},
+        {"GNOME under XWayland with our extension: any window", {"wayland", "xcb", true, "ubuntu:GNOME"}, mutter, wlr, true, gnomeNote,
+         false, true, Way::copyOnly, true},
+        {"GNOME without our extension nor a shortcuts portal", {"wayland", "wayland", true, "GNOME"}, mutter, wlr, false, noPortalNote,
+         false, true, Way::copyOnly, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AnsweredProbe probe(c.session, c.globals, c.portals);
+        if (c.gnomeExtension) (*probe).setGnomeExtension(*c.gnomeExtension);
         EXPECT_EQ((*probe).hotkeyNote(c.canGrab).toStdString(), c.note.toStdString());
         EXPECT_EQ((*probe).shortcutsPortal(), c.shortcutsPortal);
+        EXPECT_EQ(*(*probe).report().get("hotkeysThrough")->stringValue(),
+                  std::string(c.gnomeExtension == true ? "gnome-extension" : c.shortcutsPortal ? "portal" : "grabs"));
         EXPECT_EQ((*probe).screenshotPortal(), c.screenshotPortal);
         EXPECT_EQ((*probe).pasteWay(), c.paste);
         // What bundles are told (the clipboard's auto-paste row) follows the same way.

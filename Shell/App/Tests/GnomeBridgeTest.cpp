@@ -3,6 +3,8 @@
 #include "GnomeBridge.h"
 
 #include "CapabilityProbe.h"
+#include "GnomeBridgeHotkeys.h"
+#include "HotkeyBoard.h"
 #include "PasteboardBridge.h"
 #include "PrivateBus.h"
 #include "StandInGnomeExtension.h"
@@ -80,9 +82,6 @@ protected:
 
     void startBridge() {
         bridge = std::make_unique<GnomeBridge>(shellBus);
-        bridge->onAccelerators([] {
-            return GnomeBridge::Accelerators{{"clipboard/toggleHistory", "<Control><Alt>v"}, {"note/new", "bad"}};
-        });
         bridge->onAction([this](const std::string& module, const std::string& action) { ran.push_back(module + "|" + action); });
         pasteboard->useSource(bridge.get());
     }
@@ -113,14 +112,14 @@ TEST_F(GnomeBridgeTest, FindsTheExtensionWhicheverStartsFirstAndLetsGoWhenItLeav
             EXPECT_FALSE(bridge->present());
             ASSERT_TRUE(extension->enable());
         }
-        ASSERT_TRUE(settle([&] { return bridge->present() && extension->grabCalls > 0; }));
-        // Its keys are grabbed on each appearance, and a refused one does no harm.
+        ASSERT_TRUE(settle([&] { return bridge->present(); }));
+        // A refused key is named in the answer.
+        std::optional<QStringList> refused;
+        ASSERT_TRUE(bridge->grabAccelerators({{"clipboard/toggleHistory", "<Control><Alt>v"}, {"note/new", "bad"}},
+                                             [&](std::optional<QStringList> answer) { refused = answer; }));
+        ASSERT_TRUE(settle([&] { return refused.has_value(); }));
+        EXPECT_EQ(*refused, QStringList{"note/new"});
         EXPECT_EQ(extension->grabbed.value("clipboard/toggleHistory"), "<Control><Alt>v");
-        // Other keys chosen: grabbed in place of the old.
-        bridge->onAccelerators([] { return GnomeBridge::Accelerators{{"screenshot/take", "<Super>a"}}; });
-        bridge->regrab();
-        ASSERT_TRUE(settle([&] { return extension->grabbed.contains("screenshot/take"); }));
-        EXPECT_EQ(extension->grabbed.size(), 1);
         extension->press("clipboard/toggleHistory");
         ASSERT_TRUE(settle([&] { return !ran.empty(); }));
         EXPECT_EQ(ran.front(), "clipboard|toggleHistory");
@@ -131,10 +130,61 @@ TEST_F(GnomeBridgeTest, FindsTheExtensionWhicheverStartsFirstAndLetsGoWhenItLeav
         QMimeData text;
         text.setText("x");
         EXPECT_FALSE(bridge->write(text));
+        EXPECT_FALSE(bridge->grabAccelerators({}, [](std::optional<QStringList>) {}));
         bridge.reset();
         ran.clear();
         extension->grabCalls = 0;
     }
+}
+
+TEST_F(GnomeBridgeTest, TheBoardsKeysGoThroughTheExtensionWhileItIsThereAndShowWhatItRefused) {
+    HotkeyBoard board(std::nullopt);  // native Wayland: no grabs of the board's own
+    board.add("clipboard", "剪贴板", "toggleHistory", "历史", "Ctrl+Alt+V");
+    board.add("screenshot", "截图", "take", "截图", "Ctrl+Alt+A");
+    board.add("note", "便签", "new", "新建", "Ctrl+%");
+    board.bindAll(JSONValue(JSONObject()));
+    int shown = 0;
+    board.onDesktopTriggers([&] { ++shown; });
+    auto problem = [&](std::size_t index) { return board.bindings()[index].problem.value_or("").toStdString(); };
+    const std::string unsupported = "此桌面不支持全局快捷键", taken = "已被其他程序占用";
+    ASSERT_EQ(problem(0), unsupported);
+
+    extension->taken = QStringList{"<Control><Alt>a", "<Control><Alt>t"};
+    startBridge();
+    GnomeBridgeHotkeys keys(*bridge, board);
+    bridge->onPresence([&](bool present) { keys.follow(present); });
+    ASSERT_TRUE(extension->enable());
+    ASSERT_TRUE(settle([&] { return problem(1) == taken; }));
+    EXPECT_EQ(problem(0), "");
+    EXPECT_EQ(problem(2), "此按键无法设为全局快捷键");  // GNOME Shell has no name for it
+    EXPECT_EQ(extension->grabbed.value("clipboard/toggleHistory"), "<Control><Alt>v");
+    EXPECT_FALSE(extension->grabbed.contains("note/new"));
+    EXPECT_GT(shown, 0) << "the page is not told of the refusal";
+
+    // A key chosen anew is grabbed in place of the old, and the refusal goes with it.
+    int calls = extension->grabCalls;
+    board.rebind(1, "Ctrl+Alt+B");
+    ASSERT_TRUE(settle([&] { return extension->grabCalls > calls; }));
+    EXPECT_EQ(extension->grabbed.value("screenshot/take"), "<Control><Alt>b");
+    EXPECT_EQ(problem(1), "");
+    // Another taken key is refused in turn, and only the latest answer counts.
+    board.rebind(0, "Ctrl+Alt+T");
+    board.rebind(0, "Ctrl+Alt+V");
+    board.rebind(1, "Ctrl+Alt+T");
+    ASSERT_TRUE(settle([&] { return problem(1) == taken; }));
+    EXPECT_EQ(problem(0), "");
+    EXPECT_EQ(extension->grabbed.value("clipboard/toggleHistory"), "<Control><Alt>v");
+
+    // While the user types a key, GNOME Shell holds none of ours.
+    board.suspendGrabs();
+    ASSERT_TRUE(settle([&] { return extension->grabbed.isEmpty(); }));
+    board.resumeGrabs();
+    ASSERT_TRUE(settle([&] { return extension->grabbed.size() == 2; }));
+
+    // The extension gone: the board's own side again, which has no grabs here.
+    extension->disable();
+    ASSERT_TRUE(settle([&] { return problem(0) == unsupported; }));
+    EXPECT_EQ(problem(1), unsupported);
 }
 
 TEST_F(GnomeBridgeTest, ForwardedCopiesReachTheHistoryAsQtsClipboardWouldGiveThem) {

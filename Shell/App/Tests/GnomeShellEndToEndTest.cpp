@@ -97,6 +97,11 @@ TEST(GnomeShellEndToEnd, CopiesPasteWritesAndKeysGoThroughTheExtension) {
     EXPECT_EQ(watch && watch->stringValue() ? *watch->stringValue() : "", "gnome-extension");
     const JSONValue* note = seen.get({"capabilities", "clipboardNote"});
     EXPECT_EQ(note && note->stringValue() ? *note->stringValue() : "?", "");
+    // The keys are the extension's to grab, in any window, and the page shows them working.
+    const JSONValue* keysThrough = seen.get({"capabilities", "hotkeysThrough"});
+    EXPECT_EQ(keysThrough && keysThrough->stringValue() ? *keysThrough->stringValue() : "", "gnome-extension");
+    const JSONValue* keyProblem = seen.get({"hotkeys", "clipboard/toggleHistory", "problem"});
+    EXPECT_TRUE(keyProblem && keyProblem->isNull()) << seen.write();
 
     extension.press("clipboard/toggleHistory");
     ASSERT_TRUE(settle([&] { return fs::exists(reopened); }, 30000)) << "the grabbed key did not open the history\n" << shell.stderrText();

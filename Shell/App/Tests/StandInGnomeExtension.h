@@ -1,6 +1,6 @@
 #pragma once
 // Our GNOME Shell extension as the shell meets it on the bus, and no more: it takes
-// SetClipboard and GrabAccelerators (refusing the keys "bad") and sends the two signals, each
+// SetClipboard and GrabAccelerators (refusing the keys in taken) and sends the two signals, each
 // message checked against what Shell/GnomeExtension/bridge.xml declares (and extension.js
 // exports from it). Needs GNOME_BRIDGE_XML, the path of that file.
 #include "GnomeBridge.h"
@@ -80,7 +80,7 @@ public:
             grabbed = qdbus_cast<QMap<QString, QString>>(message.arguments().at(0));
             QStringList refused;
             for (auto it = grabbed.begin(); it != grabbed.end(); ++it)
-                if (it.value() == QLatin1String("bad")) refused << it.key();
+                if (taken.contains(it.value())) refused << it.key();
             ++grabCalls;
             connection.send(message.createReply(QVariant(refused)));
         }
@@ -90,6 +90,8 @@ public:
     std::vector<std::pair<QString, QByteArray>> written;
     QMap<QString, QString> grabbed;
     int grabCalls = 0;
+    // Accelerators GNOME Shell or another program holds already.
+    QStringList taken{QStringLiteral("bad")};
     std::vector<QString> wrongCalls;
 
 private:
