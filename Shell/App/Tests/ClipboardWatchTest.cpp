@@ -58,13 +58,21 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return fs::exists(database()); }, 15s)) << shell->stderrText();
     }
     // xclip serves the selection until another client takes it or the time is up.
-    static std::future<ChildResult> copyWithXclip(const std::string& text) {
-        return std::async(std::launch::async, [text] {
+    static std::future<ChildResult> copyWithXclip(const std::string& text, std::vector<std::string> more = {}) {
+        return std::async(std::launch::async, [text, more] {
             ChildOptions options;
             options.timeout = 8s;
             options.input = text;
-            return runChild({"xclip", "-selection", "clipboard", "-quiet"}, options);
+            std::vector<std::string> command{"xclip", "-selection", "clipboard", "-quiet"};
+            command.insert(command.end(), more.begin(), more.end());
+            return runChild(command, options);
         });
+    }
+    // An xclip ends once another client owns the clipboard: this one, which ends after one read.
+    static void endCopies() {
+        auto last = copyWithXclip("done", {"-loops", "1"});
+        waitUntilHeld("done");
+        last.wait();
     }
     // Waits until xclip owns the clipboard, so the copy is made before whatever follows.
     static void waitUntilHeld(const std::string& text) {
@@ -109,6 +117,7 @@ TEST_F(ClipboardWatchTest, TextCopiedByAnotherClientLandsInTheHistoryWithItsSour
     const JSONValue* bundle = report.get({"modules", "clipboard", "bundle"});
     ASSERT_TRUE(bundle);
     EXPECT_EQ(bundle->boolValue(), false);  // the watcher alone did it
+    endCopies();
     xclip.wait();
 }
 
@@ -159,6 +168,7 @@ TEST_F(ClipboardWatchTest, CopiesMadeBeforeTheBackendIsUpAreRecordedOnce) {
                               {store::sqlText(before), store::sqlText(during)});
     EXPECT_EQ(store::integerOf(rows[0][0]), std::optional<std::int64_t>(2));
     quit();
+    endCopies();
     first.wait();
     second.wait();
 }
