@@ -162,8 +162,18 @@ std::optional<JSONValue> PasteboardBridge::describeClipboard() {
     return JSONValue(std::move(params));
 }
 
+void PasteboardBridge::takerUp() {
+    if (missed_) changed();
+}
+
 void PasteboardBridge::changed() {
-    if (writing_ || !wanted_()) return;
+    if (writing_) return;
+    if (!wanted_()) {
+        // Only whether something was missed is kept: the content is read when it can go.
+        missed_ = awaited_ && awaited_();
+        return;
+    }
+    missed_ = false;
     std::optional<JSONValue> params = describeClipboard();
     if (!params) return;
     std::filesystem::path spooled = stringOf(*params, "imagePath");

@@ -2,7 +2,8 @@
 // The system clipboard for the modules: each change goes out as pb.changed (texts, file
 // lists, images through a spool file), and host.pasteboard.write / pasteInto are done here.
 // While no module takes the changes (paused, or its backend down) the clipboard is not read
-// at all, and copies that password managers mark secret are never reported.
+// at all, and copies that password managers mark secret are never reported. A change made
+// while a watching backend is still starting is read once it is up: the latest one only.
 #include "ShellCore/PasteboardSpool.h"
 #include "ZentProto/JSONValue.h"
 #include "ZentProto/RPC.h"
@@ -47,6 +48,13 @@ public:
     // of ours has focus on Wayland.
     void useSource(ClipboardSource* source);
 
+    // Whether a module that will take changes is on its way up (starting or restarting, not
+    // paused): the latest change then waits for it instead of being dropped.
+    void awaitWith(Wanted awaited) { awaited_ = std::move(awaited); }
+    // A module that takes changes came up: the change it missed, or what the clipboard held
+    // when the shell started, goes to it now.
+    void takerUp();
+
     // Where the one notice about a copy too large to keep goes.
     void onNotKept(Tell tell) { tell_ = std::move(tell); }
 
@@ -75,6 +83,9 @@ private:
 
     PasteboardSpool spool_;
     Wanted wanted_;
+    Wanted awaited_;
+    // A change no module has seen yet; what the clipboard holds at start counts as one.
+    bool missed_ = true;
     Sink sink_;
     Tell tell_;
     bool toldTooLarge_ = false;

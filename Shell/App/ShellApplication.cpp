@@ -114,6 +114,7 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
             activity_.pasteboardChangesSent(registry_->pasteboardChanged(params, std::move(delivered)));
         },
         this);
+    pasteboard_->awaitWith([this] { return registry_->pasteboardAwaited(); });
     pasteboard_->onNotKept([this](const QString& title, const QString& body) {
         notify("clipboard", title.toStdString(), body.toStdString());
     });
@@ -301,7 +302,10 @@ void ShellApplication::updateKeepAwake() {
 }
 
 void ShellApplication::stateChanged(const std::string& module, ModuleState state) {
-    QMetaObject::invokeMethod(this, [this, module, state] { showState(module, state); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, module, state] {
+        if (state == ModuleState::up) pasteboard_->takerUp();
+        showState(module, state);
+    }, Qt::QueuedConnection);
 }
 
 void ShellApplication::showState(const std::string& module, ModuleState state) {

@@ -219,11 +219,21 @@ bool ModuleRegistry::watchesPasteboard(const std::string& moduleID) const {
     return found && found->manifest.hasCapability(Capability::pasteboardWatch);
 }
 
-bool ModuleRegistry::takesPasteboard(const std::string& moduleID, const ModuleSupervisor& module) const {
-    if (!watchesPasteboard(moduleID) || module.state() != ModuleState::up) return false;
+bool ModuleRegistry::watchesUnpaused(const std::string& moduleID) const {
+    if (!watchesPasteboard(moduleID)) return false;
     JSONValue own = settings_.moduleSettings(moduleID);
     const JSONValue* paused = own.get("paused");
     return !(paused && paused->boolValue() == true);
+}
+
+bool ModuleRegistry::takesPasteboard(const std::string& moduleID, const ModuleSupervisor& module) const {
+    return module.state() == ModuleState::up && watchesUnpaused(moduleID);
+}
+
+bool ModuleRegistry::pasteboardAwaited() const {
+    for (const auto& [id, module] : modules_)
+        if (module->state() != ModuleState::up && watchesUnpaused(id)) return true;
+    return false;
 }
 
 bool ModuleRegistry::pasteboardWanted() const {

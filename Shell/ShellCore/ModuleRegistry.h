@@ -58,6 +58,8 @@ public:
     bool watchesPasteboard(const std::string& moduleID) const;
     // Whether a pasteboard change would go anywhere now: while not, it must not even be read.
     bool pasteboardWanted() const;
+    // A watcher not paused but not up yet (starting, or restarting) awaits the latest change.
+    bool pasteboardAwaited() const;
 
     // The last time a frame went to or came from any backend.
     std::chrono::steady_clock::time_point lastActivity() const { return lastActivity_.load(); }
@@ -82,6 +84,7 @@ private:
     ModuleSupervisor* supervisor(const std::string& moduleID) const;
     void forEachAtOnce(const std::function<void(ModuleSupervisor&)>& work);
     void touch() { lastActivity_ = std::chrono::steady_clock::now(); }
+    bool watchesUnpaused(const std::string& moduleID) const;
     bool takesPasteboard(const std::string& moduleID, const ModuleSupervisor& module) const;
 
     ModuleCatalog catalog_;

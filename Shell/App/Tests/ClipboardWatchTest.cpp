@@ -37,6 +37,8 @@ protected:
         root = fs::temp_directory_path() / ("zent-clipwatch-" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root / "no-bundles");
+    }
+    void startShell() {
         shell = std::make_unique<BackendProcess>(
             BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-shell",
                                     {"--manifest", (fs::path(ZENT_SOURCE_DIR) / "Modules/clipboard/manifest.json").string(),
@@ -49,9 +51,36 @@ protected:
                                      {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
                                      {"DBUS_SYSTEM_BUS_ADDRESS", bus.address()}}},
             [](const Frame&) {});
-        // The backend creates its database when it comes up; changes before that would be missed.
+    }
+    // The history is read only once the backend has created it.
+    void startShellAndBackend() {
+        startShell();
         ASSERT_TRUE(waitUntil([&] { return fs::exists(database()); }, 15s)) << shell->stderrText();
-        std::this_thread::sleep_for(300ms);
+    }
+    // xclip serves the selection until another client takes it or the time is up.
+    static std::future<ChildResult> copyWithXclip(const std::string& text, std::vector<std::string> more = {}) {
+        return std::async(std::launch::async, [text, more] {
+            ChildOptions options;
+            options.timeout = 8s;
+            options.input = text;
+            std::vector<std::string> command{"xclip", "-selection", "clipboard", "-quiet"};
+            command.insert(command.end(), more.begin(), more.end());
+            return runChild(command, options);
+        });
+    }
+    // An xclip ends once another client owns the clipboard: this one, which ends after one read.
+    static void endCopies() {
+        auto last = copyWithXclip("done", {"-loops", "1"});
+        waitUntilHeld("done");
+        last.wait();
+    }
+    // Waits until xclip owns the clipboard, so the copy is made before whatever follows.
+    static void waitUntilHeld(const std::string& text) {
+        ASSERT_TRUE(waitUntil([&] {
+            ChildOptions options;
+            options.timeout = 2s;
+            return runChild({"xclip", "-selection", "clipboard", "-o"}, options).out == text;
+        }, 5s));
     }
     void TearDown() override {
         shell.reset();
@@ -76,14 +105,9 @@ protected:
 };
 
 TEST_F(ClipboardWatchTest, TextCopiedByAnotherClientLandsInTheHistoryWithItsSource) {
+    startShellAndBackend();
     const std::string copied = "剪贴板 e2e 文字 42";
-    // xclip serves the selection until it is killed; the shell has read it long before.
-    auto xclip = std::async(std::launch::async, [&] {
-        ChildOptions options;
-        options.timeout = 6s;
-        options.input = copied;
-        return runChild({"xclip", "-selection", "clipboard", "-quiet"}, options);
-    });
+    auto xclip = copyWithXclip(copied);
     EXPECT_EQ(sourceOf(copied), std::optional<std::string>("xclip")) << shell->stderrText();
 
     JSONValue report = quit();
@@ -93,10 +117,12 @@ TEST_F(ClipboardWatchTest, TextCopiedByAnotherClientLandsInTheHistoryWithItsSour
     const JSONValue* bundle = report.get({"modules", "clipboard", "bundle"});
     ASSERT_TRUE(bundle);
     EXPECT_EQ(bundle->boolValue(), false);  // the watcher alone did it
+    endCopies();
     xclip.wait();
 }
 
 TEST_F(ClipboardWatchTest, ACopyMarkedSecretNeverLeavesTheCopyingProgram) {
+    startShellAndBackend();
     const std::string secret = "hunter2-e2e-secret";
     BackendProcess manager({fs::path(ZENT_BIN_DIR) / "zent-clipboard-probe", {"4", secret, "x-kde-passwordManagerHint", "secret"}, {}},
                            nullptr);
@@ -120,6 +146,31 @@ TEST_F(ClipboardWatchTest, ACopyMarkedSecretNeverLeavesTheCopyingProgram) {
             EXPECT_EQ(readFile(item.path()).find(secret), std::string::npos) << item.path();
         }
     }
+}
+
+// Nothing copied is lost to the shell's start: what the clipboard holds when it starts, and a
+// copy made while the backend is still coming up, are recorded once it is up, each once.
+TEST_F(ClipboardWatchTest, CopiesMadeBeforeTheBackendIsUpAreRecordedOnce) {
+    const std::string before = "copied before the shell started";
+    auto first = copyWithXclip(before);
+    waitUntilHeld(before);
+    startShellAndBackend();
+    EXPECT_EQ(sourceOf(before), std::optional<std::string>("xclip")) << shell->stderrText();
+
+    const std::string during = "copied while the backend starts";
+    quit();
+    startShell();
+    auto second = copyWithXclip(during);
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(database()); }, 15s)) << shell->stderrText();
+    EXPECT_EQ(sourceOf(during), std::optional<std::string>("xclip")) << shell->stderrText();
+    store::Database history(database(), [](std::string_view) {});
+    auto rows = history.query("SELECT count(*) FROM entries WHERE text = ?1 OR text = ?2",
+                              {store::sqlText(before), store::sqlText(during)});
+    EXPECT_EQ(store::integerOf(rows[0][0]), std::optional<std::int64_t>(2));
+    quit();
+    endCopies();
+    first.wait();
+    second.wait();
 }
 
 }  // namespace

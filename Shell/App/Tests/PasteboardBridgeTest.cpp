@@ -58,14 +58,24 @@ protected:
         static char* argv[] = {name, nullptr};
         static QApplication app(argc, argv);
     }
-    void SetUp() override {
+    void SetUp() override { startBridge(); }
+    void startBridge() {
         bridge = std::make_unique<PasteboardBridge>(
             spoolDir(), [this] { return wanted; },
             [this](const JSONValue& params, std::function<void()> delivered) {
                 reports.push_back(params);
                 pending.push_back(std::move(delivered));
             });
+        bridge->awaitWith([this] { return awaited; });
         bridge->onNotKept([this](const QString& title, const QString& body) { told.push_back(title + " " + body); });
+    }
+    std::vector<std::string> reportedTexts() const {
+        std::vector<std::string> texts;
+        for (const JSONValue& report : reports) {
+            const JSONValue* text = report.get("text");
+            texts.push_back(text && text->stringValue() ? *text->stringValue() : "");
+        }
+        return texts;
     }
     // Writes an entry and waits for its outcome with the event loop running, as the shell does.
     std::optional<RPCError> write(const JSONValue& params) {
@@ -85,6 +95,7 @@ protected:
 
     testing::TempFolder root;
     bool wanted = true;
+    bool awaited = false;
     std::unique_ptr<PasteboardBridge> bridge;
     std::vector<JSONValue> reports;
     std::vector<std::function<void()>> pending;
@@ -208,9 +219,42 @@ TEST_F(PasteboardBridgeTest, NothingIsReadOrWrittenWhileNoModuleTakesChanges) {
     EXPECT_TRUE(reports.empty());
     EXPECT_TRUE(filesIn(spoolDir()).empty());
     wanted = true;
+    bridge->takerUp();  // a backend restarted while paused: what was copied then stays unread
+    EXPECT_TRUE(reports.empty());
     copy(textCopy("after the pause"));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(*reports[0].get("text"), JSONValue("after the pause"));
+}
+
+// What the clipboard holds when the shell starts, and the latest copy made while the backend is
+// still on its way up, reach the backend once it is up: once each, stale copies not at all.
+TEST_F(PasteboardBridgeTest, ChangesBeforeTheBackendIsUpReachItOnceItIsUp) {
+    wanted = false;
+    awaited = true;
+    bridge.reset();
+    QApplication::clipboard()->setMimeData(textCopy("held at start"));
+    startBridge();
+    QApplication::processEvents();
+    EXPECT_TRUE(reports.empty());
+    wanted = true;
+    bridge->takerUp();
+    bridge->takerUp();  // a second watcher coming up gets nothing already delivered
+    EXPECT_EQ(reportedTexts(), std::vector<std::string>{"held at start"});
+
+    // The backend restarts; two copies meanwhile, of which the latest is what the clipboard holds.
+    wanted = false;
+    copy(textCopy("stale copy"));
+    copy(textCopy("latest copy"));
+    wanted = true;
+    bridge->takerUp();
+    EXPECT_EQ(reportedTexts(), (std::vector<std::string>{"held at start", "latest copy"}));
+
+    // A secret copied meanwhile stays unread when the backend comes up.
+    wanted = false;
+    copy(textCopy("hunter2", "x-kde-passwordManagerHint", "secret"));
+    wanted = true;
+    bridge->takerUp();
+    EXPECT_EQ(reports.size(), 2u);
 }
 
 TEST_F(PasteboardBridgeTest, ACopyWhoseOwnerNamesNoProgramCarriesNoSource) {

@@ -215,6 +215,7 @@ TEST_F(ModuleRegistryTest, WithoutKeepAliveADownModuleWaitsForTheUsersRestart) {
     ASSERT_TRUE(after.error);
     EXPECT_EQ(after.error->code, RPC::moduleDown);
     EXPECT_FALSE(registry->pasteboardWanted());
+    EXPECT_TRUE(registry->pasteboardAwaited());  // the latest copy waits for the restart
 
     registry->restart("testmod");
     // The first restart waits a second, then the backend starts again: room for a busy machine.
@@ -230,8 +231,10 @@ TEST_F(ModuleRegistryTest, PasteboardChangesRespectThePausedSetting) {
     EXPECT_EQ(registry->pasteboardChanged(change, [&] { delivered.set_value(); }), 1);
     EXPECT_EQ(delivered.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
 
+    EXPECT_FALSE(registry->pasteboardAwaited());
     registry->patchSettings("testmod", JSONValue::object({{"paused", true}}));
     EXPECT_FALSE(registry->pasteboardWanted());
+    EXPECT_FALSE(registry->pasteboardAwaited());
     bool told = false;
     EXPECT_EQ(registry->pasteboardChanged(change, [&] { told = true; }), 0);
     EXPECT_TRUE(told);  // nothing to wait for: a spooled file can go at once
