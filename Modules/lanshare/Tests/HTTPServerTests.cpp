@@ -541,8 +541,15 @@ TEST_F(HTTPServerTest, ADownloadIdleForTooLongIsReset) {
     stalled.send(getRequest("/dl/large.bin"));
     ASSERT_FALSE(stalled.readSome(1).empty());
     EXPECT_FALSE(stalled.droppedBy(50ms));
-    monotonic = HTTPServer::idleTimeoutMs;
-    EXPECT_TRUE(stalled.droppedBy(5s));
+    // The server may still be filling the buffers when the clock moves, and stamps its last byte
+    // with the moved time: by the next step the download has been idle the whole time either way.
+    bool dropped = false;
+    for (std::int64_t now = HTTPServer::idleTimeoutMs; !dropped && now <= 10 * HTTPServer::idleTimeoutMs;
+         now += HTTPServer::idleTimeoutMs) {
+        monotonic = now;
+        dropped = stalled.droppedBy(5s);
+    }
+    EXPECT_TRUE(dropped);
 }
 
 TEST_F(HTTPServerTest, AClientThatHangsUpMidDownloadHarmsNoOne) {

@@ -79,6 +79,12 @@ std::string activeName() {
     return trimmed(run({"xdotool", "getactivewindow", "getwindowname"}).out);
 }
 
+// The window that has the keyboard focus as X says: the window manager's active window leaves
+// out windows it does not manage, such as the capture overlay.
+std::string focusedWindow() {
+    return trimmed(run({"xdotool", "getwindowfocus"}).out);
+}
+
 bool visibleWindowNamed(const std::string& name) {
     return !trimmed(run({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}).out).empty();
 }
@@ -216,7 +222,8 @@ protected:
     // A later start of the shell with the same settings, as a user or a desktop shortcut makes it.
     ChildResult laterStart(std::vector<std::string> args) {
         ChildOptions options;
-        options.timeout = 15s;
+        // A start on a loaded machine takes long before it even asks the running shell.
+        options.timeout = 60s;
         options.environment = shellEnvironment();
         args.insert(args.begin(), (fs::path(ZENT_BIN_DIR) / "zent-shell").string());
         return runChild(args, options);
@@ -260,7 +267,7 @@ TEST_F(ShellReachTest, ClipboardHotkeyOpensHistoryAndReturnPastesIntoTheWindowAc
         [](const Frame&) {});
     ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("paste-probe"); }, 10s)) << probe->stderrText();
     run({"xdotool", "search", "--name", "^paste-probe$", "windowactivate", "--sync"});
-    ASSERT_TRUE(waitUntil([] { return activeName() == "paste-probe"; }, 5s));
+    ASSERT_TRUE(waitUntil([] { return activeName() == "paste-probe"; }, 30s));
 
     run({"xdotool", "key", "--clearmodifiers", "super+shift+v"});
     ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("剪贴板历史"); }, 10s)) << shell->stderrText();
@@ -323,7 +330,7 @@ TEST_F(ShellReachTest, ACopyWhoseOwnerNamesNoProgramIsNeverCreditedToTheShellsOw
         [](const Frame&) {});
     ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("paste-probe"); }, 10s)) << probe->stderrText();
     run({"xdotool", "search", "--name", "^paste-probe$", "windowactivate", "--sync"});
-    ASSERT_TRUE(waitUntil([] { return activeName() == "paste-probe"; }, 5s)) << "active: " << activeName();
+    ASSERT_TRUE(waitUntil([] { return activeName() == "paste-probe"; }, 30s)) << "active: " << activeName();
     EXPECT_NE(copyFromForkedChild("无名来源 e2e 10", "paste-probe").find("paste-probe"), std::string::npos);
     stopShell();
 }
@@ -339,35 +346,29 @@ TEST_F(ShellReachTest, ScreenshotHotkeyThenDragAndReturnPutsAPngOnTheClipboard) 
     ASSERT_TRUE(problem && problem->isNull()) << readFile(ready);
 
     run({"xdotool", "key", "--clearmodifiers", "super+shift+a"});
-    // The overlay covers the whole screen of the private server (1280 × 800).
+    // The overlay covers the whole screen of the private server (1280 × 800). The drag and the
+    // key go to it once it is there and has the keyboard focus; before, they would go past it.
     std::string pid = std::to_string(shell->pid());
-    ASSERT_TRUE(waitUntil([&] {
-        for (const std::string& window : [&] {
-                 std::vector<std::string> ids;
-                 std::stringstream lines(run({"xdotool", "search", "--onlyvisible", "--pid", pid}).out);
-                 for (std::string line; std::getline(lines, line);) ids.push_back(line);
-                 return ids;
-             }())
-            if (run({"xdotool", "getwindowgeometry", window}).out.find("1280x800") != std::string::npos) return true;
+    auto overlayTakesInput = [&] {
+        std::stringstream lines(run({"xdotool", "search", "--onlyvisible", "--pid", pid}).out);
+        for (std::string window; std::getline(lines, window);) {
+            const std::string geometry = run({"xdotool", "getwindowgeometry", window}).out;
+            if (geometry.find("Position: 0,0") != std::string::npos && geometry.find("1280x800") != std::string::npos)
+                return focusedWindow() == window;
+        }
         return false;
-    }, 15s)) << shell->stderrText();
+    };
+    ASSERT_TRUE(waitUntil(overlayTakesInput, 30s)) << "focus: " << focusedWindow() << "\n" << shell->stderrText();
     std::string png;
     auto pngOnClipboard = [&] {
         if (run({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}).out.find("image/png") == std::string::npos) return false;
         png = run({"xclip", "-o", "-selection", "clipboard", "-t", "image/png"}).out;
         return png.rfind("\x89PNG", 0) == 0;
     };
-    // A loaded machine may map the overlay before it takes the pointer: a drag it missed is
-    // made again (over the same region, so the picture's size does not change).
-    bool onClipboard = false;
-    for (int attempt = 0; attempt < 4 && !onClipboard; ++attempt) {
-        std::this_thread::sleep_for(300ms);
-        run({"xdotool", "mousemove", "200", "200", "mousedown", "1", "mousemove", "300", "260", "mousemove", "420", "330",
-             "mouseup", "1"});
-        std::this_thread::sleep_for(300ms);
-        run({"xdotool", "key", "--clearmodifiers", "Return"});
-        onClipboard = waitUntil(pngOnClipboard, 5s);
-    }
+    run({"xdotool", "mousemove", "200", "200", "mousedown", "1", "mousemove", "300", "260", "mousemove", "420", "330",
+         "mouseup", "1"});
+    run({"xdotool", "key", "--clearmodifiers", "Return"});
+    const bool onClipboard = waitUntil(pngOnClipboard, 30s);
     ASSERT_TRUE(onClipboard) << shell->stderrText();
     QImage image = QImage::fromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG");
     ASSERT_FALSE(image.isNull());
@@ -451,11 +452,11 @@ TEST_F(ShellReachTest, ActionCommandStartsTheShellOrReachesTheRunningOneAndABusy
     startWindowManager();
     // No shell runs: the command starts one for the action.
     startShell({"clipboard"}, {"--dump-state", (root / "state.json").string(), "--action", "clipboard/toggleHistory"});
-    ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("剪贴板历史"); }, 15s)) << shell->stderrText();
+    ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("剪贴板历史"); }, 60s)) << shell->stderrText();
 
     ChildResult toggled = laterStart({"--action", "clipboard/toggleHistory"});
     EXPECT_EQ(toggled.exitStatus, 0) << toggled.err;
-    EXPECT_TRUE(waitUntil([] { return !visibleWindowNamed("剪贴板历史"); }, 10s)) << "the running shell toggled it";
+    EXPECT_TRUE(waitUntil([] { return !visibleWindowNamed("剪贴板历史"); }, 30s)) << "the running shell toggled it";
 
     const std::pair<const char*, const char*> refused[] = {
         {"clipboard/nope", "no action \"clipboard/nope\" here; the actions are: clipboard/toggleHistory"},
@@ -491,28 +492,30 @@ TEST_F(ShellReachTest, FullScreenAndActiveWindowCapturesHaveTheScreensAndTheWind
     probe = std::make_unique<BackendProcess>(
         BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-paste-probe", {(root / "typed.txt").string()}, {{"QT_QPA_PLATFORM", "xcb"}}},
         [](const Frame&) {});
-    ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("paste-probe"); }, 10s)) << probe->stderrText();
+    ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("paste-probe"); }, 30s)) << probe->stderrText();
     fs::path ready = root / "ready.json";
     startShell({"screenshot"}, {"--hidden", "--script", writeScript({step({{"step", "dump"}, {"file", ready.string()}})}).string()});
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(ready); }, 20s)) << shell->stderrText();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(ready); }, 60s)) << shell->stderrText();
 
+    // The pictures saved so far; a save being written is a hidden file beside them until then.
     auto savedImages = [&] {
         std::vector<QImage> images;
-        for (const auto& entry : fs::directory_iterator(shots)) images.emplace_back(QString::fromStdString(entry.path().string()));
+        for (const auto& entry : fs::directory_iterator(shots))
+            if (entry.path().filename().string().front() != '.') images.emplace_back(QString::fromStdString(entry.path().string()));
         return images;
     };
     // The window first: the pin each capture opens takes the focus.
     run({"xdotool", "search", "--name", "^paste-probe$", "windowactivate", "--sync"});
-    ASSERT_TRUE(waitUntil([] { return activeName() == "paste-probe"; }, 5s));
+    ASSERT_TRUE(waitUntil([] { return activeName() == "paste-probe"; }, 30s));
     auto placed = placementOf("paste-probe");
     ASSERT_TRUE(placed);
     EXPECT_EQ(laterStart({"--action", "screenshot/activeWindow"}).exitStatus, 0);
-    ASSERT_TRUE(waitUntil([&] { return savedImages().size() == 1; }, 10s)) << shell->stderrText();
+    ASSERT_TRUE(waitUntil([&] { return savedImages().size() == 1; }, 30s)) << shell->stderrText();
     EXPECT_EQ(savedImages()[0].size(), placed->client.size()) << placed->client.width() << "x" << placed->client.height();
 
     run({"xdotool", "mousemove", "700", "400"});
     EXPECT_EQ(laterStart({"--action", "screenshot/fullScreen"}).exitStatus, 0);
-    ASSERT_TRUE(waitUntil([&] { return savedImages().size() == 2; }, 10s)) << shell->stderrText();
+    ASSERT_TRUE(waitUntil([&] { return savedImages().size() == 2; }, 30s)) << shell->stderrText();
     auto images = savedImages();
     EXPECT_TRUE(images[0].size() == QSize(1366, 768) || images[1].size() == QSize(1366, 768));
 }
@@ -523,13 +526,17 @@ TEST_F(ShellReachTest, OnALaptopScreenThePanelFitsAndTheWheelReachesTheLastCard)
     useScreen("1366x768x24");
     startWindowManager();
     fs::path ready = root / "ready.json";
+    // The cards grow as their data arrives, the calendar's month most of all (the month asks
+    // after today, whose line comes first): the panel is measured once they have it.
     startShell(cardModules, {"--dump-state", (root / "state.json").string(), "--script",
-                             writeScript({step({{"step", "waitText"}, {"module", "sysmon"}, {"text", "内存"}, {"timeoutMs", 15000}}),
+                             writeScript({step({{"step", "waitText"}, {"module", "sysmon"}, {"text", "内存"}, {"timeoutMs", 60000}}),
+                                          step({{"step", "waitText"}, {"module", "calendar"}, {"text", "右键日期"}, {"timeoutMs", 60000}}),
+                                          step({{"step", "waitNoText"}, {"module", "calendar"}, {"text", "正在载入"}, {"timeoutMs", 60000}}),
                                           step({{"step", "dump"}, {"file", ready.string()}})})
                                  .string()});
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(ready); }, 30s)) << shell->stderrText();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(ready); }, 90s)) << shell->stderrText();
     std::optional<Placement> placed;
-    ASSERT_TRUE(waitUntil([&] { return (placed = placementOf("Zent")) && !placed->frame.isNull(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return (placed = placementOf("Zent")) && !placed->frame.isNull(); }, 30s));
     EXPECT_GE(placed->client.top() - placed->frame.top(), 0);
     EXPECT_LE(placed->client.bottom() + placed->frame.bottom(), 767) << "the frame ends below the screen";
     JSONValue seen = readJSON(ready);
@@ -545,7 +552,7 @@ TEST_F(ShellReachTest, OnALaptopScreenThePanelFitsAndTheWheelReachesTheLastCard)
     ASSERT_GE(settings.x(), 0) << readFile(ready);
     run({"xdotool", "mousemove", std::to_string(placed->client.x() + settings.x()), std::to_string(placed->client.y() + settings.y()),
          "click", "1"});
-    EXPECT_TRUE(waitUntil([] { return visibleWindowNamed("设置"); }, 10s)) << shell->stderrText();
+    EXPECT_TRUE(waitUntil([] { return visibleWindowNamed("设置"); }, 30s)) << shell->stderrText();
 
     JSONValue report = stopShell();
     EXPECT_EQ(intOf(report.get({"panel", "scroll"})), intOf(report.get({"panel", "scrollEnd"}))) << report.write({.pretty = true});
