@@ -313,8 +313,11 @@ void ShellApplication::showState(const std::string& module, ModuleState state) {
     QString text = stateText(state);
     if (std::string reason = registry_->downReason(module); state == ModuleState::down && !reason.empty())
         text = QString::fromStdString(reason);
-    panel_->setState(module, text, state == ModuleState::down);
-    panel_->showRestart(module, state == ModuleState::down);
+    // A refusal outlasts every state: no restart mends it.
+    std::string refused = refusal(module);
+    if (!refused.empty()) text = QString::fromStdString(refused);
+    panel_->setState(module, text, state == ModuleState::down || !refused.empty());
+    panel_->showRestart(module, state == ModuleState::down && refused.empty());
 }
 
 void ShellApplication::restartModule(const std::string& module) {

@@ -96,6 +96,8 @@ private:
     };
 
     void loadBundles();
+    // Why the module, or its bundle, was refused for wanting a newer shell or kit; "" when not.
+    std::string refusal(const std::string& module) const;
     void buildPanel();
     void windowOp(const std::string& module, const std::string& name, WindowOp op);
     QWidget* window(const std::string& module, const std::string& name);
@@ -143,6 +145,7 @@ private:
     std::unique_ptr<ModuleRegistry> registry_;
     std::shared_ptr<ShellContextBackend> contexts_;
     std::map<std::string, LoadedBundle> bundles_;
+    std::map<std::string, std::string> bundleRefusals_;  // bundles not loaded for wanting a newer kit
     std::unique_ptr<PanelWindow> panel_;
     std::unique_ptr<QWidget> settingsWindow_;
     std::map<std::string, QPointer<QWidget>> windows_;

@@ -47,6 +47,7 @@ void ShellApplication::writeState(const std::filesystem::path& file) {
         modules.set(id, JSONValue::object({{"state", stateName(registry_->state(id))},
                                            {"card", panel_ && panel_->hasCard(id)},
                                            {"bundle", bundles_.count(id) > 0},
+                                           {"refused", refusal(id)},
                                            {"texts", JSONValue(std::move(texts))}}));
     }
     JSONObject calls;

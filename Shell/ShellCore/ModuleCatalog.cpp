@@ -1,5 +1,7 @@
 #include "ShellCore/ModuleCatalog.h"
 
+#include "ShellCore/VersionNeeds.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -62,6 +64,16 @@ void ModuleCatalog::addModulesIn(const std::filesystem::path& folder) {
         } catch (const std::exception& e) {
             std::cerr << "zent-shell: skipping " << manifest.string() << ": " << e.what() << "\n";
         }
+    }
+}
+
+void ModuleCatalog::checkShellVersion(std::string_view shellVersion) {
+    for (ModuleEntry& entry : entries_) {
+        std::optional<std::string> unmet = unmetShellNeed(entry.manifest, shellVersion);
+        entry.refused = unmet.value_or("");
+        if (unmet)
+            std::cerr << "zent-shell: " << entry.manifest.id << ": needs shell " << entry.manifest.minShell
+                      << ", this is " << shellVersion << "; not started\n";
     }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zent::shell {
@@ -15,6 +16,7 @@ struct ModuleEntry {
     std::filesystem::path manifestFile;
     std::optional<std::filesystem::path> executable;  // the backend, when it is built
     std::optional<std::filesystem::path> bundle;      // the UI plug-in, when it is built
+    std::string refused;  // why the shell starts neither backend nor bundle; "" when it does
 };
 
 class ModuleCatalog {
@@ -27,6 +29,8 @@ public:
     void addModulesIn(const std::filesystem::path& folder);
     // Reads one manifest; throws when it does not read.
     void addManifest(const std::filesystem::path& manifestFile);
+    // Marks refused each module whose minShell is above this shell's version.
+    void checkShellVersion(std::string_view shellVersion);
 
     const std::vector<ModuleEntry>& entries() const { return entries_; }
     const ModuleEntry* find(const std::string& moduleID) const;

@@ -57,6 +57,7 @@ ModuleRegistry::ModuleRegistry(ModuleCatalog catalog, ShellPaths paths, HostServ
       host_(host),
       shellVersion_(std::move(shellVersion)),
       settings_(paths_.settingsFile()) {
+    catalog_.checkShellVersion(shellVersion_);
     for (const ModuleEntry& entry : catalog_.entries()) {
         const std::string id = entry.manifest.id;
         if (entry.manifest.settings) settings_.setSecretKeys(id, entry.manifest.settings->secretKeys);
@@ -135,7 +136,7 @@ std::string ModuleRegistry::downReason(const std::string& moduleID) const {
 
 bool ModuleRegistry::isAvailable(const std::string& moduleID) const {
     const ModuleEntry* found = entry(moduleID);
-    if (!found) return false;
+    if (!found || !found->refused.empty()) return false;
     return !found->manifest.process || state(moduleID) == ModuleState::up;
 }
 

@@ -63,6 +63,14 @@ void ModuleSupervisor::start(const std::map<std::string, std::string>& environme
     std::lock_guard lifecycle(lifecycle_);
     // A watcher still waiting to restart the old backend ends first.
     if (watcher_.joinable()) stopLocked();
+    if (!entry_.refused.empty()) {
+        {
+            std::lock_guard guard(mutex_);
+            downReason_ = entry_.refused;
+        }
+        setState(ModuleState::down);
+        return;
+    }
     if (!entry_.executable) {
         std::cerr << "zent-shell: " << entry_.manifest.id << ": backend " << entry_.manifest.process->exec
                   << " not found\n";

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <iostream>
@@ -44,9 +45,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    int runShell(std::vector<std::string> arguments, std::string* stderrText) {
-        arguments.insert(arguments.begin(), {"--manifest", std::string(ZENT_SOURCE_DIR) + "/Tests/TestBundle/manifest.json",
-                                             "--bin-dir", ZENT_BIN_DIR, "--lib-dir", ZENT_LIB_DIR});
+    int runShell(std::vector<std::string> arguments, std::string* stderrText,
+                 std::vector<std::string> manifests = {std::string(ZENT_SOURCE_DIR) + "/Tests/TestBundle/manifest.json"}) {
+        arguments.insert(arguments.begin(), {"--bin-dir", ZENT_BIN_DIR, "--lib-dir", ZENT_LIB_DIR});
+        for (const std::string& manifest : manifests) arguments.insert(arguments.begin(), {"--manifest", manifest});
         BackendProcess shell({fs::path(ZENT_BIN_DIR) / "zent-shell", arguments,
                               {{"QT_QPA_PLATFORM", "offscreen"},
                                {"XDG_CONFIG_HOME", (root / "config").string()},
@@ -60,6 +62,37 @@ protected:
 
     fs::path root;
 };
+
+// A manifest that wants a newer shell keeps its module from starting; one whose bundle wants a
+// newer kit keeps the bundle out while its backend serves. Each card says why.
+TEST_F(ShellEndToEndTest, ModulesAndBundlesWantingNewerVersionsAreRefusedAndSayWhy) {
+    std::ofstream(root / "kit.json") << R"({"id":"testmod","version":"1.0.1","process":{"exec":"zent-test-backend"},
+        "ui":{"bundle":"ZentMod_testbundle","kitMin":"1.1"},"panel":{"card":{}}})";
+    std::ofstream(root / "shell.json") << R"({"id":"newer","version":"1.0.1","minShell":"1.0.1",
+        "process":{"exec":"zent-test-backend"},"ui":{"bundle":"ZentMod_testbundle"},"panel":{"card":{}}})";
+    std::string log;
+    ASSERT_EQ(runShell({"--snapshot", (root / "panel.png").string(), "--dump-state", (root / "state.json").string()}, &log,
+                       {(root / "kit.json").string(), (root / "shell.json").string()}),
+              0) << log;
+    JSONValue state = readJSON(root / "state.json");
+    struct Expected {
+        const char* module;
+        const char* state;
+        std::string why;
+    } expected[] = {
+        {"testmod", "up", "界面需要 ZentKit 1.1.0 或更高版本(当前 1.0.0),未加载"},
+        {"newer", "down", "需要 zent 1.0.1 或更高版本(当前 1.0.0),未启动"},
+    };
+    for (const Expected& e : expected) {
+        EXPECT_EQ(at(state, {"modules", e.module, "state"}), JSONValue(e.state)) << e.module << "\n" << log;
+        EXPECT_EQ(at(state, {"modules", e.module, "bundle"}), JSONValue(false)) << e.module;
+        EXPECT_EQ(at(state, {"modules", e.module, "refused"}), JSONValue(e.why)) << e.module;
+        JSONValue texts = at(state, {"modules", e.module, "texts", "card"});
+        const JSONValue::Array* card = texts.arrayValue();
+        ASSERT_NE(card, nullptr) << e.module;
+        EXPECT_NE(std::find(card->begin(), card->end(), JSONValue(e.why)), card->end()) << e.module << " card says nothing of it";
+    }
+}
 
 TEST_F(ShellEndToEndTest, TheBundleReachesItsBackendAndTheShellHandlesWhatComesBack) {
     std::string log;

@@ -275,6 +275,25 @@ TEST(ShellPathsTest, ModuleFoldersStayInsideTheDataRoot) {
     fs::remove_all("/tmp/zent-paths-test");
 }
 
+TEST_F(ModuleRegistryTest, AModuleNeedingANewerShellIsNeverStartedAndSaysWhy) {
+    writeManifest("newer", R"({"id":"newer","version":"1.0.1","minShell":"1.2",
+        "process":{"exec":"zent-test-backend"},"services":{"provides":[{"method":"test.echo"}]}})");
+    start();  // testmod, whose manifest needs no newer shell, beside it
+    const std::string why = "需要 zent 1.2.0 或更高版本(当前 1.0.0),未启动";
+    EXPECT_EQ(registry->state("newer"), ModuleState::down);
+    EXPECT_EQ(registry->downReason("newer"), why);
+    EXPECT_FALSE(registry->isAvailable("newer"));
+    EXPECT_TRUE(registry->isAvailable("testmod"));
+    // A restart asked by the user cannot mend it.
+    registry->restart("newer");
+    EXPECT_EQ(registry->state("newer"), ModuleState::down);
+    EXPECT_EQ(registry->downReason("newer"), why);
+    std::lock_guard guard(host.mutex);
+    for (const auto& change : host.states)
+        if (change.module == "newer")
+            EXPECT_EQ(change.name, std::to_string(static_cast<int>(ModuleState::down))) << "a backend was started";
+}
+
 TEST(ModuleCatalogTest, BrokenAndDuplicateManifestsAreSkipped) {
     fs::path root = fs::temp_directory_path() / ("zent-catalog-" + std::to_string(::getpid()));
     fs::remove_all(root);
