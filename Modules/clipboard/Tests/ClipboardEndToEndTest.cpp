@@ -326,7 +326,8 @@ TEST_F(ClipboardBackendTest, PasteAsTextWritesTheTextAlone) {
     request("pb.changed", JSONValue::object({{"kind", "files"}, {"text", "/tmp/a.txt\n/tmp/b"}}));
     ClipEntry files = list()[0];
     auto lastWrittenKind = [&] {
-        const JSONValue* kind = shell().calls("host.pasteboard.write").back().params->get("kind");
+        auto writes = shell().calls("host.pasteboard.write");  // a copy: keep it while its values are read
+        const JSONValue* kind = writes.back().params->get("kind");
         return kind ? *kind : JSONValue();
     };
     auto pasteAsText = [&](std::int64_t id) {
