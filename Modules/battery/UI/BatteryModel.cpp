@@ -29,17 +29,26 @@ BatteryModel::BatteryModel(zent::ModuleContext& ctx, zent::ZentDelay delay) : ct
         ctx_.on(event, [self](const std::string&) {
             if (self) self->load();
         });
-    poll();
+    connect(&views_, &ShownViews::anyChanged, this, &BatteryModel::viewsShown);
+    load();
+}
+
+void BatteryModel::viewsShown(bool any) {
+    // Hidden, the backend's "changed" event still keeps the snapshot current; a view shown
+    // again gets a fresh one at once.
+    ++pollGeneration_;
+    if (any) poll(pollGeneration_);
 }
 
 std::int64_t BatteryModel::pauseSec() const {
     return cfg_.refreshSec ? std::max(*cfg_.refreshSec, shortestPauseSec) : defaultPauseSec;
 }
 
-void BatteryModel::poll() {
+void BatteryModel::poll(std::uint64_t generation) {
+    if (generation != pollGeneration_) return;
     load();
     // Read anew for every pause: a new period counts from the next pause on.
-    delay_(waitOf(pauseSec()), this, [this] { poll(); });
+    delay_(waitOf(pauseSec()), this, [this, generation] { poll(generation); });
 }
 
 void BatteryModel::load() {

@@ -1,8 +1,10 @@
 #pragma once
 // The model of the card and the settings page: the latest battery snapshot and the module's
-// settings. Polls the backend every max(5, refreshSec) seconds (30 when unset) and at once on
-// "up", "changed" and "wake".
+// settings. Loads at start and at once on "up", "changed" and "wake"; polls every
+// max(5, refreshSec) seconds (30 when unset) only while a watched view is shown, with a fresh
+// snapshot the moment one appears.
 #include "BatteryCfg.h"
+#include "ShownViews.h"
 #include "ZentKit/ZentDelay.h"
 
 #include "battery/Shared/BatteryTypes.h"
@@ -35,6 +37,8 @@ public:
     // Sends the shell a patch with the keys set in `change` (the controls set one), then reads
     // the settings back, so a refused change springs back at once.
     void write(const BatteryCfg& change);
+    // A view that shows the snapshot; the model polls while any such view is shown.
+    void watch(QWidget* view) { views_.watch(view); }
 
 signals:
     // Only for real changes.
@@ -42,13 +46,17 @@ signals:
     void cfgChanged();
 
 private:
-    void poll();
+    void poll(std::uint64_t generation);
+    void viewsShown(bool any);
     void readSettings();
 
     zent::ModuleContext& ctx_;
     zent::ZentDelay delay_;
     std::optional<BatterySnapshot> snap_;
     BatteryCfg cfg_;
+    ShownViews views_;
+    // Bumped when polling stops or starts anew, so a pause already queued ends without a poll.
+    std::uint64_t pollGeneration_ = 0;
 };
 
 }  // namespace battery

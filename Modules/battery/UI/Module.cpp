@@ -8,7 +8,9 @@ namespace battery {
 Module::Module(zent::ModuleContext& context, const zent::ZentDelay& delay) : model_(context, delay) {}
 
 QWidget* Module::makeCard() {
-    return new BatteryCard(model_);
+    auto* card = new BatteryCard(model_);
+    model_.watch(card);
+    return card;
 }
 
 QWidget* Module::makeSettings() {

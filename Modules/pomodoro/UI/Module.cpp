@@ -11,20 +11,25 @@ Module::Module(zent::ModuleContext& context, const zent::Clock& clock, zent::Zen
     : model_(context, clock, std::move(timers)) {}
 
 QWidget* Module::makeCard() {
-    return new PomoCard(model_);
+    return watched(new PomoCard(model_));
 }
 
 QWidget* Module::makeWidget() {
-    return new PomoWidget(model_);
+    return watched(new PomoWidget(model_));
 }
 
 QWidget* Module::makeSettings() {
-    return new PomoSettings(model_);
+    return watched(new PomoSettings(model_));
 }
 
 QWidget* Module::makeWindowContent(const std::string& name) {
     if (name != "float") return nullptr;
-    return new PomoFloat(model_);
+    return watched(new PomoFloat(model_));
+}
+
+QWidget* Module::watched(QWidget* view) {
+    model_.watch(view);
+    return view;
 }
 
 void Module::handle(const zent::ModuleAction& action) {

@@ -21,6 +21,9 @@ public:
     PomoModel& model() { return model_; }
 
 private:
+    // Every view shows the snapshot, so each keeps the model polling while it is on screen.
+    QWidget* watched(QWidget* view);
+
     PomoModel model_;
 };
 

@@ -1,5 +1,6 @@
 #include "PomoCard.h"
 
+#include "CountdownTicker.h"
 #include "ElidedLabel.h"
 #include "FormBox.h"
 #include "PomoBar.h"
@@ -128,8 +129,7 @@ PomoCard::PomoCard(PomoModel& model, QWidget* parent) : QWidget(parent), model_(
     active_ = buildActive();
     column->addWidget(active_);
 
-    ticker_.setInterval(250);
-    connect(&ticker_, &QTimer::timeout, this, [this] { refreshCountdown(); });
+    ticker_ = new CountdownTicker(this, [this] { refreshCountdown(); });
     connect(&model_, &PomoModel::snapChanged, this, [this] { refresh(); });
     refresh();
 }
@@ -253,6 +253,10 @@ QWidget* PomoCard::buildActive() {
     return box;
 }
 
+bool PomoCard::ticking() const {
+    return ticker_->ticking();
+}
+
 PomoCard::Look PomoCard::look() const {
     const auto& snap = model_.snap();
     if (!snap) return Look::loading;
@@ -268,9 +272,7 @@ void PomoCard::refresh() {
     formView_->setVisible(now == Look::form);
     active_->setVisible(now == Look::active);
     if (now == Look::active) refreshActive();
-    bool counting = now == Look::active && model_.snap()->phase != "done";
-    if (counting && !ticker_.isActive()) ticker_.start();
-    if (!counting) ticker_.stop();
+    ticker_->setCounting(now == Look::active && model_.snap()->phase != "done");
 }
 
 void PomoCard::refreshForm() {

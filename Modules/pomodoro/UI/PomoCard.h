@@ -2,13 +2,13 @@
 // The module's card in the panel: loading, the add button, the start form, or the active timer.
 #include "PomoForm.h"
 
-#include <QTimer>
 #include <QWidget>
 
 class QLabel;
 
 namespace pomodoro {
 
+class CountdownTicker;
 class ElidedLabel;
 class HoverButton;
 class PomoBar;
@@ -28,6 +28,8 @@ public:
     const PomoForm& form() const { return form_; }
     // The remaining share of the phase the bar shows, at the last countdown refresh.
     double share() const;
+    // Whether the countdown is being redrawn: only while it runs and the card is on screen.
+    bool ticking() const;
 
 private:
     QWidget* buildForm();
@@ -63,7 +65,7 @@ private:
     QLabel* countdown_ = nullptr;
     PomoBar* bar_ = nullptr;
     PomoBtn* pause_ = nullptr;
-    QTimer ticker_;
+    CountdownTicker* ticker_ = nullptr;
 };
 
 }  // namespace pomodoro

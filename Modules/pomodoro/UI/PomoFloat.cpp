@@ -1,5 +1,6 @@
 #include "PomoFloat.h"
 
+#include "CountdownTicker.h"
 #include "FloatFormBtn.h"
 #include "FloatMini.h"
 #include "FormBox.h"
@@ -80,8 +81,7 @@ PomoFloat::PomoFloat(PomoModel& model, QWidget* parent) : QWidget(parent), model
     close->move(0, 0);
     close->raise();
 
-    ticker_.setInterval(250);
-    connect(&ticker_, &QTimer::timeout, this, [this] { refreshCountdown(); });
+    ticker_ = new CountdownTicker(this, [this] { refreshCountdown(); });
     connect(&model_, &PomoModel::snapChanged, this, [this] { refresh(); });
     connect(&model_, &PomoModel::flashingChanged, this, [this] { flashChanged(); });
     flashEdge_ = model_.flashing() ? 2.5 : 0;
@@ -234,6 +234,10 @@ QWidget* PomoFloat::buildDone() {
     return box;
 }
 
+bool PomoFloat::ticking() const {
+    return ticker_->ticking();
+}
+
 PomoFloat::Look PomoFloat::look() const {
     if (showForm_) return Look::form;
     const auto& snap = model_.snap();
@@ -277,9 +281,9 @@ void PomoFloat::refresh() {
         else
             pause_->setContent(QStringLiteral("暂停"), "pause");
         refreshCountdown();
-        if (!ticker_.isActive()) ticker_.start();
+        ticker_->setCounting(true);
     } else {
-        ticker_.stop();
+        ticker_->setCounting(false);
     }
     update();  // the phase colour of the flash edge
     sendSize();

@@ -4,7 +4,6 @@
 #include "PomoForm.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -14,6 +13,7 @@ class QLabel;
 
 namespace pomodoro {
 
+class CountdownTicker;
 class FloatMini;
 class NumberEdit;
 class PomoInput;
@@ -30,6 +30,8 @@ public:
     Look look() const;
     int desiredHeight() const;
     const PomoForm& form() const { return form_; }
+    // Whether the countdown is being redrawn: only while it runs and the window is on screen.
+    bool ticking() const;
     // The width of the flash edge as drawn now (animated towards 2.5 or 0).
     double flashEdge() const { return flashEdge_; }
     // The size the view asks the shell for, so that a window fitted to its content agrees.
@@ -87,7 +89,7 @@ private:
     FloatMini* again_ = nullptr;
     FloatMini* newTask_ = nullptr;
     FloatMini* end_ = nullptr;
-    QTimer ticker_;
+    CountdownTicker* ticker_ = nullptr;
 };
 
 }  // namespace pomodoro

@@ -16,6 +16,12 @@ PomoModel::PomoModel(zent::ModuleContext& ctx, const zent::Clock& clock, zent::Z
     ctx_.on("flash", [self](const std::string&) {
         if (self) self->flash();
     });
+    connect(&views_, &ShownViews::anyChanged, this, &PomoModel::viewsShown);
+    load();
+}
+
+void PomoModel::viewsShown(bool any) {
+    if (!any) return poller_->cancel();
     load();
     poller_->startRepeating(pollInterval, [this] { load(); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The one model behind the card, the widget, the floating window and the settings page: the
 // backend's last snapshot and a short flash flag. Views observe it and call its operations.
+#include "ShownViews.h"
 #include "ZentKit/ZentTimer.h"
 
 #include "pomodoro/Shared/PomoTypes.h"
@@ -22,7 +23,8 @@ public:
     static constexpr std::chrono::milliseconds pollInterval{30000};
     static constexpr std::chrono::milliseconds flashLength{2200};
 
-    // Subscribes to the module's events and loads at once, then every 30 s.
+    // Subscribes to the module's events and loads at once. Polls every 30 s, and at once, only
+    // while a watched view is shown: hidden, the backend's "changed" event keeps the snapshot.
     explicit PomoModel(zent::ModuleContext& ctx, const zent::Clock& clock = zent::SystemClock::shared(),
                        zent::ZentTimerFactory timers = zent::qtTimers());
     ~PomoModel() override;
@@ -41,6 +43,8 @@ public:
     void start(const PomoStart& params);
     void restart();
     void setDefaults(const PomoConfigPatch& patch);
+    // A view that shows the snapshot; the model polls while any such view is shown.
+    void watch(QWidget* view) { views_.watch(view); }
 
 signals:
     // Only for real changes: an equal snapshot or the same flag value is not announced.
@@ -53,6 +57,7 @@ private:
     void setSnap(const PomoSnapshot& snap);
     void setFlashing(bool flashing);
     void flash();
+    void viewsShown(bool any);
 
     zent::ModuleContext& ctx_;
     const zent::Clock& clock_;
@@ -60,6 +65,7 @@ private:
     bool flashing_ = false;
     std::unique_ptr<zent::ZentTimer> poller_;
     std::unique_ptr<zent::ZentTimer> flashTimer_;
+    ShownViews views_;
 };
 
 }  // namespace pomodoro

@@ -9,7 +9,9 @@ namespace sysmon {
 Module::Module(zent::ModuleContext& context, const zent::ZentDelay& delay) : model_(context, delay), ports_(context, delay) {}
 
 QWidget* Module::makeCard() {
-    return new SysCard(model_);
+    auto* card = new SysCard(model_);
+    model_.watch(card);
+    return card;
 }
 
 QWidget* Module::makeSettings() {

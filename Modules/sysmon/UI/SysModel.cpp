@@ -31,13 +31,22 @@ SysModel::SysModel(zent::ModuleContext& ctx, zent::ZentDelay delay) : ctx_(ctx),
         ctx_.on(event, [self](const std::string&) {
             if (self) self->load();
         });
-    poll();
+    connect(&views_, &ShownViews::anyChanged, this, &SysModel::viewsShown);
+    load();
 }
 
-void SysModel::poll() {
+void SysModel::viewsShown(bool any) {
+    // With nothing on screen a sample would only wake the machine; a view shown again gets a
+    // fresh one at once.
+    ++pollGeneration_;
+    if (any) poll(pollGeneration_);
+}
+
+void SysModel::poll(std::uint64_t generation) {
+    if (generation != pollGeneration_) return;
     load();
     // The period is read anew for every wait, so a new one counts from the next wait on.
-    delay_(waitOf(refreshSec_), this, [this] { poll(); });
+    delay_(waitOf(refreshSec_), this, [this, generation] { poll(generation); });
 }
 
 void SysModel::readSettings() {

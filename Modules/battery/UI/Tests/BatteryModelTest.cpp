@@ -9,7 +9,7 @@ namespace {
 
 using test::Rig;
 
-TEST(BatteryModelTest, PollsAtOnceThenEveryRefreshSecButNeverMoreOftenThanFiveSeconds) {
+TEST(BatteryModelTest, PollsWhenShownThenEveryRefreshSecButNeverMoreOftenThanFiveSeconds) {
     struct Case {
         const char* settings;
         std::int64_t pause;
@@ -26,26 +26,65 @@ TEST(BatteryModelTest, PollsAtOnceThenEveryRefreshSecButNeverMoreOftenThanFiveSe
     for (const Case& c : cases) {
         Rig rig(c.settings);
         EXPECT_EQ(rig.shell->count("battery.snapshot"), 1) << c.settings;
-        rig.delays.advance(c.pause * 1000 - 1);
-        EXPECT_EQ(rig.shell->count("battery.snapshot"), 1) << c.settings;
-        rig.delays.advance(1);
+        auto card = rig.shownCard();
         EXPECT_EQ(rig.shell->count("battery.snapshot"), 2) << c.settings;
-        rig.delays.advance(c.pause * 1000);
+        rig.delays.advance(c.pause * 1000 - 1);
+        EXPECT_EQ(rig.shell->count("battery.snapshot"), 2) << c.settings;
+        rig.delays.advance(1);
         EXPECT_EQ(rig.shell->count("battery.snapshot"), 3) << c.settings;
+        rig.delays.advance(c.pause * 1000);
+        EXPECT_EQ(rig.shell->count("battery.snapshot"), 4) << c.settings;
     }
 }
 
 TEST(BatteryModelTest, ANewIntervalCountsFromTheNextPauseOn) {
     Rig rig(R"({"refreshSec":300})");
+    auto card = rig.shownCard();  // the load at start and the one on showing
     rig.shell->settings = R"({"refreshSec":10})";
     rig.event("settingsChanged");
-    EXPECT_EQ(rig.shell->count("battery.snapshot"), 1);  // re-reading the settings fetches nothing
+    EXPECT_EQ(rig.shell->count("battery.snapshot"), 2);  // re-reading the settings fetches nothing
     rig.delays.advance(299'999);
-    EXPECT_EQ(rig.shell->count("battery.snapshot"), 1);
-    rig.delays.advance(1);
     EXPECT_EQ(rig.shell->count("battery.snapshot"), 2);
-    rig.delays.advance(10'000);
+    rig.delays.advance(1);
     EXPECT_EQ(rig.shell->count("battery.snapshot"), 3);
+    rig.delays.advance(10'000);
+    EXPECT_EQ(rig.shell->count("battery.snapshot"), 4);
+}
+
+TEST(BatteryModelTest, NoPollWhileTheCardIsHiddenButTheBackendsChangesStillArrive) {
+    Rig rig(R"({"refreshSec":5})");
+    auto panel = std::make_unique<QWidget>();
+    QWidget* card = rig.module->makeCard();
+    card->setParent(panel.get());
+    rig.delays.advance(600'000);  // made but never shown
+    EXPECT_EQ(rig.shell->count("battery.snapshot"), 1);
+    rig.event("changed");  // the level shown elsewhere keeps up by the backend's event
+    EXPECT_EQ(rig.shell->count("battery.snapshot"), 2);
+
+    panel->show();
+    rig.settle();
+    EXPECT_EQ(rig.shell->count("battery.snapshot"), 3);  // at once, not a pause later
+    rig.delays.advance(5000);
+    EXPECT_EQ(rig.shell->count("battery.snapshot"), 4);
+
+    panel->hide();
+    rig.delays.advance(600'000);
+    EXPECT_EQ(rig.shell->count("battery.snapshot"), 4);
+
+    // Shown again halfway through a pause: the pause from before the hide polls no more.
+    panel->show();
+    rig.delays.advance(2500);
+    panel->hide();
+    panel->show();
+    EXPECT_EQ(rig.shell->count("battery.snapshot"), 6);
+    rig.delays.advance(4999);
+    EXPECT_EQ(rig.shell->count("battery.snapshot"), 6);
+    rig.delays.advance(1);
+    EXPECT_EQ(rig.shell->count("battery.snapshot"), 7);
+
+    panel.reset();  // a destroyed card stops the polling too
+    rig.delays.advance(600'000);
+    EXPECT_EQ(rig.shell->count("battery.snapshot"), 7);
 }
 
 TEST(BatteryModelTest, UpChangedAndWakeEachFetchOnce) {
@@ -119,6 +158,7 @@ TEST(BatteryModelTest, ARefusedWriteLeavesWhatTheShellHolds) {
 
 TEST(BatteryModelTest, AnswersEventsAndPausesAfterTheBundleIsGoneDoNothing) {
     Rig rig;
+    auto card = rig.shownCard();  // so that a pause is pending too
     std::size_t before = rig.shell->calls.size();
     rig.module.reset();
     for (const char* event : {"up", "changed", "wake", "settingsChanged"}) rig.event(event);

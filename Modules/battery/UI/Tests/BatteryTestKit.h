@@ -42,6 +42,13 @@ struct Rig {
         settle();
     }
     BatteryModel& model() { return module->model(); }
+    // The card as the shell gets it from the bundle, on screen.
+    std::unique_ptr<QWidget> shownCard() {
+        std::unique_ptr<QWidget> card(module->makeCard());
+        card->show();
+        settle();
+        return card;
+    }
     void settle() { zent::test::spin(10); }
     void event(const std::string& name) {
         shell->deliver("battery/" + name, "null");

@@ -167,6 +167,23 @@ TEST(PomoCardTest, TheActiveLookFollowsTheSnapshot) {
     EXPECT_EQ(rig.shell->calls.back().method, "pomo.resume");
 }
 
+TEST(PomoCardTest, TheCountdownIsRedrawnOnlyWhileTheCardIsOnScreen) {
+    ModelRig rig(test::runningSnap(1'700'000'000'000, 15 * 60 * 1000));
+    QWidget panel;
+    auto* card = new PomoCard(*rig.model, &panel);
+    ASSERT_EQ(card->look(), PomoCard::Look::active);
+    EXPECT_FALSE(card->ticking());  // counting down, but never shown
+    panel.show();
+    EXPECT_TRUE(card->ticking());
+    panel.hide();  // the card goes with its panel
+    EXPECT_FALSE(card->ticking());
+
+    rig.clock.advance(61'000);
+    panel.show();  // up to the clock at once, before the first tick
+    EXPECT_TRUE(card->ticking());
+    EXPECT_EQ(child<QLabel>(*card, "pomo-countdown")->text(), QStringLiteral("13:59"));
+}
+
 TEST(PomoCardTest, TheFinishedRunOffersAnotherRoundOrTheEnd) {
     PomoSnapshot done = test::runningSnap(0, 0);
     done.phase = "done";

@@ -232,6 +232,27 @@ TEST(PomoFloatTest, RunningControlsFollowTheSnapshotAndCloseOnlyHides) {
     EXPECT_EQ(rig.shell->calls.size(), calls);
 }
 
+TEST(PomoFloatTest, TheCountdownIsRedrawnOnlyWhileTheWindowIsOnScreen) {
+    ModelRig rig(test::runningSnap(1'700'000'000'000, 15 * 60 * 1000));
+    PomoFloat view(*rig.model);
+    ASSERT_EQ(view.look(), PomoFloat::Look::running);
+    EXPECT_FALSE(view.ticking());
+    view.show();
+    EXPECT_TRUE(view.ticking());
+    view.hide();
+    EXPECT_FALSE(view.ticking());
+
+    rig.clock.advance(61'000);
+    view.show();
+    EXPECT_TRUE(view.ticking());
+    EXPECT_EQ(child<QLabel>(view, "pomo-countdown")->text(), QStringLiteral("13:59"));
+
+    rig.answerNext("pomo.snapshot", test::idleSnap());  // the run ends while shown
+    rig.model->load();
+    rig.settle();
+    EXPECT_FALSE(view.ticking());
+}
+
 TEST(PomoFloatTest, AFlashLightsTheEdgeUntilItEnds) {
     zent::ZentMotion::setReduceMotion(true);  // the edge jumps instead of fading
     ModelRig rig(test::runningSnap(1'700'000'000'000, 60'000));

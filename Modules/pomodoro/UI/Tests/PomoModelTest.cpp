@@ -12,8 +12,10 @@ namespace {
 using test::ModelRig;
 using zent::WindowOp;
 
-TEST(PomoModelTest, LoadsAtOnceThenOnEveryEventAndEveryThirtySeconds) {
+TEST(PomoModelTest, LoadsAtOnceThenOnEveryEventAndEveryThirtySecondsWhileShown) {
     ModelRig rig;
+    QWidget view;
+    rig.model->watch(&view);
     ASSERT_EQ(rig.shell->calls.size(), 1u);
     EXPECT_EQ(rig.shell->calls[0].method, "pomo.snapshot");
     EXPECT_FALSE(rig.shell->calls[0].params.has_value());
@@ -29,12 +31,43 @@ TEST(PomoModelTest, LoadsAtOnceThenOnEveryEventAndEveryThirtySeconds) {
     rig.shell->deliver("pomodoro/changed", R"({"kind":"x"})");
     EXPECT_EQ(rig.shell->count("pomo.snapshot"), 5);
 
-    rig.timers.advance(29'999);
-    EXPECT_EQ(rig.shell->count("pomo.snapshot"), 5);
-    rig.timers.advance(1);
+    view.show();
     EXPECT_EQ(rig.shell->count("pomo.snapshot"), 6);
+    rig.timers.advance(29'999);
+    EXPECT_EQ(rig.shell->count("pomo.snapshot"), 6);
+    rig.timers.advance(1);
+    EXPECT_EQ(rig.shell->count("pomo.snapshot"), 7);
     rig.timers.advance(60'000);
-    EXPECT_EQ(rig.shell->count("pomo.snapshot"), 8);
+    EXPECT_EQ(rig.shell->count("pomo.snapshot"), 9);
+}
+
+TEST(PomoModelTest, NoPollWhileNoViewIsShownAndAFreshSnapshotWhenOneAppears) {
+    ModelRig rig;
+    auto window = std::make_unique<QWidget>();
+    QWidget first(window.get());
+    QWidget second(window.get());
+    rig.model->watch(&first);
+    rig.model->watch(&second);
+    rig.timers.advance(600'000);  // made but never shown
+    EXPECT_EQ(rig.shell->count("pomo.snapshot"), 1);
+
+    window->show();  // both views appear with their window: one refresh, one timer
+    EXPECT_EQ(rig.shell->count("pomo.snapshot"), 2);
+    rig.timers.advance(30'000);
+    EXPECT_EQ(rig.shell->count("pomo.snapshot"), 3);
+
+    first.hide();  // one view still shows the snapshot
+    rig.timers.advance(30'000);
+    EXPECT_EQ(rig.shell->count("pomo.snapshot"), 4);
+
+    window->hide();
+    rig.timers.advance(600'000);
+    EXPECT_EQ(rig.shell->count("pomo.snapshot"), 4);
+
+    window->show();
+    EXPECT_EQ(rig.shell->count("pomo.snapshot"), 5);
+    rig.timers.advance(30'000);
+    EXPECT_EQ(rig.shell->count("pomo.snapshot"), 6);
 }
 
 TEST(PomoModelTest, SnapIsAbsentUntilTheFirstGoodAnswerAndThenOnlyReplaced) {
@@ -187,6 +220,35 @@ TEST(PomoModuleTest, OnlyTheFloatHotkeyTogglesTheWindow) {
     EXPECT_EQ(module.makeWindowContent("history"), nullptr);
     std::unique_ptr<QWidget> content(module.makeWindowContent("float"));
     EXPECT_NE(content, nullptr);
+}
+
+TEST(PomoModuleTest, EachViewKeepsThePollGoingOnlyWhileItIsShown) {
+    using Make = QWidget* (*)(Module&);
+    struct Case {
+        const char* view;
+        Make make;
+    } cases[] = {
+        {"card", [](Module& m) { return m.makeCard(); }},
+        {"widget", [](Module& m) { return m.makeWidget(); }},
+        {"settings", [](Module& m) { return m.makeSettings(); }},
+        {"float", [](Module& m) { return m.makeWindowContent("float"); }},
+    };
+    for (const Case& c : cases) {
+        test::ModelRig rig;
+        Module module(rig.context, rig.clock, rig.timers.factory());
+        rig.settle();
+        std::unique_ptr<QWidget> view(c.make(module));
+        int before = rig.shell->count("pomo.snapshot");
+        rig.timers.advance(60'000);
+        EXPECT_EQ(rig.shell->count("pomo.snapshot"), before) << c.view;
+        view->show();
+        EXPECT_EQ(rig.shell->count("pomo.snapshot"), before + 1) << c.view;
+        rig.timers.advance(30'000);
+        EXPECT_EQ(rig.shell->count("pomo.snapshot"), before + 2) << c.view;
+        view->hide();
+        rig.timers.advance(60'000);
+        EXPECT_EQ(rig.shell->count("pomo.snapshot"), before + 2) << c.view;
+    }
 }
 
 }  // namespace

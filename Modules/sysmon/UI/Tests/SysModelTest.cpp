@@ -32,31 +32,68 @@ TEST(SysModelTest, ThePeriodComesFromTheSettingsWithTwoSecondsAsFallbackAndOneAs
     }
 }
 
-TEST(SysModelTest, LoadsAtOnceThenOneRequestPerPeriod) {
+TEST(SysModelTest, LoadsAtOnceThenOneRequestPerPeriodWhileTheCardIsShown) {
     Rig rig(R"({"refreshSec":3})");
     EXPECT_EQ(rig.shell->count("sys.snapshot"), 1);
     EXPECT_FALSE(rig.shell->calls[0].params.has_value());
-    rig.delays.advance(2999);
-    EXPECT_EQ(rig.shell->count("sys.snapshot"), 1);
-    rig.delays.advance(1);
+    auto card = rig.shownCard();
     EXPECT_EQ(rig.shell->count("sys.snapshot"), 2);
+    rig.delays.advance(2999);
+    EXPECT_EQ(rig.shell->count("sys.snapshot"), 2);
+    rig.delays.advance(1);
+    EXPECT_EQ(rig.shell->count("sys.snapshot"), 3);
     rig.delays.advance(9000);
+    EXPECT_EQ(rig.shell->count("sys.snapshot"), 6);
+}
+
+TEST(SysModelTest, NoRequestWhileNothingIsShownAndAFreshSampleWhenTheCardAppears) {
+    Rig rig(R"({"refreshSec":2})");
+    auto panel = std::make_unique<QWidget>();
+    QWidget* card = rig.module->makeCard();
+    card->setParent(panel.get());
+    rig.delays.advance(60000);  // made but never shown
+    EXPECT_EQ(rig.shell->count("sys.snapshot"), 1);
+
+    panel->show();
+    rig.settle();
+    EXPECT_EQ(rig.shell->count("sys.snapshot"), 2);  // at once, not a period later
+    rig.delays.advance(2000);
+    EXPECT_EQ(rig.shell->count("sys.snapshot"), 3);
+
+    panel->hide();  // the card itself is never hidden, only its window
+    rig.delays.advance(60000);
+    EXPECT_EQ(rig.shell->count("sys.snapshot"), 3);
+
+    // Shown again halfway through a period: the wait from before the hide polls no more.
+    panel->show();
+    rig.delays.advance(1000);
+    panel->hide();
+    panel->show();
     EXPECT_EQ(rig.shell->count("sys.snapshot"), 5);
+    rig.delays.advance(1999);
+    EXPECT_EQ(rig.shell->count("sys.snapshot"), 5);
+    rig.delays.advance(1);
+    EXPECT_EQ(rig.shell->count("sys.snapshot"), 6);
+
+    panel.reset();  // a destroyed card stops the polling too
+    rig.delays.advance(60000);
+    EXPECT_EQ(rig.shell->count("sys.snapshot"), 6);
 }
 
 TEST(SysModelTest, ANewPeriodCountsFromTheNextWaitOn) {
     Rig rig(R"({"refreshSec":1})");
+    auto card = rig.shownCard();  // the load at start and the one on showing
     rig.model().setRefresh(10);
     ASSERT_EQ(rig.shell->patches.size(), 1u);
     EXPECT_EQ(zent::JSONValue::parse(rig.shell->patches[0]), zent::JSONValue::parse(R"({"refreshSec":10})"));
     EXPECT_EQ(rig.model().refreshSec(), 10);
 
     rig.delays.advance(1000);  // the running 1-s wait is not cut short
-    EXPECT_EQ(rig.shell->count("sys.snapshot"), 2);
-    rig.delays.advance(9999);
-    EXPECT_EQ(rig.shell->count("sys.snapshot"), 2);
-    rig.delays.advance(1);
     EXPECT_EQ(rig.shell->count("sys.snapshot"), 3);
+    rig.delays.advance(9999);
+    EXPECT_EQ(rig.shell->count("sys.snapshot"), 3);
+    rig.delays.advance(1);
+    EXPECT_EQ(rig.shell->count("sys.snapshot"), 4);
 }
 
 TEST(SysModelTest, UpAndWakeLoadOnceMoreWhileSettingsChangedOnlyRereadsThePeriod) {
@@ -110,6 +147,7 @@ TEST(SysModelTest, OnlyAGoodAnswerReplacesTheSampleAndOnlyARealChangeIsAnnounced
 
 TEST(SysModelTest, OverlappingLoadsLetTheLastAnswerWin) {
     Rig rig;
+    auto card = rig.shownCard();  // so that a poll wait is pending too
     rig.shell->hold = true;
     rig.model().load();
     rig.event("wake");
@@ -130,6 +168,7 @@ TEST(SysModelTest, ARefusedPatchIsDroppedAndThePeriodStillChanges) {
 
 TEST(SysModelTest, AnswersEventsAndWaitsAfterTheBundleIsGoneDoNothing) {
     Rig rig;
+    auto card = rig.shownCard();  // so that a poll wait is pending too
     rig.shell->hold = true;
     rig.model().load();
     auto pending = rig.shell->held.back().second;
@@ -146,9 +185,11 @@ TEST(SysModelTest, LongPeriodsWaitAsLongAsATimerHolds) {
     // Beyond 2^31-1 ms a Qt timer's count overflows; such a period waits about 24.8 days.
     for (const char* settings : {R"({"refreshSec":2592000})", R"({"refreshSec":9223372036854775807})"}) {
         Rig rig(settings);
+        auto card = rig.shownCard();
         EXPECT_EQ(rig.delays.lastWait(), std::chrono::milliseconds(2'147'483'000)) << settings;
     }
     Rig rig(R"({"refreshSec":7})");
+    auto card = rig.shownCard();
     EXPECT_EQ(rig.delays.lastWait(), std::chrono::milliseconds(7000));
 }
 

@@ -64,6 +64,13 @@ struct Rig {
         settle();
     }
     SysModel& model() { return module->model(); }
+    // The card as the shell gets it from the bundle, on screen.
+    std::unique_ptr<QWidget> shownCard() {
+        std::unique_ptr<QWidget> card(module->makeCard());
+        card->show();
+        settle();
+        return card;
+    }
     PortsModel& ports() { return module->ports(); }
     // Lets the queued answers arrive.
     void settle() { zent::test::spin(10); }
