@@ -29,7 +29,7 @@ BatteryModel::BatteryModel(zent::ModuleContext& ctx, zent::ZentDelay delay) : ct
         ctx_.on(event, [self](const std::string&) {
             if (self) self->load();
         });
-    connect(&views_, &ShownViews::anyChanged, this, &BatteryModel::viewsShown);
+    views_.onAnyChanged = [this](bool any) { viewsShown(any); };
     load();
 }
 

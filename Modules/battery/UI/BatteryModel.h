@@ -4,7 +4,7 @@
 // max(5, refreshSec) seconds (30 when unset) only while a watched view is shown, with a fresh
 // snapshot the moment one appears.
 #include "BatteryCfg.h"
-#include "ShownViews.h"
+#include "ZentKit/ZentShownViews.h"
 #include "ZentKit/ZentDelay.h"
 
 #include "battery/Shared/BatteryTypes.h"
@@ -54,7 +54,7 @@ private:
     zent::ZentDelay delay_;
     std::optional<BatterySnapshot> snap_;
     BatteryCfg cfg_;
-    ShownViews views_;
+    zent::ZentShownViews views_;
     // Bumped when polling stops or starts anew, so a pause already queued ends without a poll.
     std::uint64_t pollGeneration_ = 0;
 };

@@ -16,7 +16,7 @@ PomoModel::PomoModel(zent::ModuleContext& ctx, const zent::Clock& clock, zent::Z
     ctx_.on("flash", [self](const std::string&) {
         if (self) self->flash();
     });
-    connect(&views_, &ShownViews::anyChanged, this, &PomoModel::viewsShown);
+    views_.onAnyChanged = [this](bool any) { viewsShown(any); };
     load();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The one model behind the card, the widget, the floating window and the settings page: the
 // backend's last snapshot and a short flash flag. Views observe it and call its operations.
-#include "ShownViews.h"
+#include "ZentKit/ZentShownViews.h"
 #include "ZentKit/ZentTimer.h"
 
 #include "pomodoro/Shared/PomoTypes.h"
@@ -65,7 +65,7 @@ private:
     bool flashing_ = false;
     std::unique_ptr<zent::ZentTimer> poller_;
     std::unique_ptr<zent::ZentTimer> flashTimer_;
-    ShownViews views_;
+    zent::ZentShownViews views_;
 };
 
 }  // namespace pomodoro

@@ -31,7 +31,7 @@ SysModel::SysModel(zent::ModuleContext& ctx, zent::ZentDelay delay) : ctx_(ctx),
         ctx_.on(event, [self](const std::string&) {
             if (self) self->load();
         });
-    connect(&views_, &ShownViews::anyChanged, this, &SysModel::viewsShown);
+    views_.onAnyChanged = [this](bool any) { viewsShown(any); };
     load();
 }
 

@@ -4,7 +4,7 @@
 // with a fresh sample the moment one appears.
 #include "ZentKit/ZentDelay.h"
 
-#include "ShownViews.h"
+#include "ZentKit/ZentShownViews.h"
 #include "sysmon/Shared/SysTypes.h"
 
 #include "ZentKit/ModuleContext.h"
@@ -52,7 +52,7 @@ private:
     zent::ZentDelay delay_;
     std::optional<SysSnapshot> snap_;
     std::int64_t refreshSec_ = defaultRefreshSec;
-    ShownViews views_;
+    zent::ZentShownViews views_;
     // Bumped when polling stops or starts anew, so a wait already queued ends without a poll.
     std::uint64_t pollGeneration_ = 0;
 };

@@ -5,13 +5,13 @@
 #include <QObject>
 #include <QSet>
 
+#include <functional>
+
 class QWidget;
 
-namespace battery {
+namespace zent {
 
-class ShownViews : public QObject {
-    Q_OBJECT
-
+class ZentShownViews : public QObject {
 public:
     using QObject::QObject;
 
@@ -19,9 +19,8 @@ public:
     void watch(QWidget* view);
     bool any() const { return !shown_.isEmpty(); }
 
-signals:
-    // Only when the answer of any() changes.
-    void anyChanged(bool any);
+    // Called only when the answer of any() changes.
+    std::function<void(bool any)> onAnyChanged;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -32,4 +31,4 @@ private:
     QSet<QObject*> shown_;
 };
 
-}  // namespace battery
+}  // namespace zent

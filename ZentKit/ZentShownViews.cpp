@@ -1,29 +1,29 @@
-#include "ShownViews.h"
+#include "ZentKit/ZentShownViews.h"
 
 #include <QEvent>
 #include <QWidget>
 
-namespace sysmon {
+namespace zent {
 
-void ShownViews::watch(QWidget* view) {
+void ZentShownViews::watch(QWidget* view) {
     view->installEventFilter(this);
     connect(view, &QObject::destroyed, this, [this, view] { mark(view, false); });
     if (view->isVisible()) mark(view, true);
 }
 
-bool ShownViews::eventFilter(QObject* watched, QEvent* event) {
+bool ZentShownViews::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show) mark(watched, true);
     if (event->type() == QEvent::Hide) mark(watched, false);
     return false;
 }
 
-void ShownViews::mark(QObject* view, bool shown) {
+void ZentShownViews::mark(QObject* view, bool shown) {
     const bool before = any();
     if (shown)
         shown_.insert(view);
     else
         shown_.remove(view);
-    if (any() != before) emit anyChanged(any());
+    if (any() != before && onAnyChanged) onAnyChanged(any());
 }
 
-}  // namespace sysmon
+}  // namespace zent
