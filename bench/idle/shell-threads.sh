@@ -18,8 +18,17 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/dat
        XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" \
-  dbus-run-session -- "$build/bin/zent-shell" --modules "$PWD/Modules" --hidden >"$work/shell.log" 2>&1 &
+# Without a tray host the shell opens its panel after 2 s, so a window manager runs and the panel
+# is closed as a user would close it: what is measured is the shell with its panel hidden.
+xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" bash -c '
+  openbox >/dev/null 2>&1 &
+  dbus-run-session -- "$0" --modules "$1" --hidden &
+  for _ in $(seq 150); do
+    panel="$(xdotool search --onlyvisible --name "^Zent$" 2>/dev/null | head -n 1)"
+    [ -n "$panel" ] && { xdotool windowactivate --sync "$panel" key --clearmodifiers alt+F4; break; }
+    sleep 0.2
+  done
+  wait' "$build/bin/zent-shell" "$PWD/Modules" >"$work/shell.log" 2>&1 &
 
 for _ in $(seq 100); do
   shell="$(pgrep -n -f "$build/bin/zent-shell --modules $PWD/Modules" || true)"
