@@ -79,18 +79,10 @@ ClipSettings::ClipSettings(ClipModel& model, bool autoPasteWorks, QWidget* paren
     auto* picker = retention_;
     first->addRow(new zent::ZentSettingRow(QStringLiteral("历史记忆时长"), QStringLiteral("超期的非置顶记录会自动清除"), picker));
     first->addRow(ClipStyle::divider(Qt::Horizontal, 1));
-    ocr_ = new zent::ZentSwitch([this](bool wanted) {
-        ClipCfg patch;
-        patch.ocr = wanted;
-        write(patch);
-    });
+    ocr_ = switchWriting(&ClipCfg::ocr);
     first->addRow(new zent::ZentSettingRow(QStringLiteral("图片文字识别(OCR)"), QStringLiteral("离线识别图内文字,可搜索、可预览"), ocr_));
     first->addRow(ClipStyle::divider(Qt::Horizontal, 1));
-    paused_ = new zent::ZentSwitch([this](bool wanted) {
-        ClipCfg patch;
-        patch.paused = wanted;
-        write(patch);
-    });
+    paused_ = switchWriting(&ClipCfg::paused);
     first->addRow(new zent::ZentSettingRow(QStringLiteral("暂停记录"), QStringLiteral("暂停期间复制的内容不会进入历史"), paused_));
     page->addWidget(first);
 
@@ -100,18 +92,10 @@ ClipSettings::ClipSettings(ClipModel& model, bool autoPasteWorks, QWidget* paren
     ignored_ = new IgnoredSources(model_);
     choices->addRow(ignored_);
     choices->addRow(ClipStyle::divider(Qt::Horizontal, 1));
-    quickPaste_ = new zent::ZentSwitch([this](bool wanted) {
-        ClipCfg patch;
-        patch.quickPaste = wanted;
-        write(patch);
-    });
+    quickPaste_ = switchWriting(&ClipCfg::quickPaste);
     choices->addRow(new zent::ZentSettingRow(QStringLiteral("快速粘贴"), QStringLiteral("历史窗中 Ctrl+1…9 粘贴列表中的第 1…9 条"), quickPaste_));
     choices->addRow(ClipStyle::divider(Qt::Horizontal, 1));
-    shiftText_ = new zent::ZentSwitch([this](bool wanted) {
-        ClipCfg patch;
-        patch.shiftPastesText = wanted;
-        write(patch);
-    });
+    shiftText_ = switchWriting(&ClipCfg::shiftPastesText);
     choices->addRow(new zent::ZentSettingRow(QStringLiteral("Shift+回车粘贴纯文本"),
                                              QStringLiteral("去掉格式只粘贴文字,图片则粘贴识别出的文字;右键菜单随时可用"), shiftText_));
     page->addWidget(choices);
@@ -179,6 +163,14 @@ ClipSettings::ClipSettings(ClipModel& model, bool autoPasteWorks, QWidget* paren
 void ClipSettings::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_.loadStats();
+}
+
+zent::ZentSwitch* ClipSettings::switchWriting(std::optional<bool> ClipCfg::*field) {
+    return new zent::ZentSwitch([this, field](bool wanted) {
+        ClipCfg patch;
+        patch.*field = wanted;
+        write(patch);
+    });
 }
 
 template <class Patch>

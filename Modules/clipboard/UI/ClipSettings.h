@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ class ZentSwitch;
 
 namespace clipboard {
 
+struct ClipCfg;
 class ClipModel;
 class IgnoredSources;
 
@@ -57,6 +59,8 @@ protected:
 private:
     template <class Patch>
     void write(const Patch& patch);
+    // A switch whose every turn writes that one setting.
+    zent::ZentSwitch* switchWriting(std::optional<bool> ClipCfg::*field);
     void syncCfg();
     void syncStats();
     void syncPurges();

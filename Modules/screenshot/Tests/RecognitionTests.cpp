@@ -2,6 +2,7 @@
 #include "screenshot/Core/ImageRecognizer.h"
 #include "TestSupport.h"
 #include "ZentProto/UnicodeText.h"
+#include "ZentTesting/WaitUntil.h"
 
 #include <algorithm>
 #include <chrono>
@@ -182,21 +183,13 @@ long anonymousKiB() {
     return -1;
 }
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 TEST_F(RecognitionTest, AnIdleEngineGoesWithItsMemoryAndComesBackForTheNextImage) {
     ImageRecognizer recognizer(TextRecognizer::Options{.engine = {}, .engines = 2, .keepEngine = 200ms});
     [[maybe_unused]] const long idle = anonymousKiB();  // measured only without the sanitizer
     const RecognizeResult first = recognizer.recognize(path("text.png"), "ocr");
     ASSERT_EQ(first.lines, drawnLines);
-    ASSERT_TRUE(waitFor([&] { return recognizer.loadedEngines() == 0; }, 10s));
+    ASSERT_TRUE(zent::testing::waitUntil([&] { return recognizer.loadedEngines() == 0; }, 10s));
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer keeps freed memory on purpose
     // An engine holds over 100 MB; once it is gone that memory is the system's again.
     EXPECT_LT(anonymousKiB() - idle, 10 * 1024) << "idle " << idle << " KiB";
@@ -259,7 +252,7 @@ TEST_F(RecognitionTest, ImagesBeyondTheEnginesWaitBeforeTheirFileIsOpened) {
         }));
     }
     for (auto& r : running) r.get();
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(zent::testing::waitUntil(
         [&] {
             std::lock_guard guard(mutex);
             return opened.size() == 3;

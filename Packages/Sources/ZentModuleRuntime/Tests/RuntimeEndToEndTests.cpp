@@ -1,6 +1,7 @@
 // The runtime driven as the shell drives it: the real test backend behind pipes.
 #include "BackendTestOptions.h"
 #include "ZentTesting/HostileLines.h"
+#include "ZentTesting/WaitUntil.h"
 #include "ZentProto/MemoryRelease.h"
 
 #include <gtest/gtest.h>
@@ -36,12 +37,7 @@ namespace {
 
 // Waits until the process's resident memory is at most `kib`; false when the deadline passes.
 [[maybe_unused]] bool residentFallsTo(pid_t pid, long kib, std::chrono::seconds deadline) {
-    auto end = std::chrono::steady_clock::now() + deadline;
-    while (residentKiB(pid) > kib) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
+    return zent::testing::waitUntil([&] { return residentKiB(pid) <= kib; }, deadline);
 }
 
 bool mapsLibrary(pid_t pid, std::string_view name) {
