@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 
 #include <X11/Xlib.h>
@@ -63,6 +64,14 @@ FileContent readFileContent(const std::string& kind, const std::string& path) {
     return {std::nullopt, picture};
 }
 
+const QString hintType = QStringLiteral("x-kde-passwordManagerHint");
+const QString concealedType = QStringLiteral("application/x-nspasteboard-concealed-type");
+
+void releaseSpooled(const JSONValue& params) {
+    for (const char* key : {"imagePath", "textPath"})
+        if (std::string path = stringOf(params, key); !path.empty()) PasteboardSpool::release(path);
+}
+
 void pressChord(Display* display, std::initializer_list<KeySym> keys) {
     std::vector<KeyCode> codes;
     for (KeySym key : keys) codes.push_back(XKeysymToKeycode(display, key));
@@ -75,21 +84,29 @@ void pressChord(Display* display, std::initializer_list<KeySym> keys) {
 
 PasteboardBridge::PasteboardBridge(std::filesystem::path spoolDir, Wanted wanted, Sink sink, QObject* parent)
     : QObject(parent), spool_(std::move(spoolDir)), wanted_(std::move(wanted)), sink_(std::move(sink)) {
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { changed(); });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        ++changes_;
+        tries_ = 0;
+        changed();
+    });
 }
 
 bool PasteboardBridge::isSecret(const QMimeData& data) {
     // Password managers mark a copy with either hint (KeePassXC sets both); the concealed
     // type counts by its mere presence.
-    QByteArray hint = data.data(QStringLiteral("x-kde-passwordManagerHint")).trimmed();
+    QByteArray hint = data.data(hintType).trimmed();
     if (hint == "secret") return true;
-    return data.hasFormat(QStringLiteral("application/x-nspasteboard-concealed-type"));
+    return data.hasFormat(concealedType);
 }
 
 void PasteboardBridge::useSource(ClipboardSource* source) {
     disconnect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, nullptr);
     source_ = source;
-    source_->onChanged([this] { changed(); });
+    source_->onChanged([this] {
+        ++changes_;
+        tries_ = 0;
+        changed();
+    });
 }
 
 std::filesystem::path PasteboardBridge::spool(const QByteArray& bytes, std::string_view extension) {
@@ -137,9 +154,24 @@ bool PasteboardBridge::describeText(const QMimeData& data, JSONObject& params) {
     return true;
 }
 
-std::optional<JSONValue> PasteboardBridge::describeClipboard() {
+std::optional<JSONValue> PasteboardBridge::describeClipboard(bool* unanswered) {
     const QMimeData* data = source_ ? source_->mimeData() : QGuiApplication::clipboard()->mimeData();
-    if (data == nullptr || isSecret(*data)) return std::nullopt;
+    if (data == nullptr) return std::nullopt;
+    // The owner is asked for its formats once, and the vetting and the reading below both go by
+    // that one answer. A busy owner may not answer at all; Qt would then ask again when the text
+    // is read and get the full list, text and hint alike, after the hint was taken as absent.
+    const QStringList formats = data->formats();
+    if (formats.isEmpty()) {
+        if (unanswered) *unanswered = true;
+        return std::nullopt;
+    }
+    if (formats.contains(concealedType)) return std::nullopt;
+    if (formats.contains(hintType)) {
+        // A listed hint that cannot be read may well say secret: better to miss a copy than
+        // keep a password.
+        QByteArray hint = data->data(hintType).trimmed();
+        if (hint.isEmpty() || hint == "secret") return std::nullopt;
+    }
     JSONObject params;
     if (data->hasUrls()) {
         QStringList paths;
@@ -174,12 +206,35 @@ void PasteboardBridge::changed() {
         return;
     }
     missed_ = false;
-    std::optional<JSONValue> params = describeClipboard();
+    // On X11 the owner is read in several round trips; a copy another program makes meanwhile
+    // would mix its content with the first one's vetting. Such a read is dropped: the new copy's
+    // own change follows.
+    const unsigned long owner = source_ ? 0 : clipboardOwnerWindow();
+    bool unanswered = false;
+    std::optional<JSONValue> params = describeClipboard(&unanswered);
+    if (!source_ && clipboardOwnerWindow() != owner) {
+        if (params) releaseSpooled(*params);
+        return;
+    }
+    if (unanswered && owner != 0) return readAgainLater();
     if (!params) return;
     std::filesystem::path spooled = stringOf(*params, "imagePath");
     if (spooled.empty()) spooled = stringOf(*params, "textPath");
     sink_(*params, [spooled] {
         if (!spooled.empty()) PasteboardSpool::release(spooled);
+    });
+}
+
+void PasteboardBridge::readAgainLater() {
+    constexpr int tries = 4;
+    if (++tries_ >= tries) {
+        std::cerr << "zent-shell: the clipboard's owner does not say what it holds; this copy is not kept\n";
+        return;
+    }
+    // 50, 100, then 200 ms: an owner busy starting up answers within that.
+    const std::uint64_t change = changes_;
+    QTimer::singleShot(50 << (tries_ - 1), this, [this, change] {
+        if (change == changes_) changed();
     });
 }
 

@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -66,14 +67,17 @@ public:
     void pasteInto();
 
     // The params of pb.changed for what the clipboard holds now (an image or a large text is
-    // spooled); none when nothing is to be reported.
-    std::optional<JSONValue> describeClipboard();
+    // spooled); none when nothing is to be reported. unanswered is set when the owner did not
+    // list its formats, so the copy could not be vetted (nor read).
+    std::optional<JSONValue> describeClipboard(bool* unanswered = nullptr);
 
     // Marked by the copying program as a password or otherwise not to be kept.
     static bool isSecret(const QMimeData& data);
 
 private:
     void changed();
+    // A change whose owner did not answer is read again a little later, a few times.
+    void readAgainLater();
     // Adds kind and the content to params; false when there is nothing to report.
     bool describeImage(const QMimeData& data, JSONObject& params);
     bool describeText(const QMimeData& data, JSONObject& params);
@@ -92,6 +96,9 @@ private:
     ClipboardSource* source_ = nullptr;
     // Our own writes come back as changes; the backend already knows those.
     bool writing_ = false;
+    // Counts the clipboard's changes, so a late second try never reads a newer copy.
+    std::uint64_t changes_ = 0;
+    int tries_ = 0;
 };
 
 }  // namespace zent::shell

@@ -130,4 +130,10 @@ QString clipboardOwnerName() {
     return name;
 }
 
+unsigned long clipboardOwnerWindow() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    return display ? XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False)) : 0;
+}
+
 }  // namespace zent::shell

@@ -8,4 +8,7 @@ namespace zent::shell {
 // active window's class; "" where none can be found (no X11, an owner that says nothing).
 QString clipboardOwnerName();
 
+// The window that owns the clipboard now; 0 where there is none or no X11.
+unsigned long clipboardOwnerWindow();
+
 }  // namespace zent::shell

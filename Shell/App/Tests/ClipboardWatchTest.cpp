@@ -173,5 +173,42 @@ TEST_F(ClipboardWatchTest, CopiesMadeBeforeTheBackendIsUpAreRecordedOnce) {
     second.wait();
 }
 
+// A busy owner may not list its formats the first time it is asked. Nothing of its copy is read
+// before the list says whether it is secret: a secret one is never read, another one is kept.
+TEST_F(ClipboardWatchTest, AnOwnerThatFirstDoesNotListItsFormatsIsVettedBeforeAnythingIsRead) {
+    startShellAndBackend();
+    struct Case {
+        std::string text, hint;
+        bool kept;
+    };
+    std::vector<std::future<ChildResult>> copies;
+    for (const Case& copy : {Case{"slow-owner-e2e-secret", "secret", false}, Case{"slow owner, nothing secret", "-", true}}) {
+        SCOPED_TRACE(copy.hint);
+        BackendProcess owner({fs::path(ZENT_BIN_DIR) / "zent-slow-clipboard-owner", {"30", copy.text, copy.hint}, {}}, nullptr);
+        ASSERT_TRUE(owner.waitForStderr("refused TARGETS", 15s)) << owner.stderrText() << shell->stderrText();
+        if (copy.kept) {
+            // The shell asks again and reads it.
+            EXPECT_TRUE(sourceOf(copy.text)) << owner.stderrText() << shell->stderrText();
+            continue;
+        }
+        ASSERT_TRUE(owner.waitForStderr("asked x-kde-passwordManagerHint", 15s)) << owner.stderrText() << shell->stderrText();
+        // A copy made afterwards is recorded: by then the shell is done with the secret one.
+        const std::string after = "after the slow secret";
+        copies.push_back(copyWithXclip(after));
+        ASSERT_EQ(sourceOf(after), std::optional<std::string>("xclip")) << shell->stderrText();
+        EXPECT_FALSE(recordedSource(database(), copy.text, 0ms)) << shell->stderrText();
+        EXPECT_EQ(owner.stderrText().find("asked UTF8_STRING"), std::string::npos) << owner.stderrText();
+        EXPECT_EQ(owner.stderrText().find("asked text/plain"), std::string::npos) << owner.stderrText();
+    }
+    quit();
+    endCopies();
+    for (auto& xclip : copies) xclip.wait();
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+        if (item.is_regular_file()) {
+            EXPECT_EQ(readFile(item.path()).find("slow-owner-e2e-secret"), std::string::npos) << item.path();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zent::shell

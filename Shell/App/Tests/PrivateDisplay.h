@@ -1,6 +1,7 @@
 #pragma once
 // An X server of the test's own with a screen of the size asked for; DISPLAY names it while it
-// lives, so the window manager, xdotool and the shell started meanwhile all use it.
+// lives, so the window manager, xdotool and the shell started meanwhile all use it. It never
+// resets when its last client leaves: a client connecting during a reset is refused.
 #include "ShellCore/BackendProcess.h"
 
 #include <chrono>
@@ -17,7 +18,7 @@ class PrivateDisplay {
 public:
     // screen: WIDTHxHEIGHTxDEPTH, e.g. "1366x768x24".
     explicit PrivateDisplay(const std::string& screen)
-        : server_({"/usr/bin/Xvfb", {"-displayfd", "2", "-screen", "0", screen, "-nolisten", "tcp"}, {}}, nullptr) {
+        : server_({"/usr/bin/Xvfb", {"-displayfd", "2", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {}}, nullptr) {
         // Xvfb writes the number of the display it took on a line of its own once it listens.
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!(number_ = numberIn(server_.stderrText()))) {

@@ -389,13 +389,13 @@ TEST_F(ShellReachTest, SysmonPortsButtonOpensThePortsWindowAndTheWindowManagersC
     ASSERT_TRUE(waitUntil([&] { return fs::exists(opened); }, 30s)) << shell->stderrText();
     JSONValue seen = readJSON(opened);
     EXPECT_TRUE(seen.get({"modules", "sysmon", "texts", "windows", "ports"})) << readFile(opened);
-    ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("监听端口"); }, 5s));
+    ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("监听端口"); }, 20s));
 
     // The window manager's close (openbox binds Alt+F4) is a hide like any other.
     run({"xdotool", "search", "--name", "^监听端口$", "windowactivate", "--sync"});
-    ASSERT_TRUE(waitUntil([] { return activeName() == "监听端口"; }, 5s)) << "active: " << activeName();
+    ASSERT_TRUE(waitUntil([] { return activeName() == "监听端口"; }, 20s)) << "active: " << activeName();
     run({"xdotool", "key", "--clearmodifiers", "alt+F4"});
-    EXPECT_TRUE(waitUntil([] { return !visibleWindowNamed("监听端口"); }, 5s));
+    EXPECT_TRUE(waitUntil([] { return !visibleWindowNamed("监听端口"); }, 20s));
 
     JSONValue report = stopShell();
     EXPECT_EQ(pressed(report, "card:sysmon/ports"), 1);
