@@ -1,5 +1,7 @@
 #include "LiveAppearanceCheck.h"
 
+#include "ZentKit/Motion/ZentMotion.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -52,6 +54,12 @@ ViewWithRig::~ViewWithRig() {
 
 std::vector<std::string> liveSwitchDifferences(const ViewBuilder& build, ZentTheme::Appearance from,
                                                ZentTheme::Appearance to) {
+    // Animations stand still: a bar growing to its share would otherwise be caught at two
+    // different moments in the two builds, however the colours came out.
+    ZentMotion::setReduceMotion(true);
+    struct MotionBack {
+        ~MotionBack() { ZentMotion::setReduceMotion(std::nullopt); }
+    } motionBack;
     ZentTheme::setAppearance(from);
     std::unique_ptr<QWidget> switched = build();
     settle(*switched);
