@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,15 @@ protected:
         sway_->startClient("foot", {"-a", "foot", "sh", "-c", QString("read line; printf %s \"$line\" > '%1'").arg(QString::fromStdString(out.string()))});
     }
 
+    // wl-copy takes the clipboard on its own time; a paste before that would paste nothing.
+    static bool clipboardHolds(const QString& text) {
+        return settles([&] {
+            QProcess paste;
+            paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
+            return paste.waitForFinished(5000) && QString::fromUtf8(paste.readAllStandardOutput()).startsWith(text);
+        }, 20s);
+    }
+
     PasteService::Parts parts(std::function<bool()> ourWindowActive) {
         PasteService::Parts parts;
         parts.keyboard = std::make_unique<VirtualKeyboard>(WaylandConnection::openFromEnvironment(1s), 1s);
@@ -86,6 +96,7 @@ TEST_F(PasteServiceTest, PastesIntoTheTerminalInFrontWithItsOwnKeys) {
     startTerminal(out);
     // The copy ends with a newline: the terminal hands the line to its program at once.
     sway_->startClient("wl-copy", {QStringLiteral("粘贴 paste 1\n")});
+    ASSERT_TRUE(clipboardHolds(QStringLiteral("粘贴 paste 1")));
     PasteService service(*probe_, parts([] { return false; }));
     std::optional<std::optional<QString>> result;
     // The terminal comes up on its own time: the paste waits for it to be in front.
