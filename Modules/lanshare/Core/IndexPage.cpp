@@ -110,6 +110,7 @@ struct Entry {
     std::string name;
     std::string key;
     std::int64_t size = 0;
+    bool link = false;
 };
 
 std::string childPath(const std::string& relPath, const std::string& name) {
@@ -129,23 +130,10 @@ void readEntries(const SharedFolder& shared, const std::string& relPath, std::ve
     // Looked up relative to the open folder: one short path walk per entry instead of a full one.
     const int at = ::dirfd(dir.get());
     while (const dirent* item = ::readdir(dir.get())) {
-        std::string name = item->d_name;
-        if (name.starts_with('.')) continue;
-        struct stat own {};
-        if (::fstatat(at, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        struct stat target = own;
-        if (S_ISLNK(own.st_mode)) {
-            std::optional<OpenedPath> reached = shared.open(childPath(relPath, name), O_PATH);
-            if (!reached || ::fstat(reached->file.get(), &target) != 0) continue;
-        }
-        Entry entry{name, listingSortKey(name), 0};
-        if (S_ISDIR(target.st_mode)) {
-            folders.push_back(std::move(entry));
-        } else if (S_ISREG(target.st_mode)) {
-            // The size shown is the entry's own; only a link's differs from its target's.
-            entry.size = static_cast<std::int64_t>(own.st_size);
-            files.push_back(std::move(entry));
-        }
+        std::optional<ListedEntry> listed = listedEntry(shared, relPath, at, item->d_name);
+        if (!listed) continue;
+        Entry entry{listed->name, listingSortKey(listed->name), listed->size, listed->link};
+        (listed->folder ? folders : files).push_back(std::move(entry));
     }
 }
 
@@ -240,7 +228,24 @@ bool previewable(std::string_view type) {
 
 bool thumbnailable(std::string_view type) { return type == "image/jpeg" || type == "image/png"; }
 
-std::string listingPage(const SharedFolder& folder, const std::string& relPath, const PageOptions& options) {
+std::optional<ListedEntry> listedEntry(const SharedFolder& shared, const std::string& relPath, int at, const std::string& name) {
+    if (name.starts_with('.')) return std::nullopt;
+    struct stat own {};
+    if (::fstatat(at, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    struct stat target = own;
+    const bool link = S_ISLNK(own.st_mode);
+    if (link) {
+        std::optional<OpenedPath> reached = shared.open(childPath(relPath, name), O_PATH);
+        if (!reached || ::fstat(reached->file.get(), &target) != 0) return std::nullopt;
+    }
+    if (S_ISDIR(target.st_mode)) return ListedEntry{name, link, true, 0};
+    // The size shown is the entry's own; only a link's differs from its target's.
+    if (S_ISREG(target.st_mode)) return ListedEntry{name, link, false, static_cast<std::int64_t>(own.st_size)};
+    return std::nullopt;
+}
+
+std::string listingPage(const SharedFolder& folder, const std::string& relPath, const PageOptions& options,
+                        std::vector<ListedEntry>* listed) {
     std::string rows;
     if (!relPath.empty()) {
         const std::size_t slash = relPath.rfind('/');
@@ -251,6 +256,11 @@ std::string listingPage(const SharedFolder& folder, const std::string& relPath, 
     readEntries(folder, relPath, folders, files);
     sortByKey(folders);
     sortByKey(files);
+    if (listed) {
+        listed->clear();
+        for (const Entry& entry : folders) listed->push_back({entry.name, entry.link, true, 0});
+        for (const Entry& entry : files) listed->push_back({entry.name, entry.link, false, entry.size});
+    }
     for (const Entry& entry : folders)
         rows += "<li class=dir><a href=\"/?p=" + encPath(childPath(relPath, entry.name)) + "\"><span class=ic>📁</span>" +
                 escapeHTML(entry.name) + "</a></li>";

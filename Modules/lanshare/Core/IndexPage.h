@@ -4,8 +4,10 @@
 #include "lanshare/Core/SharedFolder.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lanshare {
 
@@ -29,8 +31,22 @@ struct ListedFolder {
 };
 ListedFolder listedFolder(const SharedFolder& folder, std::string_view relativePath);
 
-// The page of a folder found by listedFolder.
-std::string listingPage(const SharedFolder& folder, const std::string& relPath, const PageOptions& options = {});
+// An entry as a listing page shows it: what it is and the size shown for a file.
+struct ListedEntry {
+    std::string name;
+    bool link = false;    // a symbolic link, shown as what it reaches
+    bool folder = false;
+    std::int64_t size = 0;
+    bool operator==(const ListedEntry&) const = default;
+};
+
+// The page of a folder found by listedFolder; `listed`, when given, receives its entries.
+std::string listingPage(const SharedFolder& folder, const std::string& relPath, const PageOptions& options = {},
+                        std::vector<ListedEntry>* listed = nullptr);
+
+// The entry named `name` in the folder at relPath as a listing would show it now (`at` is that
+// folder, open); none when a listing would leave it out.
+std::optional<ListedEntry> listedEntry(const SharedFolder& folder, const std::string& relPath, int at, const std::string& name);
 
 // The page that asks for the PIN; `target` is where the browser goes once admitted.
 std::string pinPage(std::string_view target, std::string_view message);

@@ -74,11 +74,41 @@ TEST(ListingCache, APageIsMadeOnceWhileItsFolderStaysAsItWas) {
     ListingCache cache;
     settle(share.path(), 0);
     const std::string first = cache.page(folder, "");
-    // A name slipped in with the folder's times put back is not looked for: the kept page stays.
-    share.put("hidden-by-the-cache.txt", "x");
-    settle(share.path(), 0);
     EXPECT_EQ(cache.page(folder, ""), first);
     EXPECT_EQ(cache.page(folder, "/"), first) << "the same folder however it is named";
+    EXPECT_EQ(cache.pagesMade(), 1u);
+}
+
+// Writing into a file leaves the folder's times alone, and so does a change to what a link
+// reaches in another folder; what the page shows still follows.
+TEST(ListingCache, AFileWrittenInPlaceOrALinksTargetChangedElsewhereShowsOnTheNextPage) {
+    testing::TempFolder share;
+    share.put("grows.txt", "a");
+    share.put("other/target", "t");
+    std::filesystem::create_symlink("other/target", share / "link");
+    const SharedFolder folder(share.path());
+    ListingCache cache;
+    settle(share.path(), 0);
+    cache.page(folder, "");
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"appended", [&] { share.put("grows.txt", std::string(300'000, 'x')); }},
+        {"target now a folder", [&] {
+             std::filesystem::remove(share / "other/target");
+             std::filesystem::create_directory(share / "other/target");
+         }},
+        {"target gone", [&] { std::filesystem::remove(share / "other/target"); }},
+    };
+    for (const Change& change : changes) {
+        change.make();
+        settle(share.path(), 0);
+        EXPECT_EQ(cache.page(folder, ""), indexPage(folder, "")) << change.what;
+    }
+    EXPECT_THAT(cache.page(folder, ""), HasSubstr("293 KB"));
+    EXPECT_THAT(cache.page(folder, ""), Not(HasSubstr("link")));
 }
 
 TEST(ListingCache, AFolderChangedJustNowIsReadAgainEvenWithTheSameTimes) {
