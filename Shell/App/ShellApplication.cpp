@@ -10,6 +10,7 @@
 #include "ZentKit/Theme/ZentFocus.h"
 #include "ZentKit/Theme/ZentPlaceholder.h"
 #include "ZentKit/Theme/ZentTheme.h"
+#include "ZentKit/ZentKitInfo.h"
 #include "ZentKit/ZentMessageWindow.h"
 #include "ZentBase/AtomicWrite.h"
 
@@ -99,10 +100,13 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
     registry_->startAll();
     contexts_ = std::make_shared<ShellContextBackend>(
         *registry_, ShellContextBackend::Front{
-                        [this](const std::string& m, const std::string& n, WindowOp op) { windowOp(m, n, op); },
-                        [this](const std::string& m, const std::string& n, QSizeF s) { setWindowSize(m, n, s); },
+                        [this](const std::string& m, const std::string& n, WindowOp op) { windows_->apply(m, n, op); },
+                        [this](const std::string& m, const std::string& n, QSizeF s) { windows_->resize(m, n, s); },
                         [this](const QString& text) { showToast(text); },
                         [this] { return probe_ && probe_->screenshotPortal(); }});
+    bundles_ = std::make_unique<BundleHost>(
+        *registry_, contexts_, [this](const std::string& m, const std::string& e) { activity_.eventDelivered(m, e); },
+        ZentKitInfo::version);
     tray_ = new TrayController(TrayController::Actions{[this] { togglePanel(); }, [this] { raisePanel(); },
                                                        [this](const std::string& module) { openModule(module); },
                                                        [this](const std::string& module) { return moduleName(module); }},
@@ -126,9 +130,17 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
     keepAwake_ = std::make_unique<KeepAwake>(inhibitor_, [](const std::string& line) { std::cerr << line << "\n"; });
     shellSettings_ = std::make_unique<ShellSettings>(paths_.shellSettingsFile());
     pasteService_ = PasteService::start(*probe_, *shellSettings_, this);
-    windowFrames_ = new WindowFrames(*shellSettings_, [this](const std::string& m, const std::string& n) {
-        deliverShellEvent(m, "windowHidden", JSONValue(n).write());
-    }, this);
+    windows_ = std::make_unique<WindowHost>(
+        *shellSettings_,
+        WindowHost::Hooks{[this](const std::string& m) {
+                              const ModuleEntry* entry = registry_->entry(m);
+                              return entry ? &entry->manifest : nullptr;
+                          },
+                          [this](const std::string& m) { return bundles_->bundle(m); },
+                          [this](const std::string& m, const std::string& e, const std::string& p) { bundles_->deliver(m, e, p); },
+                          [this] {
+                              if (pasteTarget_) pasteTarget_->remember();
+                          }});
     pasteTarget_ = PasteTarget::create();
     desktopAppearance_ = new DesktopAppearance([this] { applyAppearance(); }, this);
     applyAppearance();
@@ -151,9 +163,8 @@ void ShellApplication::stopModules() {
 
 void ShellApplication::quitAll() {
     if (hotkeyGrabber_) hotkeyGrabber_->releaseAll();
-    if (windowFrames_) windowFrames_->saveAll();
-    for (auto& [id, bundle] : bundles_)
-        if (bundle.module) bundle.module->willTerminate();
+    if (windows_) windows_->saveFrames();
+    if (bundles_) bundles_->terminateAll();
     if (registry_) registry_->stopAll();
 }
 
@@ -161,7 +172,7 @@ void ShellApplication::start() {
     // The backends started with the shell: a bundle that calls its backend while it is being
     // made waits for the handshake instead of finding the module stopped. Their events reach us
     // queued, after the bundles have subscribed.
-    loadBundles();
+    bundles_->loadAll();
     buildPanel();
     addWidgetViews();
     setUpHotkeys();
@@ -186,11 +197,10 @@ void ShellApplication::startScript() {
                               ShellScript::Stage{
                                   [this](const std::string& module, const std::string& name) -> QWidget* {
                                       if (name.empty()) return panel_ ? panel_->card(module) : nullptr;
-                                      auto it = windows_.find("mod-" + module + "-" + name);
-                                      return it == windows_.end() ? nullptr : it->second.data();
+                                      return windows_->made(module, name);
                                   },
                                   [this](const std::string& module, const std::string& name) {
-                                      windowOp(module, name, WindowOp::show);
+                                      windows_->apply(module, name, WindowOp::show);
                                   },
                                   [this](const std::filesystem::path& file) { writeState(file); },
                                   [this](int status) {
@@ -207,8 +217,7 @@ void ShellApplication::buildPanel() {
         const ModuleManifest& manifest = registry_->entry(id)->manifest;
         if (manifest.panel && !manifest.panel->card) continue;
         QWidget* card = nullptr;
-        auto bundle = bundles_.find(id);
-        if (bundle != bundles_.end()) card = bundle->second.module->makeCard();
+        if (ZentModuleUI* bundle = bundles_->bundle(id)) card = bundle->makeCard();
         card = withActionBar(id, card);
         if (!card) card = new ZentPlaceholder(QStringLiteral("没有卡片"), manifest.symbol);
         panel_->addCard(id, QString::fromStdString(manifest.name), manifest.symbol, card);
@@ -232,8 +241,7 @@ void ShellApplication::showSettings() {
         for (const std::string& id : registry_->moduleIDs()) {
             const ModuleManifest& manifest = registry_->entry(id)->manifest;
             QWidget* page = nullptr;
-            auto bundle = bundles_.find(id);
-            if (bundle != bundles_.end()) page = bundle->second.module->makeSettings();
+            if (ZentModuleUI* bundle = bundles_->bundle(id)) page = bundle->makeSettings();
             if (!page) page = new ZentPlaceholder(QStringLiteral("没有设置"), "gearshape");
             auto* scroll = new QScrollArea;
             scroll->setWidgetResizable(true);
@@ -291,7 +299,7 @@ void ShellApplication::event(const std::string& module, const std::string& name,
     std::string bytes = payload.compactString();
     QMetaObject::invokeMethod(this, [this, module, name, bytes] {
         if (module == keepAwakeModule && name == "settingsChanged") updateKeepAwake();
-        if (contexts_->deliver(module, name, bytes) > 0) activity_.eventDelivered(module, name);
+        bundles_->deliver(module, name, bytes);
     }, Qt::QueuedConnection);
 }
 
@@ -314,7 +322,7 @@ void ShellApplication::showState(const std::string& module, ModuleState state) {
     if (std::string reason = registry_->downReason(module); state == ModuleState::down && !reason.empty())
         text = QString::fromStdString(reason);
     // A refusal outlasts every state: no restart mends it.
-    std::string refused = refusal(module);
+    std::string refused = bundles_->refusal(module);
     if (!refused.empty()) text = QString::fromStdString(refused);
     panel_->setState(module, text, state == ModuleState::down || !refused.empty());
     panel_->showRestart(module, state == ModuleState::down && refused.empty());
@@ -329,7 +337,7 @@ void ShellApplication::wakeModules(const char* why) {
     std::cerr << "zent-shell: waking the modules (" << why << ")\n";
     registry_->broadcast("mod.wake");
     for (const std::string& id : registry_->moduleIDs())
-        if (contexts_->deliver(id, "wake", "null") > 0) activity_.eventDelivered(id, "wake");
+        bundles_->deliver(id, "wake", "null");
 }
 
 void ShellApplication::capabilityCall(const std::string& module, const std::string& method, const JSONValue& params,
@@ -379,8 +387,8 @@ void ShellApplication::takeSnapshot() {
     QWidget* target = panel_.get();
     if (options_.snapshotWindow) {
         QStringList parts = options_.snapshotWindow->split(':');
-        target = parts.size() == 2 ? window(parts[0].toStdString(), parts[1].toStdString()) : nullptr;
-        if (target) windowOp(parts[0].toStdString(), parts[1].toStdString(), WindowOp::show);
+        target = parts.size() == 2 ? windows_->window(parts[0].toStdString(), parts[1].toStdString()) : nullptr;
+        if (target) windows_->apply(parts[0].toStdString(), parts[1].toStdString(), WindowOp::show);
     }
     if (options_.snapshotSettings) {
         showSettings();
@@ -429,10 +437,6 @@ void ShellApplication::applyAppearance() {
     if (reduce && reduce->boolValue()) ZentMotion::setReduceMotion(*reduce->boolValue());
     else ZentMotion::setReduceMotion(desktop.reduceMotion);
     for (QWidget* top : QApplication::topLevelWidgets()) top->update();
-}
-
-void ShellApplication::deliverShellEvent(const std::string& module, const std::string& name, const std::string& payload) {
-    if (contexts_->deliver(module, name, payload) > 0) activity_.eventDelivered(module, name);
 }
 
 }  // namespace zent::shell

@@ -1,9 +1,11 @@
 #pragma once
-// zent-shell's front end: loads the bundles, shows the panel, the module windows and the
-// settings window, and does the desktop's part of the host calls. Its members are defined by
-// concern: ShellBundles.cpp (bundle hosting), ShellWindows.cpp (module windows), ShellReach.cpp
-// (hotkeys, card actions, the tray menu), ShellStateReport.cpp (the --dump-state report, with
-// the counts of ShellActivity), ShellApplication.cpp (start, host calls, appearance, the end).
+// zent-shell's front end. It owns the module registry, the bundles (BundleHost) and the module
+// windows (WindowHost) and wires them to each other and to the desktop's services; itself it
+// shows the panel and the settings window, does the desktop's part of the host calls and keeps
+// the appearance. Its members are defined by concern: ShellReach.cpp (hotkeys, card actions,
+// the tray menu), ShellStateReport.cpp (the --dump-state report, with the counts of
+// ShellActivity), ShellApplication.cpp (start, host calls, appearance, snapshots, the end).
+#include "BundleHost.h"
 #include "CardActionBar.h"
 #include "DesktopAppearance.h"
 #include "HotkeyBoard.h"
@@ -21,15 +23,13 @@
 #include "ShellSettings.h"
 #include "TrayController.h"
 #include "TrayMenu.h"
-#include "WindowFrames.h"
+#include "WindowHost.h"
 #include "WakeWatcher.h"
 
 #include "ShellCore/KeepAwake.h"
 #include "ShellCore/ModuleRegistry.h"
-#include "ZentKit/ZentModuleUI.h"
 
 #include <QElapsedTimer>
-#include <QLibrary>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -89,19 +89,7 @@ public:
     void holdUntilHandled(std::shared_ptr<void> place) override;
 
 private:
-    struct LoadedBundle {
-        std::unique_ptr<QLibrary> library;
-        std::unique_ptr<ModuleContext> context;
-        std::unique_ptr<ZentModuleUI> module;
-    };
-
-    void loadBundles();
-    // Why the module, or its bundle, was refused for wanting a newer shell or kit; "" when not.
-    std::string refusal(const std::string& module) const;
     void buildPanel();
-    void windowOp(const std::string& module, const std::string& name, WindowOp op);
-    QWidget* window(const std::string& module, const std::string& name);
-    void setWindowSize(const std::string& module, const std::string& name, QSizeF size);
     void showToast(const QString& text);
     void showSettings();
     void handleCapability(const std::string& module, const std::string& method, const JSONValue& params, Answer answer);
@@ -137,18 +125,14 @@ private:
     void hideTransientWindows(const std::string& module);
     // Light/dark and motion: the shell's setting when it makes one, else the desktop's wish.
     void applyAppearance();
-    // One of the shell's own events (windowShown, windowHidden) to the module's bundle, counted.
-    void deliverShellEvent(const std::string& module, const std::string& name, const std::string& payload);
 
     Options options_;
     ShellPaths paths_;
     std::unique_ptr<ModuleRegistry> registry_;
     std::shared_ptr<ShellContextBackend> contexts_;
-    std::map<std::string, LoadedBundle> bundles_;
-    std::map<std::string, std::string> bundleRefusals_;  // bundles not loaded for wanting a newer kit
+    std::unique_ptr<BundleHost> bundles_;  // before the views its bundles made, which go first
     std::unique_ptr<PanelWindow> panel_;
     std::unique_ptr<QWidget> settingsWindow_;
-    std::map<std::string, QPointer<QWidget>> windows_;
     TrayController* tray_ = nullptr;
     std::unique_ptr<Notifier> notifier_;
     PasteboardBridge* pasteboard_ = nullptr;
@@ -166,7 +150,7 @@ private:
     std::unique_ptr<HotkeyBoard> hotkeys_;
     std::unique_ptr<PasteTarget> pasteTarget_;
     std::unique_ptr<TrayMenu> trayMenu_;
-    WindowFrames* windowFrames_ = nullptr;
+    std::unique_ptr<WindowHost> windows_;  // after the settings it keeps the frames in
     DesktopAppearance* desktopAppearance_ = nullptr;
     std::map<std::string, CardActionBar*> actionBars_;
 

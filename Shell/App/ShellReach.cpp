@@ -77,12 +77,12 @@ void ShellApplication::pressHotkey(const std::string& module, const std::string&
     activity_.actionPressed("hotkey:" + module + "/" + action);
     // The window in front now is where a paste from this module's window should go.
     if (pasteTarget_) pasteTarget_->remember();
-    auto bundle = bundles_.find(module);
-    if (bundle == bundles_.end()) {
+    ZentModuleUI* bundle = bundles_->bundle(module);
+    if (!bundle) {
         std::cerr << "zent-shell: " << module << ": hotkey " << action << " has no bundle to go to\n";
         return;
     }
-    bundle->second.module->handle(ModuleAction::hotkey(action));
+    bundle->handle(ModuleAction::hotkey(action));
 }
 
 std::optional<std::string> ShellApplication::runAction(const std::string& module, const std::string& action) {
@@ -100,13 +100,12 @@ void ShellApplication::pressCardAction(const std::string& module, const std::str
             // "window:NAME" is the shell's to do: it opens that window of the module.
             const std::string windowPrefix = "window:";
             if (action.handler.rfind(windowPrefix, 0) == 0) {
-                windowOp(module, action.handler.substr(windowPrefix.size()), WindowOp::show);
+                windows_->apply(module, action.handler.substr(windowPrefix.size()), WindowOp::show);
                 return;
             }
         }
     }
-    auto bundle = bundles_.find(module);
-    if (bundle != bundles_.end()) bundle->second.module->handle(ModuleAction::cardButton(id));
+    if (ZentModuleUI* bundle = bundles_->bundle(module)) bundle->handle(ModuleAction::cardButton(id));
 }
 
 QWidget* ShellApplication::withActionBar(const std::string& module, QWidget* card) {
@@ -145,9 +144,9 @@ QWidget* ShellApplication::withActionBar(const std::string& module, QWidget* car
 void ShellApplication::addWidgetViews() {
     for (const std::string& id : registry_->moduleIDs()) {
         const ModuleManifest& manifest = registry_->entry(id)->manifest;
-        auto bundle = bundles_.find(id);
-        if (!manifest.panel || !manifest.panel->widget || bundle == bundles_.end()) continue;
-        if (QWidget* widget = bundle->second.module->makeWidget()) panel_->addWidgetView(id, widget);
+        ZentModuleUI* bundle = bundles_->bundle(id);
+        if (!manifest.panel || !manifest.panel->widget || !bundle) continue;
+        if (QWidget* widget = bundle->makeWidget()) panel_->addWidgetView(id, widget);
     }
 }
 
@@ -182,7 +181,7 @@ void ShellApplication::setUpTrayMenu() {
         [this] { return trayMenuModules(); },
         [this] { raisePanel(); },
         [this](const std::string& module, const std::string& action) { pressHotkey(module, action); },
-        [this](const std::string& module, const std::string& window) { windowOp(module, window, WindowOp::show); },
+        [this](const std::string& module, const std::string& window) { windows_->apply(module, window, WindowOp::show); },
         [this](const std::string& module, const std::string& action) { pressCardAction(module, action); },
         [this] { showSettings(); },
         [] { quitShell(); }});
@@ -205,7 +204,7 @@ void ShellApplication::openModule(const std::string& module) {
         raisePanel();
         panel_->revealCard(module);
     } else if (entry && !entry->manifest.windows.empty()) {
-        windowOp(module, entry->manifest.windows.front().name, WindowOp::show);
+        windows_->apply(module, entry->manifest.windows.front().name, WindowOp::show);
     } else {
         raisePanel();
     }
@@ -245,9 +244,8 @@ void ShellApplication::hideTransientWindows(const std::string& module) {
     const ModuleEntry* entry = registry_->entry(module);
     if (!entry) return;
     for (const auto& spec : entry->manifest.windows) {
-        auto it = windows_.find("mod-" + module + "-" + spec.name);
-        if (spec.style.transient && it != windows_.end() && it->second && it->second->isVisible())
-            windowOp(module, spec.name, WindowOp::hide);
+        QWidget* shown = windows_->made(module, spec.name);
+        if (spec.style.transient && shown && shown->isVisible()) windows_->apply(module, spec.name, WindowOp::hide);
     }
 }
 

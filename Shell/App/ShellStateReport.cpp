@@ -37,17 +37,14 @@ void ShellApplication::writeState(const std::filesystem::path& file) {
     for (const std::string& id : registry_->moduleIDs()) {
         // What the module shows now: its card's texts and those of each of its shown windows.
         JSONObject shownWindows;
-        std::string prefix = "mod-" + id + "-";
-        for (const auto& [key, shown] : windows_)
-            if (shown && shown->isVisible() && key.rfind(prefix, 0) == 0)
-                shownWindows.set(key.substr(prefix.size()), textArray(visibleTexts(shown)));
+        for (const auto& [name, shown] : windows_->shown(id)) shownWindows.set(name, textArray(visibleTexts(shown)));
         JSONObject texts;
         texts.set("card", textArray(visibleTexts(panel_ ? panel_->card(id) : nullptr)));
         texts.set("windows", JSONValue(std::move(shownWindows)));
         modules.set(id, JSONValue::object({{"state", stateName(registry_->state(id))},
                                            {"card", panel_ && panel_->hasCard(id)},
-                                           {"bundle", bundles_.count(id) > 0},
-                                           {"refused", refusal(id)},
+                                           {"bundle", bundles_->bundle(id) != nullptr},
+                                           {"refused", bundles_->refusal(id)},
                                            {"texts", JSONValue(std::move(texts))}}));
     }
     JSONObject calls;
