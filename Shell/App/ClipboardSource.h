@@ -17,6 +17,9 @@ public:
     // Puts data on the clipboard for other programs; false when this source cannot, and Qt's
     // clipboard is to take it.
     virtual bool write(const QMimeData& data) = 0;
+    // Whether copies are to be read now: with the history paused none are. A source that reads
+    // copies on its own then leaves them unread, and reports them as changes with no data.
+    virtual void readWhile(bool wanted) { (void)wanted; }
 };
 
 }  // namespace zent::shell

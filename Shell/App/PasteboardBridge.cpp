@@ -107,6 +107,7 @@ void PasteboardBridge::useSource(ClipboardSource* source) {
         tries_ = 0;
         changed();
     });
+    wantedChanged();
 }
 
 std::filesystem::path PasteboardBridge::spool(const QByteArray& bytes, std::string_view extension) {
@@ -192,6 +193,10 @@ std::optional<JSONValue> PasteboardBridge::describeClipboard(bool* unanswered) {
     // control names no owner, and the X11 one would be stale.
     if (QString source = source_ ? QString() : clipboardOwnerName(); !source.isEmpty()) params.set("source", source.toStdString());
     return JSONValue(std::move(params));
+}
+
+void PasteboardBridge::wantedChanged() {
+    if (source_) source_->readWhile(wanted_() || (awaited_ && awaited_()));
 }
 
 void PasteboardBridge::takerUp() {

@@ -52,6 +52,9 @@ public:
     // Whether a module that will take changes is on its way up (starting or restarting, not
     // paused): the latest change then waits for it instead of being dropped.
     void awaitWith(Wanted awaited) { awaited_ = std::move(awaited); }
+    // Whether a module wants copies may have changed (a history paused or resumed): the
+    // source reads copies only while one does.
+    void wantedChanged();
     // A module that takes changes came up: the change it missed, or what the clipboard held
     // when the shell started, goes to it now.
     void takerUp();

@@ -299,6 +299,8 @@ void ShellApplication::event(const std::string& module, const std::string& name,
     std::string bytes = payload.compactString();
     QMetaObject::invokeMethod(this, [this, module, name, bytes] {
         if (module == keepAwakeModule && name == "settingsChanged") updateKeepAwake();
+        // A history paused or resumed: copies are read only while one wants them.
+        if (name == "settingsChanged") pasteboard_->wantedChanged();
         bundles_->deliver(module, name, bytes);
     }, Qt::QueuedConnection);
 }

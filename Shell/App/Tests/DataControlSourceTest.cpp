@@ -74,12 +74,12 @@ protected:
     }
 
     // The bridge watching through data control with these limits.
-    void watch(OfferLimits limits = {}) {
+    void watch(OfferLimits limits = {}, PasteboardBridge::Wanted wanted = [] { return true; }) {
         auto connection = WaylandConnection::openFromEnvironment(5s);
         ASSERT_TRUE(connection);
         CapabilityProbe probe({"wayland", "offscreen", true}, connection->globals());
         ASSERT_EQ(probe.clipboardWatch(), "zwlr_data_control_manager_v1") << "sway offers the wlroots protocol";
-        bridge_ = std::make_unique<PasteboardBridge>(folder_ / "spool", [] { return true; }, recorder());
+        bridge_ = std::make_unique<PasteboardBridge>(folder_ / "spool", std::move(wanted), recorder());
         bridge_->useSource(new DataControlSource(std::move(connection), probe.clipboardWatch(), bridge_.get(), limits));
     }
 
@@ -183,6 +183,29 @@ TEST_F(DataControlSourceTest, ASecretHintedCopyIsNeverReadAndTheNextCopyStillArr
     ASSERT_TRUE(report);
     EXPECT_EQ(field(*report, "text"), "after the password");
     EXPECT_EQ(secret->sendsAsked(), 1) << "only the hint may be read of a secret copy";
+}
+
+TEST_F(DataControlSourceTest, NothingOfACopyMadeWhileTheHistoryIsPausedIsRead) {
+    bool wanted = false;
+    int asked = 0;
+    // Paused from the start: no module wants copies.
+    watch({}, [&] {
+        ++asked;
+        return wanted;
+    });
+    const int before = asked;
+    TestCopier paused({{"text/plain;charset=utf-8", "copied while paused"}}, TestCopier::Serve::bytes);
+    // The copy is seen (the bridge is asked whether anyone wants it) and nothing of it is read.
+    ASSERT_TRUE(pumpUntil([&] { return asked > before; }, 10s));
+    EXPECT_EQ(paused.sendsAsked(), 0);
+    // Resumed: the next copy arrives as usual.
+    wanted = true;
+    bridge_->wantedChanged();
+    wlCopy({"after the pause"});
+    std::optional<JSONValue> report = nextReport(0);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(field(*report, "text"), "after the pause");
+    EXPECT_EQ(paused.sendsAsked(), 0);
 }
 
 TEST_F(DataControlSourceTest, AStalledOrOversizedCopyCostsItsLimitAndTheNextCopyArrives) {

@@ -298,6 +298,11 @@ void DataControlSource::watch() {
 }
 
 void DataControlSource::readSelection(void* offer, const std::vector<std::string>& types) {
+    if (!reading_) {
+        // Nothing of a copy made while the history is paused is read, not even its hint.
+        QMetaObject::invokeMethod(this, [this] { deliver(Copy{}); }, Qt::QueuedConnection);
+        return;
+    }
     OfferReadPlan plan = planOfferReads(types);
     if (plan.concealed || plan.reads.empty()) return;
     auto deadline = std::chrono::steady_clock::now() + limits_.deadline;
@@ -340,6 +345,11 @@ std::optional<std::string> DataControlSource::read(void* offer, const std::strin
 }
 
 void DataControlSource::deliver(const Copy& copy) {
+    if (copy.empty()) {
+        current_.reset();
+        if (changed_) changed_();
+        return;
+    }
     auto data = std::make_unique<QMimeData>();
     if (!copy.uriList.isEmpty()) data->setData(QString::fromLatin1(uriListType), copy.uriList);
     if (!copy.image.isNull()) data->setImageData(copy.image);

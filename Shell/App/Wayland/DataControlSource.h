@@ -49,6 +49,7 @@ public:
     // Sets the selection through a source of ours, which needs no focus; the copy it brings
     // back is not reported.
     bool write(const QMimeData& data) override;
+    void readWhile(bool wanted) override { reading_ = wanted; }
 
     struct Device;
     struct Copy;
@@ -67,6 +68,7 @@ private:
     std::unique_ptr<Device> device_;
     int wakeFd_ = -1;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> reading_{true};
     // False once the watch thread has given up: writes go to Qt's clipboard from then on.
     std::atomic<bool> watching_{true};
     std::thread worker_;
