@@ -59,15 +59,21 @@ python3 - "$window" $shells <<'PY'
 import collections, os, sys, time
 window = float(sys.argv[1])
 shells = dict(arg.split('=') for arg in sys.argv[2:])
-tick = os.sysconf('SC_CLK_TCK')
 
 def backends(shell):
     kids = [int(p) for p in open(f'/proc/{shell}/task/{shell}/children').read().split()]
     return {open(f'/proc/{p}/cmdline').read().split('\0')[0].rsplit('/', 1)[-1].removeprefix('zent-mod-'): p for p in kids}
 
-def cpu_ticks(pid):
-    fields = open(f'/proc/{pid}/stat').read().rsplit(')', 1)[1].split()
-    return int(fields[11]) + int(fields[12])
+def cpu_ns(pid):
+    # Per thread, in nanoseconds: the clock ticks of /proc/<pid>/stat are too coarse for an idle
+    # process. A thread that ends within the window takes its last share with it.
+    total = 0
+    for tid in os.listdir(f'/proc/{pid}/task'):
+        try:
+            total += int(open(f'/proc/{pid}/task/{tid}/schedstat').read().split()[0])
+        except OSError:
+            pass
+    return total
 
 def thread_switches(pid):
     out = {}
@@ -90,7 +96,7 @@ def memory(pid):
     return uss / 1024, pss / 1024
 
 procs = {label: backends(int(pid)) for label, pid in shells.items()}
-before = {label: {m: (cpu_ticks(p), thread_switches(p)) for m, p in mods.items()} for label, mods in procs.items()}
+before = {label: {m: (cpu_ns(p), thread_switches(p)) for m, p in mods.items()} for label, mods in procs.items()}
 start = time.monotonic()
 time.sleep(window)
 elapsed = time.monotonic() - start
@@ -99,12 +105,12 @@ rows = collections.defaultdict(dict)
 woke = collections.defaultdict(dict)
 for label, mods in procs.items():
     for m, p in mods.items():
-        ticks0, threads0 = before[label][m]
+        ns0, threads0 = before[label][m]
         threads1 = thread_switches(p)
         wakes = collections.Counter()
         for tid, (name, n) in threads1.items():
             wakes[name] += (n - threads0.get(tid, (name, 0))[1]) / elapsed
-        cpu = (cpu_ticks(p) - ticks0) / tick / elapsed * 100
+        cpu = (cpu_ns(p) - ns0) / 1e9 / elapsed * 100
         uss, pss = memory(p)
         rows[m][label] = (cpu, sum(wakes.values()), len(threads1), uss, pss)
         woke[m][label] = ', '.join(f'{n} {w:.2f}' for n, w in wakes.most_common() if w >= 0.005) or '-'
@@ -124,12 +130,12 @@ for m in sorted(rows):
             line += f'{"-":>39}'
             continue
         totals[label] = [a + b for a, b in zip(totals[label], r)]
-        line += f'{r[0]:>11.3f}{r[1]:>9.2f}{r[2]:>5}{r[3]:>7.1f}{r[4]:>7.1f}'
+        line += f'{r[0]:>11.4f}{r[1]:>9.2f}{r[2]:>5}{r[3]:>7.1f}{r[4]:>7.1f}'
     print(line)
 line = f'{"total":<12}'
 for label in labels:
     t = totals[label]
-    line += f'{t[0]:>11.3f}{t[1]:>9.2f}{int(t[2]):>5}{t[3]:>7.1f}{t[4]:>7.1f}'
+    line += f'{t[0]:>11.4f}{t[1]:>9.2f}{int(t[2]):>5}{t[3]:>7.1f}{t[4]:>7.1f}'
 print(line)
 print('wake-ups per second by thread (the process name marks an unnamed thread):')
 for m in sorted(woke):

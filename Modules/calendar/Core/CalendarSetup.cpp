@@ -40,6 +40,9 @@ zent::Router setupCalendar(zent::Context& context) {
     soundOptions.log = log;
     stores.sounds = std::make_shared<zent::SoundPlayer>(std::move(soundOptions));
     stores.clock = &clock;
+    // The holiday tables were parsed on this thread, which reads no JSON after the setup: its
+    // parser's buffers go before the day icon's drawing gives the free heap back.
+    zent::JSONValue::releaseReadBuffers();
 
     // The tasks hold what they use for the life of the process: nothing is ever torn down.
     auto outlet = std::make_shared<zent::HostShellOutlet>(host);
