@@ -3,10 +3,10 @@
 #include "battery/Core/BatteryState.h"
 #include "battery/Core/BatteryTray.h"
 #include "battery/Core/PowerSupply.h"
+#include "battery/Core/SupplyWatch.h"
 
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
-#include "ZentModuleRuntime/PeriodicTask.h"
 #include "ZentVersion.h"
 
 #include <pthread.h>
@@ -14,7 +14,6 @@
 #include <chrono>
 #include <memory>
 #include <thread>
-#include <utility>
 
 namespace {
 
@@ -22,27 +21,29 @@ using zent::HostLink;
 using zent::JSONValue;
 
 constexpr double shellReaderTimeoutSec = 10;
-constexpr auto scanPause = std::chrono::seconds(45);
-constexpr auto iconPause = std::chrono::seconds(2);
+// A view's snapshot starts a scan when the latest one is older than this.
+constexpr std::int64_t scanAgeMs = 45'000;
+// For batteries whose charge falls without a uevent: the tray picture is at most this late.
+constexpr auto iconFallback = std::chrono::seconds(60);
 
-// The icon loop starts first: both passes fall due at once, and the tray picture should not
-// wait for the slower scan.
-void startIconLoop(std::filesystem::path root, std::shared_ptr<HostLink> host) {
+// The tray picture follows the kernel's power-supply events; the first is drawn before any
+// request is served.
+battery::SupplyWatch* startIconWatch(std::filesystem::path root, std::shared_ptr<HostLink> host) {
     auto tray = std::make_shared<battery::BatteryTray>([host](const std::string& rgba, const std::string& key) {
         host->trayIcon("battery", rgba, battery::iconWidth, battery::iconHeight, key, false);
     });
-    zent::startPeriodic([root, tray] { tray->show(battery::internalBattery(root)); }, iconPause);
+    auto look = [root, tray] { tray->show(battery::internalBattery(root)); };
+    look();
+    return new battery::SupplyWatch(battery::SupplyWatch::openKernelEvents(), iconFallback, look);
 }
 
-void startScanning(std::shared_ptr<battery::BatteryState> state, std::shared_ptr<HostLink> host) {
-    auto firstPass = std::make_shared<bool>(true);
-    zent::startPeriodic(
-        [state, host, firstPass] {
-            state->scanPeripherals();
-            // Once per run, so that the card shows the peripherals without waiting for its next poll.
-            if (std::exchange(*firstPass, false)) host->emit("changed", JSONValue());
-        },
-        scanPause);
+// On a thread of its own: the shell's readers may take their whole time-out. A list that
+// differs from the last one is announced, so that a view shows it without waiting for its poll.
+void scanInBackground(std::shared_ptr<battery::BatteryState> state, std::shared_ptr<HostLink> host, const char* name) {
+    std::thread([state, host, name] {
+        pthread_setname_np(pthread_self(), name);
+        if (state->scanPeripherals()) host->emit("changed", JSONValue());
+    }).detach();
 }
 
 }  // namespace
@@ -57,21 +58,23 @@ int main() {
                 return host->call(method, JSONValue(zent::JSONObject()), shellReaderTimeoutSec);
             },
             battery::offlineMinutes(context.hello.settings));
-        startIconLoop(root, host);
-        startScanning(state, host);
+        // Lives as long as the process: the runtime never returns.
+        battery::SupplyWatch* icon = startIconWatch(root, host);
 
         zent::Router router;
-        router.on("battery.snapshot", [state](const JSONValue&, HostLink&) { return zent::encode(state->snapshot()); });
+        router.on("battery.snapshot", [state, host](const JSONValue&, HostLink&) {
+            JSONValue snapshot = zent::encode(state->snapshot());
+            if (state->claimScan(scanAgeMs)) scanInBackground(state, host, "scan");
+            return snapshot;
+        });
         router.on("mod.settingsChanged", [state](const JSONValue& settings, HostLink&) {
             state->setOfflineMinutes(battery::offlineMinutes(settings));
             return JSONValue();
         });
-        router.on("mod.wake", [state](const JSONValue&, HostLink&) {
-            // Answered at once; the peripherals may have changed while the machine slept.
-            std::thread([state] {
-                pthread_setname_np(pthread_self(), "wake-scan");
-                state->scanPeripherals();
-            }).detach();
+        router.on("mod.wake", [state, host, icon](const JSONValue&, HostLink&) {
+            // Answered at once; the battery and the peripherals may have changed while the machine slept.
+            icon->lookNow();
+            scanInBackground(state, host, "wake-scan");
             return JSONValue();
         });
         return router;

@@ -34,7 +34,9 @@ FakeShell::Script answer(const char* json) {
     return [reply = JSONValue::parse(json)](const JSONValue&) { return std::optional(reply); };
 }
 
-TEST(BatteryBackend, ScansOnceAtStartAnnouncesItAndAnswersSnapshots) {
+// Nobody looking, nobody asks the shell's readers: a view's snapshot starts the scan, and the
+// list it finds is announced so that the view shows it without waiting for its next poll.
+TEST(BatteryBackend, AViewsSnapshotStartsTheScanAndANewListIsAnnounced) {
     SupplyTree tree;
     tree.supply("AC", {{"type", "Mains"}, {"online", "0"}});
     tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "87"}});
@@ -43,12 +45,15 @@ TEST(BatteryBackend, ScansOnceAtStartAnnouncesItAndAnswersSnapshots) {
     auto shell =
         launch(tree, {{"host.ble.batteries", answer(R"([{"name": "AirPods", "percent": 70, "kind": "headphones",
                                                                   "online": false}])")}});
+    auto first = zent::decode<BatterySnapshot>(shell->request("battery.snapshot"));
+    ASSERT_TRUE(first.internal);
+    EXPECT_EQ(*first.internal, (InternalBattery{87, "discharging", {}, {}}));
+
     ASSERT_TRUE(shell->waitForEmits("changed", 1, 5s));
     EXPECT_EQ(shell->emits("changed").front(), JSONValue());
     // The readers were asked in order, each with an empty object; the refused one adds nothing.
-    auto calls = shell->calls();
     std::vector<std::string> readers;
-    for (const zent::Frame& frame : calls)
+    for (const zent::Frame& frame : shell->calls())
         if (frame.method->starts_with("host.ble") || frame.method->starts_with("host.hid")) {
             readers.push_back(*frame.method);
             EXPECT_EQ(*frame.params, JSONValue(zent::JSONObject()));
@@ -56,23 +61,25 @@ TEST(BatteryBackend, ScansOnceAtStartAnnouncesItAndAnswersSnapshots) {
     EXPECT_EQ(readers, (std::vector<std::string>{"host.ble.batteries", "host.hid.logitechBatteries"}));
 
     auto snap = zent::decode<BatterySnapshot>(shell->request("battery.snapshot"));
-    ASSERT_TRUE(snap.internal);
-    EXPECT_EQ(*snap.internal, (InternalBattery{87, "discharging", {}, {}}));
     std::vector<Peripheral> expected = {{"AirPods", 70, "headphones", true}, {"Magic Mouse", 64, "mouse", true}};
     EXPECT_EQ(snap.peripherals, expected);
 
-    // A later scan stores its list without announcing it.
+    // A wake scans again; finding the same list, it announces nothing.
     shell->request("mod.wake");
     ASSERT_TRUE(shell->waitForCalls("host.hid.logitechBatteries", 2, 5s));
+    EXPECT_TRUE(zent::testing::waitUntil(
+        [&] { return zent::decode<BatterySnapshot>(shell->request("battery.snapshot")).peripherals == expected; }));
     EXPECT_EQ(shell->emits("changed").size(), 1u);
 }
 
-TEST(BatteryBackend, PushesTheTrayPictureWhenTheChargeChanges) {
+TEST(BatteryBackend, PushesTheTrayPictureWhenTheChargeChangesAndLooksAgainAfterAWake) {
     SupplyTree tree;
     tree.supply("BAT0", {{"type", "Battery"}, {"status", "Charging"}, {"capacity", "80"}});
     auto shell = launch(tree, {});
     ASSERT_TRUE(shell->waitForCalls("host.tray.push", 1, 5s));
     tree.set("BAT0", "status", "Not charging");
+    // No uevent reaches the backend from a folder of files: the wake makes it look.
+    shell->request("mod.wake");
     ASSERT_TRUE(shell->waitForCalls("host.tray.push", 2, 5s));
 
     auto pushes = shell->calls("host.tray.push");
@@ -94,15 +101,14 @@ TEST(BatteryBackend, PushesTheTrayPictureWhenTheChargeChanges) {
 TEST(BatteryBackend, WithoutABatteryNoPictureAndNoInternalRecord) {
     SupplyTree tree;
     auto shell = launch(tree, {});
-    // The first icon pass runs before the first scan, on the same thread, so a picture it sent
-    // would come before the scan's announcement.
-    ASSERT_TRUE(shell->waitForEmits("changed", 1, 5s));
-    EXPECT_TRUE(shell->calls("host.tray.push").empty());
+    // The first picture is drawn before any request is served: none came.
     auto snap = shell->request("battery.snapshot");
     EXPECT_EQ(snap, JSONValue::parse(R"({"peripherals": []})"));
+    EXPECT_TRUE(shell->calls("host.tray.push").empty());
 
-    // The loop goes on reading: a battery that appears gets its picture, the only one sent.
+    // A battery that appears gets its picture, the only one sent.
     tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "55"}});
+    shell->request("mod.wake");
     ASSERT_TRUE(shell->waitForCalls("host.tray.push", 1, 5s));
     auto pushes = shell->calls("host.tray.push");
     ASSERT_EQ(pushes.size(), 1u);
@@ -117,13 +123,14 @@ TEST(BatteryBackend, WakeAnswersAtOnceWhileItsScanWaitsOnTheShell) {
                                     if (asked++ == 0) return JSONValue(JSONValue::Array{});
                                     return std::nullopt;
                                 }}});
-    ASSERT_TRUE(shell->waitForEmits("changed", 1, 5s));
+    shell->request("battery.snapshot");
+    ASSERT_TRUE(shell->waitForCalls("host.hid.logitechBatteries", 1, 5s));
     // The wake's scan waits 10 s for a shell that never answers; the wake itself must not.
     EXPECT_EQ(shell->request("mod.wake", JSONValue(), 5.0), JSONValue());
     ASSERT_TRUE(shell->waitForCalls("host.ble.batteries", 2, 5s));
     // Snapshots go on while the scan waits for its answer.
     EXPECT_EQ(shell->request("battery.snapshot", JSONValue(), 2.0), JSONValue::parse(R"({"peripherals": []})"));
-    EXPECT_EQ(shell->emits("changed").size(), 1u);
+    EXPECT_TRUE(shell->emits("changed").empty());
 }
 
 TEST(BatteryBackend, TheOfflineWindowFollowsTheSettings) {
@@ -137,6 +144,7 @@ TEST(BatteryBackend, TheOfflineWindowFollowsTheSettings) {
               return JSONValue::parse(R"([{"name": "MX Keys", "percent": 33, "kind": "keyboard", "online": true}])");
           }}},
         JSONValue::parse(R"({"moduleSettings": {"battery": {"offlineMin": 5}}})"));
+    shell->request("battery.snapshot");
     ASSERT_TRUE(shell->waitForEmits("changed", 1, 5s));
     auto seen = zent::decode<BatterySnapshot>(shell->request("battery.snapshot"));
     ASSERT_EQ(seen.peripherals.size(), 1u);

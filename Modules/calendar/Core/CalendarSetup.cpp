@@ -4,11 +4,14 @@
 #include "calendar/Core/HolidaySync.h"
 #include "calendar/Core/LegacyAdoption.h"
 #include "calendar/Core/ReminderTask.h"
-#include "calendar/Core/Sleeper.h"
 #include "calendar/Core/TrayIconTask.h"
 
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/HostShellOutlet.h"
+#include "ZentModuleRuntime/PeriodicTask.h"
+
+#include <chrono>
+#include <thread>
 
 namespace calendar {
 
@@ -37,18 +40,25 @@ zent::Router setupCalendar(zent::Context& context) {
     soundOptions.log = log;
     stores.sounds = std::make_shared<zent::SoundPlayer>(std::move(soundOptions));
     stores.clock = &clock;
+    // The holiday tables were parsed on this thread, which reads no JSON after the setup: its
+    // parser's buffers go before the day icon's drawing gives the free heap back.
+    zent::JSONValue::releaseReadBuffers();
 
     // The tasks hold what they use for the life of the process: nothing is ever torn down.
     auto outlet = std::make_shared<zent::HostShellOutlet>(host);
-    startTask([holidays = stores.holidays, outlet, &clock] { syncHolidays(*holidays, *outlet, clock); });
-    startTask([agenda = stores.agenda, sounds = stores.sounds, outlet, &clock] {
-        BootSleeper sleeper;
-        ReminderTask(*agenda, *outlet, *sounds, clock).run(sleeper);
-    });
-    startTask([outlet, &clock] {
-        BootSleeper sleeper;
-        TrayIconTask(*outlet, clock).run(sleeper);
-    });
+    std::thread([holidays = stores.holidays, outlet, &clock] { syncHolidays(*holidays, *outlet, clock); }).detach();
+    // Both checks share the process's one timer thread: a reminder whose notification keeps the
+    // shell busy delays a new day's icon by that long at most.
+    auto reminders = std::make_shared<ReminderTask>(*stores.agenda, *outlet, *stores.sounds, clock);
+    const auto reminderPeriod = std::chrono::milliseconds(std::chrono::seconds(ReminderTask::periodSeconds));
+    zent::startPeriodicPaced(
+        [reminders, agenda = stores.agenda, sounds = stores.sounds, outlet, reminderPeriod] {
+            reminders->pass();
+            return reminderPeriod;
+        },
+        reminderPeriod);
+    auto trayIcon = std::make_shared<TrayIconTask>(*outlet, clock);
+    zent::startPeriodic([trayIcon, outlet] { trayIcon->step(); }, std::chrono::seconds(TrayIconTask::periodSeconds));
 
     return calendarMethods(stores);
 }

@@ -25,11 +25,4 @@ bool ReminderTask::pass() {
     return true;
 }
 
-void ReminderTask::run(Sleeper& sleeper) {
-    for (;;) {
-        sleeper.sleepSeconds(periodSeconds);
-        pass();
-    }
-}
-
 }  // namespace calendar

@@ -3,7 +3,6 @@
 // every 30 seconds. A reminder missed while the machine slept fires at the first check after,
 // as long as it is still its day.
 #include "calendar/Core/Agenda.h"
-#include "calendar/Core/Sleeper.h"
 #include "ZentBase/SoundPlayer.h"
 
 #include "ZentBase/Clock.h"
@@ -20,7 +19,6 @@ public:
 
     // One check; true when it fired anything.
     bool pass();
-    [[noreturn]] void run(Sleeper& sleeper);
 
     static std::string title(const Todo& todo);
     static std::string body(const Todo& todo);

@@ -1,5 +1,7 @@
 #include "calendar/Core/TrayIcon.h"
 
+#include "ZentProto/MemoryRelease.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -81,6 +83,11 @@ std::string calendarIcon(const std::string& day) {
     cairo_destroy(cr);
     std::string rgba = straightRGBA(surface);
     cairo_surface_destroy(surface);
+    // The face, its glyph caches and the font map (some 1.5 MiB) would stay for a picture drawn
+    // once a day: dropped, and the heap they took given back. Nothing else in this process
+    // draws with cairo, so no object of it is alive here.
+    cairo_debug_reset_static_data();
+    zent::giveBackFreeMemory();
     return rgba;
 }
 

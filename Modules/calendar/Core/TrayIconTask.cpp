@@ -23,11 +23,4 @@ bool TrayIconTask::step() {
     return true;
 }
 
-void TrayIconTask::run(Sleeper& sleeper) {
-    for (;;) {
-        step();
-        sleeper.sleepSeconds(periodSeconds);
-    }
-}
-
 }  // namespace calendar

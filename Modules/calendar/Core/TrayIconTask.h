@@ -1,7 +1,6 @@
 #pragma once
 // Keeps the tray's day icon on today's date: pushed at start, then again only when the date
 // has changed, checked once a minute.
-#include "calendar/Core/Sleeper.h"
 
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/ShellOutlet.h"
@@ -18,7 +17,6 @@ public:
 
     // True when it pushed a new icon.
     bool step();
-    [[noreturn]] void run(Sleeper& sleeper);
 
     // "5" for a date ending in 05; "1" when the last two characters are not a number.
     static std::string dayText(const std::string& date);

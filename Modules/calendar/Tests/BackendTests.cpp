@@ -5,6 +5,7 @@
 
 #include "ZentBase/Base64.h"
 #include "ZentBase/ChildProcess.h"
+#include "ZentTesting/ProcessThreads.h"
 #include "ZentTesting/WaitUntil.h"
 
 #include <gmock/gmock.h>
@@ -72,6 +73,17 @@ TEST(CalendarBackend, PushesTodaysIconAtStartAndNotOnWake) {
     EXPECT_EQ(shell->request("mod.wake", JSONValue()), JSONValue());
     EXPECT_EQ(shell->emits("refresh"), (std::vector<JSONValue>{JSONValue(), JSONValue()}));
     EXPECT_EQ(shell->calls("host.tray.push").size(), 1u);
+}
+
+// The reminder check and the day icon's check wait on one timer thread: at idle the backend
+// holds that and its runtime's own two, nothing more.
+TEST(CalendarBackend, ItsTimedChecksShareOneThread) {
+    testing::TempFolder folder;
+    auto shell = testing::launchCalendar(folder.path());
+    ASSERT_TRUE(shell->waitForCalls("host.tray.push", 1, 5s));
+    const pid_t pid = shell->backend().pid();
+    EXPECT_TRUE(zent::testing::waitUntil([&] { return zent::testing::threadCount(pid) <= 3; }, 20s))
+        << zent::testing::threadCount(pid) << " threads";
 }
 
 TEST(CalendarBackend, MonthTodayAndAlmanac) {

@@ -317,13 +317,14 @@ std::optional<Engine::Move> Engine::welcomeBack(PomoTimer& t, std::optional<std:
                 t.reminder};
 }
 
-void Engine::tick() {
+bool Engine::tick() {
     // Asked outside the lock: the desktop may take a moment to answer.
     std::optional<std::int64_t> idleMs;
     if (desk_.idleMs && tickNeedsIdleTime()) idleMs = desk_.idleMs();
     std::optional<Move> move;
     PomoSnapshot snap;
     bool tickNow = false;
+    bool again = false;
     int tickVolume = 0;
     {
         std::lock_guard guard(mutex_);
@@ -334,6 +335,7 @@ void Engine::tick() {
         snap = snapshotLocked();
         tickNow = !move && config_.ticking && timer_ && !timer_->paused && timer_->phase == "work";
         tickVolume = static_cast<int>(config_.volume) * tickVolumeShare / 100;
+        again = timer_ && timer_->phase != "done" && (!timer_->paused || timer_->waitingForUser);
     }
     if (move) {
         if (announcer_)
@@ -343,6 +345,7 @@ void Engine::tick() {
     }
     if (tickNow && desk_.play && tickVolume > 0) desk_.play(tickSound, tickVolume);
     outlet_.trayText("pomodoro", trayText(snap, now()));
+    return again;
 }
 
 std::vector<PomoHistoryItem> Engine::history() const {

@@ -53,8 +53,10 @@ public:
     PomoSnapshot stop();
     PomoSnapshot setDefaults(const PomoConfigPatch& patch);
 
-    // The once-a-second step: ends a phase whose time is up, then pushes the tray text.
-    void tick();
+    // The once-a-second step: ends a phase whose time is up, then pushes the tray text. Returns
+    // whether a next step is due a second later: while the timer counts down, or while a held
+    // focus waits for the user's return. Stopped, paused or done, the tray text stands still.
+    bool tick();
 
     std::vector<PomoHistoryItem> history() const;
     // Empties the history and writes the empty file; no event.

@@ -1,4 +1,5 @@
 // zent-mod-pomodoro: the pomodoro module's backend process.
+#include "pomodoro/Core/Announcements.h"
 #include "pomodoro/Core/DesktopIdle.h"
 #include "pomodoro/Core/Engine.h"
 #include "pomodoro/Core/PomoStore.h"
@@ -9,25 +10,31 @@
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/HostShellOutlet.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
-#include "ZentModuleRuntime/SerialQueue.h"
 #include "ZentVersion.h"
 
+#include <chrono>
 #include <memory>
 
 using pomodoro::Engine;
 
 namespace {
 
-zent::Router methods(const std::shared_ptr<Engine>& engine) {
+// The ticker steps only while the timer counts down, so every request that may set it going
+// again nudges it.
+zent::Router methods(const std::shared_ptr<Engine>& engine, pomodoro::Ticker* ticker) {
     zent::Router router;
-    auto timerCall = [engine](pomodoro::PomoSnapshot (Engine::*operation)()) {
-        return [engine, operation](const zent::JSONValue&, zent::HostLink&) {
-            return zent::encode(((*engine).*operation)());
+    auto timerCall = [engine, ticker](pomodoro::PomoSnapshot (Engine::*operation)()) {
+        return [engine, ticker, operation](const zent::JSONValue&, zent::HostLink&) {
+            auto snapshot = ((*engine).*operation)();
+            ticker->nudge();
+            return zent::encode(snapshot);
         };
     };
     router.on("pomo.snapshot", [engine](const zent::JSONValue&, zent::HostLink&) { return zent::encode(engine->snapshot()); });
-    router.on<pomodoro::PomoStart>("pomo.start", [engine](const pomodoro::PomoStart& params, zent::HostLink&) {
-        return engine->start(params);
+    router.on<pomodoro::PomoStart>("pomo.start", [engine, ticker](const pomodoro::PomoStart& params, zent::HostLink&) {
+        auto snapshot = engine->start(params);
+        ticker->nudge();
+        return snapshot;
     });
     router.on("pomo.restart", timerCall(&Engine::restart));
     router.on("pomo.pause", timerCall(&Engine::pause));
@@ -35,8 +42,10 @@ zent::Router methods(const std::shared_ptr<Engine>& engine) {
     router.on("pomo.skip", timerCall(&Engine::skip));
     router.on("pomo.stop", timerCall(&Engine::stop));
     router.on<pomodoro::PomoConfigPatch>("pomo.setDefaults",
-                                         [engine](const pomodoro::PomoConfigPatch& patch, zent::HostLink&) {
-                                             return engine->setDefaults(patch);
+                                         [engine, ticker](const pomodoro::PomoConfigPatch& patch, zent::HostLink&) {
+                                             auto snapshot = engine->setDefaults(patch);
+                                             ticker->nudge();
+                                             return snapshot;
                                          });
     router.on("pomo.history", [engine](const zent::JSONValue&, zent::HostLink&) {
         return zent::encode(pomodoro::PomoHistory{engine->history()});
@@ -44,10 +53,13 @@ zent::Router methods(const std::shared_ptr<Engine>& engine) {
     router.on("pomo.clearHistory", [engine](const zent::JSONValue&, zent::HostLink&) {
         return zent::encode(pomodoro::PomoHistory{engine->clearHistory()});
     });
-    // The module keeps no shell settings, and a wake needs nothing: the next tick catches up.
-    zent::Router::Handler nothing = [](const zent::JSONValue&, zent::HostLink&) { return zent::JSONValue(); };
-    router.on("mod.settingsChanged", nothing);
-    router.on("mod.wake", nothing);
+    // The module keeps no shell settings; after a wake a phase that ended during the sleep
+    // moves at once.
+    router.on("mod.settingsChanged", [](const zent::JSONValue&, zent::HostLink&) { return zent::JSONValue(); });
+    router.on("mod.wake", [ticker](const zent::JSONValue&, zent::HostLink&) {
+        ticker->nudge();
+        return zent::JSONValue();
+    });
     return router;
 }
 
@@ -60,7 +72,7 @@ int main() {
         // A write killed half-way leaves a hidden temporary beside its file.
         zent::removeStaleTemporariesUnder(context.dataDirectory());
         auto* outlet = new zent::HostShellOutlet(host);
-        auto* announcements = new zent::SerialQueue(zent::SerialQueue::Options{.atDestruction = zent::SerialQueue::Pending::finish});
+        auto* announcements = new pomodoro::Announcements;
         pomodoro::PomoStore store(context.dataDirectory(), [host](std::string_view line) { host->log(line); });
         auto log = [host](std::string_view line) { host->log(line); };
         zent::SoundPlayer::Options soundOptions;
@@ -74,7 +86,9 @@ int main() {
                                                    announcements->post(std::move(job));
                                                },
                                                std::move(desk));
-        pomodoro::startTicker([engine] { engine->tick(); });
-        return methods(engine);
+        auto* ticker = new pomodoro::Ticker([engine] { return engine->tick(); }, std::chrono::seconds(1));
+        // The first step shows the state on the tray and picks up a timer that ran before a restart.
+        ticker->nudge();
+        return methods(engine, ticker);
     });
 }

@@ -5,6 +5,8 @@
 #include "TempFolder.h"
 
 #include "ZentTesting/DeadProcess.h"
+#include "ZentTesting/ProcessThreads.h"
+#include "ZentTesting/WaitUntil.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -180,11 +182,34 @@ TEST(PomodoroBackend, AnUnansweredNotificationLeavesTheTimerAndTrayRunning) {
     auto history = zent::decode<PomoHistory>(shell->request("pomo.history", JSONValue(), 2.0));
     ASSERT_EQ(history.items.size(), 1u);
     EXPECT_EQ(history.items[0].outcome, "completed");
-
-    const std::size_t pushes = shell->calls("host.tray.push").size();
-    EXPECT_TRUE(shell->waitForCalls("host.tray.push", pushes + 2, 4s));
-    EXPECT_EQ(trayTexts(*shell).back(), "🍅");
+    EXPECT_TRUE(zent::testing::waitUntil([&] { return trayTexts(*shell).back() == "🍅"; }, 5s));
     EXPECT_TRUE(shell->emits("changed").empty());  // it follows the notification
+
+    // A new run counts down on the tray while the notification still waits for its answer.
+    shell->request("pomo.start", JSONValue(zent::JSONObject()), 2.0);
+    const std::size_t pushes = shell->calls("host.tray.push").size();
+    EXPECT_TRUE(shell->waitForCalls("host.tray.push", pushes + 2, 10s));
+    EXPECT_THAT(trayTexts(*shell).back(), ::testing::MatchesRegex("🍅 (25:00|24:[0-5][0-9])"));
+}
+
+// Stopped, the timer has nothing to count: the tray shows the tomato once, and the backend keeps
+// only the threads of its runtime (none ticking) until a run starts.
+TEST(PomodoroBackend, AStoppedTimerKeepsNoTickingThread) {
+    testing::TempFolder idle;
+    auto shell = launch(idle);
+    ASSERT_TRUE(shell->waitForCalls("host.tray.push", 1, 5s));
+    const pid_t pid = shell->backend().pid();
+    EXPECT_TRUE(zent::testing::waitUntil([&] { return zent::testing::threadCount(pid) <= 2; }, 10s))
+        << zent::testing::threadCount(pid) << " threads";
+    EXPECT_THAT(trayTexts(*shell), ::testing::ElementsAre("🍅"));
+
+    shell->request("pomo.start", JSONValue(zent::JSONObject()));
+    const std::size_t pushes = shell->calls("host.tray.push").size();
+    EXPECT_TRUE(shell->waitForCalls("host.tray.push", pushes + 2, 10s));
+    EXPECT_THAT(trayTexts(*shell).back(), ::testing::MatchesRegex("🍅 (25:00|24:[0-5][0-9])"));
+
+    shell->request("pomo.stop");
+    EXPECT_TRUE(zent::testing::waitUntil([&] { return trayTexts(*shell).back() == "🍅"; }, 5s));
 }
 
 }  // namespace

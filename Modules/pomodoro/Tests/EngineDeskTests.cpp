@@ -224,7 +224,7 @@ TEST_F(DeskTest, AfterARestSpentAwayTheFocusWaitsAndAsksOnReturn) {
 
     clock.advance(30 * minute);
     idle = 35 * minute;
-    engine().tick();  // still away
+    EXPECT_TRUE(engine().tick());  // still away: the next tick looks again
     EXPECT_THAT(outlet.take(), ElementsAre(::testing::StartsWith("tray")));
 
     engine_.reset();  // the wait outlives a new process
@@ -233,7 +233,7 @@ TEST_F(DeskTest, AfterARestSpentAwayTheFocusWaitsAndAsksOnReturn) {
     auto said = outlet.take();
     EXPECT_THAT(said, ::testing::Contains(::testing::HasSubstr("🍅 欢迎回来")));
     EXPECT_THAT(said, ::testing::Contains(::testing::HasSubstr("第 2 / 3 轮专注 25 分钟,准备好了就点「继续」")));
-    engine().tick();  // asked once
+    EXPECT_FALSE(engine().tick());  // asked once; paused, nothing is left to look for
     EXPECT_THAT(outlet.take(), ElementsAre(::testing::StartsWith("tray")));
     EXPECT_TRUE(engine().snapshot().paused);
 

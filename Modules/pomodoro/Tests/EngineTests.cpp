@@ -392,6 +392,30 @@ TEST_F(EngineTest, TrayText) {
     EXPECT_EQ(trayText(snap, T0), "🍅");
 }
 
+// A tick asks for the next one only while there is a countdown to show: stopped, paused or
+// done, the tray text stands still and nothing needs to wake.
+TEST_F(EngineTest, TickAsksForANextTickOnlyWhileTheTimerCounts) {
+    EXPECT_FALSE(engine().tick());  // no timer
+    engine().start(multi(2, 5));
+    EXPECT_TRUE(engine().tick());
+    engine().pause();
+    EXPECT_FALSE(engine().tick());
+    engine().resume();
+    EXPECT_TRUE(engine().tick());
+    clock.set(engine().snapshot().endsAt);
+    EXPECT_TRUE(engine().tick());  // into the rest, which counts down too
+    EXPECT_EQ(engine().snapshot().phase, "rest");
+    clock.set(engine().snapshot().endsAt);
+    EXPECT_TRUE(engine().tick());
+    clock.set(engine().snapshot().endsAt);
+    EXPECT_FALSE(engine().tick());  // the last round ends the run
+    EXPECT_EQ(engine().snapshot().phase, "done");
+    engine().restart();
+    EXPECT_TRUE(engine().tick());
+    engine().stop();
+    EXPECT_FALSE(engine().tick());
+}
+
 TEST_F(EngineTest, AfterSleepOnlyOnePhaseEndsAndTheNextRunsInFull) {
     engine().start(multi(4, 5, "visual"));
     outlet.take();
