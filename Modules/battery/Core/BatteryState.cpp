@@ -32,19 +32,7 @@ BatteryState::BatteryState(std::filesystem::path root, const zent::Clock& clock,
                            std::int64_t offlineMinutes)
     : root_(std::move(root)), clock_(clock), reader_(std::move(reader)), offlineMinutes_(offlineMinutes) {}
 
-bool BatteryState::claimScan(std::int64_t maxAgeMs) {
-    std::lock_guard guard(mutex_);
-    const std::int64_t now = clock_.nowMs();
-    if (lastScanStart_ && now - *lastScanStart_ < maxAgeMs) return false;
-    lastScanStart_ = now;
-    return true;
-}
-
-bool BatteryState::scanPeripherals() {
-    {
-        std::lock_guard guard(mutex_);
-        lastScanStart_ = clock_.nowMs();
-    }
+void BatteryState::scanPeripherals() {
     std::vector<Peripheral> list;
     for (Peripheral& p : devicePeripherals(root_))
         if (!sameNameIgnoringCase(list, zent::lowerCased(p.name))) list.push_back(std::move(p));
@@ -61,9 +49,7 @@ bool BatteryState::scanPeripherals() {
     }
 
     std::lock_guard guard(mutex_);
-    if (list == current_) return false;
     current_ = std::move(list);
-    return true;
 }
 
 BatterySnapshot BatteryState::snapshot() {

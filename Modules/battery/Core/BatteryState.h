@@ -28,14 +28,9 @@ public:
 
     BatteryState(std::filesystem::path root, const zent::Clock& clock, ShellReader reader, std::int64_t offlineMinutes);
 
-    // Gathers every source and replaces the current list; true when the list differs from the
-    // one it replaced. The shell is asked without the lock held, so snapshots go on meanwhile
-    // (and see the previous scan).
-    bool scanPeripherals();
-    // Whether a view's snapshot should be followed by a scan: none started in the last
-    // `maxAgeMs`. Counts as the start of one, so that a burst of snapshots starts one scan.
-    // Nobody looking, nobody scans: the shell's readers are asked only for a view.
-    bool claimScan(std::int64_t maxAgeMs);
+    // Gathers every source and replaces the current list. The shell is asked without the
+    // lock held, so snapshots go on meanwhile (and see the previous scan).
+    void scanPeripherals();
     BatterySnapshot snapshot();
     void setOfflineMinutes(std::int64_t minutes);
 
@@ -52,7 +47,6 @@ private:
     ShellReader reader_;
     std::mutex mutex_;
     std::vector<Peripheral> current_;
-    std::optional<std::int64_t> lastScanStart_;
     std::map<std::string, Seen> seen_;
     std::int64_t offlineMinutes_;
 };

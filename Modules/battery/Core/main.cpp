@@ -7,6 +7,7 @@
 
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
+#include "ZentModuleRuntime/PeriodicTask.h"
 #include "ZentVersion.h"
 
 #include <pthread.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -21,8 +23,7 @@ using zent::HostLink;
 using zent::JSONValue;
 
 constexpr double shellReaderTimeoutSec = 10;
-// A view's snapshot starts a scan when the latest one is older than this.
-constexpr std::int64_t scanAgeMs = 45'000;
+constexpr auto scanPause = std::chrono::seconds(45);
 // For batteries whose charge falls without a uevent: the tray picture is at most this late.
 constexpr auto iconFallback = std::chrono::seconds(60);
 
@@ -37,13 +38,15 @@ battery::SupplyWatch* startIconWatch(std::filesystem::path root, std::shared_ptr
     return new battery::SupplyWatch(battery::SupplyWatch::openKernelEvents(), iconFallback, look);
 }
 
-// On a thread of its own: the shell's readers may take their whole time-out. A list that
-// differs from the last one is announced, so that a view shows it without waiting for its poll.
-void scanInBackground(std::shared_ptr<battery::BatteryState> state, std::shared_ptr<HostLink> host, const char* name) {
-    std::thread([state, host, name] {
-        pthread_setname_np(pthread_self(), name);
-        if (state->scanPeripherals()) host->emit("changed", JSONValue());
-    }).detach();
+void startScanning(std::shared_ptr<battery::BatteryState> state, std::shared_ptr<HostLink> host) {
+    auto firstPass = std::make_shared<bool>(true);
+    zent::startPeriodic(
+        [state, host, firstPass] {
+            state->scanPeripherals();
+            // Once per run, so that the card shows the peripherals without waiting for its next poll.
+            if (std::exchange(*firstPass, false)) host->emit("changed", JSONValue());
+        },
+        scanPause);
 }
 
 }  // namespace
@@ -60,21 +63,21 @@ int main() {
             battery::offlineMinutes(context.hello.settings));
         // Lives as long as the process: the runtime never returns.
         battery::SupplyWatch* icon = startIconWatch(root, host);
+        startScanning(state, host);
 
         zent::Router router;
-        router.on("battery.snapshot", [state, host](const JSONValue&, HostLink&) {
-            JSONValue snapshot = zent::encode(state->snapshot());
-            if (state->claimScan(scanAgeMs)) scanInBackground(state, host, "scan");
-            return snapshot;
-        });
+        router.on("battery.snapshot", [state](const JSONValue&, HostLink&) { return zent::encode(state->snapshot()); });
         router.on("mod.settingsChanged", [state](const JSONValue& settings, HostLink&) {
             state->setOfflineMinutes(battery::offlineMinutes(settings));
             return JSONValue();
         });
-        router.on("mod.wake", [state, host, icon](const JSONValue&, HostLink&) {
+        router.on("mod.wake", [state, icon](const JSONValue&, HostLink&) {
             // Answered at once; the battery and the peripherals may have changed while the machine slept.
             icon->lookNow();
-            scanInBackground(state, host, "wake-scan");
+            std::thread([state] {
+                pthread_setname_np(pthread_self(), "wake-scan");
+                state->scanPeripherals();
+            }).detach();
             return JSONValue();
         });
         return router;

@@ -34,9 +34,7 @@ FakeShell::Script answer(const char* json) {
     return [reply = JSONValue::parse(json)](const JSONValue&) { return std::optional(reply); };
 }
 
-// Nobody looking, nobody asks the shell's readers: a view's snapshot starts the scan, and the
-// list it finds is announced so that the view shows it without waiting for its next poll.
-TEST(BatteryBackend, AViewsSnapshotStartsTheScanAndANewListIsAnnounced) {
+TEST(BatteryBackend, ScansOnceAtStartAnnouncesItAndAnswersSnapshots) {
     SupplyTree tree;
     tree.supply("AC", {{"type", "Mains"}, {"online", "0"}});
     tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "87"}});
@@ -45,15 +43,12 @@ TEST(BatteryBackend, AViewsSnapshotStartsTheScanAndANewListIsAnnounced) {
     auto shell =
         launch(tree, {{"host.ble.batteries", answer(R"([{"name": "AirPods", "percent": 70, "kind": "headphones",
                                                                   "online": false}])")}});
-    auto first = zent::decode<BatterySnapshot>(shell->request("battery.snapshot"));
-    ASSERT_TRUE(first.internal);
-    EXPECT_EQ(*first.internal, (InternalBattery{87, "discharging", {}, {}}));
-
     ASSERT_TRUE(shell->waitForEmits("changed", 1, 5s));
     EXPECT_EQ(shell->emits("changed").front(), JSONValue());
     // The readers were asked in order, each with an empty object; the refused one adds nothing.
+    auto calls = shell->calls();
     std::vector<std::string> readers;
-    for (const zent::Frame& frame : shell->calls())
+    for (const zent::Frame& frame : calls)
         if (frame.method->starts_with("host.ble") || frame.method->starts_with("host.hid")) {
             readers.push_back(*frame.method);
             EXPECT_EQ(*frame.params, JSONValue(zent::JSONObject()));
@@ -61,14 +56,14 @@ TEST(BatteryBackend, AViewsSnapshotStartsTheScanAndANewListIsAnnounced) {
     EXPECT_EQ(readers, (std::vector<std::string>{"host.ble.batteries", "host.hid.logitechBatteries"}));
 
     auto snap = zent::decode<BatterySnapshot>(shell->request("battery.snapshot"));
+    ASSERT_TRUE(snap.internal);
+    EXPECT_EQ(*snap.internal, (InternalBattery{87, "discharging", {}, {}}));
     std::vector<Peripheral> expected = {{"AirPods", 70, "headphones", true}, {"Magic Mouse", 64, "mouse", true}};
     EXPECT_EQ(snap.peripherals, expected);
 
-    // A wake scans again; finding the same list, it announces nothing.
+    // A later scan stores its list without announcing it.
     shell->request("mod.wake");
     ASSERT_TRUE(shell->waitForCalls("host.hid.logitechBatteries", 2, 5s));
-    EXPECT_TRUE(zent::testing::waitUntil(
-        [&] { return zent::decode<BatterySnapshot>(shell->request("battery.snapshot")).peripherals == expected; }));
     EXPECT_EQ(shell->emits("changed").size(), 1u);
 }
 
@@ -123,14 +118,13 @@ TEST(BatteryBackend, WakeAnswersAtOnceWhileItsScanWaitsOnTheShell) {
                                     if (asked++ == 0) return JSONValue(JSONValue::Array{});
                                     return std::nullopt;
                                 }}});
-    shell->request("battery.snapshot");
-    ASSERT_TRUE(shell->waitForCalls("host.hid.logitechBatteries", 1, 5s));
+    ASSERT_TRUE(shell->waitForEmits("changed", 1, 5s));
     // The wake's scan waits 10 s for a shell that never answers; the wake itself must not.
     EXPECT_EQ(shell->request("mod.wake", JSONValue(), 5.0), JSONValue());
     ASSERT_TRUE(shell->waitForCalls("host.ble.batteries", 2, 5s));
     // Snapshots go on while the scan waits for its answer.
     EXPECT_EQ(shell->request("battery.snapshot", JSONValue(), 2.0), JSONValue::parse(R"({"peripherals": []})"));
-    EXPECT_TRUE(shell->emits("changed").empty());
+    EXPECT_EQ(shell->emits("changed").size(), 1u);
 }
 
 TEST(BatteryBackend, TheOfflineWindowFollowsTheSettings) {
@@ -144,7 +138,6 @@ TEST(BatteryBackend, TheOfflineWindowFollowsTheSettings) {
               return JSONValue::parse(R"([{"name": "MX Keys", "percent": 33, "kind": "keyboard", "online": true}])");
           }}},
         JSONValue::parse(R"({"moduleSettings": {"battery": {"offlineMin": 5}}})"));
-    shell->request("battery.snapshot");
     ASSERT_TRUE(shell->waitForEmits("changed", 1, 5s));
     auto seen = zent::decode<BatterySnapshot>(shell->request("battery.snapshot"));
     ASSERT_EQ(seen.peripherals.size(), 1u);

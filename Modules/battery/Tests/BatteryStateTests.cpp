@@ -101,40 +101,6 @@ TEST(ScanPeripherals, AFailingOrMalformedReaderAddsNothingAndTheOtherStillCounts
     EXPECT_EQ(names(state.snapshot()), (std::vector<std::string>{"Lift"}));
 }
 
-TEST(ScanPeripherals, TellsWhetherTheListChanged) {
-    SupplyTree tree;
-    FakeReaders shell;
-    zent::ManualClock clock(10 * minute);
-    BatteryState state(tree.root(), clock, shell.reader(), 10);
-    EXPECT_FALSE(state.scanPeripherals());  // nothing before, nothing now
-    shell.replies["host.ble.batteries"] = peripherals({{"Mouse", 50, "mouse", true}});
-    EXPECT_TRUE(state.scanPeripherals());
-    EXPECT_FALSE(state.scanPeripherals());
-    shell.replies["host.ble.batteries"] = peripherals({{"Mouse", 49, "mouse", true}});
-    EXPECT_TRUE(state.scanPeripherals());  // a new charge is a change
-}
-
-// Snapshots come from views; only they, and a wake, make the backend ask the shell's readers.
-TEST(ClaimScan, OneScanForABurstOfSnapshotsAndAnotherOnceTheLastIsOld) {
-    SupplyTree tree;
-    FakeReaders shell;
-    zent::ManualClock clock(10 * minute);
-    BatteryState state(tree.root(), clock, shell.reader(), 10);
-    const std::int64_t age = 45000;
-    EXPECT_TRUE(state.claimScan(age));  // never scanned
-    EXPECT_FALSE(state.claimScan(age));
-    clock.advance(age - 1);
-    EXPECT_FALSE(state.claimScan(age));
-    clock.advance(1);
-    EXPECT_TRUE(state.claimScan(age));
-
-    // A wake's scan counts as well.
-    clock.advance(age);
-    state.scanPeripherals();
-    EXPECT_FALSE(state.claimScan(age));
-    EXPECT_TRUE(shell.asked.size() == 2u);  // only the wake's scan asked: claiming asks nothing
-}
-
 TEST(Snapshot, KeepsUnseenPeripheralsForTheOfflineWindowWithTheirLastCharge) {
     SupplyTree tree;
     FakeReaders shell;
