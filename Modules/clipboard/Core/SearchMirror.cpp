@@ -7,11 +7,6 @@
 namespace clipboard {
 namespace {
 
-bool contains(std::string_view text, std::string_view part) {
-    if (part.empty()) return true;
-    return ::memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
-}
-
 // SQLite's LIKE reads a text only up to a NUL.
 std::string_view likeRead(std::string_view text) {
     return text.substr(0, text.find('\0'));
@@ -71,26 +66,32 @@ SearchMirror::Item SearchMirror::itemOf(const RowView& row) {
     item.ts = row.ts;
     item.pinned = row.pinned;
     item.kind = kindIndex(row.kind);
-    // Even an entry without text has its place in the arena's order (see eachHolding).
-    item.folded = item.search = arena_.size();
+    // Even an entry without text has its place in the arena's order (see eachMatch).
+    item.folded = arena_.size();
     if (!row.search) return item;
     std::string_view search = *row.search;
+    if (search.size() > UINT32_MAX) throw std::length_error("search text too long");
     item.hasSearch = true;
     item.searchSize = static_cast<std::uint32_t>(search.size());
     item.foldedSize = static_cast<std::uint32_t>(likeRead(search).size());
     if (needsFolding(likeRead(search))) {
         item.folded = store(foldASCII(search));
-        item.search = store(search);
+        item.ownCopy = true;
+        store(search);
     } else {
         // The folded text is the start of the stored one: one copy serves both.
-        item.folded = item.search = store(search);
+        item.folded = store(search);
     }
     return item;
 }
 
 std::optional<std::string_view> SearchMirror::searchOf(const Item& item) const {
     if (!item.hasSearch) return std::nullopt;
-    return std::string_view(arena_.data() + item.search, item.searchSize);
+    return std::string_view(arena_.data() + item.folded + (item.ownCopy ? item.foldedSize : 0), item.searchSize);
+}
+
+std::uint64_t SearchMirror::storedEnd(const Item& item) const {
+    return item.folded + (item.ownCopy ? item.foldedSize : 0) + (item.hasSearch ? item.searchSize : 0);
 }
 
 bool SearchMirror::before(const Item& a, const Item& b) const {
@@ -111,10 +112,16 @@ void SearchMirror::append(const SearchMirror& part) {
     items_.reserve(items_.size() + part.items_.size());
     for (Item item : part.items_) {
         item.folded += base;
-        item.search += base;
         item.kind = kindIndex(part.kinds_[item.kind]);
         items_.push_back(item);
     }
+    recountIfChanged();
+}
+
+void SearchMirror::recountIfChanged() {
+    if (arena_.size() < 2 * countedSize_ && 2 * arena_.size() > countedSize_) return;
+    counts_ = sampleByteCounts(arena_);
+    countedSize_ = arena_.size();
 }
 
 void SearchMirror::seal() {
@@ -125,6 +132,8 @@ void SearchMirror::seal() {
         std::sort(items_.begin(), items_.end(), reverseListOrder);
     items_.shrink_to_fit();
     arena_.shrink_to_fit();
+    counts_ = sampleByteCounts(arena_);
+    countedSize_ = arena_.size();
     built_ = true;
 }
 
@@ -142,6 +151,8 @@ void SearchMirror::invalidate() {
     arena_.shrink_to_fit();
     wasted_ = 0;
     kinds_.clear();
+    counts_ = {};
+    countedSize_ = 0;
     built_ = false;
 }
 
@@ -160,7 +171,7 @@ std::vector<SearchMirror::Item>::const_iterator SearchMirror::findItem(std::int6
 void SearchMirror::erase(std::int64_t id) {
     auto it = findItem(id);
     if (it == items_.end()) return;
-    if (it->hasSearch) wasted_ += it->searchSize + (it->folded != it->search ? it->foldedSize : 0);
+    if (it->hasSearch) wasted_ += it->searchSize + (it->ownCopy ? it->foldedSize : 0);
     items_.erase(it);
     compactIfWasteful();
 }
@@ -171,36 +182,20 @@ void SearchMirror::compactIfWasteful() {
     arena_ = std::string();
     arena_.reserve(old.size() - wasted_);
     for (Item& item : items_) {
-        if (!item.hasSearch) {
-            item.folded = item.search = arena_.size();
-            continue;
-        }
-        bool shared = item.folded == item.search;
-        std::uint64_t search = store(std::string_view(old.data() + item.search, item.searchSize));
-        item.folded = shared ? search : store(std::string_view(old.data() + item.folded, item.foldedSize));
-        item.search = search;
+        // The folded text and its own copy, if any, lie together: they move as one.
+        std::uint64_t from = item.folded;
+        item.folded = store(std::string_view(old.data() + from, storedEnd(item) - from));
     }
     wasted_ = 0;
+    recountIfChanged();
 }
 
 std::optional<SearchMirror::Row> SearchMirror::find(std::int64_t id) const {
     auto it = findItem(id);
     if (it == items_.end()) return std::nullopt;
-    Row row{it->id, it->pinned, it->ts, kinds_[it->kind], std::nullopt};
+    Row row{it->id, it->pinned != 0, it->ts, kinds_[it->kind], std::nullopt};
     if (auto search = searchOf(*it)) row.search = std::string(*search);
     return row;
-}
-
-bool SearchMirror::matchesFilter(const Item& item, Filter filter) const {
-    switch (filter) {
-    case Filter::none: return true;
-    case Filter::image: return kinds_[item.kind] == "image";
-    case Filter::url:
-        // A NULL search has neither of the words.
-        return kinds_[item.kind] == "text" && item.hasSearch &&
-               (contains(foldedOf(item), "http") || contains(foldedOf(item), "://"));
-    }
-    return false;
 }
 
 namespace {
@@ -231,51 +226,65 @@ private:
 }  // namespace
 
 template <class It, class Take>
-bool SearchMirror::eachHolding(It first, It last, std::string_view folded, Take&& take) const {
+void SearchMirror::eachMatch(It first, It last, Filter filter, std::string_view term, Take&& take) const {
+    std::string folded = foldASCII(term);
+    const TermFinder finder(folded, counts_);
+    const TermFinder http("http", counts_), scheme("://", counts_);
+    // The filters' kinds by index: none when no entry has the kind.
+    auto indexOf = [this](std::string_view name) -> std::optional<std::uint64_t> {
+        auto kind = std::find(kinds_.begin(), kinds_.end(), name);
+        if (kind == kinds_.end()) return std::nullopt;
+        return static_cast<std::uint64_t>(kind - kinds_.begin());
+    };
+    const std::optional<std::uint64_t> image = indexOf("image"), text = indexOf("text");
+    auto passes = [&](const Item& item) {
+        switch (filter) {
+        case Filter::none: return true;
+        case Filter::image: return item.kind == image;
+        case Filter::url:
+            // A NULL search has neither of the words.
+            return item.kind == text && item.hasSearch && (http.foundIn(foldedOf(item)) || scheme.foundIn(foldedOf(item)));
+        }
+        return false;
+    };
     if (folded.empty()) {
         for (; first != last; ++first)
-            if (!take(*first)) return false;
-        return true;
+            if (passes(*first) && !take(*first)) return;
+        return;
     }
+    const char* arena = arena_.data();
     while (first != last) {
         // A run of entries whose texts follow one another in the arena, as the load and each
-        // compaction lay them down: one memmem pass finds their matches in order.
+        // compaction lay them down: one pass of the finder finds their matches in order.
         It end = first + 1;
         while (end != last && end->folded >= (end - 1)->folded + (end - 1)->foldedSize) ++end;
-        std::uint64_t stop = (end - 1)->folded + (end - 1)->foldedSize;
+        const char* stop = arena + (end - 1)->folded + (end - 1)->foldedSize;
         It from = first;
-        std::uint64_t at = from->folded;
-        while (at + folded.size() <= stop) {
-            const void* found = ::memmem(arena_.data() + at, stop - at, folded.data(), folded.size());
-            if (found == nullptr) break;
-            std::uint64_t hit = static_cast<std::uint64_t>(static_cast<const char*>(found) - arena_.data());
+        while (const char* found = finder.find(arena + from->folded, stop)) {
+            std::uint64_t hit = static_cast<std::uint64_t>(found - arena);
             // The entry whose text the hit starts in (or after, in a stored unfolded copy).
             It item = std::upper_bound(from, end, hit, [](std::uint64_t offset, const Item& i) { return offset < i.folded; }) - 1;
             // A hit running past the text's end is no match, nor is any later one in it.
-            if (hit + folded.size() <= item->folded + item->foldedSize && !take(*item)) return false;
+            if (hit + folded.size() <= item->folded + item->foldedSize && passes(*item) && !take(*item)) return;
             from = item + 1;
             if (from == end) break;
-            at = from->folded;
         }
         first = end;
     }
-    return true;
 }
 
 std::optional<std::vector<std::int64_t>> SearchMirror::loadedPage(Filter filter, std::string_view term,
                                                                   std::int64_t limit, std::int64_t offset) const {
-    std::string folded = foldASCII(term);
     PageFill fill(limit, offset);
-    eachHolding(items_.begin(), items_.end(), folded, [&](const Item& item) { return !matchesFilter(item, filter) || fill.take(item.id); });
+    eachMatch(items_.begin(), items_.end(), filter, term, [&](const Item& item) { return fill.take(item.id); });
     if (!fill.full()) return std::nullopt;
     return std::move(fill.ids());
 }
 
 std::vector<std::int64_t> SearchMirror::page(Filter filter, std::string_view term, std::int64_t limit,
                                              std::int64_t offset) const {
-    std::string folded = foldASCII(term);
     PageFill fill(limit, offset);
-    eachHolding(items_.rbegin(), items_.rend(), folded, [&](const Item& item) { return !matchesFilter(item, filter) || fill.take(item.id); });
+    eachMatch(items_.rbegin(), items_.rend(), filter, term, [&](const Item& item) { return fill.take(item.id); });
     return std::move(fill.ids());
 }
 
