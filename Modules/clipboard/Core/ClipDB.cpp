@@ -87,6 +87,10 @@ ClipDB::ClipDB(fs::path dataDir, zent::JSONValue settings, const zent::Clock& cl
 void ClipDB::openDatabase() {
     database_.emplace(dataDir_ / databaseName, log_, privateDatabase());
     db_ = &*database_;
+    // Searches read the mirror, and SQLite only the page of rows they found: a small page cache
+    // serves that and the writes, where SQLite's default (2 MB) would mostly hold what the
+    // mirror already has, for as long as the process lives.
+    db_->execute("PRAGMA cache_size=-512");
 }
 
 void ClipDB::moveBrokenAside() {

@@ -12,8 +12,21 @@ std::string_view likeRead(std::string_view text) {
     return text.substr(0, text.find('\0'));
 }
 
+// Eight bytes at a time: the load reads every text once, and most have no capital.
 bool needsFolding(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        // With each byte's high bit set first, no subtraction borrows from the next byte: a
+        // high bit left says the low seven bits are at least 'A', resp. past 'Z'.
+        std::uint64_t fromA = (word | highs) - ones * 'A';
+        std::uint64_t pastZ = (word | highs) - ones * ('Z' + 1);
+        if (fromA & ~pastZ & ~word & highs) return true;
+    }
+    return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 std::string foldASCII(std::string_view text) {
@@ -36,13 +49,7 @@ bool SearchMirror::canAnswer(std::string_view term) {
 }
 
 std::uint64_t SearchMirror::store(std::string_view text) {
-    // While building it doubles (seal() gives the slack back); once built, growth is the odd
-    // new copy, and an eighth keeps the slack small.
-    if (arena_.size() + text.size() > arena_.capacity())
-        arena_.reserve(arena_.size() + text.size() + (built_ ? arena_.size() / 8 : arena_.size()));
-    std::uint64_t at = arena_.size();
-    arena_.append(text);
-    return at;
+    return arena_.append(text);
 }
 
 SearchMirror::RowView SearchMirror::viewOf(const Row& row) {
@@ -73,8 +80,9 @@ SearchMirror::Item SearchMirror::itemOf(const RowView& row) {
     if (search.size() > UINT32_MAX) throw std::length_error("search text too long");
     item.hasSearch = true;
     item.searchSize = static_cast<std::uint32_t>(search.size());
-    item.foldedSize = static_cast<std::uint32_t>(likeRead(search).size());
-    if (needsFolding(likeRead(search))) {
+    std::string_view read = likeRead(search);
+    item.foldedSize = static_cast<std::uint32_t>(read.size());
+    if (needsFolding(read)) {
         item.folded = store(foldASCII(search));
         item.ownCopy = true;
         store(search);
@@ -108,11 +116,14 @@ void SearchMirror::add(const RowView& row) {
 }
 
 void SearchMirror::append(const SearchMirror& part) {
-    std::uint64_t base = store(part.arena_);
-    items_.reserve(items_.size() + part.items_.size());
+    std::uint64_t base = store(part.arena_.view());
+    if (items_.size() + part.items_.size() > items_.capacity())
+        items_.reserve(std::max(items_.size() + part.items_.size(), 2 * items_.capacity()));
+    std::vector<std::uint16_t> kinds;
+    for (const std::string& kind : part.kinds_) kinds.push_back(kindIndex(kind));
     for (Item item : part.items_) {
         item.folded += base;
-        item.kind = kindIndex(part.kinds_[item.kind]);
+        item.kind = kinds[item.kind];
         items_.push_back(item);
     }
     recountIfChanged();
@@ -120,7 +131,7 @@ void SearchMirror::append(const SearchMirror& part) {
 
 void SearchMirror::recountIfChanged() {
     if (arena_.size() < 2 * countedSize_ && 2 * arena_.size() > countedSize_) return;
-    counts_ = sampleByteCounts(arena_);
+    counts_ = sampleByteCounts(arena_.view());
     countedSize_ = arena_.size();
 }
 
@@ -131,8 +142,8 @@ void SearchMirror::seal() {
     if (!std::is_sorted(items_.begin(), items_.end(), reverseListOrder))
         std::sort(items_.begin(), items_.end(), reverseListOrder);
     items_.shrink_to_fit();
-    arena_.shrink_to_fit();
-    counts_ = sampleByteCounts(arena_);
+    arena_.shrinkToFit();
+    counts_ = sampleByteCounts(arena_.view());
     countedSize_ = arena_.size();
     built_ = true;
 }
@@ -145,10 +156,14 @@ void SearchMirror::rebuild(std::vector<Row> rows) {
 }
 
 void SearchMirror::invalidate() {
-    items_.clear();
+    clear();
     items_.shrink_to_fit();
+    arena_ = TextArena();
+}
+
+void SearchMirror::clear() {
+    items_.clear();
     arena_.clear();
-    arena_.shrink_to_fit();
     wasted_ = 0;
     kinds_.clear();
     counts_ = {};
@@ -178,8 +193,7 @@ void SearchMirror::erase(std::int64_t id) {
 
 void SearchMirror::compactIfWasteful() {
     if (wasted_ < 4096 || wasted_ * 2 < arena_.size()) return;
-    std::string old = std::move(arena_);
-    arena_ = std::string();
+    TextArena old = std::move(arena_);
     arena_.reserve(old.size() - wasted_);
     for (Item& item : items_) {
         // The folded text and its own copy, if any, lie together: they move as one.

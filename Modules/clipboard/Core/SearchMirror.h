@@ -11,6 +11,7 @@
 // The texts live in one arena, each entry holding offsets into it, so that the mirror costs
 // little more than the texts themselves instead of a string (and its allocation) per entry.
 #include "clipboard/Core/TermFinder.h"
+#include "clipboard/Core/TextArena.h"
 
 #include <cstdint>
 #include <optional>
@@ -57,6 +58,8 @@ public:
                                                         std::int64_t offset) const;
     // Drops everything; the next search has to rebuild first.
     void invalidate();
+    // The same, keeping the memory for the next rows (the load's slices).
+    void clear();
 
     // Inserts the row or replaces the one with its id.
     void put(const Row& row);
@@ -105,7 +108,7 @@ private:
     // Once built, in reverse list order, so that a new copy (newest, unpinned) goes in near
     // the end instead of moving every item; while building, in the order added.
     std::vector<Item> items_;
-    std::string arena_;
+    TextArena arena_;
     std::size_t wasted_ = 0;  // arena bytes no item refers to any more
     std::vector<std::string> kinds_;
     // Byte counts of the arena (a sample), for the finder to pick a term's rarest bytes.
