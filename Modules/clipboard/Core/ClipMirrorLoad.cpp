@@ -78,6 +78,9 @@ std::optional<std::vector<std::int64_t>> ClipDB::mirroredPage(std::unique_lock<s
             triedWith = loaded;
             if (auto page = mirror_.loadedPage(filter, term, limit, offset)) return page;
         }
+        // The newest rows without a filter SQLite reads straight off the list order index,
+        // as few as the page asks for: no need to wait for the read to reach them.
+        if (filter == SearchMirror::Filter::none && term.empty()) return std::nullopt;
         // Otherwise the rest is waited for: SQLite would have to read the same rows, and would
         // hold the store's lock all the while, stalling the read.
         if (mirrorProgress_.wait_until(lock, deadline) == std::cv_status::timeout) return std::nullopt;

@@ -10,7 +10,7 @@ namespace clipboard {
 
 ByteCounts sampleByteCounts(std::string_view text) {
     constexpr std::size_t pieces = 64;
-    constexpr std::size_t pieceSize = 4096;
+    constexpr std::size_t pieceSize = 1024;
     ByteCounts counts{};
     auto count = [&](std::string_view part) {
         for (unsigned char byte : part) ++counts[byte];

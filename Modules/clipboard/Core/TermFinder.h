@@ -13,7 +13,7 @@ namespace clipboard {
 // How often each byte value occurs in (a sample of) the texts searched.
 using ByteCounts = std::array<std::uint32_t, 256>;
 
-// Counts the bytes of an even sample of `text`, at most about 256 KiB of it.
+// Counts the bytes of an even sample of `text`, at most 64 KiB of it.
 ByteCounts sampleByteCounts(std::string_view text);
 
 class TermFinder {
