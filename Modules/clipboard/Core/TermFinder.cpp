@@ -2,11 +2,57 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace clipboard {
+namespace {
+
+// Each screen below tries the start places from `at` on, a block at a time while a whole
+// block of them lies at or before `lastStart`, and returns the first place where the whole
+// term lies, or none with `at` moved past the places it tried. A block's loads end at most at
+// its last start + the term's length - 1: inside the range.
+
+#if defined(__x86_64__)
+// Thirty-two places at a time where the processor has the wider registers: twice the speed.
+__attribute__((target("avx2"))) const char* screen32(const char*& at, const char* lastStart, std::string_view term, std::size_t first,
+                                                     std::size_t second) {
+    const __m256i wantFirst = _mm256_set1_epi8(term[first]);
+    const __m256i wantSecond = _mm256_set1_epi8(term[second]);
+    for (; lastStart - at >= 31; at += 32) {
+        const __m256i atFirst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + first));
+        const __m256i atSecond = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + second));
+        auto candidates = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(atFirst, wantFirst), _mm256_cmpeq_epi8(atSecond, wantSecond))));
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const char* start = at + __builtin_ctz(candidates);
+            if (std::memcmp(start, term.data(), term.size()) == 0) return start;
+        }
+    }
+    return nullptr;
+}
+
+const char* screen16(const char*& at, const char* lastStart, std::string_view term, std::size_t first, std::size_t second) {
+    const __m128i wantFirst = _mm_set1_epi8(term[first]);
+    const __m128i wantSecond = _mm_set1_epi8(term[second]);
+    for (; lastStart - at >= 15; at += 16) {
+        const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + first));
+        const __m128i atSecond = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + second));
+        auto candidates = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(atFirst, wantFirst), _mm_cmpeq_epi8(atSecond, wantSecond))));
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const char* start = at + __builtin_ctz(candidates);
+            if (std::memcmp(start, term.data(), term.size()) == 0) return start;
+        }
+    }
+    return nullptr;
+}
+
+const bool hasAVX2 = __builtin_cpu_supports("avx2");
+#endif
+
+}  // namespace
 
 ByteCounts sampleByteCounts(std::string_view text) {
     constexpr std::size_t pieces = 64;
@@ -48,20 +94,11 @@ const char* TermFinder::find(const char* from, const char* to) const {
     const char b = term_[second_];
     const char* const lastStart = to - n;
     const char* at = from;
-#if defined(__SSE2__)
-    const __m128i wantA = _mm_set1_epi8(a);
-    const __m128i wantB = _mm_set1_epi8(b);
-    // Sixteen start places per step; the loads end at most at the last start + n - 1 + 16 - 1,
-    // inside the range while 16 starts remain.
-    for (; lastStart - at >= 15; at += 16) {
-        const __m128i atA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + first_));
-        const __m128i atB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + second_));
-        auto candidates = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(atA, wantA), _mm_cmpeq_epi8(atB, wantB))));
-        for (; candidates != 0; candidates &= candidates - 1) {
-            const char* start = at + __builtin_ctz(candidates);
-            if (std::memcmp(start, term_.data(), n) == 0) return start;
-        }
-    }
+#if defined(__x86_64__)
+    // Each screen takes the places it has whole blocks for and leaves the rest to the next.
+    if (hasAVX2)
+        if (const char* found = screen32(at, lastStart, term_, first_, second_)) return found;
+    if (const char* found = screen16(at, lastStart, term_, first_, second_)) return found;
 #endif
     for (; at <= lastStart; ++at)
         if (at[first_] == a && at[second_] == b && std::memcmp(at, term_.data(), n) == 0) return at;

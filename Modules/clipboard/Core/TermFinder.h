@@ -1,8 +1,8 @@
 #pragma once
 // Finds a search term in the mirror's texts. memmem skips only a few bytes at a time through
 // texts of common letters (about 1 GB/s here), so a miss over 50,000 entries took 6-8 ms.
-// Here the two bytes of the term the texts hold most rarely are compared sixteen start places
-// at a time, and the whole term only where both sit in place.
+// Here the two bytes of the term the texts hold most rarely are compared at 32 start places at
+// a time (16 without AVX2), and the whole term only where both sit in place.
 #include <array>
 #include <cstddef>
 #include <cstdint>
