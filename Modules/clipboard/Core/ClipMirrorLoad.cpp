@@ -18,7 +18,7 @@ constexpr const char* mirrorColumns = "SELECT id, pinned, ts, kind, search FROM 
 // entries searchable before the rest. The first is small, so that the first page is there
 // soon; later ones are larger, so that the searches waiting meanwhile are woken less often.
 constexpr std::size_t firstLoadSlice = 250;
-constexpr std::size_t largestLoadSlice = 4000;
+constexpr std::size_t largestLoadSlice = 2000;
 
 SearchMirror::RowView mirrorRowOf(const zent::store::SQLRow& row) {
     SearchMirror::RowView view;

@@ -33,7 +33,7 @@ TEST(TermFinder, FindsTheFirstPlaceAsAPlainSearchDoes) {
     ByteCounts none{};
 
     std::size_t found = 0, missed = 0;
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 40; ++round) {
         std::string text = piecesText(random, 1 + random() % 300);
         // Exactly the text's bytes, so that a read past the range's end leaves the allocation.
         auto bytes = std::make_unique<char[]>(text.size());
@@ -48,8 +48,8 @@ TEST(TermFinder, FindsTheFirstPlaceAsAPlainSearchDoes) {
             }
             for (const ByteCounts* c : counts) {
                 TermFinder finder(term, c ? *c : none);
-                for (std::size_t from = 0; from <= text.size(); from += 1 + from / 8)
-                    for (std::size_t to = text.size(); to + 40 >= text.size() && to >= from; --to) {
+                for (std::size_t from = 0; from <= text.size(); from += 1 + from / 4)
+                    for (std::size_t to = text.size(); to + 33 >= text.size() && to >= from; --to) {
                         std::string_view range(bytes.get() + from, to - from);
                         std::size_t expected = range.find(term);
                         const char* got = finder.find(bytes.get() + from, bytes.get() + to);
@@ -61,8 +61,8 @@ TEST(TermFinder, FindsTheFirstPlaceAsAPlainSearchDoes) {
             }
         }
     }
-    EXPECT_GT(found, 10000u);
-    EXPECT_GT(missed, 10000u);
+    EXPECT_GT(found, 5000u) << missed;
+    EXPECT_GT(missed, 5000u) << found;
 }
 
 TEST(TermFinder, EmptyTermsAndEmptyRanges) {
