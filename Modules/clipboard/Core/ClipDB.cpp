@@ -87,10 +87,10 @@ ClipDB::ClipDB(fs::path dataDir, zent::JSONValue settings, const zent::Clock& cl
 void ClipDB::openDatabase() {
     database_.emplace(dataDir_ / databaseName, log_, privateDatabase());
     db_ = &*database_;
-    // Searches read the mirror, and SQLite only the page of rows they found: a small page cache
-    // serves that and the writes, where SQLite's default (2 MB) would mostly hold what the
-    // mirror already has, for as long as the process lives.
-    db_->execute("PRAGMA cache_size=-512");
+    // Searches read the mirror, and SQLite only the page of rows they found: half SQLite's
+    // default page cache (2 MB, held as long as the process lives, a quarter of the mirror's
+    // size at 50,000 entries) still holds a page of long texts with their overflow pages.
+    db_->execute("PRAGMA cache_size=-1024");
 }
 
 void ClipDB::moveBrokenAside() {

@@ -1,7 +1,7 @@
 #pragma once
 // The list order and search text of every entry, kept in memory beside the database, so that
-// a search is one pass of memmem over the texts in list order instead of a walk over the
-// whole table (30-40 ms at 50,000 entries for a word that matches nothing).
+// a search is one pass of a TermFinder over the texts in list order instead of a walk over
+// the whole table (30-40 ms at 50,000 entries for a word that matches nothing; under 1 ms so).
 //
 // It answers exactly as the list statement does: a term without LIKE wildcards matches where
 // `search LIKE '%term%'` would (ASCII letters without regard to case, everything else byte for
