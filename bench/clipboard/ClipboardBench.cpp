@@ -5,6 +5,7 @@
 //
 // KEEP_BENCH=1 leaves the work folder behind for a look at the databases.
 // CLIPBOARD_BENCH_START_ONLY=1 measures only the searches right after start, at 50,000 entries.
+// CLIPBOARD_BENCH_SLOW=1 lists each of the first searches after start that took over 5 ms.
 // With CLIPBOARD_BENCH_NARROW_INDEX=1 the list order index is cut back to (pinned, ts) after
 // each start, to weigh what carrying kind and search costs the ingest against what it saves
 // the search.
@@ -130,6 +131,8 @@ void fill(const fs::path& dataDir, int count, unsigned seed) {
                    {text, preview, clipboard::buildSearch(text, preview), clipboard::thash(text), ts + i});
     }
     tx.commit();
+    // As the store's first start would: every build then meets the same planner figures.
+    db.execute("ANALYZE entries");
 }
 
 struct Latency {
@@ -246,11 +249,18 @@ void searchesAfterStart(const fs::path& executable, const char* label, const fs:
         }
     double first = samples.front();
     Latency all = percentiles(samples);
+    if (std::getenv("CLIPBOARD_BENCH_SLOW")) {
+        std::printf("  %-7s over 5 ms:", label);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            if (samples[i] > 5) std::printf(" #%zu[%s] %.1f", i, queries[i % std::size(queries)], samples[i]);
+        std::printf("\n");
+    }
     std::this_thread::sleep_for(std::chrono::seconds(2));
     long settled = residentKiB(shell->backend().pid());
-    std::printf("  %-7s first %7.2f ms, first 240: p50 %5.2f ms, p99 %7.2f ms, max %7.2f ms; RSS %6ld KiB, "
+    long slow = std::count_if(samples.begin(), samples.end(), [](double ms) { return ms > 5; });
+    std::printf("  %-7s first %7.2f ms, first 240: p50 %5.2f ms, p99 %7.2f ms, max %7.2f ms, %ld over 5 ms; RSS %6ld KiB, "
                 "%+.1f MiB over an empty history = %.2f x the texts\n",
-                label, first, all.p50, all.p99, all.max, settled, (settled - emptyKiB) / 1024.0, (settled - emptyKiB) / 1024.0 / textMiB);
+                label, first, all.p50, all.p99, all.max, slow, settled, (settled - emptyKiB) / 1024.0, (settled - emptyKiB) / 1024.0 / textMiB);
     if (steadyKinds) {
         // Once settled: each kind of query on its own, round trip p50 over 30.
         std::printf("  %-7s steady p50 ms:", label);
@@ -280,14 +290,18 @@ void compareStart(const fs::path& work, const fs::path& dataDir) {
     if (const char* before = std::getenv("CLIPBOARD_BENCH_BEFORE")) builds.emplace_back("before", before);
     builds.emplace_back("after", ourBackend());
     std::printf("searches right after start (search texts %.1f MiB):\n", textMiB);
+    std::vector<long> emptyKiB;
     for (const auto& [label, executable] : builds) {
         fs::path emptyDir = work / ("empty-" + std::string(label)) / "a" / "clipboard";
         auto empty = startBackend(emptyDir, executable);
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        long emptyKiB = residentKiB(empty->backend().pid());
+        emptyKiB.push_back(residentKiB(empty->backend().pid()));
         stopBackend(empty);
-        for (int run = 0; run < 3; ++run) searchesAfterStart(executable, label, dataDir, emptyKiB, textMiB, run == 0);
     }
+    // The builds take turns, so that both meet the machine's load alike.
+    for (int run = 0; run < 3; ++run)
+        for (std::size_t b = 0; b < builds.size(); ++b)
+            searchesAfterStart(builds[b].second, builds[b].first, dataDir, emptyKiB[b], textMiB, run == 0);
 }
 
 }  // namespace

@@ -122,6 +122,10 @@ bool ClipDB::openSchema() {
     // later read with nothing.
     auto check = db_->query("PRAGMA quick_check");
     if (check.size() != 1 || zent::store::textOf(check[0][0]) != "ok") return false;
+    // Searches read the mirror, and SQLite only the page of rows they found: half SQLite's
+    // default page cache (2 MB, held as long as the process lives, a quarter of the mirror's
+    // size at 50,000 entries) still holds a page of long texts with their overflow pages.
+    db_->execute("PRAGMA cache_size=-1024");
     if (!db_->executeScript(createSchema)) return false;
     // Only the columns that are really missing are added, so that a current database opens
     // without a string of expected "duplicate column" failures in the log.

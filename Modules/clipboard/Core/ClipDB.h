@@ -144,7 +144,7 @@ private:
     std::vector<std::filesystem::path> unreferencedBy(zent::store::Database& db);
     void removeUnreferencedLocked();
     void pruneLocked();
-    void keepPlannerStatsFresh();
+    void keepPlannerStatsFresh(std::int64_t rows);  // rows: the history's size
     // Removes the rows matching the condition and then the files of theirs that lie in images/.
     // The condition is fixed text of this store; its values are bound.
     void deleteWhere(std::string_view condition, const std::vector<zent::store::SQLValue>& values = {});

@@ -3,6 +3,7 @@
 // change this store makes.
 #include "clipboard/Core/ClipDB.h"
 
+#include <algorithm>
 #include <malloc.h>
 #include <pthread.h>
 
@@ -14,8 +15,10 @@ namespace {
 
 constexpr const char* mirrorColumns = "SELECT id, pinned, ts, kind, search FROM entries";
 // Rows read before they are added to the mirror at once: each slice makes the next newest
-// entries searchable before the rest.
-constexpr std::size_t loadSlice = 1000;
+// entries searchable before the rest. The first is small, so that the first page is there
+// soon; later ones are larger, so that the searches waiting meanwhile are woken less often.
+constexpr std::size_t firstLoadSlice = 250;
+constexpr std::size_t largestLoadSlice = 2000;
 
 SearchMirror::RowView mirrorRowOf(const zent::store::SQLRow& row) {
     SearchMirror::RowView view;
@@ -68,13 +71,16 @@ std::optional<std::vector<std::int64_t>> ClipDB::mirroredPage(std::unique_lock<s
     while (!ensureMirror()) {
         if (!mirrorLoading_) return std::nullopt;  // no read could start
         // Part of the history is read, newest first: it answers when it fills the page and
-        // nothing changed since its read began. Tried again each time the part doubled.
+        // nothing changed since its read began. Tried again each time the part grew by half.
         std::size_t loaded = mirror_.size();
-        if (loaded > 2 * triedWith && changedWhileLoading_.empty() &&
+        if (loaded > triedWith + triedWith / 2 && changedWhileLoading_.empty() &&
             db_->count("PRAGMA data_version") == mirrorLoadVersion_) {
             triedWith = loaded;
             if (auto page = mirror_.loadedPage(filter, term, limit, offset)) return page;
         }
+        // The newest rows without a filter SQLite reads straight off the list order index,
+        // as few as the page asks for: no need to wait for the read to reach them.
+        if (filter == SearchMirror::Filter::none && term.empty()) return std::nullopt;
         // Otherwise the rest is waited for: SQLite would have to read the same rows, and would
         // hold the store's lock all the while, stalling the read.
         if (mirrorProgress_.wait_until(lock, deadline) == std::cv_status::timeout) return std::nullopt;
@@ -124,6 +130,7 @@ void ClipDB::loadMirror(std::int64_t generation) {
         // Each slice is read outside the store's lock and then added under it in one go, so
         // that searches meanwhile wait for a copy, never for SQLite.
         SearchMirror slice;
+        std::size_t sliceRows = firstLoadSlice;
         bool current = true;
         auto publish = [&] {
             {
@@ -132,14 +139,15 @@ void ClipDB::loadMirror(std::int64_t generation) {
                 mirror_.append(slice);
             }
             mirrorProgress_.notify_all();
-            slice.invalidate();
+            slice.clear();
+            sliceRows = std::min(2 * sliceRows, largestLoadSlice);
             if (step) step();
             return true;
         };
         bool stepped = reader.forEachRow(std::string(mirrorColumns) + " ORDER BY pinned DESC, ts DESC, kind, search, id", {},
                                          [&](const zent::store::SQLRow& row) {
                                              slice.add(mirrorRowOf(row));
-                                             return slice.size() < loadSlice || publish();
+                                             return slice.size() < sliceRows || publish();
                                          });
         if (current && stepped) publish();
         std::unique_lock lock(mutex_);

@@ -85,7 +85,10 @@ std::vector<ClipEntry> ClipDB::list(const ClipListParams& params) {
     if (ids.empty()) return out;
     // The ids are our own integers; the page is read in one statement and put in their order.
     std::string sql = std::string(listColumns) + " WHERE id IN (";
-    for (std::size_t i = 0; i < ids.size(); ++i) sql += (i ? "," : "") + std::to_string(ids[i]);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i) sql += ',';
+        sql += std::to_string(ids[i]);
+    }
     sql += ")";
     std::unordered_map<std::int64_t, ClipEntry> byID;
     for (const auto& row : db_->query(sql)) {

@@ -33,19 +33,22 @@ void ClipDB::pruneLocked() {
     // are exactly those of the rows removed.
     // All rows are counted first, on the smallest index: the unpinned ones only along the list
     // order index, which carries every search text, and only when the history may be over.
-    if (db_->count("SELECT COUNT(*) FROM entries") > rule.cap &&
-        db_->count("SELECT COUNT(*) FROM entries WHERE pinned=0") > rule.cap)
+    // Each count walks a whole index with the store's lock held (3 ms at 50,000 rows, while
+    // the first searches after start wait): the total serves the planner's figures too.
+    std::int64_t rows = db_->count("SELECT COUNT(*) FROM entries");
+    if (rows > rule.cap && db_->count("SELECT COUNT(*) FROM entries WHERE pinned=0") > rule.cap) {
         deleteWhere("id IN (SELECT id FROM entries WHERE pinned=0 ORDER BY ts DESC LIMIT -1 OFFSET ?1)", {rule.cap});
-    keepPlannerStatsFresh();
+        rows = db_->count("SELECT COUNT(*) FROM entries");
+    }
+    keepPlannerStatsFresh(rows);
 }
 
-void ClipDB::keepPlannerStatsFresh() {
+void ClipDB::keepPlannerStatsFresh(std::int64_t rows) {
     // Without figures the planner takes the (kind, thash) index for the /url filter, as if
     // few rows were text, and then sorts the whole history; with them it walks the list order
     // index and stops at the page's end. ANALYZE is redone whenever the history has doubled or
     // halved since.
     constexpr std::int64_t worthAnalyzing = 1000;
-    std::int64_t rows = db_->count("SELECT COUNT(*) FROM entries");
     if (rows < worthAnalyzing) return;
     std::int64_t analyzed = 0;
     if (db_->count("SELECT COUNT(*) FROM sqlite_master WHERE name='sqlite_stat1'") > 0) {
@@ -158,8 +161,12 @@ std::int64_t ClipDB::lastRowID() {
 std::vector<ClipDB::ThumbRow> ClipDB::missingThumbs(std::int64_t lastID) {
     std::lock_guard guard(mutex_);
     std::vector<ThumbRow> out;
-    for (const auto& row : db_->query(
-             "SELECT id, path, ts FROM entries WHERE kind='image' AND thumb IS NULL AND path IS NOT NULL AND id <= ?1", {lastID})) {
+    // Along the (kind, thash) index, to the image rows alone: the planner's figures cannot tell
+    // that images are few, and its walk over every row (15 ms at 50,000) would hold the lock
+    // against the first searches after start.
+    for (const auto& row : db_->query("SELECT id, path, ts FROM entries INDEXED BY idx_dedup "
+                                      "WHERE kind='image' AND thumb IS NULL AND path IS NOT NULL AND id <= ?1",
+                                      {lastID})) {
         auto id = integerOf(row[0]);
         auto path = textOf(row[1]);
         if (id && path) out.push_back({*id, *path, integerOf(row[2]).value_or(0)});

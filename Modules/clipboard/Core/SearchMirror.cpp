@@ -7,18 +7,26 @@
 namespace clipboard {
 namespace {
 
-bool contains(std::string_view text, std::string_view part) {
-    if (part.empty()) return true;
-    return ::memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
-}
-
 // SQLite's LIKE reads a text only up to a NUL.
 std::string_view likeRead(std::string_view text) {
     return text.substr(0, text.find('\0'));
 }
 
+// Eight bytes at a time: the load reads every text once, and most have no capital.
 bool needsFolding(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        // With each byte's high bit set first, no subtraction borrows from the next byte: a
+        // high bit left says the low seven bits are at least 'A', resp. past 'Z'.
+        std::uint64_t fromA = (word | highs) - ones * 'A';
+        std::uint64_t pastZ = (word | highs) - ones * ('Z' + 1);
+        if (fromA & ~pastZ & ~word & highs) return true;
+    }
+    return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 std::string foldASCII(std::string_view text) {
@@ -41,13 +49,7 @@ bool SearchMirror::canAnswer(std::string_view term) {
 }
 
 std::uint64_t SearchMirror::store(std::string_view text) {
-    // While building it doubles (seal() gives the slack back); once built, growth is the odd
-    // new copy, and an eighth keeps the slack small.
-    if (arena_.size() + text.size() > arena_.capacity())
-        arena_.reserve(arena_.size() + text.size() + (built_ ? arena_.size() / 8 : arena_.size()));
-    std::uint64_t at = arena_.size();
-    arena_.append(text);
-    return at;
+    return arena_.append(text);
 }
 
 SearchMirror::RowView SearchMirror::viewOf(const Row& row) {
@@ -71,26 +73,33 @@ SearchMirror::Item SearchMirror::itemOf(const RowView& row) {
     item.ts = row.ts;
     item.pinned = row.pinned;
     item.kind = kindIndex(row.kind);
-    // Even an entry without text has its place in the arena's order (see eachHolding).
-    item.folded = item.search = arena_.size();
+    // Even an entry without text has its place in the arena's order (see eachMatch).
+    item.folded = arena_.size();
     if (!row.search) return item;
     std::string_view search = *row.search;
+    if (search.size() > UINT32_MAX) throw std::length_error("search text too long");
     item.hasSearch = true;
     item.searchSize = static_cast<std::uint32_t>(search.size());
-    item.foldedSize = static_cast<std::uint32_t>(likeRead(search).size());
-    if (needsFolding(likeRead(search))) {
+    std::string_view read = likeRead(search);
+    item.foldedSize = static_cast<std::uint32_t>(read.size());
+    if (needsFolding(read)) {
         item.folded = store(foldASCII(search));
-        item.search = store(search);
+        item.ownCopy = true;
+        store(search);
     } else {
         // The folded text is the start of the stored one: one copy serves both.
-        item.folded = item.search = store(search);
+        item.folded = store(search);
     }
     return item;
 }
 
 std::optional<std::string_view> SearchMirror::searchOf(const Item& item) const {
     if (!item.hasSearch) return std::nullopt;
-    return std::string_view(arena_.data() + item.search, item.searchSize);
+    return std::string_view(arena_.data() + item.folded + (item.ownCopy ? item.foldedSize : 0), item.searchSize);
+}
+
+std::uint64_t SearchMirror::storedEnd(const Item& item) const {
+    return item.folded + (item.ownCopy ? item.foldedSize : 0) + (item.hasSearch ? item.searchSize : 0);
 }
 
 bool SearchMirror::before(const Item& a, const Item& b) const {
@@ -107,14 +116,23 @@ void SearchMirror::add(const RowView& row) {
 }
 
 void SearchMirror::append(const SearchMirror& part) {
-    std::uint64_t base = store(part.arena_);
-    items_.reserve(items_.size() + part.items_.size());
+    std::uint64_t base = store(part.arena_.view());
+    if (items_.size() + part.items_.size() > items_.capacity())
+        items_.reserve(std::max(items_.size() + part.items_.size(), 2 * items_.capacity()));
+    std::vector<std::uint16_t> kinds;
+    for (const std::string& kind : part.kinds_) kinds.push_back(kindIndex(kind));
     for (Item item : part.items_) {
         item.folded += base;
-        item.search += base;
-        item.kind = kindIndex(part.kinds_[item.kind]);
+        item.kind = kinds[item.kind];
         items_.push_back(item);
     }
+    recountIfChanged();
+}
+
+void SearchMirror::recountIfChanged() {
+    if (arena_.size() < 2 * countedSize_ && 2 * arena_.size() > countedSize_) return;
+    counts_ = sampleByteCounts(arena_.view());
+    countedSize_ = arena_.size();
 }
 
 void SearchMirror::seal() {
@@ -124,7 +142,9 @@ void SearchMirror::seal() {
     if (!std::is_sorted(items_.begin(), items_.end(), reverseListOrder))
         std::sort(items_.begin(), items_.end(), reverseListOrder);
     items_.shrink_to_fit();
-    arena_.shrink_to_fit();
+    arena_.shrinkToFit();
+    counts_ = sampleByteCounts(arena_.view());
+    countedSize_ = arena_.size();
     built_ = true;
 }
 
@@ -136,12 +156,18 @@ void SearchMirror::rebuild(std::vector<Row> rows) {
 }
 
 void SearchMirror::invalidate() {
-    items_.clear();
+    clear();
     items_.shrink_to_fit();
+    arena_ = TextArena();
+}
+
+void SearchMirror::clear() {
+    items_.clear();
     arena_.clear();
-    arena_.shrink_to_fit();
     wasted_ = 0;
     kinds_.clear();
+    counts_ = {};
+    countedSize_ = 0;
     built_ = false;
 }
 
@@ -160,47 +186,30 @@ std::vector<SearchMirror::Item>::const_iterator SearchMirror::findItem(std::int6
 void SearchMirror::erase(std::int64_t id) {
     auto it = findItem(id);
     if (it == items_.end()) return;
-    if (it->hasSearch) wasted_ += it->searchSize + (it->folded != it->search ? it->foldedSize : 0);
+    if (it->hasSearch) wasted_ += it->searchSize + (it->ownCopy ? it->foldedSize : 0);
     items_.erase(it);
     compactIfWasteful();
 }
 
 void SearchMirror::compactIfWasteful() {
     if (wasted_ < 4096 || wasted_ * 2 < arena_.size()) return;
-    std::string old = std::move(arena_);
-    arena_ = std::string();
+    TextArena old = std::move(arena_);
     arena_.reserve(old.size() - wasted_);
     for (Item& item : items_) {
-        if (!item.hasSearch) {
-            item.folded = item.search = arena_.size();
-            continue;
-        }
-        bool shared = item.folded == item.search;
-        std::uint64_t search = store(std::string_view(old.data() + item.search, item.searchSize));
-        item.folded = shared ? search : store(std::string_view(old.data() + item.folded, item.foldedSize));
-        item.search = search;
+        // The folded text and its own copy, if any, lie together: they move as one.
+        std::uint64_t from = item.folded;
+        item.folded = store(std::string_view(old.data() + from, storedEnd(item) - from));
     }
     wasted_ = 0;
+    recountIfChanged();
 }
 
 std::optional<SearchMirror::Row> SearchMirror::find(std::int64_t id) const {
     auto it = findItem(id);
     if (it == items_.end()) return std::nullopt;
-    Row row{it->id, it->pinned, it->ts, kinds_[it->kind], std::nullopt};
+    Row row{it->id, it->pinned != 0, it->ts, kinds_[it->kind], std::nullopt};
     if (auto search = searchOf(*it)) row.search = std::string(*search);
     return row;
-}
-
-bool SearchMirror::matchesFilter(const Item& item, Filter filter) const {
-    switch (filter) {
-    case Filter::none: return true;
-    case Filter::image: return kinds_[item.kind] == "image";
-    case Filter::url:
-        // A NULL search has neither of the words.
-        return kinds_[item.kind] == "text" && item.hasSearch &&
-               (contains(foldedOf(item), "http") || contains(foldedOf(item), "://"));
-    }
-    return false;
 }
 
 namespace {
@@ -231,51 +240,65 @@ private:
 }  // namespace
 
 template <class It, class Take>
-bool SearchMirror::eachHolding(It first, It last, std::string_view folded, Take&& take) const {
+void SearchMirror::eachMatch(It first, It last, Filter filter, std::string_view term, Take&& take) const {
+    std::string folded = foldASCII(term);
+    const TermFinder finder(folded, counts_);
+    const TermFinder http("http", counts_), scheme("://", counts_);
+    // The filters' kinds by index: none when no entry has the kind.
+    auto indexOf = [this](std::string_view name) -> std::optional<std::uint64_t> {
+        auto kind = std::find(kinds_.begin(), kinds_.end(), name);
+        if (kind == kinds_.end()) return std::nullopt;
+        return static_cast<std::uint64_t>(kind - kinds_.begin());
+    };
+    const std::optional<std::uint64_t> image = indexOf("image"), text = indexOf("text");
+    auto passes = [&](const Item& item) {
+        switch (filter) {
+        case Filter::none: return true;
+        case Filter::image: return item.kind == image;
+        case Filter::url:
+            // A NULL search has neither of the words.
+            return item.kind == text && item.hasSearch && (http.foundIn(foldedOf(item)) || scheme.foundIn(foldedOf(item)));
+        }
+        return false;
+    };
     if (folded.empty()) {
         for (; first != last; ++first)
-            if (!take(*first)) return false;
-        return true;
+            if (passes(*first) && !take(*first)) return;
+        return;
     }
+    const char* arena = arena_.data();
     while (first != last) {
         // A run of entries whose texts follow one another in the arena, as the load and each
-        // compaction lay them down: one memmem pass finds their matches in order.
+        // compaction lay them down: one pass of the finder finds their matches in order.
         It end = first + 1;
         while (end != last && end->folded >= (end - 1)->folded + (end - 1)->foldedSize) ++end;
-        std::uint64_t stop = (end - 1)->folded + (end - 1)->foldedSize;
+        const char* stop = arena + (end - 1)->folded + (end - 1)->foldedSize;
         It from = first;
-        std::uint64_t at = from->folded;
-        while (at + folded.size() <= stop) {
-            const void* found = ::memmem(arena_.data() + at, stop - at, folded.data(), folded.size());
-            if (found == nullptr) break;
-            std::uint64_t hit = static_cast<std::uint64_t>(static_cast<const char*>(found) - arena_.data());
+        while (const char* found = finder.find(arena + from->folded, stop)) {
+            std::uint64_t hit = static_cast<std::uint64_t>(found - arena);
             // The entry whose text the hit starts in (or after, in a stored unfolded copy).
             It item = std::upper_bound(from, end, hit, [](std::uint64_t offset, const Item& i) { return offset < i.folded; }) - 1;
             // A hit running past the text's end is no match, nor is any later one in it.
-            if (hit + folded.size() <= item->folded + item->foldedSize && !take(*item)) return false;
+            if (hit + folded.size() <= item->folded + item->foldedSize && passes(*item) && !take(*item)) return;
             from = item + 1;
             if (from == end) break;
-            at = from->folded;
         }
         first = end;
     }
-    return true;
 }
 
 std::optional<std::vector<std::int64_t>> SearchMirror::loadedPage(Filter filter, std::string_view term,
                                                                   std::int64_t limit, std::int64_t offset) const {
-    std::string folded = foldASCII(term);
     PageFill fill(limit, offset);
-    eachHolding(items_.begin(), items_.end(), folded, [&](const Item& item) { return !matchesFilter(item, filter) || fill.take(item.id); });
+    eachMatch(items_.begin(), items_.end(), filter, term, [&](const Item& item) { return fill.take(item.id); });
     if (!fill.full()) return std::nullopt;
     return std::move(fill.ids());
 }
 
 std::vector<std::int64_t> SearchMirror::page(Filter filter, std::string_view term, std::int64_t limit,
                                              std::int64_t offset) const {
-    std::string folded = foldASCII(term);
     PageFill fill(limit, offset);
-    eachHolding(items_.rbegin(), items_.rend(), folded, [&](const Item& item) { return !matchesFilter(item, filter) || fill.take(item.id); });
+    eachMatch(items_.rbegin(), items_.rend(), filter, term, [&](const Item& item) { return fill.take(item.id); });
     return std::move(fill.ids());
 }
 

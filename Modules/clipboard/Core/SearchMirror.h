@@ -1,7 +1,7 @@
 #pragma once
 // The list order and search text of every entry, kept in memory beside the database, so that
-// a search is one pass of memmem over the texts in list order instead of a walk over the
-// whole table (30-40 ms at 50,000 entries for a word that matches nothing).
+// a search is one pass of a TermFinder over the texts in list order instead of a walk over
+// the whole table (30-40 ms at 50,000 entries for a word that matches nothing; under 1 ms so).
 //
 // It answers exactly as the list statement does: a term without LIKE wildcards matches where
 // `search LIKE '%term%'` would (ASCII letters without regard to case, everything else byte for
@@ -10,6 +10,9 @@
 //
 // The texts live in one arena, each entry holding offsets into it, so that the mirror costs
 // little more than the texts themselves instead of a string (and its allocation) per entry.
+#include "clipboard/Core/TermFinder.h"
+#include "clipboard/Core/TextArena.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,6 +58,8 @@ public:
                                                         std::int64_t offset) const;
     // Drops everything; the next search has to rebuild first.
     void invalidate();
+    // The same, keeping the memory for the next rows (the load's slices).
+    void clear();
 
     // Inserts the row or replaces the one with its id.
     void put(const Row& row);
@@ -67,39 +72,48 @@ public:
     std::vector<std::int64_t> page(Filter filter, std::string_view term, std::int64_t limit, std::int64_t offset) const;
 
 private:
+    // 32 bytes: the mirror's cost beside the texts is mostly this, once per entry.
     struct Item {
         std::int64_t id = 0;
         std::int64_t ts = 0;
-        std::uint64_t folded = 0;    // arena offset of the search text with ASCII letters lower-cased,
-        std::uint32_t foldedSize = 0;  // cut at a NUL as LIKE reads it
-        std::uint32_t searchSize = 0;  // the search text as stored: at `folded` when folding left it
-        std::uint64_t search = 0;      // unchanged (most texts), else a copy of its own
-        std::uint16_t kind = 0;      // index into kinds_
-        bool pinned = false;
-        bool hasSearch = false;
+        // Arena offset of the search text with ASCII letters lower-cased, cut at a NUL as LIKE
+        // reads it. The text as stored is the same bytes (most texts), or, with ownCopy, a copy
+        // of its own right after the folded one.
+        std::uint64_t folded : 40 = 0;
+        std::uint64_t kind : 16 = 0;  // index into kinds_
+        std::uint64_t pinned : 1 = 0;
+        std::uint64_t hasSearch : 1 = 0;
+        std::uint64_t ownCopy : 1 = 0;
+        std::uint32_t foldedSize = 0;
+        std::uint32_t searchSize = 0;
     };
     Item itemOf(const RowView& row);
     std::uint16_t kindIndex(std::string_view name);
     std::string_view foldedOf(const Item& item) const { return {arena_.data() + item.folded, item.foldedSize}; }
     std::optional<std::string_view> searchOf(const Item& item) const;
+    std::uint64_t storedEnd(const Item& item) const;  // the arena offset after the item's texts
     bool before(const Item& a, const Item& b) const;  // list order
     std::vector<Item>::const_iterator findItem(std::int64_t id) const;
     // Appends to the arena.
     std::uint64_t store(std::string_view text);
     // Copies the live texts into a fresh arena once dropped ones make up half of it.
     void compactIfWasteful();
-    bool matchesFilter(const Item& item, Filter filter) const;
+    // Counts the arena's bytes afresh when it has grown or shrunk by half since the last count.
+    void recountIfChanged();
     // Calls take(item) for each item from `first` to `last` (in list order) whose text holds
-    // `folded` (the term folded as the texts are; empty: every item), until take returns false.
+    // the term and that passes the filter, until take returns false.
     template <class It, class Take>
-    bool eachHolding(It first, It last, std::string_view folded, Take&& take) const;
+    void eachMatch(It first, It last, Filter filter, std::string_view term, Take&& take) const;
 
     // Once built, in reverse list order, so that a new copy (newest, unpinned) goes in near
     // the end instead of moving every item; while building, in the order added.
     std::vector<Item> items_;
-    std::string arena_;
+    TextArena arena_;
     std::size_t wasted_ = 0;  // arena bytes no item refers to any more
     std::vector<std::string> kinds_;
+    // Byte counts of the arena (a sample), for the finder to pick a term's rarest bytes.
+    ByteCounts counts_{};
+    std::size_t countedSize_ = 0;  // the arena's size when counted
     bool built_ = false;
 };
 

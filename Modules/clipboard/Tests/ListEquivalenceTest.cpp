@@ -39,14 +39,15 @@ const Filter filters[] = {
     {"/url", " AND kind='text' AND (search LIKE '%http%' OR search LIKE '%://%')"},
 };
 
-TEST(ListEquivalence, MirrorAnswersExactlyAsTheListStatement) {
+// Random histories of texts up to `maxPieces` pieces long, changed and searched at random.
+void expectMirrorAnswersAsTheStatement(unsigned seed, int maxPieces) {
     TempDir root;
     fs::path dataDir = root / "a" / "clipboard";
     zent::ManualClock clock(1'700'000'000'000);
     std::vector<std::string> log;
     ClipDB store(dataDir, JSONValue(), clock, [&](std::string_view line) { log.emplace_back(line); });
     auto db = openDatabase(dataDir / "clipboard.sqlite");
-    std::mt19937 random(20261217);
+    std::mt19937 random(seed);
 
     // Rows of every kind, written behind the store's back (as an older version or the import
     // would), with search texts that are sometimes NULL or carry capitals. Time stamps are
@@ -55,7 +56,7 @@ TEST(ListEquivalence, MirrorAnswersExactlyAsTheListStatement) {
     auto insertDirectly = [&](int count) {
         const char* kinds[] = {"text", "files", "image"};
         for (int i = 0; i < count; ++i) {
-            std::string search = randomText(random, 6);
+            std::string search = randomText(random, maxPieces);
             SQLValue searchValue = random() % 10 == 0 ? SQLValue() : SQLValue(search);
             db.execute("INSERT INTO entries(kind, text, preview, search, pinned, ts) VALUES(?1, ?2, 'p', ?3, ?4, ?5)",
                        {std::string(kinds[random() % 3]), search, searchValue, std::int64_t(random() % 8 == 0),
@@ -71,7 +72,7 @@ TEST(ListEquivalence, MirrorAnswersExactlyAsTheListStatement) {
             clock.advance(1 + static_cast<std::int64_t>(random() % 3));
             std::int64_t id = 1 + static_cast<std::int64_t>(random() % 700);
             switch (random() % 6) {
-            case 0: store.ingest(JSONValue::object({{"kind", random() % 2 ? "text" : "files"}, {"text", randomText(random, 8)}})); break;
+            case 0: store.ingest(JSONValue::object({{"kind", random() % 2 ? "text" : "files"}, {"text", randomText(random, maxPieces + 2)}})); break;
             case 1: store.touch(id); break;
             case 2: store.setPinned(id, random() % 2 == 0); break;
             case 3: store.deleteEntry(id); break;
@@ -86,7 +87,7 @@ TEST(ListEquivalence, MirrorAnswersExactlyAsTheListStatement) {
 
         for (int q = 0; q < 40; ++q) {
             const Filter& filter = filters[random() % std::size(filters)];
-            std::string term = random() % 5 == 0 ? std::string() : randomText(random, 2);
+            std::string term = random() % 5 == 0 ? std::string() : randomText(random, 2 + maxPieces / 10);
             std::string query = std::string(filter.prefix) + (filter.prefix[0] && !term.empty() ? " " : "") + term;
             if (random() % 4 == 0) query = "  " + query + "\t";
             ClipListParams params;
@@ -105,6 +106,16 @@ TEST(ListEquivalence, MirrorAnswersExactlyAsTheListStatement) {
     }
     EXPECT_GT(compared, 1000u);  // the searches found rows, not only empty pages
     EXPECT_TRUE(log.empty()) << log.front();
+}
+
+TEST(ListEquivalence, MirrorAnswersExactlyAsTheListStatement) {
+    expectMirrorAnswersAsTheStatement(20261217, 6);
+}
+
+// Texts of a hundred bytes and more, Chinese and capitals mixed with ASCII: matches and near
+// matches fall at every place of the finder's sixteen-byte steps and across texts' ends.
+TEST(ListEquivalence, LongMixedTextsAnswerAsTheListStatement) {
+    expectMirrorAnswersAsTheStatement(27, 40);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "clipboard/Core/ClipDB.h"
 #include "clipboard/Core/SearchMirror.h"
+#include "clipboard/Core/TextArena.h"
 #include "ZentTesting/WaitUntil.h"
 
 #include "ZentTesting/ProcessLocks.h"
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <future>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -156,6 +158,24 @@ TEST_F(MirrorLoad, SearchesWhileLoadingEqualThoseAfterWithChangesMadeMeanwhile) 
     EXPECT_EQ(whileLoading[0].size(), 12u);  // 12 rows, 2 new, 2 deleted, one repeat moved
 }
 
+TEST_F(MirrorLoad, TheNewestPageIsNotKeptWaitingForTheRestOfTheLoad) {
+    // Opening the history lists its newest entries, which SQLite reads off the index as fast
+    // as the mirror: that page never waits for the read, however long it takes.
+    store->onMirrorLoadStep([this] { gate.arrive(); });
+    store->waitForMirrorAtMost(std::chrono::hours(1));
+    store->loadMirrorInBackground();
+    ASSERT_TRUE(gate.waitArrived());  // every row read, more than the part can page below
+    std::vector<std::int64_t> expected;
+    for (const auto& row : db->query(ClipDB::listStatement(""), {std::string(), std::int64_t{50}, std::int64_t{0}}))
+        expected.push_back(zent::store::integerOf(row[0]).value_or(0));
+    auto newest = std::async(std::launch::async, [this] { return idsOf(store->list({"", 50, 0})); });
+    bool answered = newest.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    gate.release();  // lets a waiting search finish either way
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(newest.get(), expected);
+    EXPECT_EQ(expected.size(), 12u);
+}
+
 TEST_F(MirrorLoad, AWriteByAnotherConnectionDuringTheLoadIsNotMissed) {
     startHeldLoad();
     clock.advance(5);
@@ -230,6 +250,58 @@ TEST(SearchMirrorArena, KeepsEveryTextExactlyThroughChangesAndCompaction) {
     EXPECT_EQ(count("after"), 0u);  // it lies in the arena, past the NUL
     EXPECT_GT(after, 0u);
     EXPECT_EQ(count("before"), after);
+}
+
+TEST(SearchMirrorArena, CapitalsFoldWhereverTheyStand) {
+    // Capitals at every place of long texts, beside multi-byte letters whose bytes look like
+    // capitals with their high bit cleared (Ç, ǅ): the capital folds, the others stay.
+    std::vector<SearchMirror::Row> rows;
+    std::vector<std::string> texts;
+    for (std::size_t at = 0; at < 40; ++at) {
+        std::string text;
+        for (std::size_t i = 0; i < 40; ++i) text += i == at ? "Q" : (i % 3 == 0 ? "Ç" : i % 3 == 1 ? "ǅ" : "x");
+        texts.push_back(text);
+        rows.push_back({static_cast<std::int64_t>(at + 1), false, static_cast<std::int64_t>(1000 - at), "text", text});
+    }
+    rows.push_back({100, false, 1, "text", std::string("Ç ǅ ") + "\xC1\xDA"});  // lead bytes alone
+    SearchMirror mirror;
+    mirror.rebuild(rows);
+    for (std::size_t at = 0; at < 40; ++at) {
+        std::size_t capital = texts[at].find('Q');
+        std::string term = texts[at].substr(capital == 0 ? 0 : capital - 1, 4);
+        for (char& c : term) c = c == 'Q' ? 'q' : c;
+        std::vector<std::int64_t> expected;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            std::string folded = texts[i];
+            for (char& c : folded) c = c == 'Q' ? 'q' : c;
+            if (folded.find(term) != std::string::npos) expected.push_back(static_cast<std::int64_t>(i + 1));
+        }
+        EXPECT_EQ(mirror.page(SearchMirror::Filter::none, term, 100, 0), expected) << "capital at " << at;
+        EXPECT_EQ(mirror.find(static_cast<std::int64_t>(at + 1))->search, texts[at]);
+    }
+    EXPECT_EQ(mirror.page(SearchMirror::Filter::none, "ç", 100, 0), std::vector<std::int64_t>{});
+    EXPECT_EQ(mirror.page(SearchMirror::Filter::none, "\xC1\xDA", 100, 0), std::vector<std::int64_t>{100});
+}
+
+TEST(SearchMirrorArena, TextArenaKeepsItsBytesThroughGrowthAndShrinking) {
+    TextArena arena;
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+        std::string piece = std::to_string(i) + std::string(static_cast<std::size_t>(i % 17), static_cast<char>('a' + i % 26));
+        EXPECT_EQ(arena.append(piece), expected.size());
+        expected += piece;
+        if (i % 1000 == 999) arena.shrinkToFit();
+    }
+    EXPECT_EQ(arena.view(), expected);
+    TextArena moved = std::move(arena);
+    EXPECT_EQ(moved.view(), expected);
+    EXPECT_EQ(arena.size(), 0u);
+    EXPECT_EQ(arena.view(), "");
+    moved.clear();
+    moved.shrinkToFit();
+    EXPECT_EQ(moved.capacity(), 0u);  // every page given back
+    EXPECT_EQ(moved.append("again"), 0u);
+    EXPECT_EQ(moved.view(), "again");
 }
 
 TEST(SearchMirrorArena, RareAndCommonTermsPageAsABruteForceSearch) {

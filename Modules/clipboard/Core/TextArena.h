@@ -1,0 +1,44 @@
+#pragma once
+// The bytes of the search mirror's texts, in a mapping of their own. It grows and shrinks in
+// place (the kernel moves the pages, nothing is copied), so the load writes each text once and
+// faults each page in once, where a string doubling on the heap copied the whole arena at
+// every step, briefly held twice its size, and left holes in the heap that the small
+// allocations after it kept from going back. Unused capacity is never touched, so it costs
+// address space only.
+#include <cstddef>
+#include <string_view>
+
+namespace clipboard {
+
+class TextArena {
+public:
+    TextArena() = default;
+    ~TextArena();
+    TextArena(TextArena&& other) noexcept;
+    TextArena& operator=(TextArena&& other) noexcept;
+    TextArena(const TextArena&) = delete;
+    TextArena& operator=(const TextArena&) = delete;
+
+    // Never null, so that offsets can always be added to it.
+    const char* data() const { return data_ ? data_ : ""; }
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    std::string_view view() const { return {data(), size_}; }
+
+    // Appends and returns where the text starts. Grows by doubling.
+    std::size_t append(std::string_view text);
+    void reserve(std::size_t bytes);
+    // Forgets the bytes but keeps the pages for the next ones.
+    void clear() { size_ = 0; }
+    // Gives back every page past the last byte; clear() then this gives back all.
+    void shrinkToFit();
+
+private:
+    void resize(std::size_t capacity);
+
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;  // whole pages, mapped
+};
+
+}  // namespace clipboard
