@@ -37,7 +37,8 @@ public:
         // `handOverAfter`. Unset, every request goes to the pool.
         std::function<bool()> continueReading = {};
         // Writes the lines writeLine held back to send together with the answers that follow;
-        // a call on the shell waits for its answer only once it is out. Unset: none are held.
+        // a call on the shell waits for its answer only once it is out (or, where the output
+        // is full, handed to a thread that writes it). Unset: none are held.
         std::function<void()> writeGathered = {};
     };
 

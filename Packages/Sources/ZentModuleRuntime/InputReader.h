@@ -3,7 +3,8 @@
 // to the link. One thread reads at a time, but not always the same one: a reader that runs a
 // slow request hands the reading on to a new thread (HostLink::Channel::continueReading).
 // Answers a reader writes while more lines of the same read wait behind it leave together,
-// in one write, once that read is used up.
+// in one write, once that read is used up. A reader never waits for room in the output: what
+// the pipe cannot take at once is left to a writer thread (see the .cpp).
 // Memory the traffic freed goes back once the input has been quiet for a while.
 #include "ZentBase/LineWriter.h"
 #include "ZentModuleRuntime/HostLink.h"
@@ -21,6 +22,8 @@
 
 namespace zent {
 
+// Reading and writer threads use the reader until they end: it outlives them (the runtime
+// never destroys it).
 class InputReader {
 public:
     // `atEnd` runs on the reading thread when the input ends; that thread then stops.
@@ -36,10 +39,11 @@ public:
     // The link's Channel: writeLine, continueReading and writeGathered.
     void writeLine(std::string_view line);
     bool continueReading();
-    void writeGathered() { output_.writeGathered(); }
+    void writeGathered();
 
 private:
     static void* readOn(void* reader);
+    static void* writeOn(void* reader);
     void read();
     // True when the input is readable (or ended) within the time-out, false when it stays quiet.
     bool inputWithin(std::chrono::microseconds timeout) const;
