@@ -22,6 +22,10 @@ thread_local bool answersFollow = false;
 // to read would stop the input that lets the shell go on.
 thread_local bool neverWaitToWrite = false;
 
+// Answers gathered over one read leave together, but none waits longer than this behind the
+// requests read with it: the client reads and handles the first while the rest are served.
+constexpr std::chrono::microseconds longestGather{50};
+
 }  // namespace
 
 InputReader::InputReader(int input, LineWriter& output, std::function<void()> atEnd)
@@ -93,6 +97,7 @@ void InputReader::read() {
     // answersFollow, which the last line of a read clears: when that line is no request (an
     // answer to one of our calls, a notification), nothing else would write what came before.
     bool gathered = false;
+    auto gatheredSince = std::chrono::steady_clock::time_point();
     for (;;) {
         if (lines_.empty()) {
             answersFollow = false;
@@ -133,7 +138,16 @@ void InputReader::read() {
             continue;
         }
         answersFollow = !lines_.empty();
-        gathered = gathered || answersFollow;
+        if (answersFollow) {
+            auto now = std::chrono::steady_clock::now();
+            if (!gathered) {
+                gatheredSince = now;
+            } else if (now - gatheredSince >= longestGather) {
+                writeGathered();
+                gatheredSince = now;
+            }
+            gathered = true;
+        }
         // False: this thread ran a slow request meanwhile, and another one reads on.
         if (!link_->receive(std::move(frame))) {
             answersFollow = false;
