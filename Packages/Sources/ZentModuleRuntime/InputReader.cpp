@@ -31,6 +31,11 @@ constexpr std::chrono::microseconds longestGather{50};
 InputReader::InputReader(int input, LineWriter& output, std::function<void()> atEnd)
     : input_(input), output_(output), atEnd_(std::move(atEnd)), framer_(RPC::maxFrameBytes) {}
 
+InputReader::~InputReader() {
+    std::unique_lock lock(writersMutex_);
+    writersDone_.wait(lock, [&] { return writers_ == 0; });
+}
+
 bool InputReader::start() {
     return startDetachedThread(readOn, this);
 }
@@ -56,12 +61,26 @@ void InputReader::writeGathered() {
         return;
     }
     // What the output has no room for now goes on a thread of its own, which may wait.
-    if (!output_.writeGatheredWithoutWaiting() && !startDetachedThread(writeOn, this)) output_.writeGathered();
+    if (output_.writeGatheredWithoutWaiting()) return;
+    {
+        std::lock_guard guard(writersMutex_);
+        ++writers_;
+    }
+    if (startDetachedThread(writeOn, this)) return;
+    {
+        std::lock_guard guard(writersMutex_);
+        --writers_;
+    }
+    output_.writeGathered();
 }
 
-void* InputReader::writeOn(void* reader) {
+void* InputReader::writeOn(void* self) {
     ::pthread_setname_np(::pthread_self(), "writer");
-    static_cast<InputReader*>(reader)->output_.writeGathered();
+    auto* reader = static_cast<InputReader*>(self);
+    reader->output_.writeGathered();
+    std::lock_guard guard(reader->writersMutex_);
+    --reader->writers_;
+    reader->writersDone_.notify_all();
     return nullptr;
 }
 

@@ -12,9 +12,11 @@
 #include "ZentProto/MemoryRelease.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -22,12 +24,13 @@
 
 namespace zent {
 
-// Reading and writer threads use the reader until they end: it outlives them (the runtime
-// never destroys it).
+// The runtime never destroys its reader; where one is destroyed (tests), the input has ended
+// first, and the destructor waits for the writer threads.
 class InputReader {
 public:
     // `atEnd` runs on the reading thread when the input ends; that thread then stops.
     InputReader(int input, LineWriter& output, std::function<void()> atEnd);
+    ~InputReader();
     InputReader(const InputReader&) = delete;
     InputReader& operator=(const InputReader&) = delete;
 
@@ -52,6 +55,9 @@ private:
 
     int input_;
     LineWriter& output_;
+    std::mutex writersMutex_;
+    std::condition_variable writersDone_;
+    int writers_ = 0;  // writer threads started and not yet ended
     std::function<void()> atEnd_;
     HostLink* link_ = nullptr;
     // Used by the thread whose turn it is to read.

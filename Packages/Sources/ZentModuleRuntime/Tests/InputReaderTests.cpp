@@ -38,7 +38,6 @@ public:
     ~ReaderOnPipes() {
         ::close(input_[1]);
         ended_->get_future().wait();
-        writer_->flush();  // a writer thread may still carry the last answers
         link_.reset();
         reader_.reset();
         writer_.reset();
