@@ -7,13 +7,16 @@ number of test.echo requests in flight. Two shapes of client:
            reads whatever the pipe holds
 Calls the backend makes on the host (host.hello) are answered, so that a real backend gets
 through its handshake. Prints one line: requests per second, the backend's CPU seconds (user,
-system), and its reads, writes and context switches per request.
+system), its reads, writes and context switches per request, and the client's own CPU time per
+request and share of the run: near 100 % the client itself is the limit (its two threads share
+one interpreter lock), and a faster backend cannot show.
 
 usage: client.py [--style threads|loop] [--requests N] [--in-flight K] -- backend command...
 """
 import argparse
 import json
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -137,6 +140,11 @@ def in_a_loop(backend, requests, in_flight):
     return time.perf_counter() - start
 
 
+def client_cpu():
+    usage = resource.getrusage(resource.RUSAGE_SELF)
+    return usage.ru_utime + usage.ru_stime
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--style", choices=["threads", "loop"], default="threads")
@@ -146,11 +154,14 @@ def main():
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as data_dir:
         backend = Backend(args.command, data_dir)
+        before = client_cpu()
         elapsed = (with_threads if args.style == "threads" else in_a_loop)(backend, args.requests, args.in_flight)
+        spent = client_cpu() - before
         user, system, reads, writes, switches = backend.figures(args.requests)
         backend.end()
     print(f"{args.requests / elapsed:.0f} req/s  backend cpu {user:.2f} s user {system:.2f} s system, per request "
-          f"{reads:.2f} reads {writes:.2f} writes {switches:.2f} thread switches")
+          f"{reads:.2f} reads {writes:.2f} writes {switches:.2f} thread switches; client cpu "
+          f"{spent / args.requests * 1e6:.1f} us per request, {spent / elapsed * 100:.0f} % of the run")
 
 
 if __name__ == "__main__":

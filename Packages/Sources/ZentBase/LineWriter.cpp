@@ -1,5 +1,6 @@
 #include "ZentBase/LineWriter.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,6 +51,38 @@ bool LineWriter::gatherLine(std::string_view line) {
 bool LineWriter::writeGathered() {
     std::unique_lock lock(mutex_);
     return writeOut(lock);
+}
+
+bool LineWriter::writeGatheredWithoutWaiting() {
+    std::unique_lock lock(mutex_);
+    if (busy_ || failed_ || fd_ < 0 || gathered_.empty()) return true;
+    busy_ = true;
+    writing_.clear();
+    writing_.swap(gathered_);
+    lock.unlock();
+    std::size_t written = 0;
+    bool ok = true;
+    while (written < writing_.size()) {
+        iovec rest{writing_.data() + written, writing_.size() - written};
+        ssize_t count = ::pwritev2(fd_, &rest, 1, -1, RWF_NOWAIT);
+        if (count >= 0) {
+            written += static_cast<std::size_t>(count);
+        } else if (errno == EOPNOTSUPP) {
+            ok = writeFully(fd_, std::string_view(writing_).substr(written));
+            written = writing_.size();
+        } else if (errno != EINTR) {
+            ok = errno == EAGAIN;  // full: the rest waits
+            break;
+        }
+    }
+    lock.lock();
+    if (!ok) failed_ = true;
+    // Before the lines gathered meanwhile: the rest of a line may be cut off at the front.
+    if (ok && written < writing_.size()) gathered_.insert(0, writing_, written);
+    trim(writing_);
+    busy_ = false;
+    drained_.notify_all();
+    return failed_ || gathered_.empty();
 }
 
 bool LineWriter::append(std::unique_lock<std::mutex>& lock, std::string_view line) {

@@ -24,6 +24,12 @@ public:
     // knows more lines of its own follow sends them in one write.
     bool gatherLine(std::string_view line);
     bool writeGathered();
+    // Writes as much of what is gathered as the descriptor takes at once, and keeps the rest.
+    // True when nothing is left for the caller to see to: all is out, writing failed, or a
+    // thread inside write() carries the rest. False: lines wait and no thread is writing them;
+    // the caller has writeGathered() called on a thread that may wait. A descriptor that cannot
+    // be written without waiting is written as writeGathered() does.
+    bool writeGatheredWithoutWaiting();
     // Waits until every line handed in so far is written (or writing failed).
     void flush();
     // Writes what is gathered, then closes the descriptor; later lines are refused.

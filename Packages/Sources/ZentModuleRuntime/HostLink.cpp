@@ -90,7 +90,7 @@ bool HostLink::receive(Frame frame) {
     refusing_ = true;
     lock.unlock();
     if (firstRefusal) log("请求过多:多出的请求答以繁忙,多出的通知丢弃");
-    answer(frame, RPCError(RPC::busy, "模块繁忙,请稍后再试"));
+    writeAnswer(answerLine(frame, RPCError(RPC::busy, "模块繁忙,请稍后再试")));
     return true;
 }
 
@@ -111,20 +111,24 @@ bool HostLink::runHere(const Frame& frame, const Router::Handler* handler) {
     if (watchIdle_) hereChanged_.notify_one();
     lock.unlock();
 
-    serve(frame, handler);
+    std::string answer = serve(frame, handler);
 
     lock.lock();
     hereChanged_.wait(lock, [&] { return handOver_ != HandOver::starting; });
     checkHandOver();
     runningHere_ = false;
-    if (handOver_ == HandOver::none) return true;
-    // It was slow: another thread reads now, and this request counted as one on the pool.
-    handOver_ = HandOver::none;
-    hereChanged_.notify_all();
-    --onPool_;
-    checkHandOver();
-    startWaiting();
-    return false;
+    const bool handedOver = handOver_ != HandOver::none;
+    if (handedOver) {
+        // It was slow: another thread reads now, and this request counted as one on the pool.
+        handOver_ = HandOver::none;
+        hereChanged_.notify_all();
+        --onPool_;
+        checkHandOver();
+        startWaiting();
+    }
+    lock.unlock();
+    writeAnswer(answer);  // once it no longer counts as running (see start())
+    return !handedOver;
 }
 
 // While the reader runs a request, a slow one must not hold up the requests and answers
@@ -205,8 +209,11 @@ void HostLink::start(Frame frame) {
     const Router::Handler* handler = router_->find(*frame.method);
     requests_.submit([this, handler, frame = std::move(frame)] {
         ::pthread_setname_np(::pthread_self(), "request");
-        serve(frame, handler);
+        std::string answer = serve(frame, handler);
+        // No longer counted before the answer leaves: the requests the shell sends once it has
+        // the answer find nothing running, and the reader serves them itself, in their order.
         finished();
+        writeAnswer(answer);
     });
 }
 
@@ -216,41 +223,42 @@ void HostLink::finished() {
     startWaiting();
 }
 
-void HostLink::serve(const Frame& frame, const Router::Handler* handler) {
-    if (handler == nullptr) {
-        answer(frame, RPCError(RPC::methodNotFound, "未知方法 " + *frame.method));
-        return;
-    }
+std::string HostLink::serve(const Frame& frame, const Router::Handler* handler) {
+    if (handler == nullptr) return answerLine(frame, RPCError(RPC::methodNotFound, "未知方法 " + *frame.method));
     try {
         static const JSONValue none;
         JSONValue result = (*handler)(frame.params ? *frame.params : none, *this);
-        answer(frame, std::move(result));
+        return answerLine(frame, std::move(result));
     } catch (const RPCError& error) {
-        answer(frame, error);
+        return answerLine(frame, error);
     } catch (const std::exception& error) {
-        answer(frame, RPCError(RPC::internalError, error.what()));
+        return answerLine(frame, RPCError(RPC::internalError, error.what()));
     } catch (...) {
-        answer(frame, RPCError(RPC::internalError, "未知错误"));
+        return answerLine(frame, RPCError(RPC::internalError, "未知错误"));
     }
 }
 
-void HostLink::answer(const Frame& request, JSONValue result) {
-    if (!request.id) return;  // notifications are never answered
-    Frame reply = Frame::ok(*request.id, std::move(result));
-    std::string line;
+std::string HostLink::answerLine(const Frame& request, JSONValue result) {
+    if (!request.id) return {};  // notifications are never answered
     try {
-        line = reply.encodedLine();
+        return Frame::ok(*request.id, std::move(result)).encodedLine();
     } catch (const std::exception& error) {
         // A result JSON cannot hold (a NaN, say) must still end the shell's wait now.
-        answer(request, RPCError(RPC::internalError, error.what()));
-        return;
+        return answerLine(request, RPCError(RPC::internalError, error.what()));
     }
-    channel_.writeLine(line);
 }
 
-void HostLink::answer(const Frame& request, const RPCError& error) {
-    if (!request.id) return;
-    send(Frame::failure(*request.id, error));
+std::string HostLink::answerLine(const Frame& request, const RPCError& error) {
+    if (!request.id) return {};
+    try {
+        return Frame::failure(*request.id, error).encodedLine();
+    } catch (const std::exception&) {
+        return {};  // dropped, as send() drops it
+    }
+}
+
+void HostLink::writeAnswer(const std::string& line) {
+    if (!line.empty()) channel_.writeLine(line);
 }
 
 void HostLink::send(const Frame& frame) {

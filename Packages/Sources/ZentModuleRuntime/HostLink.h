@@ -37,7 +37,8 @@ public:
         // `handOverAfter`. Unset, every request goes to the pool.
         std::function<bool()> continueReading = {};
         // Writes the lines writeLine held back to send together with the answers that follow;
-        // a call on the shell waits for its answer only once it is out. Unset: none are held.
+        // a call on the shell waits for its answer only once it is out (or, where the output
+        // is full, handed to a thread that writes it). Unset: none are held.
         std::function<void()> writeGathered = {};
     };
 
@@ -100,12 +101,14 @@ private:
     // Under lock_: hands backlog requests to the pool while it has room.
     void startWaiting();
     void start(Frame frame);  // under lock_, with room on the pool
-    void serve(const Frame& frame, const Router::Handler* handler);
+    // The answer's line, written by the caller (empty for a notification).
+    std::string serve(const Frame& frame, const Router::Handler* handler);
     void finished();
     bool runHere(const Frame& frame, const Router::Handler* handler);  // lock_ held on entry, released
     void watchReader();
-    void answer(const Frame& request, JSONValue result);
-    void answer(const Frame& request, const RPCError& error);
+    static std::string answerLine(const Frame& request, JSONValue result);
+    static std::string answerLine(const Frame& request, const RPCError& error);
+    void writeAnswer(const std::string& line);
 
     std::string module_;
     Channel channel_;

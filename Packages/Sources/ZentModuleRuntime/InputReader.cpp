@@ -16,11 +16,25 @@ namespace {
 // Set on a reader thread while more answers of its own follow the one it writes: the answers
 // it writes meanwhile are gathered instead of written one by one.
 thread_local bool answersFollow = false;
+// Set on the threads that must never wait for room in the output: the readers, and the watch
+// that starts the next one. The shell answers our calls from the thread that reads our output,
+// and while it waits for room in our input it reads none of it: a reader waiting for the shell
+// to read would stop the input that lets the shell go on.
+thread_local bool neverWaitToWrite = false;
+
+// Answers gathered over one read leave together, but none waits longer than this behind the
+// requests read with it: the client reads and handles the first while the rest are served.
+constexpr std::chrono::microseconds longestGather{50};
 
 }  // namespace
 
 InputReader::InputReader(int input, LineWriter& output, std::function<void()> atEnd)
     : input_(input), output_(output), atEnd_(std::move(atEnd)), framer_(RPC::maxFrameBytes) {}
+
+InputReader::~InputReader() {
+    std::unique_lock lock(writersMutex_);
+    writersDone_.wait(lock, [&] { return writers_ == 0; });
+}
 
 bool InputReader::start() {
     return startDetachedThread(readOn, this);
@@ -33,15 +47,49 @@ void* InputReader::readOn(void* reader) {
 
 void InputReader::writeLine(std::string_view line) {
     // A failed write means the shell closed the channel; the end of input ends us.
-    if (answersFollow)
+    if (answersFollow || neverWaitToWrite) {
         output_.gatherLine(line);
-    else
+        if (!answersFollow) writeGathered();
+    } else {
         output_.writeLine(line);
+    }
+}
+
+void InputReader::writeGathered() {
+    if (!neverWaitToWrite) {
+        output_.writeGathered();
+        return;
+    }
+    // What the output has no room for now goes on a thread of its own, which may wait.
+    if (output_.writeGatheredWithoutWaiting()) return;
+    {
+        std::lock_guard guard(writersMutex_);
+        ++writers_;
+    }
+    if (startDetachedThread(writeOn, this)) return;
+    {
+        std::lock_guard guard(writersMutex_);
+        --writers_;
+    }
+    output_.writeGathered();
+}
+
+void* InputReader::writeOn(void* self) {
+    ::pthread_setname_np(::pthread_self(), "writer");
+    auto* reader = static_cast<InputReader*>(self);
+    reader->output_.writeGathered();
+    std::lock_guard guard(reader->writersMutex_);
+    --reader->writers_;
+    reader->writersDone_.notify_all();
+    return nullptr;
 }
 
 bool InputReader::continueReading() {
-    // A slow request must not hold back the answers its reader gathered before it.
-    output_.writeGathered();
+    // Called by the watch, which must not wait for the output either: it starts the reader
+    // that lets the shell go on. A slow request must not hold back the answers its reader
+    // gathered before it.
+    neverWaitToWrite = true;
+    writeGathered();
     return start();
 }
 
@@ -62,15 +110,17 @@ ssize_t InputReader::readWithoutWaiting(std::string& chunk) const {
 
 void InputReader::read() {
     ::pthread_setname_np(::pthread_self(), "reader");
+    neverWaitToWrite = true;
     std::string chunk(64 * 1024, '\0');
     // Whether this thread may have gathered answers since its last write. Kept apart from
     // answersFollow, which the last line of a read clears: when that line is no request (an
     // answer to one of our calls, a notification), nothing else would write what came before.
     bool gathered = false;
+    auto gatheredSince = std::chrono::steady_clock::time_point();
     for (;;) {
         if (lines_.empty()) {
             answersFollow = false;
-            if (gathered) output_.writeGathered();
+            if (gathered) writeGathered();
             gathered = false;
             ssize_t count;
             if (release_.waitMs() >= 0) {
@@ -87,6 +137,7 @@ void InputReader::read() {
             }
             if (count < 0 && errno == EINTR) continue;
             if (count <= 0) {
+                output_.flush();  // what this reader answered leaves before the end
                 std::function<void()> atEnd = atEnd_;  // the reader may go once it has run
                 atEnd();
                 return;
@@ -106,11 +157,20 @@ void InputReader::read() {
             continue;
         }
         answersFollow = !lines_.empty();
-        gathered = gathered || answersFollow;
+        if (answersFollow) {
+            auto now = std::chrono::steady_clock::now();
+            if (!gathered) {
+                gatheredSince = now;
+            } else if (now - gatheredSince >= longestGather) {
+                writeGathered();
+                gatheredSince = now;
+            }
+            gathered = true;
+        }
         // False: this thread ran a slow request meanwhile, and another one reads on.
         if (!link_->receive(std::move(frame))) {
             answersFollow = false;
-            output_.writeGathered();
+            writeGathered();
             return;
         }
     }

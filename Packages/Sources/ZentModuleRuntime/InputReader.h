@@ -3,7 +3,8 @@
 // to the link. One thread reads at a time, but not always the same one: a reader that runs a
 // slow request hands the reading on to a new thread (HostLink::Channel::continueReading).
 // Answers a reader writes while more lines of the same read wait behind it leave together,
-// in one write, once that read is used up.
+// in one write, once that read is used up. A reader never waits for room in the output: what
+// the pipe cannot take at once is left to a writer thread (see the .cpp).
 // Memory the traffic freed goes back once the input has been quiet for a while.
 #include "ZentBase/LineWriter.h"
 #include "ZentModuleRuntime/HostLink.h"
@@ -11,9 +12,11 @@
 #include "ZentProto/MemoryRelease.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -21,10 +24,13 @@
 
 namespace zent {
 
+// The runtime never destroys its reader; where one is destroyed (tests), the input has ended
+// first, and the destructor waits for the writer threads.
 class InputReader {
 public:
     // `atEnd` runs on the reading thread when the input ends; that thread then stops.
     InputReader(int input, LineWriter& output, std::function<void()> atEnd);
+    ~InputReader();
     InputReader(const InputReader&) = delete;
     InputReader& operator=(const InputReader&) = delete;
 
@@ -36,10 +42,11 @@ public:
     // The link's Channel: writeLine, continueReading and writeGathered.
     void writeLine(std::string_view line);
     bool continueReading();
-    void writeGathered() { output_.writeGathered(); }
+    void writeGathered();
 
 private:
     static void* readOn(void* reader);
+    static void* writeOn(void* reader);
     void read();
     // True when the input is readable (or ended) within the time-out, false when it stays quiet.
     bool inputWithin(std::chrono::microseconds timeout) const;
@@ -48,6 +55,9 @@ private:
 
     int input_;
     LineWriter& output_;
+    std::mutex writersMutex_;
+    std::condition_variable writersDone_;
+    int writers_ = 0;  // writer threads started and not yet ended
     std::function<void()> atEnd_;
     HostLink* link_ = nullptr;
     // Used by the thread whose turn it is to read.

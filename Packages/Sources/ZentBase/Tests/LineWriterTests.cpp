@@ -110,3 +110,36 @@ TEST(LineWriter, GatheredLinesLeaveWithTheNextWrite) {
     EXPECT_EQ(big.substr(big.size() - 5), "tail\n");
     ::close(fds[0]);
 }
+
+// Writing without waiting puts out what the pipe takes and keeps the rest, a line cut in two
+// included, ahead of the lines gathered after it; a later write sends it all whole and in order.
+TEST(LineWriter, WritingWithoutWaitingKeepsWhatThePipeCannotTake) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    zent::LineWriter writer(fds[1]);
+    const int pipeSize = ::fcntl(fds[1], F_GETPIPE_SZ);
+    ASSERT_GT(pipeSize, 0);
+    // Lines of an odd size, so that the pipe fills in the middle of one.
+    const std::string line(999, 'x');
+    const int lines = 2 * pipeSize / 1000 + 3;
+    for (int i = 0; i < lines; ++i) EXPECT_TRUE(writer.gatherLine(std::to_string(i % 10) + line));
+    EXPECT_FALSE(writer.writeGatheredWithoutWaiting()) << "the rest waits for a thread that may wait";
+    EXPECT_TRUE(writer.gatherLine("last"));
+    EXPECT_FALSE(writer.writeGatheredWithoutWaiting()) << "still full: nothing is taken, nothing is lost";
+
+    std::string received;
+    std::thread reader([&] {
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+    });
+    EXPECT_TRUE(writer.writeGathered());
+    writer.close();
+    reader.join();
+    ::close(fds[0]);
+    std::string expected;
+    for (int i = 0; i < lines; ++i) expected += std::to_string(i % 10) + line + "\n";
+    expected += "last\n";
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected) << "lines torn or out of order";
+    EXPECT_TRUE(writer.writeGatheredWithoutWaiting()) << "closed: nothing left to see to";
+}

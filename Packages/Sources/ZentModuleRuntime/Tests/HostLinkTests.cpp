@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -348,4 +349,54 @@ TEST(HostLink, AReaderThatRunsASlowRequestHandsTheReadingOn) {
     EXPECT_EQ(handOvers, 1);
     EXPECT_TRUE(servedOn.count(firstReader)) << "the idle reader served the first request itself";
     EXPECT_EQ(servedOn.size(), 2u) << "the third ran on the pool";
+}
+
+// A request on the pool no longer counts as running once its answer is out: what the shell
+// sends after that answer is served by the reader itself, so that requests read together
+// (a burst of events, say) run one after another in their order, not side by side on the pool.
+TEST(HostLink, ARequestSentAfterAnAnswerFindsNothingRunning) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool firstAnswerOut = false, letItReturn = false;
+    std::map<std::uint64_t, std::thread::id> servedOn;
+    std::vector<std::uint64_t> answered;
+    auto link = std::make_shared<zent::HostLink>(
+        "clipboard", zent::HostLink::Channel{[&](std::string_view line) {
+                                                 Frame frame = Frame::decode(line);
+                                                 std::unique_lock lock(mutex);
+                                                 answered.push_back(*frame.id);
+                                                 changed.notify_all();
+                                                 if (*frame.id != 1) return;
+                                                 // The first answer's writer stays in its write
+                                                 // while the shell, having read it, sends more.
+                                                 firstAnswerOut = true;
+                                                 changed.wait(lock, [&] { return letItReturn; });
+                                             },
+                                             [](int) {},
+                                             // The reader may run requests itself; it never
+                                             // hands the reading on.
+                                             [] { return false; }});
+    zent::Router router;
+    router.on("where", [&](const JSONValue&, zent::HostLink&) { return JSONValue(); });
+    router.on("here", [&](const JSONValue& params, zent::HostLink&) {
+        std::lock_guard guard(mutex);
+        servedOn[static_cast<std::uint64_t>(*params.intValue())] = std::this_thread::get_id();
+        return JSONValue();
+    });
+    // Before install the first request waits in the backlog; install hands it to the pool.
+    EXPECT_TRUE(link->receive(Frame::request(1, "where", JSONValue())));
+    link->install(router);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return firstAnswerOut; }));
+    }
+    EXPECT_TRUE(link->receive(Frame::request(2, "here", JSONValue(2))));
+    {
+        std::unique_lock lock(mutex);
+        letItReturn = true;
+        changed.notify_all();
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return answered.size() == 2; }));
+        EXPECT_EQ(servedOn[2], std::this_thread::get_id()) << "the second request went to the pool";
+    }
+    link.reset();
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <thread>
 
 using namespace std::chrono_literals;
 using zent::JSONValue;
@@ -44,6 +45,8 @@ public:
         ::close(output_[0]);
         ::close(output_[1]);
     }
+
+    int shellEnd() const { return input_[1]; }
 
     // In one write, so that the reader gets it in one read.
     void send(const std::string& lines) { ASSERT_EQ(::write(input_[1], lines.data(), lines.size()), ssize_t(lines.size())); }
@@ -106,4 +109,33 @@ TEST(InputReader, AnswersHeldForTheRestOfAReadLeaveWhateverTheLastLineIs) {
         EXPECT_EQ(answer.id, 7u);
         EXPECT_EQ(answer.result, JSONValue("hi"));
     }
+}
+
+// The shell answers our calls from the thread that reads our output; while it waits for room
+// in our input it reads none of it. So the reader must never wait for room in the output: it
+// would stop reading the input that would let the shell go on, and both would wait for good.
+TEST(InputReader, KeepsReadingWhileTheShellReadsNoneOfItsAnswers) {
+    ReaderOnPipes pipes;
+    // Far more answers than the output pipe holds, and more requests than the input holds.
+    constexpr int requests = 400;
+    const std::string text(1000, 'x');
+    std::string flood;
+    for (int i = 0; i < requests; ++i)
+        flood += R"({"jsonrpc":"2.0","id":)" + std::to_string(i) + R"(,"method":"echo","params":")" + text + "\"}\n";
+    std::promise<void> written;
+    std::future<void> writtenAll = written.get_future();
+    std::thread shell([&] {
+        for (std::size_t done = 0; done < flood.size();) {
+            ssize_t count = ::write(pipes.shellEnd(), flood.data() + done, flood.size() - done);
+            if (count <= 0) break;
+            done += static_cast<std::size_t>(count);
+        }
+        written.set_value();
+    });
+    EXPECT_EQ(writtenAll.wait_for(30s), std::future_status::ready) << "the reader stopped reading";
+    // Reading the answers also frees a reader stuck in its write, so that the test can end.
+    int answered = 0;
+    while (answered < requests && pipes.nextLine()) ++answered;
+    shell.join();
+    EXPECT_EQ(answered, requests);
 }
