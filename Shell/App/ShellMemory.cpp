@@ -1,5 +1,6 @@
 #include "ShellMemory.h"
 
+#include "ZentProto/JSONValue.h"
 #include "ZentProto/MemoryRelease.h"
 
 #include <QApplication>
@@ -42,11 +43,12 @@ void forEachFontMapping(Visit visit) {
 
 }  // namespace
 
-void releaseDrawingMemory() {
+void releaseIdleMemory() {
     QPixmapCache::clear();
     forEachFontMapping([](std::uintptr_t start, std::uintptr_t end) {
         ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
     });
+    JSONValue::releaseReadBuffers();
     giveBackFreeMemory();
 }
 

@@ -36,7 +36,7 @@ TEST(ShellMemory, FontPagesGoBackAndShownTextDrawsTheSame) {
     const QImage before = drawn(shown);
     ASSERT_GT(zent::shell::mappedFontBytes(), 0u) << "laying out text maps the font files it uses";
 
-    zent::shell::releaseDrawingMemory();
+    zent::shell::releaseIdleMemory();
     EXPECT_EQ(zent::shell::mappedFontBytes(), 0u);
     EXPECT_EQ(drawn(shown), before);
     // Text not drawn before needs glyphs the dropped pages held.
