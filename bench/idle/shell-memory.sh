@@ -4,7 +4,9 @@
 # twice: after start-up settled, and after the panel was opened and closed once. Several build
 # folders run one after another in the same call, so an old build and a new one are compared side
 # by side: per kind of mapping (heap, thread stacks, libraries' code and data, fonts, ...) and the
-# largest mappings of each.
+# largest mappings of each. A file's pages count as private only while no other process maps
+# them: a Qt program running beside the bench moves the libraries' code out of the figure, so
+# "written" (Private_Dirty: heap, stacks, relocated data) is the part that holds on any machine.
 #   bench/idle/shell-memory.sh [build dir]...   (default build/release; each holds bin/ and lib/)
 # SETTLE (seconds, default 15) is the wait before each measurement.
 set -euo pipefail
@@ -15,6 +17,8 @@ for build in "$@"; do
   [ -x "$build/bin/zent-shell" ] || { echo "shell-memory: no $build/bin/zent-shell (build it first)" >&2; exit 1; }
 done
 
+# A file just built counts as written (Private_Dirty) until its pages reach the disk.
+sync
 work="$(mktemp -d)"
 # A document portal the session started may have mounted itself in a runtime folder.
 trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true
@@ -33,7 +37,7 @@ for tid in os.listdir(f'/proc/{pid}/task'):
         stacks.add(int(open(f'/proc/{pid}/task/{tid}/stat').read().rsplit(')', 1)[1].split()[26]))
     except (OSError, IndexError):
         pass
-kinds, paths = collections.Counter(), collections.Counter()
+kinds, paths, state = collections.Counter(), collections.Counter(), collections.Counter()
 header = re.compile(r'^([0-9a-f]+)-([0-9a-f]+) (\S+) \S+ \S+ \S+\s*(.*)$')
 current = None
 def kind(start, end, perms, path):
@@ -61,8 +65,9 @@ for line in open(f'/proc/{pid}/smaps'):
         k, path, perms = current
         if k == 'library code (clean)' and line.startswith('Private_Dirty:'): k = 'library data+relro'
         kinds[k] += kb
+        state[line.split(':')[0]] += kb
         paths[f'{os.path.basename(path)} {perms}'] += kb
-json.dump({'kinds': kinds, 'paths': paths.most_common(14),
+json.dump({'kinds': kinds, 'paths': paths.most_common(14), 'written': state['Private_Dirty'],
            'threads': len(os.listdir(f'/proc/{pid}/task'))}, open(out, 'w'))
 PY
 
@@ -121,6 +126,7 @@ for stage, title in (('started', 'after start-up, panel never shown'),
     for k in kinds:
         print(f'{k:<34}' + ''.join(f'{d["kinds"].get(k, 0) / 1024:>24.2f}' for d in data))
     print(f'{"total":<34}' + ''.join(f'{sum(d["kinds"].values()) / 1024:>24.2f}' for d in data))
+    print(f'{"  of which written":<34}' + ''.join(f'{d["written"] / 1024:>24.2f}' for d in data))
     print(f'{"threads":<34}' + ''.join(f'{d["threads"]:>24}' for d in data))
     for b, d in zip(builds, data):
         print(f'  largest mappings, {b}: ' + ', '.join(f'{p} {kb / 1024:.1f}' for p, kb in d['paths'][:10]))
