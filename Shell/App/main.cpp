@@ -9,6 +9,7 @@
 #include "QuietPlatformWarnings.h"
 #include "QuitOnSignal.h"
 #include "ShellApplication.h"
+#include "ShellMemory.h"
 #include "SingleInstance.h"
 
 #include "ShellCore/ShellPaths.h"
@@ -103,6 +104,9 @@ int main(int argc, char** argv) {
     zent::shell::QuitOnSignal quitOnSignal([&shell] { shell.stopModules(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&shell] { shell.finish(); });
     shell.start();
+    // Building every view laid out its texts, which mapped in pages of the fonts: once start-up
+    // has settled with no window shown, and whenever the last window closes, they go back.
+    zent::shell::IdleMemoryRelease idleRelease(std::chrono::seconds(10));
     // No shell ran, so this one started for the action: a desktop shortcut bound to the command
     // works before the shell is up too.
     if (request.action)

@@ -1,0 +1,40 @@
+#pragma once
+// What the shell keeps only for drawing and reading goes back while nothing of it shows: once
+// start-up has settled, and each time the last window has been hidden for a while.
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+namespace zent::shell {
+
+// Drops what drawing and reading left behind: the pixmap cache, this process's pages of the font
+// files that laying out text mapped in (the files stay in the page cache; the next text drawn
+// maps them again), the calling thread's buffers for reading JSON (the manifests, the answers
+// the window thread waited for), and the free heap. Safe while a window shows; it costs that
+// window a redraw's worth of page faults.
+void releaseIdleMemory();
+
+// The pages of font files this process maps; what releaseIdleMemory() gives back of them.
+std::size_t mappedFontBytes();
+
+// Runs `release` once no window has been shown for `quiet`: after it is made (start-up), and
+// after each time the last window hides. The tray's own icon windows do not count as shown.
+class IdleMemoryRelease : public QObject {
+public:
+    explicit IdleMemoryRelease(std::chrono::milliseconds quiet, std::function<void()> release = releaseIdleMemory,
+                               QObject* parent = nullptr);
+    ~IdleMemoryRelease() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void due();
+
+    std::function<void()> release_;
+    QTimer timer_;
+};
+
+}  // namespace zent::shell

@@ -1,0 +1,82 @@
+// What the shell gives back while nothing shows: the font pages that laying out text mapped in
+// go, a shown window still draws the same, and the release waits until the last window hides.
+#include "ShellMemory.h"
+
+#include "ZentKit/Tests/TestApp.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using zent::test::app;
+using zent::test::waitUntil;
+
+namespace {
+
+QImage drawn(QWidget& widget) {
+    return widget.grab().toImage();
+}
+
+// Lets a timer armed `quiet` ago fire: a later timer on the same loop fires after it.
+void runPast(std::chrono::milliseconds quiet) {
+    bool passed = false;
+    QTimer::singleShot(quiet * 4, [&passed] { passed = true; });
+    ASSERT_TRUE(waitUntil([&passed] { return passed; }, 30000));
+}
+
+}  // namespace
+
+TEST(ShellMemory, FontPagesGoBackAndShownTextDrawsTheSame) {
+    app();
+    QLabel shown(QStringLiteral("剪贴板历史 Clipboard 12:45 — 番茄钟"));
+    shown.show();
+    const QImage before = drawn(shown);
+    ASSERT_GT(zent::shell::mappedFontBytes(), 0u) << "laying out text maps the font files it uses";
+
+    zent::shell::releaseIdleMemory();
+    EXPECT_EQ(zent::shell::mappedFontBytes(), 0u);
+    EXPECT_EQ(drawn(shown), before);
+    // Text not drawn before needs glyphs the dropped pages held.
+    QLabel fresh(QStringLiteral("设置 截图 日历 电池 共享 笔记 系统监视"));
+    fresh.show();
+    QLabel reference(fresh.text());
+    reference.resize(fresh.size());
+    EXPECT_FALSE(drawn(fresh).isNull());
+    EXPECT_EQ(drawn(fresh), drawn(reference));
+    EXPECT_GT(zent::shell::mappedFontBytes(), 0u);
+}
+
+TEST(ShellMemory, ReleasesOnlyOnceTheLastWindowHid) {
+    app();
+    constexpr auto quiet = 50ms;
+    QWidget panel, other;
+    panel.show();
+    other.show();
+    int released = 0;
+    zent::shell::IdleMemoryRelease release(quiet, [&released] { ++released; });
+    runPast(quiet);
+    EXPECT_EQ(released, 0) << "the start-up release waits while a window shows";
+
+    other.hide();
+    runPast(quiet);
+    EXPECT_EQ(released, 0) << "the panel still shows";
+
+    panel.hide();
+    EXPECT_TRUE(waitUntil([&released] { return released == 1; }, 30000));
+    runPast(quiet);
+    EXPECT_EQ(released, 1) << "once per hide, not again and again";
+
+    panel.show();
+    panel.hide();
+    EXPECT_TRUE(waitUntil([&released] { return released == 2; }, 30000));
+}
+
+TEST(ShellMemory, ReleasesAfterStartUpWhenNothingShows) {
+    app();
+    int released = 0;
+    zent::shell::IdleMemoryRelease release(50ms, [&released] { ++released; });
+    EXPECT_TRUE(waitUntil([&released] { return released == 1; }, 30000));
+}
