@@ -1,5 +1,7 @@
 #include "ZentModuleRuntime/SerialQueue.h"
 
+#include <algorithm>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -31,8 +33,13 @@ void SerialQueue::waitIdle() {
 }
 
 void SerialQueue::loop() {
-    // On Linux the nice value of a thread id applies to that thread alone.
-    if (options_.niceness != 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), options_.niceness);
+    // On Linux the nice value of a thread id applies to that thread alone. It counts from the
+    // process's own: a backend started at nice 10 still runs its background work below itself.
+    if (options_.niceness != 0) {
+        const auto thread = static_cast<id_t>(::gettid());
+        const int own = ::getpriority(PRIO_PROCESS, thread);
+        ::setpriority(PRIO_PROCESS, thread, std::clamp(own + options_.niceness, -20, 19));
+    }
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
