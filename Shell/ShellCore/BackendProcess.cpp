@@ -672,6 +672,7 @@ void BackendProcess::reapExit() {
     do reaped = ::waitpid(pid_, &status, WNOHANG);
     while (reaped < 0 && errno == EINTR);
     if (reaped == 0) {  // a readable pidfd says it has ended; should the kernel differ, look again
+        std::lock_guard guard(mutex_);
         loop_.arm(exitKey_, EPOLLIN);
         return;
     }
