@@ -311,8 +311,10 @@ JSONValue BackendProcess::awaitAnswer(std::uint64_t id, const std::string& metho
         if (!turnTaken_ && !outputEnded_ && !delivering_ && deliveries_.empty()) {
             takeTurn();
             lock.unlock();
-            Read read = readUntilAnswered(*entry, deadline);
+            std::vector<Delivered> queued;
+            Read read = readUntilAnswered(*entry, deadline, queued);
             lock.lock();
+            if (enqueue(queued)) startDelivering();
             giveTurnBack();
             if (read == Read::none && !entry->done) break;  // the deadline passed
             continue;
@@ -330,7 +332,8 @@ JSONValue BackendProcess::awaitAnswer(std::uint64_t id, const std::string& metho
 
 // Reads until this entry is answered (some), its deadline passes (none) or stdout ends; also
 // returns (handedOn) once it queued a frame for the handler.
-BackendProcess::Read BackendProcess::readUntilAnswered(const Waiting& entry, Deadline deadline) {
+BackendProcess::Read BackendProcess::readUntilAnswered(const Waiting& entry, Deadline deadline,
+                                                      std::vector<Delivered>& queued) {
     for (;;) {
         {
             std::lock_guard guard(mutex_);
@@ -344,7 +347,7 @@ BackendProcess::Read BackendProcess::readUntilAnswered(const Waiting& entry, Dea
         if (::ppoll(fds, 2, &timeout, nullptr) <= 0) continue;  // time-out or signal: looked at above
         if (fds[1].revents != 0) drain(callerWake_);
         if (fds[0].revents == 0) continue;
-        Read read = readChunk();
+        Read read = readChunk(queued);
         if (read == Read::ended || read == Read::handedOn) return read;
     }
 }
@@ -501,12 +504,19 @@ void BackendProcess::readOutput() {
         if (turnTaken_ || outputEnded_ || (deliveryFull() && !exitStatus_)) return;
         takeTurn();
     }
-    readChunk();  // one chunk a turn: a busy backend does not hold up the others
-    std::lock_guard guard(mutex_);
-    giveTurnBack();
+    std::vector<Delivered> queued;
+    readChunk(queued);  // one chunk a turn: a busy backend does not hold up the others
+    bool start;
+    {
+        std::lock_guard guard(mutex_);
+        start = enqueue(queued);
+        giveTurnBack();
+    }
+    // Once mutex_ is free: the pool thread takes it at once.
+    if (start) startDelivering();
 }
 
-BackendProcess::Read BackendProcess::readChunk() {
+BackendProcess::Read BackendProcess::readChunk(std::vector<Delivered>& queued) {
     std::string& chunk = readBuffer();
     ssize_t count;
     do count = ::read(stdoutFD_, chunk.data(), chunk.size());
@@ -518,7 +528,6 @@ BackendProcess::Read BackendProcess::readChunk() {
         std::lock_guard guard(mutex_);
         behind = delivering_ || !deliveries_.empty();
     }
-    std::vector<Delivered> queued;
     if (count <= 0) {
         {
             std::lock_guard guard(mutex_);
@@ -529,7 +538,6 @@ BackendProcess::Read BackendProcess::readChunk() {
             queued.push_back(Delivered{Frame(), 0, true});
         else
             finishAll(RPCError(RPC::disconnected, "后端已断开"));
-        deliver(std::move(queued));
         return Read::ended;
     }
     loop_.noteTraffic();
@@ -552,21 +560,23 @@ BackendProcess::Read BackendProcess::readChunk() {
     lines.clear();
     lines.shrink_to_fit();
     settleAnswers(answers);  // all of them came before what is queued
-    if (queued.empty()) return Read::some;
-    deliver(std::move(queued));
-    return Read::handedOn;
+    return queued.empty() ? Read::some : Read::handedOn;
 }
 
-void BackendProcess::deliver(std::vector<Delivered> items) {
-    if (items.empty()) return;
-    std::lock_guard guard(mutex_);
-    if (closing_) return;
+// Queued before the turn is given back: the next reader's answers must not overtake them.
+bool BackendProcess::enqueue(std::vector<Delivered>& items) {
+    if (items.empty() || closing_) return false;
     for (Delivered& item : items) {
         deliveryBytes_ += item.bytes;
         deliveries_.push_back(std::move(item));
     }
-    if (delivering_) return;
+    items.clear();
+    if (delivering_) return false;
     delivering_ = true;
+    return true;
+}
+
+void BackendProcess::startDelivering() {
     pool().submit([this] { runDeliveries(); });
 }
 

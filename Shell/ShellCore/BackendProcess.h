@@ -127,8 +127,10 @@ private:
     // turn and assert that only its holder gives it back, and that no one arms the watch
     // while the turn is taken.
     enum class Read { some, handedOn, none, ended };
-    Read readChunk();  // holding the turn
-    Read readUntilAnswered(const Waiting& entry, Deadline deadline);  // a caller holding the turn
+    struct Delivered;
+    // Holding the turn; what goes to the handler is added to `queued`, for enqueue().
+    Read readChunk(std::vector<Delivered>& queued);
+    Read readUntilAnswered(const Waiting& entry, Deadline deadline, std::vector<Delivered>& queued);
     void takeTurn();      // under mutex_
     void giveTurnBack();  // under mutex_, by the thread that took it
     void armOutputIfFree();  // under mutex_
@@ -152,8 +154,9 @@ private:
         std::size_t bytes = 0;
         bool end = false;  // the end of stdout: requests still waiting are failed
     };
-    void deliver(std::vector<Delivered> items);  // by the holder of the turn
-    void runDeliveries();                        // on the pool, one at a time per process
+    bool enqueue(std::vector<Delivered>& items);  // under mutex_, by the holder of the turn: true to start
+    void startDelivering();
+    void runDeliveries();  // on the pool, one at a time per process
     void settleAnswers(std::vector<Frame>& answers);
     void finishAll(const RPCError& error);
     // Under mutex_: completes the entry, handing a completion's answer to the pool; the caller
