@@ -43,7 +43,9 @@ public:
 
     // Throws std::system_error when the program cannot be started.
     BackendProcess(Options options, CallHandler onCall);
-    ~BackendProcess();  // kills a child that still runs
+    // Kills a child that still runs, drops the calls not yet handled and waits for one being
+    // handled (so never from its own call handler).
+    ~BackendProcess();
     BackendProcess(const BackendProcess&) = delete;
     BackendProcess& operator=(const BackendProcess&) = delete;
 
