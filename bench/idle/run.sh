@@ -3,13 +3,20 @@
 # on a private X server and session bus. Prints, per process and in total: CPU over the window,
 # wake-ups per second (context switches), threads (named and unnamed) and private/proportional
 # memory (USS/PSS).
-#   bench/idle/run.sh [seconds]      (default 120; the first 20 s of settling are not counted)
+#   bench/idle/run.sh [seconds] [build dir]   (default 120 s, the first 20 s of settling not
+#   counted; build/release, built first unless another build is named: run it with the build of
+#   an older checkout beside it to compare the two in one go)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 window="${1:-120}"
-scripts/bootstrap
-cmake --preset release >/dev/null
-cmake --build --preset release >/dev/null
+build="${2:-}"
+if [ -z "$build" ]; then
+  build=build/release
+  scripts/bootstrap
+  cmake --preset release >/dev/null
+  cmake --build --preset release >/dev/null
+fi
+[ -x "$build/bin/zent-shell" ] || { echo "idle: no $build/bin/zent-shell" >&2; exit 1; }
 
 work="$(mktemp -d)"
 shell=""
@@ -23,12 +30,12 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/dat
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" \
-  dbus-run-session -- ./build/release/bin/zent-shell --modules "$PWD/Modules" --hidden \
+  dbus-run-session -- "$build/bin/zent-shell" --modules "$PWD/Modules" --hidden \
   >"$work/shell.log" 2>&1 &
 
 for _ in $(seq 100); do
   # Our own shell: another checkout's bench may run beside this one.
-  shell="$(pgrep -n -f "bin/zent-shell --modules $PWD/Modules" || true)"
+  shell="$(pgrep -n -f "$build/bin/zent-shell --modules $PWD/Modules" || true)"
   [ -n "$shell" ] && [ "$(pgrep -P "$shell" | wc -l)" -ge 10 ] && break
   sleep 0.2
 done

@@ -23,7 +23,7 @@ BackendProcess::Options script(const std::string& text) {
 
 // Each request is answered right behind a notification and a call of the backend's own, all
 // three in one write, so that a waiting caller meets them in the chunk it reads.
-TEST(BackendProcess, CallsAWaitingCallerMeetsRunOnTheReaderThreadBeforeTheAnswersBehindThem) {
+TEST(BackendProcess, CallsAWaitingCallerMeetsRunOffItsThreadBeforeTheAnswersBehindThem) {
     const char* backend = R"(i=1
 while read line; do
   printf '{"jsonrpc":"2.0","method":"host.note","params":%d}\n{"jsonrpc":"2.0","id":"h%d","method":"host.ask"}\n{"jsonrpc":"2.0","id":%d,"result":%d}\n' $i $i $i $i
