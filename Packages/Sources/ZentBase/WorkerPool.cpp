@@ -13,7 +13,7 @@ WorkerPool::~WorkerPool() {
     std::unique_lock lock(mutex_);
     stopping_ = true;
     queue_.clear();
-    jobReady_.notify_all();
+    for (Idle* idle : idle_) idle->wake.notify_one();
     roomFreed_.notify_all();
     queueStalled_.notify_all();
     threadsDone_.wait(lock, [&] { return threads_ == 0 && !watching_; });
@@ -25,8 +25,8 @@ void WorkerPool::submit(std::function<void()> job) {
     if (stopping_) return;
     queue_.push_back(std::move(job));
     // Each idle thread takes one job; grow only when the queue outnumbers them.
-    if (queue_.size() <= idle_) {
-        jobReady_.notify_one();
+    if (queue_.size() <= idle_.size()) {
+        wakeNewestIdle();
         return;
     }
     if (threads_ < limits_.maxThreads) {
@@ -57,14 +57,27 @@ void WorkerPool::startThread() {
     }
 }
 
+void WorkerPool::wakeNewestIdle() {
+    if (idle_.empty()) return;
+    Idle* newest = idle_.back();
+    idle_.pop_back();
+    newest->woken = true;
+    newest->wake.notify_one();
+}
+
 void WorkerPool::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
+        if (stopping_) break;
         if (queue_.empty()) {
-            ++idle_;
-            bool woken = jobReady_.wait_for(lock, limits_.idleTimeout, [&] { return stopping_ || !queue_.empty(); });
-            --idle_;
-            if (!woken || stopping_) break;
+            Idle me;
+            idle_.push_back(&me);
+            me.wake.wait_for(lock, limits_.idleTimeout, [&] { return stopping_ || me.woken; });
+            if (!me.woken) std::erase(idle_, &me);
+            // Idle for the whole time-out: this thread ends. A woken thread whose job another
+            // took first waits again.
+            if (!me.woken && !stopping_ && queue_.empty()) break;
+            continue;
         }
         std::function<void()> job = std::move(queue_.front());
         queue_.pop_front();
@@ -90,7 +103,7 @@ void WorkerPool::watchStalls() {
         }
         std::uint64_t mark = started_;
         queueStalled_.wait_for(lock, limits_.stallAfter, [&] { return stopping_ || started_ != mark || queue_.empty(); });
-        bool stalled = !stopping_ && started_ == mark && queue_.size() > idle_;
+        bool stalled = !stopping_ && started_ == mark && queue_.size() > idle_.size();
         if (stalled && threads_ < limits_.maxThreads + limits_.extraThreads) startThread();
     }
     watching_ = false;

@@ -3,6 +3,9 @@
 // thread left idle for a while ends. Past the bound on jobs in flight, submit() waits, so a
 // reader that submits what it reads stops reading: back-pressure instead of failure.
 //
+// The thread idle the shortest time takes the next job, so that under a light steady load the
+// same few threads do the work and the others reach their idle time-out and end.
+//
 // Jobs may block for seconds. So that slow jobs at the cap never hold up a quick one for
 // good, a queue that makes no progress for `stallAfter` gets extra threads beyond the cap.
 #include <chrono>
@@ -12,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace zent {
 
@@ -41,19 +45,25 @@ public:
     std::size_t inFlight() const;
 
 private:
+    // An idle thread, waiting on a condition of its own so that it can be woken alone.
+    struct Idle {
+        std::condition_variable wake;
+        bool woken = false;
+    };
+
     void startThread();  // under mutex_
+    void wakeNewestIdle();  // under mutex_
     void work();
     void watchStalls();
 
     const Limits limits_;
     mutable std::mutex mutex_;
-    std::condition_variable jobReady_;    // workers wait here
     std::condition_variable roomFreed_;   // submitters wait here
     std::condition_variable threadsDone_; // the destructor waits here
     std::condition_variable queueStalled_;// the stall watch waits here
     std::deque<std::function<void()>> queue_;
     std::size_t threads_ = 0;
-    std::size_t idle_ = 0;
+    std::vector<Idle*> idle_;  // in the order they became idle
     std::size_t running_ = 0;
     std::uint64_t started_ = 0;  // jobs taken off the queue, ever: the stall watch's progress mark
     bool watching_ = false;

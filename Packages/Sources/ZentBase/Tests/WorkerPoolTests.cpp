@@ -69,6 +69,25 @@ TEST(WorkerPool, ThreadsAreReusedAndIdleOnesEnd) {
     EXPECT_EQ(again.get_future().wait_for(10s), std::future_status::ready) << "and come back when needed";
 }
 
+// One job at a time after a burst: the thread idle the shortest time takes each, so the others
+// reach their time-out and end instead of being woken in turn for good.
+TEST(WorkerPool, UnderATrickleTheSpareThreadsOfABurstEnd) {
+    WorkerPool pool({.maxThreads = 8, .extraThreads = 0, .maxInFlight = 100, .stallAfter = 100ms, .idleTimeout = 100ms});
+    Gate gate;
+    for (int i = 0; i < 8; ++i) pool.submit([&] { gate.wait(); });
+    ASSERT_TRUE(gate.waitForWaiting(8));
+    gate.open();
+    ASSERT_TRUE(eventually([&] { return pool.inFlight() == 0; }));
+    ASSERT_EQ(pool.threads(), 8u);
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (pool.threads() > 1 && std::chrono::steady_clock::now() < end) {
+        std::promise<void> done;
+        pool.submit([&] { done.set_value(); });
+        done.get_future().wait();
+    }
+    EXPECT_LE(pool.threads(), 1u);
+}
+
 TEST(WorkerPool, GrowsWhileAllAreBusyUpToTheCap) {
     WorkerPool pool({.maxThreads = 3, .extraThreads = 0, .maxInFlight = 100, .stallAfter = 10ms, .idleTimeout = 10s});
     Gate gate;
