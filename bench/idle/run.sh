@@ -29,9 +29,17 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/dat
        XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" \
-  dbus-run-session -- "$build/bin/zent-shell" --modules "$PWD/Modules" --hidden \
-  >"$work/shell.log" 2>&1 &
+# Without a tray host the shell opens its panel after 2 s, so a window manager runs and the panel
+# is closed as a user would close it: what is measured is the toolbox with its panel hidden.
+xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" bash -c '
+  openbox >/dev/null 2>&1 &
+  dbus-run-session -- "$0" --modules "$1" --hidden &
+  for _ in $(seq 150); do
+    panel="$(xdotool search --onlyvisible --name "^Zent$" 2>/dev/null | head -n 1)"
+    [ -n "$panel" ] && { xdotool windowactivate --sync "$panel" key --clearmodifiers alt+F4; break; }
+    sleep 0.2
+  done
+  wait' "$build/bin/zent-shell" "$PWD/Modules" >"$work/shell.log" 2>&1 &
 
 for _ in $(seq 100); do
   # Our own shell: another checkout's bench may run beside this one.
@@ -58,13 +66,21 @@ def cpu_ticks(pid):
     fields = open(f'/proc/{pid}/stat').read().rsplit(')', 1)[1].split()
     return int(fields[11]) + int(fields[12])
 
+# Context switches per thread: a thread that ends takes its count with it, so the window counts
+# each thread's own growth (a thread started meanwhile from zero).
 def switches(pid):
-    total = 0
+    counts = {}
     for tid in os.listdir(f'/proc/{pid}/task'):
-        for line in open(f'/proc/{pid}/task/{tid}/status'):
-            if line.startswith(('voluntary_ctxt_switches', 'nonvoluntary_ctxt_switches')):
-                total += int(line.split()[1])
-    return total
+        try:
+            for line in open(f'/proc/{pid}/task/{tid}/status'):
+                if line.startswith(('voluntary_ctxt_switches', 'nonvoluntary_ctxt_switches')):
+                    counts[tid] = counts.get(tid, 0) + int(line.split()[1])
+        except FileNotFoundError:
+            pass
+    return counts
+
+def grown(after, before):
+    return sum(count - before.get(tid, 0) for tid, count in after.items())
 
 def threads(pid):
     names = [open(f'/proc/{pid}/task/{t}/comm').read().strip() for t in os.listdir(f'/proc/{pid}/task')]
@@ -87,7 +103,7 @@ elapsed = time.monotonic() - start
 rows = []
 for p in pids:
     cpu = (cpu_ticks(p) - before[p][0]) / tick / elapsed * 100
-    wakes = (switches(p) - before[p][1]) / elapsed
+    wakes = grown(switches(p), before[p][1]) / elapsed
     total, unnamed = threads(p)
     uss, pss = memory(p)
     rows.append((name(p), cpu, wakes, total, unnamed, uss, pss))
