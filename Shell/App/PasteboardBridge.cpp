@@ -93,10 +93,12 @@ PasteboardBridge::PasteboardBridge(std::filesystem::path spoolDir, Wanted wanted
 
 bool PasteboardBridge::isSecret(const QMimeData& data) {
     // Password managers mark a copy with either hint (KeePassXC sets both); the concealed
-    // type counts by its mere presence.
+    // type counts by its mere presence. A listed hint that cannot be read may well say secret:
+    // better to miss a copy than keep a password.
+    if (data.hasFormat(concealedType)) return true;
+    if (!data.hasFormat(hintType)) return false;
     QByteArray hint = data.data(hintType).trimmed();
-    if (hint == "secret") return true;
-    return data.hasFormat(concealedType);
+    return hint.isEmpty() || hint == "secret";
 }
 
 void PasteboardBridge::useSource(ClipboardSource* source) {
@@ -161,18 +163,11 @@ std::optional<JSONValue> PasteboardBridge::describeClipboard(bool* unanswered) {
     // The owner is asked for its formats once, and the vetting and the reading below both go by
     // that one answer. A busy owner may not answer at all; Qt would then ask again when the text
     // is read and get the full list, text and hint alike, after the hint was taken as absent.
-    const QStringList formats = data->formats();
-    if (formats.isEmpty()) {
+    if (data->formats().isEmpty()) {
         if (unanswered) *unanswered = true;
         return std::nullopt;
     }
-    if (formats.contains(concealedType)) return std::nullopt;
-    if (formats.contains(hintType)) {
-        // A listed hint that cannot be read may well say secret: better to miss a copy than
-        // keep a password.
-        QByteArray hint = data->data(hintType).trimmed();
-        if (hint.isEmpty() || hint == "secret") return std::nullopt;
-    }
+    if (isSecret(*data)) return std::nullopt;
     JSONObject params;
     if (data->hasUrls()) {
         QStringList paths;

@@ -289,9 +289,11 @@ TEST_F(ModuleRegistryTest, AModuleNeedingANewerShellIsNeverStartedAndSaysWhy) {
     EXPECT_EQ(registry->state("newer"), ModuleState::down);
     EXPECT_EQ(registry->downReason("newer"), why);
     std::lock_guard guard(host.mutex);
-    for (const auto& change : host.states)
-        if (change.module == "newer")
+    for (const auto& change : host.states) {
+        if (change.module == "newer") {
             EXPECT_EQ(change.name, std::to_string(static_cast<int>(ModuleState::down))) << "a backend was started";
+        }
+    }
 }
 
 TEST(ModuleCatalogTest, BrokenAndDuplicateManifestsAreSkipped) {

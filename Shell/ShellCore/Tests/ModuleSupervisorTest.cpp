@@ -4,6 +4,7 @@
 
 #include "ZentProto/RecordCodec.h"
 #include "CallAnswer.h"
+#include "ZentTesting/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include <thread>
 
 #include <csignal>
+
+#include <sys/syscall.h>
 
 namespace zent::shell {
 namespace {
@@ -240,18 +243,24 @@ TEST_F(ModuleSupervisorTest, AModuleNeitherStartingNorUpRefusesAtOnce) {
     EXPECT_EQ(after.get().error->code, RPC::moduleDown);
 }
 
-// The context switches of this process's thread with that name so far; none when no such thread.
-std::optional<long> switchesOfThread(const std::string& name) {
+// Whether this process's thread with that name is blocked in poll with no time-out: asleep
+// until one of its descriptors turns ready, with nothing that wakes it every so often. None
+// when there is no such thread.
+std::optional<bool> threadSleepsWithoutTimeout(const std::string& name) {
     for (const auto& task : fs::directory_iterator("/proc/self/task")) {
         std::string comm;
         std::getline(std::ifstream(task.path() / "comm"), comm);
         if (comm != name) continue;
-        long total = 0;
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                total += std::stol(line.substr(line.find(':') + 1));
-        return total;
+        // "number arg1 arg2 ..." while blocked in a system call, "running" otherwise.
+        std::ifstream call(task.path() / "syscall");
+        long number = -1;
+        std::string fds, count, timeout;
+        if (!(call >> number >> fds >> count >> timeout)) return false;
+        const unsigned long long third = std::stoull(timeout, nullptr, 16);
+#ifdef SYS_poll
+        if (number == SYS_poll) return static_cast<int>(third) == -1;
+#endif
+        return number == SYS_ppoll && third == 0;
     }
     return std::nullopt;
 }
@@ -262,10 +271,9 @@ TEST_F(ModuleSupervisorTest, AnIdleBackendsWatcherIsNamedAndSleepsUntilTheBacken
     makeSupervisor({.firstDelayMs = 20});
     supervisor->start();
     answerHello();
-    std::optional<long> before = switchesOfThread("watch testmod");
-    ASSERT_TRUE(before) << "no thread named after the module";
-    std::this_thread::sleep_for(1s);  // four looks a second before: none now
-    EXPECT_LE(*switchesOfThread("watch testmod") - *before, 1);
+    ASSERT_TRUE(threadSleepsWithoutTimeout("watch testmod")) << "no thread named after the module";
+    EXPECT_TRUE(zent::testing::waitUntil([] { return threadSleepsWithoutTimeout("watch testmod") == true; }))
+        << "the watcher waits with a time-out, so it wakes every so often";
     killBackend();
     EXPECT_TRUE(waitForState(ModuleState::restarting, 2s));
 }

@@ -84,6 +84,9 @@ TEST(WorkerPool, UnderATrickleTheSpareThreadsOfABurstEnd) {
         std::promise<void> done;
         pool.submit([&] { done.set_value(); });
         done.get_future().wait();
+        // The next job comes once this one's thread is idle again, as under a light load:
+        // sooner, the pool would rightly grow for it.
+        ASSERT_TRUE(eventually([&] { return pool.inFlight() == 0; }));
     }
     EXPECT_LE(pool.threads(), 1u);
 }
