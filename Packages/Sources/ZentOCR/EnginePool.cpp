@@ -2,13 +2,14 @@
 
 #include "ZentProto/MemoryRelease.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 namespace zent::ocr {
 
 EnginePool::EnginePool(Options options) : options_(std::move(options)) {
     if (options_.engines == 0) options_.engines = 1;
-    sweeper_ = std::thread([this] { sweep(); });
 }
 
 EnginePool::~EnginePool() {
@@ -17,7 +18,7 @@ EnginePool::~EnginePool() {
         stopping_ = true;
     }
     changed_.notify_all();
-    sweeper_.join();
+    if (sweeper_.joinable()) sweeper_.join();
 }
 
 bool EnginePool::recognize(Pix* image, const std::function<void(tesseract::ResultIterator&)>& visit,
@@ -38,6 +39,11 @@ bool EnginePool::recognize(Pix* image, const std::function<void(tesseract::Resul
 std::size_t EnginePool::loadedEngines() const {
     std::lock_guard guard(mutex_);
     return loaded_;
+}
+
+bool EnginePool::sweeping() const {
+    std::lock_guard guard(mutex_);
+    return sweeping_;
 }
 
 std::unique_ptr<Engine> EnginePool::acquire() {
@@ -64,23 +70,29 @@ std::unique_ptr<Engine> EnginePool::acquire() {
 }
 
 void EnginePool::release(std::unique_ptr<Engine> engine) {
+    std::thread ended;
     {
         std::lock_guard guard(mutex_);
         idle_.push_back(Idle{std::move(engine), std::chrono::steady_clock::now()});
+        if (!sweeping_) {
+            // The last sweeper said it was done under this lock: joining it takes no time.
+            ended = std::move(sweeper_);
+            sweeping_ = true;
+            sweeper_ = std::thread([this] { sweep(); });
+        }
     }
     changed_.notify_all();
+    if (ended.joinable()) ended.join();
 }
 
 void EnginePool::sweep() {
+    ::pthread_setname_np(::pthread_self(), "ocr-sweep");
     std::unique_lock lock(mutex_);
-    while (!stopping_) {
-        if (idle_.empty()) {
-            changed_.wait(lock);
-        } else {
-            auto oldest = std::min_element(idle_.begin(), idle_.end(),
-                                           [](const Idle& a, const Idle& b) { return a.since < b.since; });
-            changed_.wait_until(lock, oldest->since + options_.keepEngine);
-        }
+    // An engine now busy starts a sweeper again when it comes back.
+    while (!stopping_ && !idle_.empty()) {
+        auto oldest = std::min_element(idle_.begin(), idle_.end(),
+                                       [](const Idle& a, const Idle& b) { return a.since < b.since; });
+        changed_.wait_until(lock, oldest->since + options_.keepEngine);
         if (stopping_) break;
         auto now = std::chrono::steady_clock::now();
         std::vector<std::unique_ptr<Engine>> expired;
@@ -105,6 +117,7 @@ void EnginePool::sweep() {
         loaded_ -= freed;
         changed_.notify_all();
     }
+    sweeping_ = false;
 }
 
 }  // namespace zent::ocr

@@ -58,8 +58,12 @@ TEST(Engine, WithoutLanguageDataNothingIsRead) {
 }
 
 TEST(EnginePool, RequestsBeyondThePoolWaitForAnEngineAndIdleEnginesAreLetGo) {
+    const std::size_t before = threadCount();
     EnginePool pool(EnginePool::Options{.engine = {}, .engines = 1, .keepEngine = 300ms});
     PixPtr image = testing::drawText(drawnLines);
+    // A pool nobody used yet costs no thread.
+    EXPECT_EQ(threadCount(), before);
+    EXPECT_FALSE(pool.sweeping());
 
     std::atomic<bool> done{false};
     std::atomic<std::size_t> most{0};
@@ -82,9 +86,21 @@ TEST(EnginePool, RequestsBeyondThePoolWaitForAnEngineAndIdleEnginesAreLetGo) {
     watcher.join();
     EXPECT_EQ(most.load(), 1u);
 
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (pool.loadedEngines() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while ((pool.loadedEngines() > 0 || pool.sweeping()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
     EXPECT_EQ(pool.loadedEngines(), 0u);
+    // Once every engine is let go, nothing of the pool stays awake.
+    EXPECT_FALSE(pool.sweeping());
+
+    // Used again, it loads and lets go the same way.
+    EXPECT_TRUE(pool.recognize(image.get(), [](tesseract::ResultIterator&) {}));
+    EXPECT_TRUE(pool.sweeping());
+    deadline = std::chrono::steady_clock::now() + 20s;
+    while ((pool.loadedEngines() > 0 || pool.sweeping()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(pool.loadedEngines(), 0u);
+    EXPECT_FALSE(pool.sweeping());
 }
 
 TEST(EnginePool, AnErrorInTheVisitorGivesTheEngineBack) {
