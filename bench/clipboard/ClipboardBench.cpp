@@ -313,6 +313,10 @@ int main(int argc, char** argv) {
 
     std::printf("disk: fdatasync of 4 KiB p50 %.0f us\n", flushMicroseconds(work));
 
+    if (const char* dir = std::getenv("CLIPBOARD_BENCH_INPROC")) {
+        compareWithStatement(dir, 50);
+        return 0;
+    }
     // CLIPBOARD_BENCH_START_ONLY=1: only the searches right after start, at 50,000 entries.
     if (std::getenv("CLIPBOARD_BENCH_START_ONLY")) {
         fs::path dataDir = work / "search-50000" / "a" / "clipboard";

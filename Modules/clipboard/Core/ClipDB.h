@@ -109,15 +109,16 @@ public:
     void touch(std::int64_t id);
     std::vector<ClipEntry> list(const ClipListParams& params);
     // Reads the search mirror on a thread of its own, newest entries first; until it is ready,
-    // list() answers from the part read so far where that settles the page, else waits for the
-    // rest (at most a while, then SQLite answers), always with the same answers.
+    // list() searches the part read so far and each part that comes in after it, and when the
+    // read is slow to settle the page, SQLite goes on over the rows it has not reached; always
+    // with the same answers.
     void loadMirrorInBackground();
     bool mirrorReady();
     // Runs on the loading thread after each slice of rows it added to the mirror, the last one
     // before the mirror is ready: lets a test search or change the history mid-load.
     void onMirrorLoadStep(std::function<void()> step);
-    // How long a search the part read so far cannot answer waits for the rest before SQLite
-    // answers it instead.
+    // How long a search the part read so far cannot answer waits for more of the read before
+    // SQLite reads the rest for it.
     void waitForMirrorAtMost(std::chrono::milliseconds wait);
     // The statement list() runs, with a filter's extra condition (empty for none).
     static std::string listStatement(std::string_view extraCondition);
@@ -153,11 +154,15 @@ private:
     // connection changed the file.
     // True when the mirror is current; otherwise starts reading it afresh and returns false.
     bool ensureMirror();
-    // One page from the mirror, or from the part of it read so far when that settles it;
-    // none when SQLite has to answer.
-    // While the mirror is read, waits for it (the lock released) up to mirrorWait_.
-    std::optional<std::vector<std::int64_t>> mirroredPage(std::unique_lock<std::mutex>& lock, SearchMirror::Filter filter,
-                                                          std::string_view term, std::int64_t limit, std::int64_t offset);
+    // One page from the mirror, or, while it is read, from the part read so far and then the
+    // parts read meanwhile (the lock released between them) for up to mirrorWait_, and then
+    // from SQLite over the rows not read yet. None when the list statement has to answer.
+    // `condition` is the list statement's extra condition for `filter`.
+    std::optional<std::vector<std::int64_t>> mirroredPage(std::unique_lock<std::mutex>& lock, std::string_view condition,
+                                                          SearchMirror::Filter filter, std::string_view term, std::int64_t limit,
+                                                          std::int64_t offset);
+    // Fills the search's page from the rows past the part of the mirror read so far.
+    std::optional<std::vector<std::int64_t>> restOfPage(SearchMirror::PartialSearch& search, std::string_view condition);
     void startMirrorLoad();
     void loadMirror(std::int64_t generation);
     void dropMirror();
@@ -184,12 +189,16 @@ private:
     // a read started before the mirror was dropped (generation moved on) is thrown away.
     std::thread mirrorLoader_;
     bool mirrorLoading_ = false;
+    std::int64_t mirrorLoadSerial_ = 0;  // counts the reads begun, so a search sees a new one start
+    // Every row read so far has pinned 0 or 1 and an integer ts (see restOfPage).
+    bool mirrorPlainKeys_ = true;
     std::int64_t mirrorGeneration_ = 0;
     std::int64_t mirrorLoadVersion_ = -1;  // data_version when the read under way began
     std::vector<std::int64_t> changedWhileLoading_;
     std::atomic<bool> closing_ = false;
     std::condition_variable mirrorProgress_;   // a slice read, or the read over
-    std::chrono::milliseconds mirrorWait_{1000};
+    // About the time the whole read takes at 50,000 entries; past it, SQLite has few rows left.
+    std::chrono::milliseconds mirrorWait_{20};
     std::function<void()> mirrorLoadStep_;
 };
 

@@ -20,15 +20,21 @@ constexpr const char* mirrorColumns = "SELECT id, pinned, ts, kind, search FROM 
 constexpr std::size_t firstLoadSlice = 250;
 constexpr std::size_t largestLoadSlice = 2000;
 
-SearchMirror::RowView mirrorRowOf(const zent::store::SQLRow& row) {
+// `plainKeys` turns false at a row whose pinned is not the integer 0 or 1 or whose ts is no
+// integer: past such a row the mirror's order keys no longer say where SQLite would go on.
+SearchMirror::RowView mirrorRowOf(const zent::store::RowView& row, bool& plainKeys) {
     SearchMirror::RowView view;
-    view.id = integerOf(row[0]).value_or(0);
-    view.pinned = integerOf(row[1]).value_or(0) != 0;
-    view.ts = integerOf(row[2]).value_or(0);
-    if (const auto* kind = std::get_if<std::string>(&row[3])) view.kind = *kind;
-    if (const auto* search = std::get_if<std::string>(&row[4])) view.search = *search;
+    view.id = row.integer(0).value_or(0);
+    std::optional<std::int64_t> pinned = row.integer(1), ts = row.integer(2);
+    plainKeys = plainKeys && pinned && (*pinned == 0 || *pinned == 1) && ts;
+    view.pinned = pinned.value_or(0) != 0;
+    view.ts = ts.value_or(0);
+    if (auto kind = row.text(3)) view.kind = *kind;
+    view.search = row.text(4);
     return view;
 }
+
+constexpr const char* mirrorOrder = " ORDER BY pinned DESC, ts DESC, kind, search, id";
 
 }  // namespace
 
@@ -64,28 +70,56 @@ void ClipDB::waitForMirrorAtMost(std::chrono::milliseconds wait) {
     mirrorWait_ = wait;
 }
 
-std::optional<std::vector<std::int64_t>> ClipDB::mirroredPage(std::unique_lock<std::mutex>& lock, SearchMirror::Filter filter,
-                                                             std::string_view term, std::int64_t limit, std::int64_t offset) {
+std::optional<std::vector<std::int64_t>> ClipDB::mirroredPage(std::unique_lock<std::mutex>& lock, std::string_view condition,
+                                                             SearchMirror::Filter filter, std::string_view term, std::int64_t limit,
+                                                             std::int64_t offset) {
+    if (ensureMirror()) return mirror_.page(filter, term, limit, offset);
+    // The newest rows without a filter SQLite reads straight off the list order index, as few
+    // as the page asks for: no need to wait for the read to reach them.
+    if (filter == SearchMirror::Filter::none && term.empty()) return std::nullopt;
     auto deadline = std::chrono::steady_clock::now() + mirrorWait_;
-    std::size_t triedWith = 0;
+    // Part of the history is read, newest first. While nothing changed since its read began,
+    // it answers as the whole would: the search goes over each part once as it comes in, and
+    // stops as soon as the page is full.
+    std::optional<SearchMirror::PartialSearch> search;
+    std::int64_t searchedLoad = -1;  // the read the search went over, restarted with a new one
+    bool late = false;
     while (!ensureMirror()) {
         if (!mirrorLoading_) return std::nullopt;  // no read could start
-        // Part of the history is read, newest first: it answers when it fills the page and
-        // nothing changed since its read began. Tried again each time the part grew by half.
-        std::size_t loaded = mirror_.size();
-        if (loaded > triedWith + triedWith / 2 && changedWhileLoading_.empty() &&
-            db_->count("PRAGMA data_version") == mirrorLoadVersion_) {
-            triedWith = loaded;
-            if (auto page = mirror_.loadedPage(filter, term, limit, offset)) return page;
+        bool current = changedWhileLoading_.empty() && db_->count("PRAGMA data_version") == mirrorLoadVersion_;
+        if (current) {
+            if (!search || searchedLoad != mirrorLoadSerial_) search.emplace(filter, term, limit, offset);
+            searchedLoad = mirrorLoadSerial_;
+            if (mirror_.searchAdded(*search)) return std::move(search->fill.ids());
         }
-        // The newest rows without a filter SQLite reads straight off the list order index,
-        // as few as the page asks for: no need to wait for the read to reach them.
-        if (filter == SearchMirror::Filter::none && term.empty()) return std::nullopt;
-        // Otherwise the rest is waited for: SQLite would have to read the same rows, and would
-        // hold the store's lock all the while, stalling the read.
-        if (mirrorProgress_.wait_until(lock, deadline) == std::cv_status::timeout) return std::nullopt;
+        if (late) {
+            // The read is slow: SQLite goes on from where it stands, over the rows not read yet,
+            // or, when the part read cannot be used, answers the whole search.
+            if (!current || !mirrorPlainKeys_ || !search) return std::nullopt;
+            return restOfPage(*search, condition);
+        }
+        late = mirrorProgress_.wait_until(lock, deadline) == std::cv_status::timeout;
     }
     return mirror_.page(filter, term, limit, offset);
+}
+
+std::optional<std::vector<std::int64_t>> ClipDB::restOfPage(SearchMirror::PartialSearch& search, std::string_view condition) {
+    std::optional<SearchMirror::Boundary> boundary = mirror_.boundary();
+    if (!boundary) return std::nullopt;  // nothing read yet: the list statement answers it all
+    // The same test as the list statement's, along the same index; rows of the boundary's
+    // pinned and ts that were read already are left out.
+    std::string match = "(?1 = '' OR search LIKE '%' || ?1 || '%')";
+    match += condition;
+    std::string read;
+    for (std::int64_t id : boundary->ids) read += (read.empty() ? "" : ",") + std::to_string(id);
+    const std::string sameKeys = "SELECT id FROM entries WHERE pinned = ?3 AND ts <= ?4 AND id NOT IN (" + read + ") AND " + match +
+                                 mirrorOrder + " LIMIT ?2";
+    const std::string lowerPinned = "SELECT id FROM entries WHERE pinned < ?3 AND " + match + mirrorOrder + " LIMIT ?2";
+    auto take = [&](const zent::store::RowView& row) { return search.fill.take(row.integer(0).value_or(0)); };
+    std::int64_t pinned = boundary->pinned;
+    db_->forEachRowView(sameKeys, {search.term, search.fill.wanted(), pinned, boundary->ts}, take);
+    if (!search.fill.full()) db_->forEachRowView(lowerPinned, {search.term, search.fill.wanted(), pinned}, take);
+    return std::move(search.fill.ids());
 }
 
 void ClipDB::startMirrorLoad() {
@@ -94,6 +128,8 @@ void ClipDB::startMirrorLoad() {
     if (mirrorLoader_.joinable()) mirrorLoader_.join();
     mirror_.invalidate();
     mirrorLoading_ = true;
+    ++mirrorLoadSerial_;
+    mirrorPlainKeys_ = true;
     changedWhileLoading_.clear();
     // Taken before the loader's read begins: a change by another writer in between makes the
     // mirror look stale at once and be read again, never current while it misses that change.
@@ -130,6 +166,7 @@ void ClipDB::loadMirror(std::int64_t generation) {
         // Each slice is read outside the store's lock and then added under it in one go, so
         // that searches meanwhile wait for a copy, never for SQLite.
         SearchMirror slice;
+        bool slicePlainKeys = true;
         std::size_t sliceRows = firstLoadSlice;
         bool current = true;
         auto publish = [&] {
@@ -137,6 +174,7 @@ void ClipDB::loadMirror(std::int64_t generation) {
                 std::lock_guard guard(mutex_);
                 if (closing_ || generation != mirrorGeneration_) return current = false;
                 mirror_.append(slice);
+                mirrorPlainKeys_ = mirrorPlainKeys_ && slicePlainKeys;
             }
             mirrorProgress_.notify_all();
             slice.clear();
@@ -144,11 +182,10 @@ void ClipDB::loadMirror(std::int64_t generation) {
             if (step) step();
             return true;
         };
-        bool stepped = reader.forEachRow(std::string(mirrorColumns) + " ORDER BY pinned DESC, ts DESC, kind, search, id", {},
-                                         [&](const zent::store::SQLRow& row) {
-                                             slice.add(mirrorRowOf(row));
-                                             return slice.size() < sliceRows || publish();
-                                         });
+        bool stepped = reader.forEachRowView(std::string(mirrorColumns) + mirrorOrder, {}, [&](const zent::store::RowView& row) {
+            slice.add(mirrorRowOf(row, slicePlainKeys));
+            return slice.size() < sliceRows || publish();
+        });
         if (current && stepped) publish();
         std::unique_lock lock(mutex_);
         complete = stepped && current && failures.empty() && reader.isOpen() && !closing_ &&

@@ -371,14 +371,16 @@ TEST(MirrorLoadSlices, SearchesDuringTheLoadAnswerAsTheListStatement) {
     store.emplace(dataDir, JSONValue(), clock, [&](std::string_view line) { log.emplace_back(line); });
     auto db = openDatabase(dataDir / "clipboard.sqlite");
     // More rows than one slice of the read, so that the loader stops with part of them in.
-    // The newest hold "fresh", the oldest "stale"; "ka" runs through all, every tenth pinned.
+    // The newest hold "fresh", the oldest "stale"; "ka" runs through all, every tenth pinned,
+    // some carry links; three at a time share a time stamp, so the part read ends amid a tie.
     {
         zent::store::Transaction tx(db);
         for (int i = 0; i < 3500; ++i) {
-            std::string search = (i < 3000 ? "stale " : "fresh ") + std::string(i % 3 ? "ka " : "lo ") + std::to_string(i);
+            std::string search = (i < 3000 ? "stale " : "fresh ") + std::string(i % 3 ? "ka " : "lo ") + std::to_string(i) +
+                                 (i % 13 == 0 ? " https://x.org/" : "");
             db.execute("INSERT INTO entries(kind, text, preview, search, pinned, ts) VALUES(?1, ?2, 'p', ?2, ?3, ?4)",
                        {std::string(i % 7 ? "text" : "image"), i % 11 ? SQLValue(search) : SQLValue(),
-                        std::int64_t(i % 10 == 0), std::int64_t(1'600'000'000'000 + i)});
+                        std::int64_t(i % 10 == 0), std::int64_t(1'600'000'000'000 + i / 3)});
         }
         tx.commit();
     }
@@ -388,12 +390,15 @@ TEST(MirrorLoadSlices, SearchesDuringTheLoadAnswerAsTheListStatement) {
         std::int64_t limit;
         std::int64_t offset;
     };
-    // Pages the part read settles (newest, common), ones it cannot (oldest, misses, deep offsets).
+    // Pages the part read settles (newest, common), ones it cannot (oldest, misses, deep
+    // offsets), and ones that begin in the part read and end past it.
+    const char* const image = " AND kind='image'";
+    const char* const link = " AND kind='text' AND (search LIKE '%http%' OR search LIKE '%://%')";
     const Query queries[] = {
         {"", "", 80, 0},          {"fresh", "", 80, 0},        {"ka", "", 200, 0},   {"ka", "", 50, 600},
         {"fresh", "", 500, 400},  {"stale", "", 80, 0},        {"lo 3", "", 80, 0},  {"nothing", "", 80, 0},
-        {"", " AND kind='image'", 80, 0},                       {"ka", " AND kind='image'", 500, 0},
-        {"", "", 500, 2900},
+        {"", image, 80, 0},       {"ka", image, 500, 0},       {"", "", 500, 2900},  {"ka", "", 100, 120},
+        {"", link, 80, 0},        {"stale", link, 30, 40},     {"lo 349", "", 500, 0}, {"", image, 7, 45},
     };
     auto expected = [&](const Query& q) {
         std::vector<std::int64_t> ids;
@@ -402,13 +407,13 @@ TEST(MirrorLoadSlices, SearchesDuringTheLoadAnswerAsTheListStatement) {
         return ids;
     };
     auto listed = [&](const Query& q) {
-        std::string query = std::string(q.condition[0] ? "/pic " : "") + q.term;
+        std::string query = std::string(q.condition == image ? "/pic " : q.condition == link ? "/url " : "") + q.term;
         return idsOf(store->list({query, q.limit, q.offset}));
     };
 
     LoadGate gate;
     store->onMirrorLoadStep([&] { gate.arrive(); });
-    store->waitForMirrorAtMost(std::chrono::milliseconds(0));  // SQLite answers what the part read cannot
+    store->waitForMirrorAtMost(std::chrono::milliseconds(0));  // SQLite reads on at once where the part read stops
     store->loadMirrorInBackground();
     ASSERT_TRUE(gate.waitArrived());
     ASSERT_FALSE(store->mirrorReady());
@@ -427,34 +432,44 @@ TEST(MirrorLoadSlices, SearchesDuringTheLoadAnswerAsTheListStatement) {
     EXPECT_TRUE(log.empty()) << log.front();
 }
 
-TEST(SearchMirrorArena, PartOfTheHistoryAnswersOnlyThePagesItFills) {
-    // Rows added in list order, as the loader reads them: a page the first rows fill is the
-    // page of the whole history; one they cannot fill is left to the caller.
+TEST(SearchMirrorArena, APartialSearchGoesOnOverTheRowsAddedLater) {
+    // Rows added in list order, as the loader reads them, a part at a time: a search carried
+    // on over each part stops once its page is full, with the page of the whole history; its
+    // boundary names the last row and those of its pinned and ts.
     std::vector<SearchMirror::Row> rows;
     for (std::int64_t i = 0; i < 400; ++i)
-        rows.push_back({i + 1, false, 10'000 - i, "text", std::string(i < 200 ? "New " : "old ") + (i % 2 ? "ka" : "lo")});
+        rows.push_back({i + 1, i < 10, 10'000 - i / 2, "text", std::string(i < 200 ? "New " : "old ") + (i % 2 ? "lo" : "ka")});
     SearchMirror whole;
     whole.rebuild(rows);
-    SearchMirror part;
-    for (std::size_t i = 0; i < 250; ++i) part.add(SearchMirror::viewOf(rows[i]));
     struct Case {
         const char* term;
         std::int64_t limit, offset;
-        bool settled;
+        std::size_t fullAfter;  // rows added when the page is full; 0 for never
     };
     const Case cases[] = {
-        {"", 250, 0, true},     {"", 251, 0, false},   {"new", 100, 100, true}, {"ka", 125, 0, true},
-        {"ka", 100, 26, false}, {"old", 50, 0, true},  {"old", 51, 0, false},   {"zz", 1, 0, false},
+        {"", 250, 0, 250},      {"", 251, 0, 300},     {"new", 100, 100, 200}, {"ka", 125, 0, 250},
+        {"ka", 100, 126, 0},    {"old", 50, 0, 250},   {"old", 51, 0, 300},   {"zz", 1, 0, 0},
     };
     for (const Case& c : cases) {
-        auto page = part.loadedPage(SearchMirror::Filter::none, c.term, c.limit, c.offset);
-        ASSERT_EQ(page.has_value(), c.settled) << c.term << " " << c.limit << " " << c.offset;
-        if (page) {
-            EXPECT_EQ(*page, whole.page(SearchMirror::Filter::none, c.term, c.limit, c.offset)) << c.term;
+        SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.limit) + " " + std::to_string(c.offset));
+        SearchMirror part;
+        SearchMirror::PartialSearch search(SearchMirror::Filter::none, c.term, c.limit, c.offset);
+        std::size_t fullAfter = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            part.add(SearchMirror::viewOf(rows[i]));
+            if ((i + 1) % 50 == 0 && !fullAfter && part.searchAdded(search)) fullAfter = i + 1;
         }
+        EXPECT_EQ(fullAfter, c.fullAfter);
+        if (fullAfter) {
+            EXPECT_EQ(search.fill.ids(), whole.page(SearchMirror::Filter::none, c.term, c.limit, c.offset));
+        }
+        auto boundary = part.boundary();
+        ASSERT_TRUE(boundary);
+        EXPECT_EQ(boundary->ts, 10'000 - 199);
+        EXPECT_FALSE(boundary->pinned);
+        EXPECT_EQ(boundary->ids, (std::vector<std::int64_t>{400, 399}));
     }
-    part.seal();
-    EXPECT_EQ(part.page(SearchMirror::Filter::none, "old", 100, 0).size(), 50u);
+    EXPECT_FALSE(SearchMirror().boundary());
 }
 
 }  // namespace
