@@ -362,6 +362,31 @@ TEST(MirrorLoadSlices, TheLoadersConnectionLeavesTheStoresLocksInPlace) {
     EXPECT_TRUE(log.empty()) << log.front();
 }
 
+// More rows than one slice of the mirror's read, so that a held loader stops with part of them
+// in.
+void fillSlicedHistory(zent::store::Database& db) {
+    // More rows than one slice of the read, so that the loader stops with part of them in.
+    // The newest hold "fresh", the oldest "stale"; "ka" runs through all, every tenth pinned,
+    // some carry links; three at a time share a time stamp, so the part read ends amid a tie.
+    zent::store::Transaction tx(db);
+    for (int i = 0; i < 3500; ++i) {
+        std::string search = (i < 3000 ? "stale " : "fresh ") + std::string(i % 3 ? "ka " : "lo ") + std::to_string(i) +
+                             (i % 13 == 0 ? " https://x.org/" : "");
+        db.execute("INSERT INTO entries(kind, text, preview, search, pinned, ts) VALUES(?1, ?2, 'p', ?2, ?3, ?4)",
+                   {std::string(i % 7 ? "text" : "image"), i % 11 ? SQLValue(search) : SQLValue(),
+                    std::int64_t(i % 10 == 0), std::int64_t(1'600'000'000'000 + i / 3)});
+    }
+    tx.commit();
+}
+
+std::vector<std::int64_t> statementIDs(zent::store::Database& db, std::string_view condition, const std::string& term,
+                                       std::int64_t limit, std::int64_t offset) {
+    std::vector<std::int64_t> ids;
+    for (const auto& row : db.query(ClipDB::listStatement(condition), {term, limit, offset}))
+        ids.push_back(zent::store::integerOf(row[0]).value_or(0));
+    return ids;
+}
+
 TEST(MirrorLoadSlices, SearchesDuringTheLoadAnswerAsTheListStatement) {
     TempDir root;
     fs::path dataDir = root / "a" / "clipboard";
@@ -370,20 +395,7 @@ TEST(MirrorLoadSlices, SearchesDuringTheLoadAnswerAsTheListStatement) {
     std::optional<ClipDB> store;
     store.emplace(dataDir, JSONValue(), clock, [&](std::string_view line) { log.emplace_back(line); });
     auto db = openDatabase(dataDir / "clipboard.sqlite");
-    // More rows than one slice of the read, so that the loader stops with part of them in.
-    // The newest hold "fresh", the oldest "stale"; "ka" runs through all, every tenth pinned,
-    // some carry links; three at a time share a time stamp, so the part read ends amid a tie.
-    {
-        zent::store::Transaction tx(db);
-        for (int i = 0; i < 3500; ++i) {
-            std::string search = (i < 3000 ? "stale " : "fresh ") + std::string(i % 3 ? "ka " : "lo ") + std::to_string(i) +
-                                 (i % 13 == 0 ? " https://x.org/" : "");
-            db.execute("INSERT INTO entries(kind, text, preview, search, pinned, ts) VALUES(?1, ?2, 'p', ?2, ?3, ?4)",
-                       {std::string(i % 7 ? "text" : "image"), i % 11 ? SQLValue(search) : SQLValue(),
-                        std::int64_t(i % 10 == 0), std::int64_t(1'600'000'000'000 + i / 3)});
-        }
-        tx.commit();
-    }
+    fillSlicedHistory(db);
     struct Query {
         const char* term;
         const char* condition;
@@ -400,12 +412,7 @@ TEST(MirrorLoadSlices, SearchesDuringTheLoadAnswerAsTheListStatement) {
         {"", image, 80, 0},       {"ka", image, 500, 0},       {"", "", 500, 2900},  {"ka", "", 100, 120},
         {"", link, 80, 0},        {"stale", link, 30, 40},     {"lo 349", "", 500, 0}, {"", image, 7, 45},
     };
-    auto expected = [&](const Query& q) {
-        std::vector<std::int64_t> ids;
-        for (const auto& row : db.query(ClipDB::listStatement(q.condition), {std::string(q.term), q.limit, q.offset}))
-            ids.push_back(zent::store::integerOf(row[0]).value_or(0));
-        return ids;
-    };
+    auto expected = [&](const Query& q) { return statementIDs(db, q.condition, q.term, q.limit, q.offset); };
     auto listed = [&](const Query& q) {
         std::string query = std::string(q.condition == image ? "/pic " : q.condition == link ? "/url " : "") + q.term;
         return idsOf(store->list({query, q.limit, q.offset}));
@@ -470,6 +477,55 @@ TEST(SearchMirrorArena, APartialSearchGoesOnOverTheRowsAddedLater) {
         EXPECT_EQ(boundary->ids, (std::vector<std::int64_t>{400, 399}));
     }
     EXPECT_FALSE(SearchMirror().boundary());
+}
+
+TEST(MirrorLoadSlices, ASearchDuringASlowReadDoesNotWaitForItsEnd) {
+    TempDir root;
+    fs::path dataDir = root / "a" / "clipboard";
+    zent::ManualClock clock(1'700'000'000'000);
+    std::vector<std::string> log;
+    std::optional<ClipDB> store;
+    store.emplace(dataDir, JSONValue(), clock, [&](std::string_view line) { log.emplace_back(line); });
+    auto db = openDatabase(dataDir / "clipboard.sqlite");
+    fillSlicedHistory(db);
+    // Each part of the read (four in all) is held until the searches have their answers, or a
+    // quarter second: searches that waited for the whole read would get theirs after the last.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int parts = 0;
+    bool answered = false;
+    store->onMirrorLoadStep([&] {
+        std::unique_lock lock(mutex);
+        ++parts;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::milliseconds(250), [&] { return answered; });
+    });
+    store->loadMirrorInBackground();
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return parts > 0; }));
+    }
+    // A miss, matches past the part read, and a filter.
+    auto nothing = idsOf(store->list({"nothing", 80, 0}));
+    auto stale = idsOf(store->list({"stale", 80, 0}));
+    auto links = idsOf(store->list({"/url stale", 20, 5}));
+    int partsWhenAnswered;
+    {
+        std::lock_guard lock(mutex);
+        partsWhenAnswered = parts;
+        answered = true;
+        changed.notify_all();
+    }
+    EXPECT_LT(partsWhenAnswered, 4);
+    EXPECT_EQ(nothing, std::vector<std::int64_t>{});
+    EXPECT_EQ(stale, statementIDs(db, "", "stale", 80, 0));
+    EXPECT_EQ(links, statementIDs(db, " AND kind='text' AND (search LIKE '%http%' OR search LIKE '%://%')", "stale", 20, 5));
+    EXPECT_EQ(stale.size(), 80u);
+    EXPECT_EQ(links.size(), 20u);
+    ASSERT_TRUE(zent::testing::waitUntil([&] { return store->mirrorReady(); }));
+    EXPECT_EQ(idsOf(store->list({"stale", 80, 0})), stale);
+    store.reset();
+    EXPECT_TRUE(log.empty()) << log.front();
 }
 
 }  // namespace
