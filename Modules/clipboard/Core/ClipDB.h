@@ -75,6 +75,12 @@ public:
     static std::filesystem::path dataRootOf(const std::filesystem::path& dataDir);
 
     Health health() const { return health_; }
+    // Whether the open read the file through to check it (a file this store had not checked).
+    bool checkedAtOpen() const { return checkedAtOpen_; }
+    enum class CheckOutcome { notDue, sound, damaged };
+    // Reads the file through on a connection of its own when its weekly check is due; a damaged
+    // file is logged and left to the next start, which checks it again and sets it aside.
+    CheckOutcome checkIfDue();
     // What the user is told after a damaged history was replaced; none otherwise.
     std::optional<std::string> healthNotice() const;
     const std::filesystem::path& brokenCopy() const { return brokenCopy_; }
@@ -140,6 +146,10 @@ private:
     void adoptLegacyIcons(const std::filesystem::path& legacyDir);
     void openDatabase();
     bool openSchema();
+    bool openTables();
+    static bool readsSound(zent::store::Database& db);
+    // Options of the store's second connections (the mirror's read, the check).
+    static zent::store::OpenOptions sideConnection();
     void moveBrokenAside();
     std::vector<std::filesystem::path> unreferencedLocked();
     std::vector<std::filesystem::path> unreferencedBy(zent::store::Database& db);
@@ -180,6 +190,7 @@ private:
     std::optional<zent::store::Database> database_;
     zent::store::Database* db_ = nullptr;  // the open database_, for brevity
     Health health_ = Health::sound;
+    bool checkedAtOpen_ = false;
     std::filesystem::path brokenCopy_;
     zent::JSONValue settings_;
     std::int64_t ingestSeq_ = 1;

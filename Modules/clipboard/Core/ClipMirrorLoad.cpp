@@ -150,16 +150,9 @@ void ClipDB::loadMirror(std::int64_t generation) {
     std::vector<std::string> failures;
     bool complete = false;
     {
-        // A second connection, so that the read never holds up the store's own. It neither sets
-        // the file's mode nor its journal (both are the store's, done at its open): setting the
-        // mode opens and closes the file, and closing any descriptor of a file drops every lock
-        // this process holds on it, the store connection's included, under other processes'
-        // writers and checkpoints.
-        zent::store::OpenOptions options;
-        options.fileMode = std::nullopt;
-        options.writeAheadLog = false;
+        // A second connection, so that the read never holds up the store's own.
         zent::store::Database reader(db_->file(), [&failures](std::string_view line) { failures.emplace_back(line); },
-                                     options);
+                                     sideConnection());
         // One statement, so one state of the file, along the list order index: it holds every
         // column read here, so the walk never touches the table rows and their long texts, and
         // the rows come in list order, newest first, each slice searchable as soon as it is in.
