@@ -130,6 +130,7 @@ zent::store::OpenOptions ClipDB::sideConnection() {
     zent::store::OpenOptions options;
     options.fileMode = std::nullopt;
     options.writeAheadLog = false;
+    options.serialized = false;  // each is used by the one thread that opened it
     return options;
 }
 

@@ -116,16 +116,16 @@ public:
     std::vector<ClipEntry> list(const ClipListParams& params);
     // Reads the search mirror on a thread of its own, newest entries first; until it is ready,
     // list() searches the part read so far and each part that comes in after it, and when the
-    // read is slow to settle the page, SQLite goes on over the rows it has not reached; always
-    // with the same answers.
+    // read stalls before the page is settled, SQLite goes on over the rows it has not reached;
+    // always with the same answers.
     void loadMirrorInBackground();
     bool mirrorReady();
     // Runs on the loading thread after each slice of rows it added to the mirror, the last one
     // before the mirror is ready: lets a test search or change the history mid-load.
     void onMirrorLoadStep(std::function<void()> step);
-    // How long a search the part read so far cannot answer waits for more of the read before
-    // SQLite reads the rest for it.
-    void waitForMirrorAtMost(std::chrono::milliseconds wait);
+    // How long a search the part read so far cannot answer waits for the next part of the read
+    // before SQLite reads the rest for it.
+    void waitForMirrorProgressAtMost(std::chrono::milliseconds wait);
     // The statement list() runs, with a filter's extra condition (empty for none).
     static std::string listStatement(std::string_view extraCondition);
     std::optional<Content> full(std::int64_t id);
@@ -165,8 +165,9 @@ private:
     // True when the mirror is current; otherwise starts reading it afresh and returns false.
     bool ensureMirror();
     // One page from the mirror, or, while it is read, from the part read so far and then the
-    // parts read meanwhile (the lock released between them) for up to mirrorWait_, and then
-    // from SQLite over the rows not read yet. None when the list statement has to answer.
+    // parts read meanwhile (the lock released between them), and, once no part came for
+    // mirrorStall_, from SQLite over the rows not read yet. None when the list statement has to
+    // answer.
     // `condition` is the list statement's extra condition for `filter`.
     std::optional<std::vector<std::int64_t>> mirroredPage(std::unique_lock<std::mutex>& lock, std::string_view condition,
                                                           SearchMirror::Filter filter, std::string_view term, std::int64_t limit,
@@ -208,8 +209,8 @@ private:
     std::vector<std::int64_t> changedWhileLoading_;
     std::atomic<bool> closing_ = false;
     std::condition_variable mirrorProgress_;   // a slice read, or the read over
-    // About the time the whole read takes at 50,000 entries; past it, SQLite has few rows left.
-    std::chrono::milliseconds mirrorWait_{20};
+    // Parts come every millisecond or two; a read this long without one is held up.
+    std::chrono::milliseconds mirrorStall_{100};
     std::function<void()> mirrorLoadStep_;
 };
 

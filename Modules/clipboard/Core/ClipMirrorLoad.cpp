@@ -65,9 +65,9 @@ bool ClipDB::ensureMirror() {
     return false;
 }
 
-void ClipDB::waitForMirrorAtMost(std::chrono::milliseconds wait) {
+void ClipDB::waitForMirrorProgressAtMost(std::chrono::milliseconds wait) {
     std::lock_guard guard(mutex_);
-    mirrorWait_ = wait;
+    mirrorStall_ = wait;
 }
 
 std::optional<std::vector<std::int64_t>> ClipDB::mirroredPage(std::unique_lock<std::mutex>& lock, std::string_view condition,
@@ -77,7 +77,6 @@ std::optional<std::vector<std::int64_t>> ClipDB::mirroredPage(std::unique_lock<s
     // The newest rows without a filter SQLite reads straight off the list order index, as few
     // as the page asks for: no need to wait for the read to reach them.
     if (filter == SearchMirror::Filter::none && term.empty()) return std::nullopt;
-    auto deadline = std::chrono::steady_clock::now() + mirrorWait_;
     // Part of the history is read, newest first. While nothing changed since its read began,
     // it answers as the whole would: the search goes over each part once as it comes in, and
     // stops as soon as the page is full.
@@ -93,12 +92,14 @@ std::optional<std::vector<std::int64_t>> ClipDB::mirroredPage(std::unique_lock<s
             if (mirror_.searchAdded(*search)) return std::move(search->fill.ids());
         }
         if (late) {
-            // The read is slow: SQLite goes on from where it stands, over the rows not read yet,
-            // or, when the part read cannot be used, answers the whole search.
+            // The read stalls (its thread held up or starved): SQLite goes on from where it
+            // stands, over the rows not read yet, or, when the part read cannot be used, answers
+            // the whole search. While the read moves, waiting for it is the quicker way: SQLite
+            // tests the same rows more slowly, under the store's lock, holding up the read.
             if (!current || !mirrorPlainKeys_ || !search) return std::nullopt;
             return restOfPage(*search, condition);
         }
-        late = mirrorProgress_.wait_until(lock, deadline) == std::cv_status::timeout;
+        late = mirrorProgress_.wait_for(lock, mirrorStall_) == std::cv_status::timeout;
     }
     return mirror_.page(filter, term, limit, offset);
 }
@@ -111,7 +112,10 @@ std::optional<std::vector<std::int64_t>> ClipDB::restOfPage(SearchMirror::Partia
     std::string match = "(?1 = '' OR search LIKE '%' || ?1 || '%')";
     match += condition;
     std::string read;
-    for (std::int64_t id : boundary->ids) read += (read.empty() ? "" : ",") + std::to_string(id);
+    for (std::int64_t id : boundary->ids) {
+        if (!read.empty()) read += ',';
+        read += std::to_string(id);
+    }
     const std::string sameKeys = "SELECT id FROM entries WHERE pinned = ?3 AND ts <= ?4 AND id NOT IN (" + read + ") AND " + match +
                                  mirrorOrder + " LIMIT ?2";
     const std::string lowerPinned = "SELECT id FROM entries WHERE pinned < ?3 AND " + match + mirrorOrder + " LIMIT ?2";

@@ -109,7 +109,7 @@ protected:
     // Starts a load that stops inside its read until the gate opens.
     void startHeldLoad() {
         store->onMirrorLoadStep([this] { gate.arrive(); });
-        store->waitForMirrorAtMost(std::chrono::milliseconds(0));  // SQLite answers at once
+        store->waitForMirrorProgressAtMost(std::chrono::milliseconds(0));  // SQLite answers at once
         store->loadMirrorInBackground();
         ASSERT_TRUE(gate.waitArrived());
         ASSERT_FALSE(store->mirrorReady());
@@ -162,7 +162,7 @@ TEST_F(MirrorLoad, TheNewestPageIsNotKeptWaitingForTheRestOfTheLoad) {
     // Opening the history lists its newest entries, which SQLite reads off the index as fast
     // as the mirror: that page never waits for the read, however long it takes.
     store->onMirrorLoadStep([this] { gate.arrive(); });
-    store->waitForMirrorAtMost(std::chrono::hours(1));
+    store->waitForMirrorProgressAtMost(std::chrono::hours(1));
     store->loadMirrorInBackground();
     ASSERT_TRUE(gate.waitArrived());  // every row read, more than the part can page below
     std::vector<std::int64_t> expected;
@@ -420,7 +420,7 @@ TEST(MirrorLoadSlices, SearchesDuringTheLoadAnswerAsTheListStatement) {
 
     LoadGate gate;
     store->onMirrorLoadStep([&] { gate.arrive(); });
-    store->waitForMirrorAtMost(std::chrono::milliseconds(0));  // SQLite reads on at once where the part read stops
+    store->waitForMirrorProgressAtMost(std::chrono::milliseconds(0));  // SQLite reads on at once where the part read stops
     store->loadMirrorInBackground();
     ASSERT_TRUE(gate.waitArrived());
     ASSERT_FALSE(store->mirrorReady());
@@ -490,6 +490,8 @@ TEST(MirrorLoadSlices, ASearchDuringASlowReadDoesNotWaitForItsEnd) {
     fillSlicedHistory(db);
     // Each part of the read (four in all) is held until the searches have their answers, or a
     // quarter second: searches that waited for the whole read would get theirs after the last.
+    // A search waits for the next part a little while only.
+    store->waitForMirrorProgressAtMost(std::chrono::milliseconds(20));
     std::mutex mutex;
     std::condition_variable changed;
     int parts = 0;

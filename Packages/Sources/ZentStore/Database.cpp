@@ -135,7 +135,9 @@ Database::Database(std::filesystem::path file, ErrorLog log, OpenOptions options
         for (const char* side : {"-wal", "-shm", "-journal"})
             keepMode(std::filesystem::path(file_.string() + side), *options.fileMode, false);
     }
-    int code = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    int code = sqlite3_open_v2(file_.c_str(), &db_,
+                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                   (options.serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX),
                                nullptr);
     if (code != SQLITE_OK) {
         logFailure(code, "open " + file_.string());

@@ -30,6 +30,8 @@ struct OpenOptions {
     std::optional<unsigned> fileMode = 0600u;
     // Page size of a database created by this open; an existing file keeps its own.
     std::optional<int> pageSize;
+    // False for a connection only ever used by one thread: SQLite then skips its lock per call.
+    bool serialized = true;
 };
 
 // The current row of a statement as SQLite holds it, read without copies: its texts stay valid
