@@ -363,18 +363,18 @@ TEST(MirrorLoadSlices, TheLoadersConnectionLeavesTheStoresLocksInPlace) {
 }
 
 // More rows than one slice of the mirror's read, so that a held loader stops with part of them
-// in.
-void fillSlicedHistory(zent::store::Database& db) {
-    // More rows than one slice of the read, so that the loader stops with part of them in.
-    // The newest hold "fresh", the oldest "stale"; "ka" runs through all, every tenth pinned,
-    // some carry links; three at a time share a time stamp, so the part read ends amid a tie.
+// in: at every tenth row pinned, amid the pinned ones; at every hundredth, amid three unpinned
+// rows of one time stamp.
+void fillSlicedHistory(zent::store::Database& db, int pinnedEvery = 10) {
+    // The newest hold "fresh", the oldest "stale"; "ka" runs through all; some carry links;
+    // three at a time share a time stamp.
     zent::store::Transaction tx(db);
     for (int i = 0; i < 3500; ++i) {
         std::string search = (i < 3000 ? "stale " : "fresh ") + std::string(i % 3 ? "ka " : "lo ") + std::to_string(i) +
                              (i % 13 == 0 ? " https://x.org/" : "");
         db.execute("INSERT INTO entries(kind, text, preview, search, pinned, ts) VALUES(?1, ?2, 'p', ?2, ?3, ?4)",
                    {std::string(i % 7 ? "text" : "image"), i % 11 ? SQLValue(search) : SQLValue(),
-                    std::int64_t(i % 10 == 0), std::int64_t(1'600'000'000'000 + i / 3)});
+                    std::int64_t(i % pinnedEvery == 0), std::int64_t(1'600'000'000'000 + i / 3)});
     }
     tx.commit();
 }
@@ -387,15 +387,9 @@ std::vector<std::int64_t> statementIDs(zent::store::Database& db, std::string_vi
     return ids;
 }
 
-TEST(MirrorLoadSlices, SearchesDuringTheLoadAnswerAsTheListStatement) {
-    TempDir root;
-    fs::path dataDir = root / "a" / "clipboard";
-    zent::ManualClock clock(1'700'000'000'000);
-    std::vector<std::string> log;
-    std::optional<ClipDB> store;
-    store.emplace(dataDir, JSONValue(), clock, [&](std::string_view line) { log.emplace_back(line); });
-    auto db = openDatabase(dataDir / "clipboard.sqlite");
-    fillSlicedHistory(db);
+// Searches while the loader is held after its first part, and again once it is done, against
+// the list statement.
+void compareWhileLoading(ClipDB& store, zent::store::Database& db) {
     struct Query {
         const char* term;
         const char* condition;
@@ -415,15 +409,15 @@ TEST(MirrorLoadSlices, SearchesDuringTheLoadAnswerAsTheListStatement) {
     auto expected = [&](const Query& q) { return statementIDs(db, q.condition, q.term, q.limit, q.offset); };
     auto listed = [&](const Query& q) {
         std::string query = std::string(q.condition == image ? "/pic " : q.condition == link ? "/url " : "") + q.term;
-        return idsOf(store->list({query, q.limit, q.offset}));
+        return idsOf(store.list({query, q.limit, q.offset}));
     };
 
     LoadGate gate;
-    store->onMirrorLoadStep([&] { gate.arrive(); });
-    store->waitForMirrorProgressAtMost(std::chrono::milliseconds(0));  // SQLite reads on at once where the part read stops
-    store->loadMirrorInBackground();
+    store.onMirrorLoadStep([&] { gate.arrive(); });
+    store.waitForMirrorProgressAtMost(std::chrono::milliseconds(0));  // SQLite reads on at once where the part read stops
+    store.loadMirrorInBackground();
     ASSERT_TRUE(gate.waitArrived());
-    ASSERT_FALSE(store->mirrorReady());
+    ASSERT_FALSE(store.mirrorReady());
     std::size_t compared = 0;
     for (const Query& q : queries) {
         auto answer = expected(q);
@@ -432,11 +426,31 @@ TEST(MirrorLoadSlices, SearchesDuringTheLoadAnswerAsTheListStatement) {
     }
     EXPECT_GT(compared, 1500u);
     gate.release();
-    ASSERT_TRUE(zent::testing::waitUntil([&] { return store->mirrorReady(); }));
+    ASSERT_TRUE(zent::testing::waitUntil([&] { return store.mirrorReady(); }));
     for (const Query& q : queries)
         EXPECT_EQ(listed(q), expected(q)) << "loaded: [" << q.term << q.condition << "] " << q.limit << " " << q.offset;
-    store.reset();
-    EXPECT_TRUE(log.empty()) << log.front();
+}
+
+TEST(MirrorLoadSlices, SearchesDuringTheLoadAnswerAsTheListStatement) {
+    for (int pinnedEvery : {10, 100}) {
+        SCOPED_TRACE("pinned every " + std::to_string(pinnedEvery));
+        TempDir root;
+        fs::path dataDir = root / "a" / "clipboard";
+        zent::ManualClock clock(1'700'000'000'000);
+        std::vector<std::string> log;
+        std::optional<ClipDB> store;
+        store.emplace(dataDir, JSONValue(), clock, [&](std::string_view line) { log.emplace_back(line); });
+        auto db = openDatabase(dataDir / "clipboard.sqlite");
+        fillSlicedHistory(db, pinnedEvery);
+        // Where the first part of the read ends (250 rows): amid the pinned rows, or amid a tie.
+        auto edge = db.query("SELECT pinned, ts FROM entries ORDER BY pinned DESC, ts DESC, kind, search, id LIMIT 2 OFFSET 249");
+        ASSERT_EQ(edge.size(), 2u);
+        if (pinnedEvery == 10) EXPECT_EQ(edge[1][0], SQLValue(std::int64_t{1}));
+        else EXPECT_EQ(edge[0], edge[1]);
+        compareWhileLoading(*store, db);
+        store.reset();
+        EXPECT_TRUE(log.empty()) << log.front();
+    }
 }
 
 TEST(SearchMirrorArena, APartialSearchGoesOnOverTheRowsAddedLater) {
