@@ -82,9 +82,13 @@ std::optional<std::vector<std::int64_t>> ClipDB::mirroredPage(std::unique_lock<s
     // stops as soon as the page is full.
     std::optional<SearchMirror::PartialSearch> search;
     std::int64_t searchedLoad = -1;  // the read the search went over, restarted with a new one
+    const std::int64_t firstLoad = mirrorLoadSerial_;
     bool late = false;
     while (!ensureMirror()) {
         if (!mirrorLoading_) return std::nullopt;  // no read could start
+        // A read failed or was overtaken by another writer's change more than once: the list
+        // statement answers rather than waiting on reads that may keep failing.
+        if (mirrorLoadSerial_ > firstLoad + 1) return std::nullopt;
         bool current = changedWhileLoading_.empty() && db_->count("PRAGMA data_version") == mirrorLoadVersion_;
         if (current) {
             if (!search || searchedLoad != mirrorLoadSerial_) search.emplace(filter, term, limit, offset);

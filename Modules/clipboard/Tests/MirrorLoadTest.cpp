@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <fstream>
@@ -491,6 +492,33 @@ TEST(SearchMirrorArena, APartialSearchGoesOnOverTheRowsAddedLater) {
         EXPECT_EQ(boundary->ids, (std::vector<std::int64_t>{400, 399}));
     }
     EXPECT_FALSE(SearchMirror().boundary());
+}
+
+TEST(MirrorLoadSlices, ReadsOvertakenByAnotherWriterAgainAndAgainLeaveTheSearchToSQLite) {
+    TempDir root;
+    fs::path dataDir = root / "a" / "clipboard";
+    zent::ManualClock clock(1'700'000'000'000);
+    std::vector<std::string> log;
+    std::optional<ClipDB> store;
+    store.emplace(dataDir, JSONValue(), clock, [&](std::string_view line) { log.emplace_back(line); });
+    auto db = openDatabase(dataDir / "clipboard.sqlite");
+    fillSlicedHistory(db);
+    // Another program writes during every read, so that no read is ever current when it ends.
+    auto writer = openDatabase(dataDir / "clipboard.sqlite");
+    std::atomic<std::int64_t> written = 0;
+    store->onMirrorLoadStep([&] {
+        writer.execute("INSERT INTO entries(kind, text, preview, search, pinned, ts) VALUES('text', 'x', 'p', 'stale elsewhere', 0, 1)");
+        ++written;
+    });
+    auto search = std::async(std::launch::async, [&] { return idsOf(store->list({"stale elsewhere", 500, 0})); });
+    bool answered = search.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    store->onMirrorLoadStep({});
+    ASSERT_TRUE(answered);
+    auto ids = search.get();
+    EXPECT_FALSE(ids.empty());
+    EXPECT_GT(written.load(), 0);
+    store.reset();
+    EXPECT_TRUE(log.empty()) << log.front();
 }
 
 TEST(MirrorLoadSlices, ASearchDuringASlowReadDoesNotWaitForItsEnd) {
