@@ -293,6 +293,13 @@ TEST(SearchMirrorArena, TextArenaKeepsItsBytesThroughGrowthAndShrinking) {
         expected += piece;
         if (i % 1000 == 999) arena.shrinkToFit();
     }
+    // Large appends (a part of the mirror's read) have their pages mapped in ahead.
+    for (std::size_t size : {std::size_t(64 * 1024), std::size_t(300'001)}) {
+        std::string piece(size, 'p');
+        piece.back() = 'q';
+        EXPECT_EQ(arena.append(piece), expected.size());
+        expected += piece;
+    }
     EXPECT_EQ(arena.view(), expected);
     TextArena moved = std::move(arena);
     EXPECT_EQ(moved.view(), expected);
