@@ -1,6 +1,7 @@
-// The search mirror read in the background: searches answered while it loads (by SQLite) equal
-// those answered from it afterwards, changes made during the load are neither lost nor doubled,
-// and its arena gives every text back byte for byte.
+// The search mirror read in the background: searches answered while it loads (from the part
+// read and SQLite) equal those answered from it afterwards, a slow read keeps no search waiting
+// for its end, changes made during the load are neither lost nor doubled, and its arena gives
+// every text back byte for byte.
 #include "TestSupport.h"
 
 #include "clipboard/Core/ClipDB.h"
@@ -110,7 +111,7 @@ protected:
     // Starts a load that stops inside its read until the gate opens.
     void startHeldLoad() {
         store->onMirrorLoadStep([this] { gate.arrive(); });
-        store->waitForMirrorProgressAtMost(std::chrono::milliseconds(0));  // SQLite answers at once
+        store->waitForMirrorProgressAtMost(std::chrono::milliseconds(0));  // no waiting on the held read
         store->loadMirrorInBackground();
         ASSERT_TRUE(gate.waitArrived());
         ASSERT_FALSE(store->mirrorReady());
