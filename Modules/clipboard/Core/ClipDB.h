@@ -120,6 +120,8 @@ public:
     // always with the same answers.
     void loadMirrorInBackground();
     bool mirrorReady();
+    // Waits, at most for `atMost`, while the mirror is being read.
+    void waitWhileMirrorLoads(std::chrono::milliseconds atMost);
     // Runs on the loading thread after each slice of rows it added to the mirror, the last one
     // before the mirror is ready: lets a test search or change the history mid-load.
     void onMirrorLoadStep(std::function<void()> step);
@@ -175,7 +177,7 @@ private:
     // Fills the search's page from the rows past the part of the mirror read so far.
     std::optional<std::vector<std::int64_t>> restOfPage(SearchMirror::PartialSearch& search, std::string_view condition);
     void startMirrorLoad();
-    void loadMirror(std::int64_t generation);
+    void loadMirror(std::int64_t generation, const std::function<void()>& step);
     void dropMirror();
     // Re-reads one row into the mirror after a change of its order or search text, or, while
     // the mirror is being read, notes it to be re-read once the read is done.

@@ -53,6 +53,11 @@ bool ClipDB::mirrorReady() {
     return mirror_.built() && !mirrorLoading_;
 }
 
+void ClipDB::waitWhileMirrorLoads(std::chrono::milliseconds atMost) {
+    std::unique_lock lock(mutex_);
+    mirrorProgress_.wait_for(lock, atMost, [this] { return !mirrorLoading_; });
+}
+
 void ClipDB::onMirrorLoadStep(std::function<void()> step) {
     std::lock_guard guard(mutex_);
     mirrorLoadStep_ = std::move(step);
@@ -142,16 +147,12 @@ void ClipDB::startMirrorLoad() {
     // Taken before the loader's read begins: a change by another writer in between makes the
     // mirror look stale at once and be read again, never current while it misses that change.
     mirrorLoadVersion_ = db_->count("PRAGMA data_version");
-    mirrorLoader_ = std::thread([this, generation = mirrorGeneration_] { loadMirror(generation); });
+    // The step hook goes along, so that the loader never waits for the store's lock to start.
+    mirrorLoader_ = std::thread([this, generation = mirrorGeneration_, step = mirrorLoadStep_] { loadMirror(generation, step); });
 }
 
-void ClipDB::loadMirror(std::int64_t generation) {
+void ClipDB::loadMirror(std::int64_t generation, const std::function<void()>& step) {
     ::pthread_setname_np(::pthread_self(), "clip-mirror");
-    std::function<void()> step;
-    {
-        std::lock_guard guard(mutex_);
-        step = mirrorLoadStep_;
-    }
     // The connection's failures are logged once the read is over: its log is called with the
     // store's lock held. Any failure means rows may be missing, and such a mirror is thrown
     // away (the next search starts another read).
