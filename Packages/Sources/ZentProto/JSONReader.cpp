@@ -100,12 +100,6 @@ struct MemberSink {
     }
 };
 
-// A string as read: a view of the text itself when it held no escapes, else of a decoded copy.
-struct StringRead {
-    std::string_view text;
-    bool nonASCII;
-};
-
 }  // namespace
 
 // The reader. It fills containers through the private storage of values and objects.
@@ -148,7 +142,7 @@ private:
             case '[': readArray(*sink.emplace(JSONValue::Array()).arrayValue(), depth); return;
             case '"':
                 ++at_;
-                sink.emplace(readString(valueText_).text);
+                sink.emplace(readString(valueText_));
                 return;
             case 't': readWord("true"); sink.emplace(true); return;
             case 'f': readWord("false"); sink.emplace(false); return;
@@ -206,19 +200,19 @@ private:
             return;
         }
         members.reserve(objectSizes_[depth]);
-        MemberSink sink{members, {}};
         bool plainAndSorted = true;
         for (;;) {
             if (next() != '"') refuse("对象的键必须是字符串");
             ++at_;
-            const StringRead key = readString(keyText_);
+            bool keyNonASCII = false;
+            const std::string_view key = readString(keyText_, &keyNonASCII);
             if (plainAndSorted)
-                plainAndSorted = !key.nonASCII && (members.empty() || keyBefore(members.back().first, key.text));
+                plainAndSorted = !keyNonASCII && (members.empty() || keyBefore(members.back().first, key));
             if (next() != ':') refuse("键后缺少冒号");
             ++at_;
             skipSpace();
             // The key's view is taken as the member is placed, before anything nested is read.
-            sink.key = key.text;
+            MemberSink sink{members, key};
             readValue(sink, depth + 1);
             const char c = next();
             ++at_;
@@ -230,29 +224,31 @@ private:
         if (!plainAndSorted) object.normalise(JSONObject::Repeats::refuse);
     }
 
-    // Reads a string body after its opening quote. A string with escapes is decoded into
-    // `decoded`, which the view then points into.
-    StringRead readString(std::string& decoded) {
+    // Reads a string body after its opening quote: a view of the text itself, or, when the
+    // string has escapes, of its decoded form in `decoded`. Tells whether it holds non-ASCII.
+    std::string_view readString(std::string& decoded, bool* nonASCII = nullptr) {
         const PlainRun run = scanPlainRun(at_, end_);
         if (run.stop == end_) refuse("字符串没有结束");
         if (run.nonASCII) checkUTF8(at_, run.stop);
-        if (*run.stop != '"') return readEscapedString(decoded, run);
+        if (*run.stop != '"') return readEscapedString(decoded, run, nonASCII);
         const std::string_view text(at_, static_cast<std::size_t>(run.stop - at_));
         at_ = run.stop + 1;
-        return {text, run.nonASCII};
+        if (nonASCII != nullptr) *nonASCII = run.nonASCII;
+        return text;
     }
 
     // The rarer string with escapes: plain runs and escapes by turns. UTF-8 is checked a run at
     // a time, which is the same as checking the whole: escapes and quotes are ASCII, so a
     // sequence a run cuts short is broken either way.
-    [[gnu::noinline]] StringRead readEscapedString(std::string& out, PlainRun run) {
+    [[gnu::noinline]] std::string_view readEscapedString(std::string& out, PlainRun run, bool* anyNonASCII) {
         bool nonASCII = run.nonASCII;
         out.assign(at_, run.stop);
         at_ = run.stop;
         for (;;) {
             if (*at_ == '"') {
                 ++at_;
-                return {out, nonASCII};
+                if (anyNonASCII != nullptr) *anyNonASCII = nonASCII;
+                return out;
             }
             if (*at_ != '\\') refuse("字符串中有未转义的控制字符");
             nonASCII |= readEscape(out);
