@@ -2,36 +2,13 @@
 
 #include "ZentProto/JSONValue.h"
 
-#include <bit>
 #include <charconv>
-#include <cstring>
 #include <limits>
 
 namespace zent {
 namespace {
 
-bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
-// Eight digits at once, for long integers such as millisecond times: whether the eight bytes
-// (in memory order, little-endian) are all digits, and their value.
-std::uint64_t loadEight(const char* p) {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, p, 8);
-    return chunk;
-}
-
-bool eightDigits(std::uint64_t chunk) {
-    return ((chunk & 0xF0F0F0F0F0F0F0F0) | (((chunk + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
-           0x3333333333333333;
-}
-
-std::uint64_t eightDigitsValue(std::uint64_t chunk) {
-    chunk -= 0x3030303030303030;
-    chunk = chunk * 10 + (chunk >> 8);  // pairs
-    return (((chunk & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-            (((chunk >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
-           32;
-}
+using namespace numberText;
 
 [[noreturn]] void refuseNumber(const char* why) {
     throw JSONDecodeError(std::string("JSON 文本无法解析:") + why);

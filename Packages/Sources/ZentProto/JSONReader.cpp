@@ -118,8 +118,9 @@ public:
     }
 
 private:
+    // Compact text has no white space at all: one comparison says so.
     void skipSpace() {
-        while (at_ < end_ && isSpace(*at_)) ++at_;
+        while (at_ < end_ && static_cast<unsigned char>(*at_) <= ' ' && isSpace(*at_)) ++at_;
     }
 
     // The next byte that is not white space, left in place.
@@ -150,6 +151,10 @@ private:
             default: break;
         }
         if (*at_ != '-' && (*at_ < '0' || *at_ > '9')) refuse("无法识别的值");
+        if (std::int64_t integer; readPlainInteger(at_, end_, integer)) {
+            sink.emplace(integer);
+            return;
+        }
         const JSONNumber number = readJSONNumber(at_, end_);
         if (number.isInteger)
             sink.emplace(number.integer);
