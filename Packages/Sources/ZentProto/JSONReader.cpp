@@ -64,9 +64,21 @@ void checkUTF8(const char* from, const char* to) {
 
 // Leaves room the next sibling may not fill: a list sized after its predecessor keeps its slack
 // only while that stays small.
+constexpr std::uint32_t maxGuessedLength = 65536;
+constexpr std::uint32_t maxGuessedMembers = 4096;
+
 template <class T>
 void trimSlack(std::vector<T>& list) {
     if (list.capacity() - list.size() > list.size() / 8 + 4) list.shrink_to_fit();
+}
+
+// The allocator hands out the memory of a freed tree again, in address order, long evicted
+// from the caches: asking for the lines past the list just allocated lets the next allocations
+// (this object's strings, the next object) find them on their way.
+template <class T>
+void prefetchPast(const std::vector<T>& list) {
+    const char* past = reinterpret_cast<const char*>(list.data() + list.capacity());
+    for (int line = 0; line < 12; ++line) __builtin_prefetch(past + line * 64, 1);
 }
 
 // Where the reader puts a value once it knows its case: the value is constructed there from
@@ -176,8 +188,9 @@ private:
             return;
         }
         // Lists at one depth tend to have one length (rows of a table): the last one's length is
-        // the first guess, which spares growing the list step by step.
-        items.reserve(arrayLengths_[depth]);
+        // the first guess, which spares growing the list step by step. A huge one is trusted
+        // only so far: the next list there may be short.
+        items.reserve(std::min<std::uint32_t>(arrayLengths_[depth], maxGuessedLength));
         ItemSink sink{items};
         for (;;) {
             readValue(sink, depth + 1);
@@ -204,7 +217,8 @@ private:
             ++at_;
             return;
         }
-        members.reserve(objectSizes_[depth]);
+        members.reserve(std::min<std::uint32_t>(objectSizes_[depth], maxGuessedMembers));
+        prefetchPast(members);
         bool plainAndSorted = true;
         for (;;) {
             if (next() != '"') refuse("对象的键必须是字符串");
@@ -317,14 +331,26 @@ private:
     // the value, so the two never share one.
     std::string keyText_;
     std::string valueText_;
-    // The size of the last list and object read at each depth.
-    std::array<std::uint32_t, JSONValue::maxDepth> arrayLengths_{};
-    std::array<std::uint32_t, JSONValue::maxDepth> objectSizes_{};
+    // The sizes of the last list and object read at each depth, kept per thread from text to
+    // text: a reader sees the same kinds of messages again.
+    struct LearntSizes {
+        std::array<std::uint32_t, JSONValue::maxDepth> arrays{};
+        std::array<std::uint32_t, JSONValue::maxDepth> objects{};
+    };
+    static LearntSizes& learntSizes() {
+        thread_local LearntSizes sizes;
+        return sizes;
+    }
+    std::array<std::uint32_t, JSONValue::maxDepth>& arrayLengths_ = learntSizes().arrays;
+    std::array<std::uint32_t, JSONValue::maxDepth>& objectSizes_ = learntSizes().objects;
+
+    friend void JSONValue::releaseReadBuffers();
 };
 
-// Nothing is kept between texts any more; the call stays for the readers that free their state
-// when input goes quiet.
-void JSONValue::releaseReadBuffers() {}
+// The reader keeps only the sizes it learnt; after a quiet spell they are as likely stale.
+void JSONValue::releaseReadBuffers() {
+    JSONReaderAccess::learntSizes() = {};
+}
 
 JSONValue JSONValue::parse(std::string_view text) {
     return JSONReaderAccess(text).readDocument();
