@@ -237,3 +237,19 @@ TEST(JSONReaderStructure, RowsOfVaryingLength) {
     text += "]";
     EXPECT_EQ(JSONValue::parse(text), JSONValue(std::move(expected)));
 }
+
+// The sizes learnt from one text are a first guess for the next: a short list after a long one
+// at the same place still reads right and does not keep the long one's room.
+TEST(JSONReaderStructure, ShortListsAfterLongOnesKeepNoSlack) {
+    std::string longRows = "[[";
+    for (int i = 0; i < 100000; ++i) longRows += (i ? ",1" : "1");
+    longRows += "],{";
+    for (int i = 0; i < 5000; ++i) longRows += (i ? ",\"k" : "\"k") + std::to_string(10000 + i) + "\":1";
+    longRows += "}]";
+    ASSERT_EQ((*JSONValue::parse(longRows).arrayValue())[0].arrayValue()->size(), 100000u);
+    const JSONValue shortRows = JSONValue::parse(R"([[1,2],{"a":1}])");
+    const auto& list = *(*shortRows.arrayValue())[0].arrayValue();
+    EXPECT_EQ(list, (JSONValue::Array{1, 2}));
+    EXPECT_LE(list.capacity(), 8u);
+    EXPECT_EQ((*shortRows.arrayValue())[1], JSONValue::object({{"a", 1}}));
+}
