@@ -62,11 +62,11 @@ void checkUTF8(const char* from, const char* to) {
     if (!simdjson::validate_utf8(from, static_cast<std::size_t>(to - from))) refuse("字符串不是有效的 UTF-8");
 }
 
-// Leaves room the next sibling may not fill: a list sized after its predecessor keeps its slack
-// only while that stays small.
+// A size learnt from an earlier list is trusted only so far: the next list there may be short.
 constexpr std::uint32_t maxGuessedLength = 65536;
 constexpr std::uint32_t maxGuessedMembers = 4096;
 
+// A list sized after its predecessor keeps its slack only while that stays small.
 template <class T>
 void trimSlack(std::vector<T>& list) {
     if (list.capacity() - list.size() > list.size() / 8 + 4) list.shrink_to_fit();
@@ -77,8 +77,9 @@ void trimSlack(std::vector<T>& list) {
 // (this object's strings, the next object) find them on their way.
 template <class T>
 void prefetchPast(const std::vector<T>& list) {
-    const char* past = reinterpret_cast<const char*>(list.data() + list.capacity());
-    for (int line = 0; line < 12; ++line) __builtin_prefetch(past + line * 64, 1);
+    if (list.capacity() == 0) return;
+    const auto past = reinterpret_cast<std::uintptr_t>(list.data() + list.capacity());
+    for (std::uintptr_t line = 0; line < 12; ++line) __builtin_prefetch(reinterpret_cast<const void*>(past + line * 64), 1);
 }
 
 // Where the reader puts a value once it knows its case: the value is constructed there from
@@ -188,8 +189,7 @@ private:
             return;
         }
         // Lists at one depth tend to have one length (rows of a table): the last one's length is
-        // the first guess, which spares growing the list step by step. A huge one is trusted
-        // only so far: the next list there may be short.
+        // the first guess, which spares growing the list step by step.
         items.reserve(std::min<std::uint32_t>(arrayLengths_[depth], maxGuessedLength));
         ItemSink sink{items};
         for (;;) {
