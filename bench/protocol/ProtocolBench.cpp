@@ -139,7 +139,7 @@ void jsonFigures() {
 // Only the parse is timed; page faults count the whole cycle (read, parse, free). Ours and
 // Node's take turns, a pass each, so that both meet the machine's load alike.
 constexpr int receivedRounds = 30;
-constexpr int receivedPasses = 4;
+constexpr int receivedPasses = 8;
 
 // A child that writes the message, one line each, `rounds` times into the pipe it returns.
 int pipeFromWriter(const std::string& text, int rounds, pid_t& child) {
