@@ -270,9 +270,18 @@ void receivedFigures(const std::string& text) {
     if (node) std::ofstream(scriptFile) << script;
     ReceivedFigures ours, theirs;
     bool nodeRan = node;
+    // The machine has slow spells of seconds (other work on the same cores) that can halve
+    // either side's speed: a pass's ratio compares two neighbours in time.
+    std::vector<double> passRatios;
     for (int pass = 0; pass < receivedPasses; ++pass) {
+        const std::size_t oursBefore = ours.parses.size(), theirsBefore = theirs.parses.size();
         ourReceivedPass(text, ours);
         if (nodeRan) nodeRan = nodeReceivedPass(text, scriptFile, theirs);
+        if (!nodeRan) continue;
+        const std::vector<double> oursNow(ours.parses.begin() + static_cast<std::ptrdiff_t>(oursBefore), ours.parses.end());
+        const std::vector<double> theirsNow(theirs.parses.begin() + static_cast<std::ptrdiff_t>(theirsBefore),
+                                            theirs.parses.end());
+        if (!oursNow.empty() && !theirsNow.empty()) passRatios.push_back(percentile(theirsNow, 0.5) / percentile(oursNow, 0.5));
     }
     if (node) std::remove(scriptFile.c_str());
     std::printf("json: received: %d passes of %d messages each, ours and node's by turns\n", receivedPasses, receivedRounds);
@@ -282,8 +291,10 @@ void receivedFigures(const std::string& text) {
     theirs.print("node received", mb);
     const double bestRatio = *std::min_element(theirs.parses.begin(), theirs.parses.end()) /
                              *std::min_element(ours.parses.begin(), ours.parses.end());
-    std::printf("json: received, ours over node: %.2fx best, %.2fx median\n", bestRatio,
-                percentile(theirs.parses, 0.5) / percentile(ours.parses, 0.5));
+    std::printf("json: received, ours over node: %.2fx best, %.2fx median, %.2fx median of the passes' ratios (%.2f-%.2f)\n",
+                bestRatio, percentile(theirs.parses, 0.5) / percentile(ours.parses, 0.5), percentile(passRatios, 0.5),
+                *std::min_element(passRatios.begin(), passRatios.end()),
+                *std::max_element(passRatios.begin(), passRatios.end()));
 }
 
 zent::shell::FakeShell::Options backendOptions() {
