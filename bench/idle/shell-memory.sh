@@ -99,8 +99,9 @@ for stage, title in (('started', 'after start-up, panel never shown'),
     print(f'backends ({", ".join(str(len(b)) for b in backends)})')
     for k in sorted({k for t in totals for k in t}, key=lambda k: -totals[0].get(k, 0)):
         row(f'  {k}', [mib(t.get(k, 0)) for t in totals])
+    print('  one by one')
     for name in sorted({p['name'] for procs in backends for p in procs}):
-        row(f'  {name}', [mib(sum(next((p['kinds'] for p in procs if p['name'] == name), {}).values())) for procs in backends])
+        row(f'    {name}', [mib(sum(next((p['kinds'] for p in procs if p['name'] == name), {}).values())) for procs in backends])
     row('  total', [mib(sum(t.values())) for t in totals])
     row('whole toolbox', [mib(sum(s['kinds'].values()) + sum(t.values())) for s, t in zip(shells, totals)])
     for b, s in zip(builds, shells):
