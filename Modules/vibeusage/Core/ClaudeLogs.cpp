@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <unordered_set>
 
 namespace vibeusage {
 namespace {
@@ -83,24 +84,37 @@ void scanClaude(ClaudeState& state, const std::filesystem::path& home, const zen
     if (!std::filesystem::is_directory(root, error)) return;
     // Sessions sit one folder down, sub-agents' logs deeper: every log below the root counts.
     std::vector<LogFile> files;
-    walkJSONL(root, cutoff, files);
+    state.tree.list(root, home, cutoff, files);
     std::set<std::string> listed;
     for (const LogFile& file : files) listed.insert(file.path);
     // A file out of range is read again from its start should it come back.
     state.reader.retainOnly(listed);
     if (!files.empty()) state.seenAny = true;
 
-    for (const LogFile& file : files)
-        state.reader.scanLines(file.path, file.size, usageKey(), [&state, &clock, cutoff](std::string_view line) {
-            // A reply seen before needs no parsing at all.
-            const auto key = claudeMessageKey(line);
-            if (key && state.counted.contains(*key)) return;
-            auto event = claudeEvent(line, clock.nowMs());
-            // An event before the cutoff would be dropped below; its key is not needed either.
-            if (!event || event->ts < cutoff) return;
-            if (key) state.counted.emplace(*key, event->ts);
-            state.events.push_back(*event);
-        });
+    // The files are read side by side, each into its own list; the lists are then taken in the
+    // listing order, so the reply that counts is the one a file-by-file pass would count.
+    struct Candidate {
+        std::optional<std::uint64_t> key;
+        Ev event;
+    };
+    std::vector<std::vector<Candidate>> found(files.size());
+    std::vector<std::unordered_set<std::uint64_t>> seenIn(files.size());
+    const std::int64_t now = clock.nowMs();
+    state.reader.scanFiles(files, usageKey(), [&](std::size_t index, std::string_view line) {
+        // A reply seen before needs no parsing at all. `counted` is only read while files are read.
+        const auto key = claudeMessageKey(line);
+        if (key && (state.counted.contains(*key) || seenIn[index].contains(*key))) return;
+        auto event = claudeEvent(line, now);
+        // An event before the cutoff would be dropped below; its key is not needed either.
+        if (!event || event->ts < cutoff) return;
+        if (key) seenIn[index].insert(*key);
+        found[index].push_back({key, *event});
+    });
+    for (const std::vector<Candidate>& candidates : found)
+        for (const Candidate& candidate : candidates) {
+            if (candidate.key && !state.counted.emplace(*candidate.key, candidate.event.ts).second) continue;
+            state.events.push_back(candidate.event);
+        }
     dropBefore(state.events, cutoff);
     std::erase_if(state.counted, [cutoff](const auto& entry) { return entry.second < cutoff; });
 }

@@ -3,6 +3,7 @@
 // its sub-agents further down) turned into usage events and figures. Only the usage object, the
 // time stamp and the message's identity are read from a line.
 #include "vibeusage/Core/Blocks.h"
+#include "vibeusage/Core/LogTree.h"
 #include "vibeusage/Core/TailReader.h"
 #include "vibeusage/Shared/UsageTypes.h"
 
@@ -17,6 +18,7 @@
 namespace vibeusage {
 
 struct ClaudeState {
+    LogTree tree;
     TailReader reader;
     std::vector<Ev> events;  // the last 14 days, in reading order
     bool seenAny = false;    // a log file in range was found once; never cleared

@@ -21,6 +21,19 @@ Engine::Engine(zent::ShellOutlet& outlet, const std::filesystem::path& dataDir, 
     const auto warn = [&outlet](std::string_view line) { outlet.log(line); };
     claude_.reader.setWarn(warn);
     codex_.reader.setWarn(warn);
+    if (watch_.descriptor() >= 0) {
+        claude_.tree.watchWith(watch_.descriptor());
+        codex_.tree.watchWith(watch_.descriptor());
+    }
+}
+
+bool Engine::takeLogEvents() { return watch_.drain({&claude_.tree, &codex_.tree}); }
+
+bool Engine::needsTimedScans() const {
+    std::lock_guard turn(turn_);
+    // Without events held the figures are the same at any time.
+    const bool slides = !claude_.events.empty() || !codex_.last.empty();
+    return slides || !claude_.tree.watched() || !codex_.tree.watched();
 }
 
 UsageConfig Engine::loadConfig(const std::filesystem::path& file) {
@@ -40,6 +53,8 @@ void Engine::scan() {
     std::vector<Alert> due;
     {
         std::lock_guard turn(turn_);
+        // Whoever else reads the events, this pass must see every change made before it.
+        takeLogEvents();
         scanClaude(claude_, home_, clock_);
         scanCodex(codex_, home_, clock_);
         snapshot_.claude = claudeUsage(claude_, config_, clock_);

@@ -6,6 +6,7 @@
 #include "vibeusage/Core/Alerts.h"
 #include "vibeusage/Core/ClaudeLogs.h"
 #include "vibeusage/Core/CodexLogs.h"
+#include "vibeusage/Core/LogWatch.h"
 #include "vibeusage/Core/SnapshotBox.h"
 #include "vibeusage/Shared/UsageTypes.h"
 
@@ -33,6 +34,14 @@ public:
 
     UsageConfig config() const;
 
+    // Readable when the log folders changed; -1 when they are not watched.
+    int logEventDescriptor() const { return watch_.descriptor(); }
+    // Takes the waiting events of the log folders; true when a scan may find something new.
+    bool takeLogEvents();
+    // Whether scans are needed even while no folder reports a change: figures that slide with
+    // the clock, or logs that are not (all) watched.
+    bool needsTimedScans() const;
+
 private:
     static UsageConfig loadConfig(const std::filesystem::path& file);
 
@@ -41,6 +50,7 @@ private:
     const std::filesystem::path home_;
     const zent::Clock& clock_;
 
+    LogWatch watch_;
     mutable std::mutex turn_;  // one scan or configuration change at a time
     UsageConfig config_;
     UsageSnapshot snapshot_;
