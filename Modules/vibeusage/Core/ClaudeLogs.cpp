@@ -26,25 +26,119 @@ std::int64_t countOf(const zent::JSONValue* value) {
     return 0;
 }
 
+// The four counts of a usage object written the plain way the tool writes it: no spaces, ASCII
+// keys and strings without escapes, counts as plain integers, nested objects of the same kind.
+// Such an object reads the same with any JSON parser; anything else is left to the general one
+// (none here), which also decides what a repeated key means.
+class PlainUsage {
+public:
+    static std::optional<std::int64_t> tokens(std::string_view object) {
+        PlainUsage reader(object);
+        if (!reader.object(0) || reader.at_ != object.size()) return std::nullopt;
+        return reader.tokens_;
+    }
+
+private:
+    explicit PlainUsage(std::string_view text) : s_(text) {}
+
+    bool peek(char c) const { return at_ < s_.size() && s_[at_] == c; }
+
+    // The contents of a string of printable ASCII without escapes.
+    std::optional<std::string_view> string() {
+        if (!peek('"')) return std::nullopt;
+        const std::size_t start = ++at_;
+        for (; at_ < s_.size(); ++at_) {
+            const auto c = static_cast<unsigned char>(s_[at_]);
+            if (c == '"') return s_.substr(start, at_++ - start);
+            if (c < 0x20 || c >= 0x7F || c == '\\') return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    // 0 or up to 18 digits without a leading zero: always an exact 64-bit integer.
+    std::optional<std::int64_t> integer() {
+        const std::size_t start = at_;
+        std::int64_t value = 0;
+        while (at_ < s_.size() && s_[at_] >= '0' && s_[at_] <= '9') value = value * 10 + (s_[at_++] - '0');
+        const std::size_t digits = at_ - start;
+        if (digits == 0 || digits > 18 || (digits > 1 && s_[start] == '0')) return std::nullopt;
+        if (at_ < s_.size() && (s_[at_] == '.' || s_[at_] == 'e' || s_[at_] == 'E')) return std::nullopt;
+        return value;
+    }
+
+    bool object(int depth) {
+        if (depth > 3 || !peek('{')) return false;
+        ++at_;
+        std::string_view keys[16];
+        std::size_t count = 0;
+        if (peek('}')) {
+            ++at_;
+            return true;
+        }
+        for (;;) {
+            const auto key = string();
+            if (!key || !peek(':') || count == std::size(keys)) return false;
+            ++at_;
+            for (std::size_t k = 0; k < count; ++k)
+                if (keys[k] == *key) return false;  // a repeated key: the general parser decides
+            keys[count++] = *key;
+            if (peek('"')) {
+                if (!string()) return false;
+            } else if (peek('{')) {
+                if (!object(depth + 1)) return false;
+            } else {
+                const auto value = integer();
+                if (!value) return false;
+                if (depth == 0 && isCount(*key)) tokens_ = saturatingAdd(tokens_, *value);
+            }
+            if (peek('}')) {
+                ++at_;
+                return true;
+            }
+            if (!peek(',')) return false;
+            ++at_;
+        }
+    }
+
+    static bool isCount(std::string_view key) {
+        return key == "input_tokens" || key == "output_tokens" || key == "cache_creation_input_tokens" ||
+               key == "cache_read_input_tokens";
+    }
+
+    std::string_view s_;
+    std::size_t at_ = 0;
+    std::int64_t tokens_ = 0;
+};
+
+// The four counts by the general parser; none when the object does not parse.
+std::optional<std::int64_t> parsedTokens(std::string_view object) {
+    zent::JSONValue usage;
+    try {
+        usage = zent::JSONValue::parse(object);
+    } catch (const std::exception&) {
+        return std::nullopt;  // a cut or garbled usage object: the line simply has no event
+    }
+    if (usage.objectValue() == nullptr) return std::nullopt;
+    std::int64_t tokens = 0;
+    for (const char* key : {"input_tokens", "output_tokens", "cache_creation_input_tokens", "cache_read_input_tokens"})
+        tokens = saturatingAdd(tokens, countOf(usage.get(key)));
+    return tokens;
+}
+
 }  // namespace
+
+std::optional<std::int64_t> usageTokens(std::string_view object) {
+    if (auto plain = PlainUsage::tokens(object)) return plain;
+    return parsedTokens(object);
+}
 
 std::optional<Ev> claudeEvent(std::string_view line, std::int64_t nowMs) {
     auto usageAt = usageKey().lastIndex(line);
     if (!usageAt) return std::nullopt;
     auto object = objectSlice(line, *usageAt + usageKey().size() - 1);
     if (!object) return std::nullopt;
-    zent::JSONValue usage;
-    try {
-        usage = zent::JSONValue::parse(*object);
-    } catch (const std::exception&) {
-        return std::nullopt;  // a cut or garbled usage object: the line simply has no event
-    }
-    if (usage.objectValue() == nullptr) return std::nullopt;
-
-    std::int64_t tokens = 0;
-    for (const char* key : {"input_tokens", "output_tokens", "cache_creation_input_tokens", "cache_read_input_tokens"})
-        tokens = saturatingAdd(tokens, countOf(usage.get(key)));
-    if (tokens <= 0) return std::nullopt;
+    const auto tokens = usageTokens(*object);
+    if (!tokens || *tokens <= 0) return std::nullopt;
 
     std::int64_t ts = nowMs;
     if (auto stampAt = timestampKey().lastIndex(line)) {
@@ -57,16 +151,20 @@ std::optional<Ev> claudeEvent(std::string_view line, std::int64_t nowMs) {
         else if (auto general = isoMs(value))
             ts = *general;
     }
-    return Ev{ts, tokens};
+    return Ev{ts, *tokens};
 }
 
 std::optional<std::uint64_t> claudeMessageKey(std::string_view line) {
     const std::size_t open = line.find('{');
     if (open == std::string_view::npos) return std::nullopt;
     const std::string_view top = line.substr(open);
-    const auto requestId = plainStringMember(top, "requestId");
+    // Both members in one pass over the line, which is mostly the message's text.
+    static constexpr std::string_view keys[] = {"requestId", "message"};
+    std::optional<std::string_view> values[2];
+    memberValues(top, keys, values);
+    const auto requestId = plainString(values[0]);
     if (!requestId || requestId->empty()) return std::nullopt;
-    const auto message = memberValue(top, "message");
+    const auto& message = values[1];
     if (!message) return std::nullopt;
     const auto messageId = plainStringMember(*message, "id");
     if (!messageId || messageId->empty()) return std::nullopt;

@@ -35,6 +35,10 @@ void scanClaude(ClaudeState& state, const std::filesystem::path& home, const zen
 // last time stamp (or `nowMs` when it has none that reads).
 std::optional<Ev> claudeEvent(std::string_view line, std::int64_t nowMs);
 
+// The sum of the four token counts of a usage object (text from its opening brace through its
+// closing one); none when it is not a JSON object.
+std::optional<std::int64_t> usageTokens(std::string_view object);
+
 // The identity of the message of a line: its `message.id` with its `requestId`; none when
 // either is missing, and such a line counts on its own.
 std::optional<std::uint64_t> claudeMessageKey(std::string_view line);
