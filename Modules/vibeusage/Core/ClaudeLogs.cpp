@@ -207,7 +207,7 @@ void scanClaude(ClaudeState& state, const std::filesystem::path& home, const zen
         if (!event || event->ts < cutoff) return;
         if (key) seenIn[index].insert(*key);
         found[index].push_back({key, *event});
-    });
+    }, [&seenIn](std::size_t index) { std::unordered_set<std::uint64_t>().swap(seenIn[index]); });
     for (const std::vector<Candidate>& candidates : found)
         for (const Candidate& candidate : candidates) {
             if (candidate.key && !state.counted.emplace(*candidate.key, candidate.event.ts).second) continue;

@@ -142,7 +142,8 @@ void TailReader::setParallelism(unsigned threads, std::uint64_t bytesPerThread) 
     bytesPerThread_ = std::max<std::uint64_t>(bytesPerThread, 1);
 }
 
-void TailReader::scanFiles(const std::vector<LogFile>& files, const Finder& filter, const FileLineBody& body) {
+void TailReader::scanFiles(const std::vector<LogFile>& files, const Finder& filter, const FileLineBody& body,
+                           const std::function<void(std::size_t index)>& finished) {
     struct Job {
         std::size_t index;
         Position start;
@@ -159,9 +160,11 @@ void TailReader::scanFiles(const std::vector<LogFile>& files, const Finder& filt
     const auto threads = static_cast<unsigned>(
         std::min<std::uint64_t>({threads_, jobs.size(), std::max<std::uint64_t>(bytes / bytesPerThread_, 1)}));
     if (threads <= 1) {
-        for (const Job& job : jobs)
+        for (const Job& job : jobs) {
             scanLines(files[job.index].path, files[job.index].size, filter,
                       [&body, &job](std::string_view line) { body(job.index, line); });
+            if (finished) finished(job.index);
+        }
         return;
     }
 
@@ -175,6 +178,7 @@ void TailReader::scanFiles(const std::vector<LogFile>& files, const Finder& filt
             const Warn warn = [&job](std::string_view line) { job.warnings.emplace_back(line); };
             job.reached = readFrom(files[job.index].path, job.start, filter,
                                    [&body, &job](std::string_view line) { body(job.index, line); }, chunk.get(), warn);
+            if (finished) finished(job.index);
         }
     };
     std::vector<std::thread> helpers;

@@ -44,7 +44,9 @@ public:
     // files are independent, and one thread can neither keep a fast disk busy nor search as
     // fast as it reads. `body` may run on any thread, but never for two lines of one file at
     // once, and each file's lines come in file order. Warnings follow in the files' order.
-    void scanFiles(const std::vector<LogFile>& files, const Finder& filter, const FileLineBody& body);
+    // `finished(index)`, when given, follows the last line of a file read, on the same thread.
+    void scanFiles(const std::vector<LogFile>& files, const Finder& filter, const FileLineBody& body,
+                   const std::function<void(std::size_t index)>& finished = {});
     // At most `threads` files at once, each thread given at least `bytesPerThread` new bytes
     // (1 reads every file on the calling thread).
     void setParallelism(unsigned threads, std::uint64_t bytesPerThread);
