@@ -125,6 +125,11 @@ std::optional<std::int64_t> parsedTokens(std::string_view object) {
     return tokens;
 }
 
+bool isCounted(const ClaudeState& state, std::uint64_t key, std::int64_t cutoff) {
+    const auto it = state.counted.find(key);
+    return it != state.counted.end() && it->second >= cutoff;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> usageTokens(std::string_view object) {
@@ -201,20 +206,30 @@ void scanClaude(ClaudeState& state, const std::filesystem::path& home, const zen
     state.reader.scanFiles(files, usageKey(), [&](std::size_t index, std::string_view line) {
         // A reply seen before needs no parsing at all. `counted` is only read while files are read.
         const auto key = claudeMessageKey(line);
-        if (key && (state.counted.contains(*key) || seenIn[index].contains(*key))) return;
+        if (key && (isCounted(state, *key, cutoff) || seenIn[index].contains(*key))) return;
         auto event = claudeEvent(line, now);
         // An event before the cutoff would be dropped below; its key is not needed either.
         if (!event || event->ts < cutoff) return;
         if (key) seenIn[index].insert(*key);
         found[index].push_back({key, *event});
     }, [&seenIn](std::size_t index) { std::unordered_set<std::uint64_t>().swap(seenIn[index]); });
+    const std::size_t held = state.events.size();
     for (const std::vector<Candidate>& candidates : found)
         for (const Candidate& candidate : candidates) {
-            if (candidate.key && !state.counted.emplace(*candidate.key, candidate.event.ts).second) continue;
+            if (candidate.key) {
+                if (isCounted(state, *candidate.key, cutoff)) continue;
+                state.counted.insert_or_assign(*candidate.key, candidate.event.ts);
+            }
             state.events.push_back(candidate.event);
         }
+    mergeInTimeOrder(state.events, held);
     dropBefore(state.events, cutoff);
-    std::erase_if(state.counted, [cutoff](const auto& entry) { return entry.second < cutoff; });
+    // A key older than the cutoff counts as gone already; going through them all is left to
+    // once an hour, so that a scan with nothing new costs little however much is held.
+    if (cutoff - state.countedPrunedAt >= hourMs) {
+        std::erase_if(state.counted, [cutoff](const auto& entry) { return entry.second < cutoff; });
+        state.countedPrunedAt = cutoff;
+    }
 }
 
 ClaudeUsage claudeUsage(const ClaudeState& state, const UsageConfig& config, const zent::Clock& clock) {

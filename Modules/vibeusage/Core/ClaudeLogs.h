@@ -10,6 +10,7 @@
 #include "ZentBase/Clock.h"
 
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -20,12 +21,14 @@ namespace vibeusage {
 struct ClaudeState {
     LogTree tree;
     TailReader reader;
-    std::vector<Ev> events;  // the last 14 days, in reading order
+    std::vector<Ev> events;  // the last 14 days, in time order
     bool seenAny = false;    // a log file in range was found once; never cleared
-    // The messages already counted (key -> time), pruned with the events. The tool writes one
+    // The messages already counted (key -> time); a key older than the events kept counts as
+    // absent, and such keys are removed now and then. The tool writes one
     // reply on several lines as it streams, and a resumed session copies earlier lines into a
     // new file: each message counts once, the first line seen wins.
     std::unordered_map<std::uint64_t, std::int64_t> counted;
+    std::int64_t countedPrunedAt = std::numeric_limits<std::int64_t>::min() / 2;  // the cutoff of the last pruning
 };
 
 // Brings the state up to date with what was appended since the last scan.

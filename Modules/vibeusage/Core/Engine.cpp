@@ -31,9 +31,11 @@ bool Engine::takeLogEvents() { return watch_.drain({&claude_.tree, &codex_.tree}
 
 bool Engine::needsTimedScans() const {
     std::lock_guard turn(turn_);
-    // Without events held the figures are the same at any time.
+    // Without events held the figures are the same at any time; but a file read before must
+    // still be seen leaving the listing when it grows old, which forgets its offset.
     const bool slides = !claude_.events.empty() || !codex_.last.empty();
-    return slides || !claude_.tree.watched() || !codex_.tree.watched();
+    const bool following = claude_.reader.followsAny() || codex_.reader.followsAny();
+    return slides || following || !claude_.tree.watched() || !codex_.tree.watched();
 }
 
 UsageConfig Engine::loadConfig(const std::filesystem::path& file) {

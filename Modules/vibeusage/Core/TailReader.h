@@ -54,6 +54,8 @@ public:
     // 0, just after a line feed, or inside an over-long line that is being skipped.
     std::optional<std::uint64_t> offset(const std::string& path) const;
     void forget(const std::string& path);
+    // Some file has an offset: it was read and has not left the listing since.
+    bool followsAny() const { return !positions_.empty(); }
     void retainOnly(const std::set<std::string>& paths);
     void setWarn(Warn warn) { warn_ = std::move(warn); }
 

@@ -248,6 +248,21 @@ TEST_F(ClaudeScan, AReplyCountsOnceAcrossStreamedLinesResumedSessionsAndScans) {
     EXPECT_TRUE(state.counted.empty());
 }
 
+// A reply whose event has aged out holds back no later line with its ids, also before its key
+// is cleared away.
+TEST_F(ClaudeScan, AKeyOlderThanTheEventsKeptCountsAsGone) {
+    using testing::claudeReplyLine;
+    const std::string file = ".claude/projects/p/s.jsonl";
+    home.put(file, claudeReplyLine(clock.nowMs() - keepMs + 10 * minuteMs, "msg_A", "req_A", 7));
+    EXPECT_EQ(tokens(), 0);
+    scanNow();
+    EXPECT_EQ(tokens(), 7);
+    clock.advance(20 * minuteMs);
+    home.append(file, claudeReplyLine(clock.nowMs(), "msg_A", "req_A", 5));
+    scanNow();
+    EXPECT_EQ(tokens(), 5);
+}
+
 TEST_F(ClaudeScan, AGrowingLogIsReadOnlyFromWhereItStopped) {
     const std::string file = ".claude/projects/p/s.jsonl";
     home.put(file, claudeLine(at(15, 10), 100));
