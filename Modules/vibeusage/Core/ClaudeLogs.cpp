@@ -59,7 +59,8 @@ private:
     std::optional<std::int64_t> integer() {
         const std::size_t start = at_;
         std::int64_t value = 0;
-        while (at_ < s_.size() && s_[at_] >= '0' && s_[at_] <= '9') value = value * 10 + (s_[at_++] - '0');
+        for (; at_ < s_.size() && s_[at_] >= '0' && s_[at_] <= '9'; ++at_)
+            if (at_ - start < 18) value = value * 10 + (s_[at_] - '0');
         const std::size_t digits = at_ - start;
         if (digits == 0 || digits > 18 || (digits > 1 && s_[start] == '0')) return std::nullopt;
         if (at_ < s_.size() && (s_[at_] == '.' || s_[at_] == 'e' || s_[at_] == 'E')) return std::nullopt;
@@ -110,8 +111,11 @@ private:
     std::int64_t tokens_ = 0;
 };
 
-// The four counts by the general parser; none when the object does not parse.
-std::optional<std::int64_t> parsedTokens(std::string_view object) {
+}  // namespace
+
+std::optional<std::int64_t> plainUsageTokens(std::string_view object) { return PlainUsage::tokens(object); }
+
+std::optional<std::int64_t> parsedUsageTokens(std::string_view object) {
     zent::JSONValue usage;
     try {
         usage = zent::JSONValue::parse(object);
@@ -125,6 +129,8 @@ std::optional<std::int64_t> parsedTokens(std::string_view object) {
     return tokens;
 }
 
+namespace {
+
 bool isCounted(const ClaudeState& state, std::uint64_t key, std::int64_t cutoff) {
     const auto it = state.counted.find(key);
     return it != state.counted.end() && it->second >= cutoff;
@@ -133,8 +139,8 @@ bool isCounted(const ClaudeState& state, std::uint64_t key, std::int64_t cutoff)
 }  // namespace
 
 std::optional<std::int64_t> usageTokens(std::string_view object) {
-    if (auto plain = PlainUsage::tokens(object)) return plain;
-    return parsedTokens(object);
+    if (auto plain = plainUsageTokens(object)) return plain;
+    return parsedUsageTokens(object);
 }
 
 std::optional<Ev> claudeEvent(std::string_view line, std::int64_t nowMs) {

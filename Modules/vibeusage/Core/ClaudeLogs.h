@@ -41,6 +41,10 @@ std::optional<Ev> claudeEvent(std::string_view line, std::int64_t nowMs);
 // The sum of the four token counts of a usage object (text from its opening brace through its
 // closing one); none when it is not a JSON object.
 std::optional<std::int64_t> usageTokens(std::string_view object);
+// The two readings behind it, apart so that the fuzzer can hold them against each other: the
+// plain one answers only for objects written the plain way, and must then agree.
+std::optional<std::int64_t> plainUsageTokens(std::string_view object);
+std::optional<std::int64_t> parsedUsageTokens(std::string_view object);
 
 // The identity of the message of a line: its `message.id` with its `requestId`; none when
 // either is missing, and such a line counts on its own.

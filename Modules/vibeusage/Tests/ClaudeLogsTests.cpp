@@ -82,6 +82,7 @@ TEST(ClaudeEvent, UsageObjectsReadAsTheJSONParserReadsThem) {
         {"repeated key nested", R"({"input_tokens":5,"x":{"a":1,"a":2}})", std::nullopt},
         {"leading zero", R"({"input_tokens":05})", std::nullopt},
         {"19 digits", R"({"input_tokens":1000000000000000000})", 1000000000000000000},
+        {"40 digits", R"({"input_tokens":5555555555555555555555555555555555555555})", std::numeric_limits<std::int64_t>::max()},
         {"exponent", R"({"input_tokens":1e3})", 1000},
         {"spaces", R"({ "input_tokens": 5 , "output_tokens":1 })", 6},
         {"Chinese text", R"({"service_tier":"标准","input_tokens":5})", 5},
