@@ -21,13 +21,22 @@ Engine::Engine(zent::ShellOutlet& outlet, const std::filesystem::path& dataDir, 
     const auto warn = [&outlet](std::string_view line) { outlet.log(line); };
     claude_.reader.setWarn(warn);
     codex_.reader.setWarn(warn);
-    if (watch_.descriptor() >= 0) {
-        claude_.tree.watchWith(watch_.descriptor());
-        codex_.tree.watchWith(watch_.descriptor());
-    }
+    claude_.tree.watch();
+    codex_.tree.watch();
 }
 
-bool Engine::takeLogEvents() { return watch_.drain({&claude_.tree, &codex_.tree}); }
+std::vector<int> Engine::logEventDescriptors() const {
+    std::vector<int> descriptors;
+    for (const LogTree* tree : {&claude_.tree, &codex_.tree})
+        if (tree->descriptor() >= 0) descriptors.push_back(tree->descriptor());
+    return descriptors;
+}
+
+bool Engine::takeLogEvents() {
+    const bool claude = claude_.tree.drain();
+    const bool codex = codex_.tree.drain();
+    return claude || codex;
+}
 
 bool Engine::needsTimedScans() const {
     std::lock_guard turn(turn_);

@@ -6,7 +6,6 @@
 #include "vibeusage/Core/Alerts.h"
 #include "vibeusage/Core/ClaudeLogs.h"
 #include "vibeusage/Core/CodexLogs.h"
-#include "vibeusage/Core/LogWatch.h"
 #include "vibeusage/Core/SnapshotBox.h"
 #include "vibeusage/Shared/UsageTypes.h"
 
@@ -15,6 +14,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 namespace vibeusage {
 
@@ -34,8 +34,8 @@ public:
 
     UsageConfig config() const;
 
-    // Readable when the log folders changed; -1 when they are not watched.
-    int logEventDescriptor() const { return watch_.descriptor(); }
+    // Readable when the log folders changed; none when they are not watched.
+    std::vector<int> logEventDescriptors() const;
     // Takes the waiting events of the log folders; true when a scan may find something new.
     bool takeLogEvents();
     // Whether scans are needed even while no folder reports a change: figures that slide with
@@ -50,7 +50,6 @@ private:
     const std::filesystem::path home_;
     const zent::Clock& clock_;
 
-    LogWatch watch_;
     mutable std::mutex turn_;  // one scan or configuration change at a time
     UsageConfig config_;
     UsageSnapshot snapshot_;

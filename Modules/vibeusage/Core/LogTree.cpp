@@ -1,6 +1,11 @@
 #include "vibeusage/Core/LogTree.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+#include <cstring>
 
 namespace vibeusage {
 namespace {
@@ -11,13 +16,44 @@ constexpr std::uint32_t folderEvents = IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_MO
                                        IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // A folder on the way to a missing root: only its entries coming and going matter.
 constexpr std::uint32_t wayEvents = IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE | IN_ONLYDIR;
+// A folder between the home folder and a root that exists: only its own end or move matters.
+// The home folder itself is not watched then, so files made there wake nobody.
+constexpr std::uint32_t waySelfEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 }  // namespace
 
-void LogTree::watchWith(int inotifyFd) {
+LogTree::~LogTree() {
+    if (inotify_ >= 0) ::close(inotify_);
+}
+
+bool LogTree::watch() {
     std::lock_guard guard(lock_);
-    inotify_ = inotifyFd;
+    if (inotify_ >= 0) return true;
+    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_ < 0) {
+        std::cerr << "vibeusage: no inotify (" << std::strerror(errno) << "), the logs are listed at every scan\n";
+        return false;
+    }
     walkNeeded_ = true;
+    return true;
+}
+
+bool LogTree::drain() {
+    std::lock_guard guard(lock_);
+    if (inotify_ < 0) return false;
+    bool relevant = false;
+    alignas(inotify_event) char buffer[16 << 10];
+    for (;;) {
+        const ssize_t got = ::read(inotify_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // EAGAIN: all read
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            relevant = take(*event) || relevant;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return relevant;
 }
 
 bool LogTree::watched() const {
@@ -33,25 +69,40 @@ bool LogTree::watchFolder(const std::filesystem::path& folder) {
 }
 
 void LogTree::watchWayTo() {
-    // From the base down to the last folder that exists; each reports the next name's arrival.
-    // The watches stay while the root exists, so that a root moved away and made anew is seen.
-    std::filesystem::path folder = base_;
+    for (const auto& [wd, name] : wayTo_) ::inotify_rm_watch(inotify_, wd);
+    wayTo_.clear();
     const std::filesystem::path rest = root_.lexically_relative(base_);
     if (rest.empty() || *rest.begin() == "..") {
         complete_ = false;  // a root outside the base: nothing to wait on
         return;
     }
+    std::vector<std::filesystem::path> way{base_};  // the base and the folders below it that exist
     for (const std::filesystem::path& name : rest) {
+        const std::filesystem::path next = way.back() / name;
+        struct stat info {};
+        if (::stat(next.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) break;
+        way.push_back(next);
+    }
+    if (way.back() == root_) {
+        // Seen from the root's own watch the tree looks the same when a folder above it is
+        // moved away: those folders report their moves.
+        for (std::size_t i = 1; i + 1 < way.size(); ++i)
+            if (const int wd = ::inotify_add_watch(inotify_, way[i].c_str(), waySelfEvents); wd >= 0)
+                wayTo_[wd] = std::string();
+            else
+                complete_ = false;
+        return;
+    }
+    // Each folder that exists reports the arrival of the next name; a missing base cannot be
+    // waited for.
+    auto name = rest.begin();
+    for (const std::filesystem::path& folder : way) {
         const int wd = ::inotify_add_watch(inotify_, folder.c_str(), wayEvents);
         if (wd < 0) {
-            // A missing base cannot be waited for.
             complete_ = false;
             return;
         }
-        wayTo_[wd] = name.string();
-        folder /= name;
-        struct stat info {};
-        if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+        wayTo_[wd] = (name++)->string();
     }
 }
 
@@ -102,7 +153,6 @@ void LogTree::list(const std::filesystem::path& root, const std::filesystem::pat
 }
 
 bool LogTree::take(const inotify_event& event) {
-    std::lock_guard guard(lock_);
     if (event.mask & IN_Q_OVERFLOW) {
         walkNeeded_ = true;  // events were lost: only a walk knows the tree now
         return true;
@@ -113,7 +163,7 @@ bool LogTree::take(const inotify_event& event) {
             wayTo_.erase(way);
             return false;
         }
-        if (name != way->second) return false;
+        if (!(event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) && name != way->second) return false;
         walkNeeded_ = true;
         return true;
     }

@@ -67,8 +67,8 @@ int main() {
             },
             vibeusage::scanInterval);
         context.watchOnMainThread(loop->descriptor(), [loop] { loop->fire(); });
-        if (engine->logEventDescriptor() >= 0)
-            context.watchOnMainThread(engine->logEventDescriptor(), [engine, loop] {
+        for (const int descriptor : engine->logEventDescriptors())
+            context.watchOnMainThread(descriptor, [engine, loop] {
                 // A tool writes a reply in many small writes: one scan takes them together.
                 if (engine->takeLogEvents()) loop->scanWithin(vibeusage::settleTime);
             });
