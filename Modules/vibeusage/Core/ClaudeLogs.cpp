@@ -188,12 +188,10 @@ void scanClaude(ClaudeState& state, const std::filesystem::path& home, const zen
     const std::filesystem::path root = home / ".claude" / "projects";
     const std::int64_t cutoff = clock.nowMs() - keepMs;
 
-    std::error_code error;
-    // Without the folder nothing is read and nothing pruned: held events keep their figures.
-    if (!std::filesystem::is_directory(root, error)) return;
     // Sessions sit one folder down, sub-agents' logs deeper: every log below the root counts.
+    // Without the folder nothing is read and nothing pruned: held events keep their figures.
     std::vector<LogFile> files;
-    state.tree.list(root, home, cutoff, files);
+    if (!state.tree.list(root, home, cutoff, files)) return;
     std::set<std::string> listed;
     for (const LogFile& file : files) listed.insert(file.path);
     // A file out of range is read again from its start should it come back.

@@ -16,14 +16,14 @@ std::optional<FileFacts> fileFacts(const std::filesystem::path& path) {
 
 bool isJSONL(const std::filesystem::path& path) { return path.extension() == ".jsonl"; }
 
-void walkLogTree(const std::filesystem::path& root, const std::function<void(const std::filesystem::path&)>& folder,
+bool walkLogTree(const std::filesystem::path& root, const std::function<void(const std::filesystem::path&)>& folder,
                  const std::function<void(const std::filesystem::path&, const FileFacts&)>& file) {
     std::error_code error;
     std::filesystem::recursive_directory_iterator it(root, std::filesystem::directory_options::skip_permission_denied,
                                                      error);
-    if (error) return;
+    if (error) return false;
     for (const std::filesystem::recursive_directory_iterator end; it != end; it.increment(error)) {
-        if (error) return;
+        if (error) return true;
         const std::filesystem::path& path = it->path();
         std::error_code typeError;
         const auto type = it->symlink_status(typeError).type();
@@ -32,6 +32,7 @@ void walkLogTree(const std::filesystem::path& root, const std::function<void(con
         if (!isJSONL(path) || type != std::filesystem::file_type::regular) continue;
         file(path, fileFacts(path).value_or(FileFacts{}));
     }
+    return true;
 }
 
 void walkJSONL(const std::filesystem::path& root, std::int64_t cutoffMs, std::vector<LogFile>& into) {

@@ -32,8 +32,9 @@ bool isJSONL(const std::filesystem::path& path);
 void walkJSONL(const std::filesystem::path& root, std::int64_t cutoffMs, std::vector<LogFile>& into);
 
 // The walk behind walkJSONL, whatever the files' age: `folder` hears of each folder below
-// `root` before it is listed, `file` of each log with its facts (1970 when unreadable).
-void walkLogTree(const std::filesystem::path& root, const std::function<void(const std::filesystem::path&)>& folder,
+// `root` before it is listed, `file` of each log with its facts (1970 when unreadable). False
+// when the root itself cannot be listed.
+bool walkLogTree(const std::filesystem::path& root, const std::function<void(const std::filesystem::path&)>& folder,
                  const std::function<void(const std::filesystem::path&, const FileFacts&)>& file);
 
 }  // namespace vibeusage

@@ -120,7 +120,7 @@ void LogTree::walk() {
             if (::stat(root_.c_str(), &info) == 0) complete_ = false;
         }
     }
-    walkLogTree(
+    rootListed_ = walkLogTree(
         root_,
         [this](const std::filesystem::path& folder) {
             if (inotify_ >= 0 && !watchFolder(folder)) complete_ = false;
@@ -128,7 +128,7 @@ void LogTree::walk() {
         [this](const std::filesystem::path& path, const FileFacts& facts) { files_[path.string()] = facts; });
 }
 
-void LogTree::list(const std::filesystem::path& root, const std::filesystem::path& base, std::int64_t cutoffMs,
+bool LogTree::list(const std::filesystem::path& root, const std::filesystem::path& base, std::int64_t cutoffMs,
                    std::vector<LogFile>& into) {
     std::lock_guard guard(lock_);
     if (root != root_ || base != base_) {
@@ -150,6 +150,7 @@ void LogTree::list(const std::filesystem::path& root, const std::filesystem::pat
     }
     for (const auto& [path, facts] : files_)
         if (facts.mtimeMs >= cutoffMs) into.push_back({path, facts.size});
+    return rootListed_;
 }
 
 bool LogTree::take(const inotify_event& event) {

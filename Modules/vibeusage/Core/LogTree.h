@@ -32,9 +32,10 @@ public:
     // Takes the waiting events; true when the next listing may differ.
     bool drain();
 
-    // Every regular .jsonl file below `root` modified at or after `cutoffMs`, in path order.
-    // `base` is the highest folder watched on the way to a missing root.
-    void list(const std::filesystem::path& root, const std::filesystem::path& base, std::int64_t cutoffMs,
+    // Every regular .jsonl file below `root` modified at or after `cutoffMs`, in path order;
+    // false when the root itself cannot be listed (missing, say). `base` is the highest folder
+    // watched on the way to a missing root.
+    bool list(const std::filesystem::path& root, const std::filesystem::path& base, std::int64_t cutoffMs,
               std::vector<LogFile>& into);
 
     // Every folder that matters is watched, so only events call for a new listing.
@@ -50,6 +51,7 @@ private:
     int inotify_ = -1;
     std::filesystem::path root_, base_;
     bool walkNeeded_ = true;
+    bool rootListed_ = false;
     bool complete_ = false;                         // the last walk could watch all it needed
     std::map<std::string, FileFacts> files_;        // every log below the root, whatever its age
     std::set<std::string> changed_;                 // files named by events since the last listing
