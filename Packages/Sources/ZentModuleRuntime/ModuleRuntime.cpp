@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <system_error>
 #include <thread>
 
@@ -58,22 +60,25 @@ bool holdParent(ParentHandle& parent) {
     return false;
 }
 
+using MainThreadWatches = std::vector<std::pair<int, std::function<void()>>>;
+
 // Ends the process once the parent has ended; returns when `stop` (an eventfd, -1 for none)
-// becomes readable.
-void watchParent(const ParentHandle& parent, int stop) {
+// becomes readable. Serves the module's own descriptors meanwhile.
+void watchParent(const ParentHandle& parent, int stop, const MainThreadWatches& extra = {}) {
+    // [parent, stop, extra...]; an entry of -1 is passed over by poll.
+    std::vector<pollfd> watched{{parent.descriptor, POLLIN, 0}, {stop, POLLIN, 0}};
+    for (const auto& [fd, ready] : extra) watched.push_back({fd, POLLIN, 0});
     for (;;) {
-        if (parent.descriptor >= 0) {
-            pollfd watched[2] = {{parent.descriptor, POLLIN, 0}, {stop, POLLIN, 0}};
-            int ready = ::poll(watched, stop >= 0 ? 2 : 1, -1);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready > 0 && watched[1].revents != 0) return;
-            ModuleRuntime::endProcess(0);  // ended, or a descriptor gone bad: no way to watch on
-        }
         // Without process descriptors (kernels before 5.3): a parent that ends hands us to
         // another process, which changes our parent id.
-        pollfd stopped{stop, POLLIN, 0};
-        if (::poll(&stopped, stop >= 0 ? 1 : 0, 2000) > 0) return;
-        if (::getppid() != parent.id) ModuleRuntime::endProcess(0);
+        const int ready = ::poll(watched.data(), watched.size(), parent.descriptor >= 0 ? -1 : 2000);
+        if (ready < 0 && errno == EINTR) continue;
+        if (parent.descriptor >= 0 && (ready < 0 || watched[0].revents != 0))
+            ModuleRuntime::endProcess(0);  // ended, or a descriptor gone bad: no way to watch on
+        if (parent.descriptor < 0 && ::getppid() != parent.id) ModuleRuntime::endProcess(0);
+        if (ready > 0 && watched[1].revents != 0) return;
+        for (std::size_t i = 2; ready > 0 && i < watched.size(); ++i)
+            if (watched[i].revents != 0) extra[i - 2].second();
     }
 }
 
@@ -165,7 +170,7 @@ void run(const std::string& id, const std::string& version, std::function<Router
 
     link->install(setup(context));
     earlyWatch.reset();
-    watchParent(parent, -1);
+    watchParent(parent, -1, context.mainThreadWatches);
     endProcess(0);  // not reached: the watch without a stop ends the process
 }
 
