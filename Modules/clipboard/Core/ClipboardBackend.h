@@ -49,7 +49,7 @@ private:
     ClipDB store_;
     TextRecognizer recognizer_;
     ImagePostProcessor images_;
-    zent::SerialQueue maintenance_{zent::SerialQueue::Options{.niceness = 19}};  // lowest priority: it may wait
+    zent::SerialQueue maintenance_{zent::SerialQueue::Options{.niceness = 19, .name = "clip-upkeep"}};  // lowest priority: it may wait
 };
 
 }  // namespace clipboard

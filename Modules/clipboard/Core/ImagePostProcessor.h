@@ -28,7 +28,7 @@ private:
     TextRecognizer& recognizer_;
     std::function<void()> changed_;
     std::function<void(std::string_view)> log_;
-    zent::SerialQueue thumbnails_{zent::SerialQueue::Options{.niceness = 10}};
+    zent::SerialQueue thumbnails_{zent::SerialQueue::Options{.niceness = 10, .name = "clip-thumbnails"}};
 };
 
 }  // namespace clipboard

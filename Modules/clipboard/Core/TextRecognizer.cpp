@@ -11,7 +11,7 @@ namespace clipboard {
 
 TextRecognizer::TextRecognizer(Options options)
     : engines_(zent::ocr::EnginePool::Options{std::move(options.engine), 1, options.keepEngine}),
-      queue_(zent::SerialQueue::Options{.niceness = 10}) {}
+      queue_(zent::SerialQueue::Options{.niceness = 10, .name = "clip-ocr"}) {}
 
 void TextRecognizer::recognize(std::filesystem::path image, std::function<void(std::string)> done) {
     queue_.post([this, image = std::move(image), done = std::move(done)] { done(run(image)); });

@@ -1,6 +1,7 @@
 #pragma once
 // One background thread that runs jobs one after another, in the order posted: a burst of
-// work never becomes a burst of threads, and two jobs never overtake each other.
+// work never becomes a burst of threads, and two jobs never overtake each other. The thread
+// exists only while jobs wait or run, so an idle queue costs none.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -18,6 +19,8 @@ public:
         // Added to the worker's nice value, so that background work yields to request handling.
         int niceness = 0;
         Pending atDestruction = Pending::drop;
+        // The worker's thread name (at most 15 bytes).
+        const char* name = "queue";
     };
 
     explicit SerialQueue(Options options);
@@ -30,6 +33,8 @@ public:
     void post(std::function<void()> job);
     // Blocks until every job posted so far has run (for tests and orderly shutdown).
     void waitIdle();
+    // Whether a worker thread exists now.
+    bool working();
 
 private:
     void loop();
@@ -39,8 +44,9 @@ private:
     std::condition_variable changed_;
     std::deque<std::function<void()>> jobs_;
     bool running_ = false;
+    bool working_ = false;  // a worker exists and will take what is posted
     bool stopping_ = false;
-    std::thread thread_;  // last: it starts once the rest is ready
+    std::thread thread_;
 };
 
 }  // namespace zent

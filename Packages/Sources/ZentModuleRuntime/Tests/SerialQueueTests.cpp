@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -42,6 +45,47 @@ TEST(SerialQueue, RunsJobsOneAtATimeInTheOrderPosted) {
     ASSERT_EQ(order.size(), 20u);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(order[i], i);
     EXPECT_EQ(most.load(), 1);
+}
+
+std::vector<std::string> threadNames() {
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+bool waitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+TEST(SerialQueue, AWorkerThreadExistsOnlyWhileJobsWaitOrRun) {
+    const auto named = [] { return std::ranges::count(threadNames(), std::string("idle-queue-test")); };
+    zent::SerialQueue queue(zent::SerialQueue::Options{.name = "idle-queue-test"});
+    EXPECT_FALSE(queue.working());
+    EXPECT_EQ(named(), 0);
+    for (int round = 0; round < 2; ++round) {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<int> ran{0};
+        queue.post([&, released] { released.wait(); ++ran; });
+        queue.post([&] { ++ran; });
+        EXPECT_TRUE(queue.working());
+        // The worker carries the queue's name while it works.
+        EXPECT_TRUE(waitUntil([&] { return named() == 1; }));
+        release.set_value();
+        queue.waitIdle();
+        EXPECT_EQ(ran.load(), 2);
+        // Once the jobs are done, the thread ends: an idle queue costs none.
+        EXPECT_TRUE(waitUntil([&] { return !queue.working() && named() == 0; }));
+    }
 }
 
 TEST(SerialQueue, WorkerRunsAtTheGivenNiceness) {
