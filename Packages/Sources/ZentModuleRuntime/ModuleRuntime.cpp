@@ -1,5 +1,6 @@
 #include "ZentModuleRuntime/ModuleRuntime.h"
 
+#include "ZentModuleRuntime/EventLoop.h"
 #include "ZentModuleRuntime/InputReader.h"
 
 #include "ZentBase/LineWriter.h"
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <system_error>
@@ -28,10 +30,28 @@ LineWriter& standardOutput() {
     return *writer;
 }
 
+// How long the answer to mod.shut may take to leave: a shell that asks us to end and then stops
+// reading must not keep us.
+constexpr auto longestGoodbye = std::chrono::seconds(2);
+
 // The link ends the process on mod.shut, after its answer: that answer must be out first.
 void endAfterOutput(int status) {
     standardOutput().flush();
     ModuleRuntime::endProcess(status);
+}
+
+// Before the answer to mod.shut is written, which may wait for room in the output: the process
+// ends within longestGoodbye whatever the shell reads.
+void endWithinGoodbye() {
+    try {
+        std::thread([] {
+            ::pthread_setname_np(::pthread_self(), "goodbye");
+            std::this_thread::sleep_for(longestGoodbye);
+            ModuleRuntime::endProcess(0);
+        }).detach();
+    } catch (const std::system_error&) {
+        // Without it the end still comes once the answer is out, or with the end of input.
+    }
 }
 
 void writeStderr(const std::string& text) {
@@ -75,6 +95,21 @@ void watchParent(const ParentHandle& parent, int stop) {
         if (::poll(&stopped, stop >= 0 ? 1 : 0, 2000) > 0) return;
         if (::getppid() != parent.id) ModuleRuntime::endProcess(0);
     }
+}
+
+// Ends the process once the parent has ended, from the loop that serves the module's passes.
+void watchParentOn(EventLoop& loop, const ParentHandle& parent) {
+    if (parent.descriptor >= 0) {
+        // Readable once the parent has ended; an error means no way to watch on either.
+        loop.watch(parent.descriptor, [](short) { ModuleRuntime::endProcess(0); });
+        return;
+    }
+    loop.every(
+        [id = parent.id] {
+            if (::getppid() != id) ModuleRuntime::endProcess(0);
+            return std::chrono::milliseconds(2000);
+        },
+        std::chrono::milliseconds(2000));
 }
 
 // Watches the parent on a thread of its own while the main thread is busy with the handshake
@@ -139,7 +174,11 @@ void run(const std::string& id, const std::string& version, std::function<Router
     auto link = std::make_shared<HostLink>(
         id, HostLink::Channel{[reader](std::string_view line) { reader->writeLine(line); }, endAfterOutput,
                               [reader] { return reader->continueReading(); },
-                              [reader] { reader->writeGathered(); }});
+                              [reader] { reader->writeGathered(); }, endWithinGoodbye});
+    // The module's timed passes and watches wait for the main thread, which serves them once
+    // the setup is done: a backend at idle keeps no thread for them.
+    EventLoop& loop = EventLoop::shared();
+    loop.servedByCaller();
     reader->attach(*link);
     if (!reader->start()) {
         writeStderr("无法启动线程\n");
@@ -165,8 +204,9 @@ void run(const std::string& id, const std::string& version, std::function<Router
 
     link->install(setup(context));
     earlyWatch.reset();
-    watchParent(parent, -1);
-    endProcess(0);  // not reached: the watch without a stop ends the process
+    watchParentOn(loop, parent);
+    loop.run();
+    endProcess(0);  // not reached: nothing stops the shared loop
 }
 
 }  // namespace ModuleRuntime
