@@ -2,22 +2,23 @@
 
 #include "ZentProto/MemoryRelease.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 namespace zent::ocr {
 
 EnginePool::EnginePool(Options options) : options_(std::move(options)) {
     if (options_.engines == 0) options_.engines = 1;
-    sweeper_ = std::thread([this] { sweep(); });
 }
 
 EnginePool::~EnginePool() {
-    {
-        std::lock_guard guard(mutex_);
-        stopping_ = true;
-    }
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
     changed_.notify_all();
-    sweeper_.join();
+    changed_.wait(lock, [this] { return !sweeping_; });
 }
 
 bool EnginePool::recognize(Pix* image, const std::function<void(tesseract::ResultIterator&)>& visit,
@@ -67,16 +68,25 @@ void EnginePool::release(std::unique_ptr<Engine> engine) {
     {
         std::lock_guard guard(mutex_);
         idle_.push_back(Idle{std::move(engine), std::chrono::steady_clock::now()});
+        if (!sweeping_) {
+            try {
+                std::thread([this] { sweep(); }).detach();
+                sweeping_ = true;
+            } catch (const std::system_error&) {
+                // The engine stays loaded until a later release starts one.
+            }
+        }
     }
     changed_.notify_all();
 }
 
 void EnginePool::sweep() {
+    pthread_setname_np(pthread_self(), "ocr-sweep");
     std::unique_lock lock(mutex_);
-    while (!stopping_) {
-        if (idle_.empty()) {
-            changed_.wait(lock);
-        } else {
+    // Until no engine waits idle: an engine taken meanwhile is given back through release(),
+    // which starts the next sweeper if this one has ended.
+    while (!stopping_ && !idle_.empty()) {
+        {
             auto oldest = std::min_element(idle_.begin(), idle_.end(),
                                            [](const Idle& a, const Idle& b) { return a.since < b.since; });
             changed_.wait_until(lock, oldest->since + options_.keepEngine);
@@ -105,6 +115,8 @@ void EnginePool::sweep() {
         loaded_ -= freed;
         changed_.notify_all();
     }
+    sweeping_ = false;
+    changed_.notify_all();  // the destructor waits for this
 }
 
 }  // namespace zent::ocr

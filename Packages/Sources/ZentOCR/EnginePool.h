@@ -2,7 +2,8 @@
 // A few engines shared by the threads that need one. Each engine holds well over 100 MB and
 // serves one image at a time, so requests beyond the pool wait for a free engine instead of
 // loading another. Engines are loaded on first use and let go after a quiet spell, their
-// memory handed back to the system.
+// memory handed back to the system. The thread that lets them go runs only while an engine
+// waits idle in memory: a pool with none loaded keeps no thread.
 #include "ZentOCR/Engine.h"
 
 #include <chrono>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace zent::ocr {
@@ -53,7 +53,7 @@ private:
     std::vector<Idle> idle_;
     std::size_t loaded_ = 0;
     bool stopping_ = false;
-    std::thread sweeper_;
+    bool sweeping_ = false;  // a sweeper thread runs (detached; the destructor waits for its end)
 };
 
 }  // namespace zent::ocr

@@ -1,7 +1,8 @@
 // The shared engines on drawn pictures: loading, the bound on the pool, idle release, and
-// OpenMP kept off extra threads.
+// no threads beyond the callers' own while nothing is loaded.
 #include "DrawnText.h"
 #include "ZentOCR/EnginePool.h"
+#include "ZentTesting/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
@@ -85,6 +86,18 @@ TEST(EnginePool, RequestsBeyondThePoolWaitForAnEngineAndIdleEnginesAreLetGo) {
     auto deadline = std::chrono::steady_clock::now() + 5s;
     while (pool.loadedEngines() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
     EXPECT_EQ(pool.loadedEngines(), 0u);
+}
+
+// A backend that recognised something once keeps no thread for it after the engine has gone.
+TEST(EnginePool, KeepsAThreadOnlyWhileAnEngineWaitsIdleInMemory) {
+    const std::size_t before = threadCount();
+    EnginePool pool(EnginePool::Options{.engine = {}, .engines = 1, .keepEngine = 200ms});
+    EXPECT_EQ(threadCount(), before);
+    PixPtr image = testing::drawText({"The quick brown fox"});
+    EXPECT_TRUE(pool.recognize(image.get(), [](tesseract::ResultIterator&) {}));
+    EXPECT_EQ(pool.loadedEngines(), 1u);
+    EXPECT_TRUE(zent::testing::waitUntil([&] { return pool.loadedEngines() == 0 && threadCount() == before; }, 20s))
+        << pool.loadedEngines() << " engines, " << threadCount() - before << " threads more";
 }
 
 TEST(EnginePool, AnErrorInTheVisitorGivesTheEngineBack) {
