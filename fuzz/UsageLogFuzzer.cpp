@@ -2,6 +2,7 @@
 // line as a Claude log line, and the whole input as one Codex session file.
 #include "vibeusage/Core/ClaudeLogs.h"
 #include "vibeusage/Core/CodexLogs.h"
+#include "vibeusage/Core/ObjectSlice.h"
 
 #include "ZentBase/Clock.h"
 
@@ -47,7 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t start = 0; start <= text.size();) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
-        vibeusage::claudeEvent(text.substr(start, end - start), now);
+        const std::string_view line = text.substr(start, end - start);
+        vibeusage::claudeEvent(line, now);
+        // The plain reading of a usage object, where it answers, is the parser's.
+        if (auto at = line.find('{'); at != std::string_view::npos)
+            if (auto object = vibeusage::objectSlice(line, at))
+                if (auto plain = vibeusage::plainUsageTokens(*object); plain && plain != vibeusage::parsedUsageTokens(*object))
+                    __builtin_trap();
         start = end + 1;
     }
     std::filesystem::path file = home() / ".codex" / "sessions" / "rollout.jsonl";

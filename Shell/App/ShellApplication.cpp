@@ -173,8 +173,6 @@ void ShellApplication::start() {
     // made waits for the handshake instead of finding the module stopped. Their events reach us
     // queued, after the bundles have subscribed.
     bundles_->loadAll();
-    buildPanel();
-    addWidgetViews();
     setUpHotkeys();
     setUpTrayMenu();
     // Taking the lock is a call on the system bus, which may be slow to answer: after the
@@ -185,7 +183,7 @@ void ShellApplication::start() {
         connect(&snapshotTimer_, &QTimer::timeout, this, [this] { checkSnapshot(); });
         snapshotTimer_.start(100);
     } else if (options_.showPanel) {
-        panel_->show();
+        panel().show();
     } else {
         showPanelWithoutTray();
     }
@@ -196,7 +194,7 @@ void ShellApplication::startScript() {
     script_ = new ShellScript(std::move(options_.script),
                               ShellScript::Stage{
                                   [this](const std::string& module, const std::string& name) -> QWidget* {
-                                      if (name.empty()) return panel_ ? panel_->card(module) : nullptr;
+                                      if (name.empty()) return panel().card(module);
                                       return windows_->made(module, name);
                                   },
                                   [this](const std::string& module, const std::string& name) {
@@ -211,11 +209,17 @@ void ShellApplication::startScript() {
     script_->start();
 }
 
-void ShellApplication::buildPanel() {
+bool ShellApplication::hasCard(const std::string& module) const {
+    const ModuleEntry* entry = registry_->entry(module);
+    return entry && !(entry->manifest.panel && !entry->manifest.panel->card);
+}
+
+PanelWindow& ShellApplication::panel() {
+    if (panel_) return *panel_;
     panel_ = std::make_unique<PanelWindow>();
     for (const std::string& id : registry_->moduleIDs()) {
+        if (!hasCard(id)) continue;
         const ModuleManifest& manifest = registry_->entry(id)->manifest;
-        if (manifest.panel && !manifest.panel->card) continue;
         QWidget* card = nullptr;
         if (ZentModuleUI* bundle = bundles_->bundle(id)) card = bundle->makeCard();
         card = withActionBar(id, card);
@@ -224,9 +228,11 @@ void ShellApplication::buildPanel() {
         panel_->onRestart(id, [this, id] { restartModule(id); });
         showState(id, registry_->state(id));
     }
+    addWidgetViews();
     auto* settingsButton = new QPushButton(QStringLiteral("设置"), panel_.get());
     connect(settingsButton, &QPushButton::clicked, this, [this] { showSettings(); });
     panel_->addFooter(settingsButton);
+    return *panel_;
 }
 
 void ShellApplication::showSettings() {
@@ -386,7 +392,7 @@ void ShellApplication::checkSnapshot() {
 }
 
 void ShellApplication::takeSnapshot() {
-    QWidget* target = panel_.get();
+    QWidget* target = &panel();
     if (options_.snapshotWindow) {
         QStringList parts = options_.snapshotWindow->split(':');
         target = parts.size() == 2 ? windows_->window(parts[0].toStdString(), parts[1].toStdString()) : nullptr;

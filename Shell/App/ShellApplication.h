@@ -90,7 +90,10 @@ public:
     void holdUntilHandled(std::shared_ptr<void> place) override;
 
 private:
-    void buildPanel();
+    // The panel with every card and widget, made when it is first shown or looked at: a module
+    // whose views are never opened costs no widgets.
+    PanelWindow& panel();
+    bool hasCard(const std::string& module) const;
     void showToast(const QString& text);
     void showSettings();
     void handleCapability(const std::string& module, const std::string& method, const JSONValue& params, Answer answer);

@@ -1,5 +1,6 @@
 #include "ShellMemory.h"
 
+#include "ZentProto/FilePages.h"
 #include "ZentProto/JSONValue.h"
 #include "ZentProto/MemoryRelease.h"
 
@@ -7,8 +8,6 @@
 #include <QEvent>
 #include <QPixmapCache>
 #include <QWidget>
-
-#include <sys/mman.h>
 
 #include <fstream>
 #include <regex>
@@ -21,34 +20,19 @@ namespace {
 const std::regex mappingLine(R"(^([0-9a-f]+-[0-9a-f]+) (\S+) \S+ \S+ \S+\s*(.*)$)");
 
 // A read-only private mapping of a font file: FreeType maps each font it opens whole, and every
-// glyph it loads brings a run of the file's pages into this process. Never written (it is not
-// writable), so dropping a page loses nothing: it is read again from the file when next touched.
+// glyph it loads brings a run of the file's pages into this process.
 bool isFontMapping(const std::string& perms, const std::string& path) {
     static const std::regex fontFile(R"(\.(ttf|ttc|otf|otc|pfb|pfa|pcf|woff2?)$)", std::regex::icase);
     return perms == "r--p" && std::regex_search(path, fontFile);
-}
-
-template <typename Visit>
-void forEachFontMapping(Visit visit) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        std::smatch m;
-        if (!std::regex_match(line, m, mappingLine) || !isFontMapping(m[2], m[3])) continue;
-        std::string range = m[1];
-        std::size_t dash = range.find('-');
-        visit(std::stoull(range.substr(0, dash), nullptr, 16), std::stoull(range.substr(dash + 1), nullptr, 16));
-    }
 }
 
 }  // namespace
 
 void releaseIdleMemory() {
     QPixmapCache::clear();
-    forEachFontMapping([](std::uintptr_t start, std::uintptr_t end) {
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
-    });
     JSONValue::releaseReadBuffers();
+    // The font files' pages among them.
+    releaseReadOnlyFilePages();
     giveBackFreeMemory();
 }
 

@@ -9,11 +9,12 @@
 
 namespace zent::shell {
 
-// Drops what drawing and reading left behind: the pixmap cache, this process's pages of the font
-// files that laying out text mapped in (the files stay in the page cache; the next text drawn
-// maps them again), the calling thread's buffers for reading JSON (the manifests, the answers
-// the window thread waited for), and the free heap. Safe while a window shows; it costs that
-// window a redraw's worth of page faults.
+// Drops what drawing and reading left behind: the pixmap cache, this process's pages of read-only
+// files (the code start-up or the last window ran, the font files that laying out text mapped
+// in: the files stay in the page cache, and what is touched next is mapped again), the calling
+// thread's buffers for reading JSON (the manifests, the answers the window thread waited for),
+// and the free heap. Safe while a window shows; it costs that window a redraw's worth of page
+// faults.
 void releaseIdleMemory();
 
 // The pages of font files this process maps; what releaseIdleMemory() gives back of them.

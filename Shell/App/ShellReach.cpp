@@ -189,7 +189,7 @@ void ShellApplication::setUpTrayMenu() {
 }
 
 void ShellApplication::raisePanel() {
-    if (panel_) ZentFocus::makeKey(panel_.get());
+    ZentFocus::makeKey(&panel());
 }
 
 void ShellApplication::togglePanel() {
@@ -200,7 +200,7 @@ void ShellApplication::togglePanel() {
 
 void ShellApplication::openModule(const std::string& module) {
     const ModuleEntry* entry = registry_->entry(module);
-    if (panel_ && panel_->hasCard(module)) {
+    if (hasCard(module)) {
         raisePanel();
         panel_->revealCard(module);
     } else if (entry && !entry->manifest.windows.empty()) {
@@ -221,9 +221,9 @@ void ShellApplication::showPanelWithoutTray() {
         std::cerr << "zent-shell: no system tray; the panel opens when zent-shell is started again\n";
         notifier_->notify(QStringLiteral("Zent 正在后台运行"),
                           QStringLiteral("桌面上没有系统托盘:再次运行 zent-shell 即可打开面板。"), [this](bool byTheService) {
-                              if (byTheService || !panel_ || panel_->isVisible()) return;
+                              if (byTheService || (panel_ && panel_->isVisible())) return;
                               // Not in front of what the user is doing: the panel only appears.
-                              panel_->setAttribute(Qt::WA_ShowWithoutActivating, true);
+                              panel().setAttribute(Qt::WA_ShowWithoutActivating, true);
                               panel_->show();
                               panel_->setAttribute(Qt::WA_ShowWithoutActivating, false);
                           });

@@ -42,7 +42,7 @@ void ShellApplication::writeState(const std::filesystem::path& file) {
         texts.set("card", textArray(visibleTexts(panel_ ? panel_->card(id) : nullptr)));
         texts.set("windows", JSONValue(std::move(shownWindows)));
         modules.set(id, JSONValue::object({{"state", stateName(registry_->state(id))},
-                                           {"card", panel_ && panel_->hasCard(id)},
+                                           {"card", hasCard(id)},
                                            {"bundle", bundles_->bundle(id) != nullptr},
                                            {"refused", bundles_->refusal(id)},
                                            {"texts", JSONValue(std::move(texts))}}));

@@ -24,6 +24,8 @@
 
 int main(int argc, char** argv) {
     zent::configureAllocator();
+    // The backends' input going quiet says nothing of the windows: IdleMemoryRelease decides.
+    zent::setQuietReleasesFilePages(false);
     if (auto missing = zent::shell::missingDisplay()) {
         std::cerr << "zent-shell: " << *missing << "\n";
         return 1;
@@ -104,8 +106,9 @@ int main(int argc, char** argv) {
     zent::shell::QuitOnSignal quitOnSignal([&shell] { shell.stopModules(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&shell] { shell.finish(); });
     shell.start();
-    // Building every view laid out its texts, which mapped in pages of the fonts: once start-up
-    // has settled with no window shown, and whenever the last window closes, they go back.
+    // Start-up ran code and laid out texts once, which mapped in pages of the libraries and the
+    // fonts: once start-up has settled with no window shown, and whenever the last window
+    // closes, they go back.
     zent::shell::IdleMemoryRelease idleRelease(std::chrono::seconds(10));
     // No shell ran, so this one started for the action: a desktop shortcut bound to the command
     // works before the shell is up too.

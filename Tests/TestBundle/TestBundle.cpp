@@ -50,7 +50,8 @@ public:
     QWidget* makeCard() override {
         auto* card = new QWidget;
         auto* layout = new QVBoxLayout(card);
-        status_ = new QLabel(QStringLiteral("等待后端"));
+        // Made when the panel first opens, which may be after the round ran: it shows what is known.
+        status_ = new QLabel(report_.empty() ? QStringLiteral("等待后端") : QString::fromStdString(zent::JSONValue(report_).write()));
         status_->setObjectName("testbundle-status");
         status_->setTextFormat(Qt::PlainText);
         layout->addWidget(status_);

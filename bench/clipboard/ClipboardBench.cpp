@@ -5,6 +5,7 @@
 //
 // KEEP_BENCH=1 leaves the work folder behind for a look at the databases.
 // CLIPBOARD_BENCH_START_ONLY=1 measures only the searches right after start, at 50,000 entries.
+// CLIPBOARD_BENCH_RUNS=<n> sets how many turns each build takes there (3 by default).
 // CLIPBOARD_BENCH_SLOW=1 lists each of the first searches after start that took over 5 ms.
 // With CLIPBOARD_BENCH_NARROW_INDEX=1 the list order index is cut back to (pinned, ts) after
 // each start, to weigh what carrying kind and search costs the ingest against what it saves
@@ -12,7 +13,8 @@
 //
 // Prints: ingest of 10,000 distinct texts (entries/s), clip.list latency p50/p99 at 5,000 and
 // 50,000 entries, and the backend's resident memory when idle with 50,000 entries. Right after
-// start: the first search's round trip, p99 over the first searches, and what the memory grew
+// start: the backend's start (spawn to its first answer, the store opened), the first search's
+// round trip, p99 over the first searches, and what the memory grew
 // by against the size of the texts, for this build and, with CLIPBOARD_BENCH_BEFORE naming
 // another build's zent-mod-clipboard, for that one in the same run. For each
 // kind of query it also sets the store's list (in memory) beside the plain list statement run
@@ -233,13 +235,16 @@ long residentKiB(pid_t pid) {
     return -1;
 }
 
-// The searches a person makes right after the backend started, while it still reads its
+// The start of the backend, from spawn to its first answer (the store open). Then the searches
+// a person makes right after the backend started, while it still reads its
 // history: the first one's round trip, and p99/max over the first 240 (the query list 20
 // times over), then the resident memory once it settled. Against an empty history's memory
 // and the size of the texts searched, this is what the search mirror costs.
 void searchesAfterStart(const fs::path& executable, const char* label, const fs::path& dataDir, long emptyKiB,
                         double textMiB, bool steadyKinds) {
+    auto started = Clock::now();
     auto shell = startBackend(dataDir, executable);
+    double startMs = msSince(started);
     std::vector<double> samples;
     for (int r = 0; r < 20; ++r)
         for (const char* query : queries) {
@@ -258,9 +263,10 @@ void searchesAfterStart(const fs::path& executable, const char* label, const fs:
     std::this_thread::sleep_for(std::chrono::seconds(2));
     long settled = residentKiB(shell->backend().pid());
     long slow = std::count_if(samples.begin(), samples.end(), [](double ms) { return ms > 5; });
-    std::printf("  %-7s first %7.2f ms, first 240: p50 %5.2f ms, p99 %7.2f ms, max %7.2f ms, %ld over 5 ms; RSS %6ld KiB, "
-                "%+.1f MiB over an empty history = %.2f x the texts\n",
-                label, first, all.p50, all.p99, all.max, slow, settled, (settled - emptyKiB) / 1024.0, (settled - emptyKiB) / 1024.0 / textMiB);
+    std::printf("  %-7s start %6.1f ms, first %7.2f ms, first 240: p50 %5.2f ms, p99 %7.2f ms, max %7.2f ms, %ld over 5 ms; "
+                "RSS %6ld KiB, %+.1f MiB over an empty history = %.2f x the texts\n",
+                label, startMs, first, all.p50, all.p99, all.max, slow, settled, (settled - emptyKiB) / 1024.0,
+                (settled - emptyKiB) / 1024.0 / textMiB);
     if (steadyKinds) {
         // Once settled: each kind of query on its own, round trip p50 over 30.
         std::printf("  %-7s steady p50 ms:", label);
@@ -299,7 +305,8 @@ void compareStart(const fs::path& work, const fs::path& dataDir) {
         stopBackend(empty);
     }
     // The builds take turns, so that both meet the machine's load alike.
-    for (int run = 0; run < 3; ++run)
+    const char* runs = std::getenv("CLIPBOARD_BENCH_RUNS");
+    for (int run = 0; run < (runs ? std::atoi(runs) : 3); ++run)
         for (std::size_t b = 0; b < builds.size(); ++b)
             searchesAfterStart(builds[b].second, builds[b].first, dataDir, emptyKiB[b], textMiB, run == 0);
 }

@@ -136,8 +136,10 @@ void jsonFigures() {
 
 // The message as a backend receives it: written into a pipe by another process, framed from
 // 64 KiB reads into a fresh line, parsed, and freed with its tree before the next one comes.
-// Only the parse is timed; page faults count the whole cycle (read, parse, free).
+// Only the parse is timed; page faults count the whole cycle (read, parse, free). Ours and
+// Node's take turns, a pass each, so that both meet the machine's load alike.
 constexpr int receivedRounds = 30;
+constexpr int receivedPasses = 8;
 
 // A child that writes the message, one line each, `rounds` times into the pipe it returns.
 int pipeFromWriter(const std::string& text, int rounds, pid_t& child) {
@@ -155,28 +157,52 @@ int pipeFromWriter(const std::string& text, int rounds, pid_t& child) {
     return ends[0];
 }
 
-void receivedFigures(const std::string& text) {
+// Per message: seconds parsing, page faults over the cycle. A pass's first two messages set
+// up buffers and are left out.
+struct ReceivedFigures {
+    std::vector<double> parses;
+    std::vector<double> faults;
+    long peakKB = 0;
+
+    void add(double parse, double faultCount) {
+        parses.push_back(parse);
+        faults.push_back(faultCount);
+    }
+    void print(const char* who, double mb) const {
+        if (parses.empty()) return;
+        const double best = *std::min_element(parses.begin(), parses.end());
+        std::printf("json: %-22s %6.0f MB/s best, %.0f MB/s median (%.2f ms), %.0f page faults per message, peak RSS %ld KB\n",
+                    who, mb / best, mb / percentile(parses, 0.5), best * 1e3, percentile(faults, 0.5), peakKB);
+    }
+};
+
+long peakResidentKB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void ourReceivedPass(const std::string& text, ReceivedFigures& figures) {
     pid_t writer;
     int input = pipeFromWriter(text, receivedRounds, writer);
-    std::vector<double> parses;
-    std::vector<long> faults;
     // On a thread of its own, as a backend's reader: its heap is not the main thread's.
     std::thread reader([&] {
         zent::LineFramer framer(zent::RPC::maxFrameBytes);
         std::string chunk(64 * 1024, '\0');
         long cycleStart = minorFaults();
+        int message = 0;
         for (;;) {
             ssize_t count = ::read(input, chunk.data(), chunk.size());
             if (count <= 0) break;
             for (std::string& line : framer.push(std::string_view(chunk.data(), static_cast<std::size_t>(count)))) {
                 auto start = Clock::now();
                 JSONValue value = JSONValue::parse(line);
-                parses.push_back(seconds(Clock::now() - start));
+                double parse = seconds(Clock::now() - start);
                 // In a backend's order: the frame's tree goes with the request, then the line.
                 value = JSONValue();
                 std::string().swap(line);
                 long now = minorFaults();
-                faults.push_back(now - cycleStart);
+                if (message++ >= 2) figures.add(parse, static_cast<double>(now - cycleStart));
                 cycleStart = now;
             }
         }
@@ -184,48 +210,91 @@ void receivedFigures(const std::string& text) {
     reader.join();
     ::close(input);
     ::waitpid(writer, nullptr, 0);
-    if (parses.size() < 3) std::abort();
-    // The first messages set up the per-thread buffers: they are left out of both figures.
-    parses.erase(parses.begin(), parses.begin() + 2);
-    faults.erase(faults.begin(), faults.begin() + 2);
-    double mb = text.size() / 1e6;
-    double best = *std::min_element(parses.begin(), parses.end());
-    std::vector<double> faultsAsDouble(faults.begin(), faults.end());
-    std::printf("json: received from a pipe %6.0f MB/s best, %.0f MB/s median (%.2f ms), %.0f page faults per message\n",
-                mb / best, mb / percentile(parses, 0.5), best * 1e3, percentile(faultsAsDouble, 0.5));
-    if (!haveNode()) return;
-    // Node the same way: the same message written into its stdin by another process, each line
-    // a fresh string when it completes, parsed and dropped.
+    figures.peakKB = std::max(figures.peakKB, peakResidentKB());
+}
+
+// Node the same way: the same message written into its stdin by another process, each line a
+// fresh string when it completes, parsed and dropped. It prints one line per message.
+bool nodeReceivedPass(const std::string& text, const std::string& scriptFile, ReceivedFigures& figures) {
+    pid_t nodeWriter;
+    int nodeInput = pipeFromWriter(text, receivedRounds, nodeWriter);
+    int results[2];
+    if (::pipe(results) != 0) std::abort();
+    pid_t node = ::fork();
+    if (node == 0) {
+        ::dup2(nodeInput, STDIN_FILENO);
+        ::dup2(results[1], STDOUT_FILENO);
+        ::close(results[0]);
+        ::execlp("node", "node", scriptFile.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(nodeInput);
+    ::close(results[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(results[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+    ::close(results[0]);
+    int status = 0;
+    ::waitpid(node, &status, 0);
+    ::waitpid(nodeWriter, nullptr, 0);
+    if (status != 0) return false;
+    std::istringstream lines(output);
+    std::string kind;
+    for (int message = 0; lines >> kind;) {
+        if (kind == "peak") {
+            long kb = 0;
+            lines >> kb;
+            figures.peakKB = std::max(figures.peakKB, kb);
+            continue;
+        }
+        double parse = std::stod(kind), faultCount = 0;
+        lines >> faultCount;
+        if (message++ >= 2) figures.add(parse, faultCount);
+    }
+    return true;
+}
+
+void receivedFigures(const std::string& text) {
+    const double mb = text.size() / 1e6;
+    const bool node = haveNode();
     const char* script =
-        "const fs=require('fs');const b=Buffer.alloc(65536);let parts=[],ts=[],fs_=[];"
+        "const fs=require('fs');const b=Buffer.alloc(65536);let parts=[];"
         "let last=process.resourceUsage().minorPageFault;"
         "for(;;){let n;try{n=fs.readSync(0,b,0,b.length,null);}catch(e){if(e.code==='EAGAIN')continue;throw e;}"
         "if(n<=0)break;let from=0;for(;;){const at=b.indexOf(10,from);if(at<0||at>=n){parts.push(Buffer.from(b.subarray(from,n)));break;}"
         "parts.push(Buffer.from(b.subarray(from,at)));const t=Buffer.concat(parts).toString('utf8');parts=[];"
-        "const s=process.hrtime.bigint();let v=JSON.parse(t);ts.push(Number(process.hrtime.bigint()-s)/1e9);v=null;"
-        "const f=process.resourceUsage().minorPageFault;fs_.push(f-last);last=f;from=at+1;}}"
-        "ts=ts.slice(2);fs_=fs_.slice(2);const mb=Number(process.argv[2])/1e6;const best=Math.min(...ts);"
-        "ts.sort((a,b)=>a-b);fs_.sort((a,b)=>a-b);"
-        "console.log(`json: node received       ${(mb/best).toFixed(0).padStart(6)} MB/s best, ${(mb/ts[ts.length>>1]).toFixed(0)} MB/s median `+"
-        "`(${(best*1e3).toFixed(2)} ms), ${fs_[fs_.length>>1]} page faults per message`);";
+        "const s=process.hrtime.bigint();let v=JSON.parse(t);const d=Number(process.hrtime.bigint()-s)/1e9;v=null;"
+        "const f=process.resourceUsage().minorPageFault;console.log(d+' '+(f-last));last=f;from=at+1;}}"
+        "console.log('peak '+process.resourceUsage().maxRSS);";
     std::string scriptFile = "/tmp/zent-bench-received-" + std::to_string(::getpid()) + ".js";
-    std::ofstream(scriptFile) << script;
-    std::fflush(stdout);
-    pid_t nodeWriter;
-    int nodeInput = pipeFromWriter(text, receivedRounds, nodeWriter);
-    pid_t node = ::fork();
-    if (node == 0) {
-        ::dup2(nodeInput, STDIN_FILENO);
-        std::string size = std::to_string(text.size());
-        ::execlp("node", "node", scriptFile.c_str(), size.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+    if (node) std::ofstream(scriptFile) << script;
+    ReceivedFigures ours, theirs;
+    bool nodeRan = node;
+    // The machine has slow spells of seconds (other work on the same cores) that can halve
+    // either side's speed: a pass's ratio compares two neighbours in time.
+    std::vector<double> passRatios;
+    for (int pass = 0; pass < receivedPasses; ++pass) {
+        const std::size_t oursBefore = ours.parses.size(), theirsBefore = theirs.parses.size();
+        ourReceivedPass(text, ours);
+        if (nodeRan) nodeRan = nodeReceivedPass(text, scriptFile, theirs);
+        if (!nodeRan) continue;
+        const std::vector<double> oursNow(ours.parses.begin() + static_cast<std::ptrdiff_t>(oursBefore), ours.parses.end());
+        const std::vector<double> theirsNow(theirs.parses.begin() + static_cast<std::ptrdiff_t>(theirsBefore),
+                                            theirs.parses.end());
+        if (!oursNow.empty() && !theirsNow.empty()) passRatios.push_back(percentile(theirsNow, 0.5) / percentile(oursNow, 0.5));
     }
-    ::close(nodeInput);
-    int status = 0;
-    ::waitpid(node, &status, 0);
-    ::waitpid(nodeWriter, nullptr, 0);
-    if (status != 0) std::printf("json: node failed\n");
-    std::remove(scriptFile.c_str());
+    if (node) std::remove(scriptFile.c_str());
+    std::printf("json: received: %d passes of %d messages each, ours and node's by turns\n", receivedPasses, receivedRounds);
+    ours.print("received from a pipe", mb);
+    if (node && !nodeRan) std::printf("json: node failed\n");
+    if (!nodeRan) return;
+    theirs.print("node received", mb);
+    const double bestRatio = *std::min_element(theirs.parses.begin(), theirs.parses.end()) /
+                             *std::min_element(ours.parses.begin(), ours.parses.end());
+    std::printf("json: received, ours over node: %.2fx best, %.2fx median, %.2fx median of the passes' ratios (%.2f-%.2f)\n",
+                bestRatio, percentile(theirs.parses, 0.5) / percentile(ours.parses, 0.5), percentile(passRatios, 0.5),
+                *std::min_element(passRatios.begin(), passRatios.end()),
+                *std::max_element(passRatios.begin(), passRatios.end()));
 }
 
 zent::shell::FakeShell::Options backendOptions() {

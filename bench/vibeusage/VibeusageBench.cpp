@@ -2,14 +2,19 @@
 // session logs of about the given sizes, then times the engine's scans: the first one (every
 // byte read), one after a few lines were appended to a few files, and one with nothing new.
 // "Cold" is the first scan of a fresh process. The files sit in the page cache, unless `disk` is
-// given: then the page cache is dropped before that scan (root only), so the logs come from disk.
-// The output says which.
+// given: then the page cache is dropped before that scan (root only), so the logs come from disk,
+// and afterwards the same files are read once more from a dropped cache without parsing, one
+// file at a time and four at a time: what the disk itself gives. The output says which.
 #include "vibeusage/Core/Engine.h"
 #include "ZentBase/Clock.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +22,8 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -121,6 +128,31 @@ double cpuMs() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// Reads every log of the tree to its end on `threads` threads, nothing parsed: MiB/s.
+double plainReadRate(const std::filesystem::path& home, unsigned threads) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::uint64_t> bytes{0};
+    const auto start = Clock::now();
+    const auto work = [&] {
+        std::vector<char> buffer(1 << 20);
+        for (std::size_t i = next++; i < files.size(); i = next++) {
+            const int fd = ::open(files[i].c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) bytes += static_cast<std::uint64_t>(got);
+            ::close(fd);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return bytes / 1048576.0 / seconds;
+}
+
 double since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 }  // namespace
@@ -159,9 +191,15 @@ int main(int argc, char** argv) {
     engine.scan();
     const double incremental = since(start);
 
-    start = Clock::now();
-    engine.scan();
-    const double idle = since(start);
+    // The median of several: a pass with nothing new is short enough for the machine's noise.
+    std::vector<double> unchanged;
+    for (int i = 0; i < 9; ++i) {
+        start = Clock::now();
+        engine.scan();
+        unchanged.push_back(since(start));
+    }
+    std::nth_element(unchanged.begin(), unchanged.begin() + 4, unchanged.end());
+    const double idle = unchanged[4];
 
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -172,10 +210,15 @@ int main(int argc, char** argv) {
                 fromDisk ? "page cache dropped" : "files in page cache");
     std::printf("cold scan CPU:    %8.1f ms  (%.0f MiB per CPU second)\n", coldCpu, bytes / 1048576.0 / (coldCpu / 1000));
     std::printf("incremental scan: %8.2f ms  (15 new lines in 5 files)\n", incremental);
-    std::printf("unchanged scan:   %8.2f ms\n", idle);
+    std::printf("unchanged scan:   %8.2f ms  (median of 9)\n", idle);
     std::printf("peak RSS:         %8.1f MiB\n", usage.ru_maxrss / 1024.0);
     std::printf("figures: claude week %lld tokens, codex week %lld tokens\n",
                 static_cast<long long>(snapshot.claude.week), static_cast<long long>(snapshot.codex.weekTokens));
+    if (fromDisk)
+        for (unsigned threads : {1U, 4U})
+            if (dropPageCache())
+                std::printf("disk alone:       %8.0f MiB/s  (every file read to its end, %u at a time, nothing parsed)\n",
+                            plainReadRate(root / "home", threads), threads);
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
 }

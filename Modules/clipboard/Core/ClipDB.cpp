@@ -2,6 +2,7 @@
 
 #include "clipboard/Core/ClipSettings.h"
 #include "clipboard/Core/ClipText.h"
+#include "clipboard/Core/StoreCheck.h"
 
 #include <sys/stat.h>
 
@@ -116,12 +117,37 @@ std::optional<std::string> ClipDB::healthNotice() const {
     return "剪贴板历史已损坏,已另存为 " + brokenCopy_.filename().string() + ",从空的历史重新开始";
 }
 
+bool ClipDB::readsSound(zent::store::Database& db) {
+    auto check = db.query("PRAGMA quick_check");
+    return check.size() == 1 && zent::store::textOf(check[0][0]) == "ok";
+}
+
+zent::store::OpenOptions ClipDB::sideConnection() {
+    // Neither the file's mode nor its journal (both are the store's, done at its open): setting
+    // the mode opens and closes the file, and closing any descriptor of a file drops every lock
+    // this process holds on it, the store connection's included, under other processes'
+    // writers and checkpoints.
+    zent::store::OpenOptions options;
+    options.fileMode = std::nullopt;
+    options.writeAheadLog = false;
+    options.serialized = false;  // each is used by the one thread that opened it
+    return options;
+}
+
 bool ClipDB::openSchema() {
     if (!db_->isOpen()) return false;
     // A file that is not a database, or is damaged, fails here rather than answering every
-    // later read with nothing.
-    auto check = db_->query("PRAGMA quick_check");
-    if (check.size() != 1 || zent::store::textOf(check[0][0]) != "ok") return false;
+    // later read with nothing. A file checked before opens at once (see StoreCheck); one
+    // overwritten with something else in its place still fails at the schema below.
+    StoreCheck check(dataDir_ / databaseName);
+    checkedAtOpen_ = !check.known();
+    if (checkedAtOpen_ && !readsSound(*db_)) return false;
+    if (!openTables()) return false;
+    if (checkedAtOpen_) check.passed(clock_.nowMs());
+    return true;
+}
+
+bool ClipDB::openTables() {
     // Searches read the mirror, and SQLite only the page of rows they found: half SQLite's
     // default page cache (2 MB, held as long as the process lives, a quarter of the mirror's
     // size at 50,000 entries) still holds a page of long texts with their overflow pages.
@@ -143,6 +169,29 @@ bool ClipDB::openSchema() {
     if (!indexed.empty() && indexed.size() < 4) db_->execute("DROP INDEX idx_ts");
     db_->execute("CREATE INDEX IF NOT EXISTS idx_ts ON entries(pinned DESC, ts DESC, kind, search)");
     return db_->execute("CREATE INDEX IF NOT EXISTS idx_dedup ON entries(kind, thash)");
+}
+
+ClipDB::CheckOutcome ClipDB::checkIfDue() {
+    StoreCheck check(dataDir_ / databaseName);
+    if (health_ == Health::failed || !check.due(clock_.nowMs())) return CheckOutcome::notDue;
+    // A connection of its own: the store's lock is not held for the whole read.
+    std::vector<std::string> failures;
+    bool sound;
+    {
+        zent::store::Database reader(dataDir_ / databaseName, [&failures](std::string_view line) { failures.emplace_back(line); },
+                                     sideConnection());
+        sound = reader.isOpen() && readsSound(reader);
+    }
+    if (sound) {
+        check.passed(clock_.nowMs());
+        return CheckOutcome::sound;
+    }
+    check.failed();
+    if (log_) {
+        for (const std::string& line : failures) log_(line);
+        log_("历史库校验未通过,下次启动时检查并另存:" + (dataDir_ / databaseName).string());
+    }
+    return CheckOutcome::damaged;
 }
 
 void ClipDB::replaceSettings(zent::JSONValue settings) {

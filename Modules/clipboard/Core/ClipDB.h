@@ -75,6 +75,12 @@ public:
     static std::filesystem::path dataRootOf(const std::filesystem::path& dataDir);
 
     Health health() const { return health_; }
+    // Whether the open read the file through to check it (a file this store had not checked).
+    bool checkedAtOpen() const { return checkedAtOpen_; }
+    enum class CheckOutcome { notDue, sound, damaged };
+    // Reads the file through on a connection of its own when its weekly check is due; a damaged
+    // file is logged and left to the next start, which checks it again and sets it aside.
+    CheckOutcome checkIfDue();
     // What the user is told after a damaged history was replaced; none otherwise.
     std::optional<std::string> healthNotice() const;
     const std::filesystem::path& brokenCopy() const { return brokenCopy_; }
@@ -109,16 +115,19 @@ public:
     void touch(std::int64_t id);
     std::vector<ClipEntry> list(const ClipListParams& params);
     // Reads the search mirror on a thread of its own, newest entries first; until it is ready,
-    // list() answers from the part read so far where that settles the page, else waits for the
-    // rest (at most a while, then SQLite answers), always with the same answers.
+    // list() searches the part read so far and each part that comes in after it, and when the
+    // read stalls before the page is settled, SQLite goes on over the rows it has not reached;
+    // always with the same answers.
     void loadMirrorInBackground();
     bool mirrorReady();
+    // Waits, at most for `atMost`, while the mirror is being read.
+    void waitWhileMirrorLoads(std::chrono::milliseconds atMost);
     // Runs on the loading thread after each slice of rows it added to the mirror, the last one
     // before the mirror is ready: lets a test search or change the history mid-load.
     void onMirrorLoadStep(std::function<void()> step);
-    // How long a search the part read so far cannot answer waits for the rest before SQLite
-    // answers it instead.
-    void waitForMirrorAtMost(std::chrono::milliseconds wait);
+    // How long a search the part read so far cannot answer waits for the next part of the read
+    // before SQLite reads the rest for it.
+    void waitForMirrorProgressAtMost(std::chrono::milliseconds wait);
     // The statement list() runs, with a filter's extra condition (empty for none).
     static std::string listStatement(std::string_view extraCondition);
     std::optional<Content> full(std::int64_t id);
@@ -139,6 +148,10 @@ private:
     void adoptLegacyIcons(const std::filesystem::path& legacyDir);
     void openDatabase();
     bool openSchema();
+    bool openTables();
+    static bool readsSound(zent::store::Database& db);
+    // Options of the store's second connections (the mirror's read, the check).
+    static zent::store::OpenOptions sideConnection();
     void moveBrokenAside();
     std::vector<std::filesystem::path> unreferencedLocked();
     std::vector<std::filesystem::path> unreferencedBy(zent::store::Database& db);
@@ -153,13 +166,18 @@ private:
     // connection changed the file.
     // True when the mirror is current; otherwise starts reading it afresh and returns false.
     bool ensureMirror();
-    // One page from the mirror, or from the part of it read so far when that settles it;
-    // none when SQLite has to answer.
-    // While the mirror is read, waits for it (the lock released) up to mirrorWait_.
-    std::optional<std::vector<std::int64_t>> mirroredPage(std::unique_lock<std::mutex>& lock, SearchMirror::Filter filter,
-                                                          std::string_view term, std::int64_t limit, std::int64_t offset);
+    // One page from the mirror, or, while it is read, from the part read so far and then the
+    // parts read meanwhile (the lock released between them), and, once no part came for
+    // mirrorStall_, from SQLite over the rows not read yet. None when the list statement has to
+    // answer.
+    // `condition` is the list statement's extra condition for `filter`.
+    std::optional<std::vector<std::int64_t>> mirroredPage(std::unique_lock<std::mutex>& lock, std::string_view condition,
+                                                          SearchMirror::Filter filter, std::string_view term, std::int64_t limit,
+                                                          std::int64_t offset);
+    // Fills the search's page from the rows past the part of the mirror read so far.
+    std::optional<std::vector<std::int64_t>> restOfPage(SearchMirror::PartialSearch& search, std::string_view condition);
     void startMirrorLoad();
-    void loadMirror(std::int64_t generation);
+    void loadMirror(std::int64_t generation, const std::function<void()>& step);
     void dropMirror();
     // Re-reads one row into the mirror after a change of its order or search text, or, while
     // the mirror is being read, notes it to be re-read once the read is done.
@@ -175,6 +193,7 @@ private:
     std::optional<zent::store::Database> database_;
     zent::store::Database* db_ = nullptr;  // the open database_, for brevity
     Health health_ = Health::sound;
+    bool checkedAtOpen_ = false;
     std::filesystem::path brokenCopy_;
     zent::JSONValue settings_;
     std::int64_t ingestSeq_ = 1;
@@ -184,12 +203,16 @@ private:
     // a read started before the mirror was dropped (generation moved on) is thrown away.
     std::thread mirrorLoader_;
     bool mirrorLoading_ = false;
+    std::int64_t mirrorLoadSerial_ = 0;  // counts the reads begun, so a search sees a new one start
+    // Every row read so far has pinned 0 or 1 and an integer ts (see restOfPage).
+    bool mirrorPlainKeys_ = true;
     std::int64_t mirrorGeneration_ = 0;
     std::int64_t mirrorLoadVersion_ = -1;  // data_version when the read under way began
     std::vector<std::int64_t> changedWhileLoading_;
     std::atomic<bool> closing_ = false;
     std::condition_variable mirrorProgress_;   // a slice read, or the read over
-    std::chrono::milliseconds mirrorWait_{1000};
+    // Parts come every millisecond or two; a read this long without one is held up.
+    std::chrono::milliseconds mirrorStall_{100};
     std::function<void()> mirrorLoadStep_;
 };
 

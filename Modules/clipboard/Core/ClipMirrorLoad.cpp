@@ -20,15 +20,21 @@ constexpr const char* mirrorColumns = "SELECT id, pinned, ts, kind, search FROM 
 constexpr std::size_t firstLoadSlice = 250;
 constexpr std::size_t largestLoadSlice = 2000;
 
-SearchMirror::RowView mirrorRowOf(const zent::store::SQLRow& row) {
+// `plainKeys` turns false at a row whose pinned is not the integer 0 or 1 or whose ts is no
+// integer: past such a row the mirror's order keys no longer say where SQLite would go on.
+SearchMirror::RowView mirrorRowOf(const zent::store::RowView& row, bool& plainKeys) {
     SearchMirror::RowView view;
-    view.id = integerOf(row[0]).value_or(0);
-    view.pinned = integerOf(row[1]).value_or(0) != 0;
-    view.ts = integerOf(row[2]).value_or(0);
-    if (const auto* kind = std::get_if<std::string>(&row[3])) view.kind = *kind;
-    if (const auto* search = std::get_if<std::string>(&row[4])) view.search = *search;
+    view.id = row.integer(0).value_or(0);
+    std::optional<std::int64_t> pinned = row.integer(1), ts = row.integer(2);
+    plainKeys = plainKeys && pinned && (*pinned == 0 || *pinned == 1) && ts;
+    view.pinned = pinned.value_or(0) != 0;
+    view.ts = ts.value_or(0);
+    if (auto kind = row.text(3)) view.kind = *kind;
+    view.search = row.text(4);
     return view;
 }
+
+constexpr const char* mirrorOrder = " ORDER BY pinned DESC, ts DESC, kind, search, id";
 
 }  // namespace
 
@@ -47,6 +53,11 @@ bool ClipDB::mirrorReady() {
     return mirror_.built() && !mirrorLoading_;
 }
 
+void ClipDB::waitWhileMirrorLoads(std::chrono::milliseconds atMost) {
+    std::unique_lock lock(mutex_);
+    mirrorProgress_.wait_for(lock, atMost, [this] { return !mirrorLoading_; });
+}
+
 void ClipDB::onMirrorLoadStep(std::function<void()> step) {
     std::lock_guard guard(mutex_);
     mirrorLoadStep_ = std::move(step);
@@ -59,33 +70,69 @@ bool ClipDB::ensureMirror() {
     return false;
 }
 
-void ClipDB::waitForMirrorAtMost(std::chrono::milliseconds wait) {
+void ClipDB::waitForMirrorProgressAtMost(std::chrono::milliseconds wait) {
     std::lock_guard guard(mutex_);
-    mirrorWait_ = wait;
+    mirrorStall_ = wait;
 }
 
-std::optional<std::vector<std::int64_t>> ClipDB::mirroredPage(std::unique_lock<std::mutex>& lock, SearchMirror::Filter filter,
-                                                             std::string_view term, std::int64_t limit, std::int64_t offset) {
-    auto deadline = std::chrono::steady_clock::now() + mirrorWait_;
-    std::size_t triedWith = 0;
+std::optional<std::vector<std::int64_t>> ClipDB::mirroredPage(std::unique_lock<std::mutex>& lock, std::string_view condition,
+                                                             SearchMirror::Filter filter, std::string_view term, std::int64_t limit,
+                                                             std::int64_t offset) {
+    if (ensureMirror()) return mirror_.page(filter, term, limit, offset);
+    // The newest rows without a filter SQLite reads straight off the list order index, as few
+    // as the page asks for: no need to wait for the read to reach them.
+    if (filter == SearchMirror::Filter::none && term.empty()) return std::nullopt;
+    // Part of the history is read, newest first. While nothing changed since its read began,
+    // it answers as the whole would: the search goes over each part once as it comes in, and
+    // stops as soon as the page is full.
+    std::optional<SearchMirror::PartialSearch> search;
+    std::int64_t searchedLoad = -1;  // the read the search went over, restarted with a new one
+    const std::int64_t firstLoad = mirrorLoadSerial_;
+    bool late = false;
     while (!ensureMirror()) {
         if (!mirrorLoading_) return std::nullopt;  // no read could start
-        // Part of the history is read, newest first: it answers when it fills the page and
-        // nothing changed since its read began. Tried again each time the part grew by half.
-        std::size_t loaded = mirror_.size();
-        if (loaded > triedWith + triedWith / 2 && changedWhileLoading_.empty() &&
-            db_->count("PRAGMA data_version") == mirrorLoadVersion_) {
-            triedWith = loaded;
-            if (auto page = mirror_.loadedPage(filter, term, limit, offset)) return page;
+        // A read failed or was overtaken by another writer's change more than once: the list
+        // statement answers rather than waiting on reads that may keep failing.
+        if (mirrorLoadSerial_ > firstLoad + 1) return std::nullopt;
+        bool current = changedWhileLoading_.empty() && db_->count("PRAGMA data_version") == mirrorLoadVersion_;
+        if (current) {
+            if (!search || searchedLoad != mirrorLoadSerial_) search.emplace(filter, term, limit, offset);
+            searchedLoad = mirrorLoadSerial_;
+            if (mirror_.searchAdded(*search)) return std::move(search->fill.ids());
         }
-        // The newest rows without a filter SQLite reads straight off the list order index,
-        // as few as the page asks for: no need to wait for the read to reach them.
-        if (filter == SearchMirror::Filter::none && term.empty()) return std::nullopt;
-        // Otherwise the rest is waited for: SQLite would have to read the same rows, and would
-        // hold the store's lock all the while, stalling the read.
-        if (mirrorProgress_.wait_until(lock, deadline) == std::cv_status::timeout) return std::nullopt;
+        if (late) {
+            // The read stalls (its thread held up or starved): SQLite goes on from where it
+            // stands, over the rows not read yet, or, when the part read cannot be used, answers
+            // the whole search. While the read moves, waiting for it is the quicker way: SQLite
+            // tests the same rows more slowly, under the store's lock, holding up the read.
+            if (!current || !mirrorPlainKeys_ || !search) return std::nullopt;
+            return restOfPage(*search, condition);
+        }
+        late = mirrorProgress_.wait_for(lock, mirrorStall_) == std::cv_status::timeout;
     }
     return mirror_.page(filter, term, limit, offset);
+}
+
+std::optional<std::vector<std::int64_t>> ClipDB::restOfPage(SearchMirror::PartialSearch& search, std::string_view condition) {
+    std::optional<SearchMirror::Boundary> boundary = mirror_.boundary();
+    if (!boundary) return std::nullopt;  // nothing read yet: the list statement answers it all
+    // The same test as the list statement's, along the same index; rows of the boundary's
+    // pinned and ts that were read already are left out.
+    std::string match = "(?1 = '' OR search LIKE '%' || ?1 || '%')";
+    match += condition;
+    std::string read;
+    for (std::int64_t id : boundary->ids) {
+        if (!read.empty()) read += ',';
+        read += std::to_string(id);
+    }
+    const std::string sameKeys = "SELECT id FROM entries WHERE pinned = ?3 AND ts <= ?4 AND id NOT IN (" + read + ") AND " + match +
+                                 mirrorOrder + " LIMIT ?2";
+    const std::string lowerPinned = "SELECT id FROM entries WHERE pinned < ?3 AND " + match + mirrorOrder + " LIMIT ?2";
+    auto take = [&](const zent::store::RowView& row) { return search.fill.take(row.integer(0).value_or(0)); };
+    std::int64_t pinned = boundary->pinned;
+    db_->forEachRowView(sameKeys, {search.term, search.fill.wanted(), pinned, boundary->ts}, take);
+    if (!search.fill.full()) db_->forEachRowView(lowerPinned, {search.term, search.fill.wanted(), pinned}, take);
+    return std::move(search.fill.ids());
 }
 
 void ClipDB::startMirrorLoad() {
@@ -94,42 +141,34 @@ void ClipDB::startMirrorLoad() {
     if (mirrorLoader_.joinable()) mirrorLoader_.join();
     mirror_.invalidate();
     mirrorLoading_ = true;
+    ++mirrorLoadSerial_;
+    mirrorPlainKeys_ = true;
     changedWhileLoading_.clear();
     // Taken before the loader's read begins: a change by another writer in between makes the
     // mirror look stale at once and be read again, never current while it misses that change.
     mirrorLoadVersion_ = db_->count("PRAGMA data_version");
-    mirrorLoader_ = std::thread([this, generation = mirrorGeneration_] { loadMirror(generation); });
+    // The step hook goes along, so that the loader never waits for the store's lock to start.
+    mirrorLoader_ = std::thread([this, generation = mirrorGeneration_, step = mirrorLoadStep_] { loadMirror(generation, step); });
 }
 
-void ClipDB::loadMirror(std::int64_t generation) {
+void ClipDB::loadMirror(std::int64_t generation, const std::function<void()>& step) {
     ::pthread_setname_np(::pthread_self(), "clip-mirror");
-    std::function<void()> step;
-    {
-        std::lock_guard guard(mutex_);
-        step = mirrorLoadStep_;
-    }
     // The connection's failures are logged once the read is over: its log is called with the
     // store's lock held. Any failure means rows may be missing, and such a mirror is thrown
     // away (the next search starts another read).
     std::vector<std::string> failures;
     bool complete = false;
     {
-        // A second connection, so that the read never holds up the store's own. It neither sets
-        // the file's mode nor its journal (both are the store's, done at its open): setting the
-        // mode opens and closes the file, and closing any descriptor of a file drops every lock
-        // this process holds on it, the store connection's included, under other processes'
-        // writers and checkpoints.
-        zent::store::OpenOptions options;
-        options.fileMode = std::nullopt;
-        options.writeAheadLog = false;
+        // A second connection, so that the read never holds up the store's own.
         zent::store::Database reader(db_->file(), [&failures](std::string_view line) { failures.emplace_back(line); },
-                                     options);
+                                     sideConnection());
         // One statement, so one state of the file, along the list order index: it holds every
         // column read here, so the walk never touches the table rows and their long texts, and
         // the rows come in list order, newest first, each slice searchable as soon as it is in.
         // Each slice is read outside the store's lock and then added under it in one go, so
         // that searches meanwhile wait for a copy, never for SQLite.
         SearchMirror slice;
+        bool slicePlainKeys = true;
         std::size_t sliceRows = firstLoadSlice;
         bool current = true;
         auto publish = [&] {
@@ -137,6 +176,7 @@ void ClipDB::loadMirror(std::int64_t generation) {
                 std::lock_guard guard(mutex_);
                 if (closing_ || generation != mirrorGeneration_) return current = false;
                 mirror_.append(slice);
+                mirrorPlainKeys_ = mirrorPlainKeys_ && slicePlainKeys;
             }
             mirrorProgress_.notify_all();
             slice.clear();
@@ -144,11 +184,10 @@ void ClipDB::loadMirror(std::int64_t generation) {
             if (step) step();
             return true;
         };
-        bool stepped = reader.forEachRow(std::string(mirrorColumns) + " ORDER BY pinned DESC, ts DESC, kind, search, id", {},
-                                         [&](const zent::store::SQLRow& row) {
-                                             slice.add(mirrorRowOf(row));
-                                             return slice.size() < sliceRows || publish();
-                                         });
+        bool stepped = reader.forEachRowView(std::string(mirrorColumns) + mirrorOrder, {}, [&](const zent::store::RowView& row) {
+            slice.add(mirrorRowOf(row, slicePlainKeys));
+            return slice.size() < sliceRows || publish();
+        });
         if (current && stepped) publish();
         std::unique_lock lock(mutex_);
         complete = stepped && current && failures.empty() && reader.isOpen() && !closing_ &&

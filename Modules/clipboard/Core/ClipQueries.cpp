@@ -76,7 +76,7 @@ std::vector<ClipEntry> ClipDB::list(const ClipListParams& params) {
     std::vector<ClipEntry> out;
     // SQLite answers what the mirror cannot, and what the part read so far cannot settle.
     std::optional<std::vector<std::int64_t>> page;
-    if (SearchMirror::canAnswer(term)) page = mirroredPage(lock, mirrored, term, limit, offset);
+    if (SearchMirror::canAnswer(term)) page = mirroredPage(lock, condition, mirrored, term, limit, offset);
     if (!page) {
         for (const auto& row : db_->query(listStatement(condition), {term, limit, offset})) out.push_back(entryOf(row));
         return out;

@@ -51,6 +51,9 @@ void ClipboardBackend::start() {
     store_.loadMirrorInBackground();
     std::int64_t lastOldID = store_.lastRowID();
     maintenance_.post([this, lastOldID] {
+        // Out of the way of the read and of the first searches meanwhile: its statements hold
+        // the store's lock for milliseconds at a time, and none of it is urgent.
+        store_.waitWhileMirrorLoads(std::chrono::seconds(2));
         runMaintenance(store_, lastOldID, [this](std::string_view line) { host_->log(line); }, [this] { changed(); }, options_.pauses);
     });
 }

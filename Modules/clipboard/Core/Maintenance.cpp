@@ -44,6 +44,9 @@ void runMaintenance(ClipDB& store, std::int64_t lastOldID, const std::function<v
         log("缩略图回填 " + std::to_string(made) + " 张");
         changed();
     }
+
+    // Last: the file's weekly read-through, kept off the start path.
+    store.checkIfDue();
 }
 
 }  // namespace clipboard

@@ -1,8 +1,8 @@
 #pragma once
 // The one pass the backend makes after each start: prune, remove the files in images/ that no
-// row owns (left by a crash or a killed copy), then fill in the text fingerprints and
-// thumbnails that rows of older versions lack. It pauses between batches so that requests
-// are served in between.
+// row owns (left by a crash or a killed copy), fill in the text fingerprints and thumbnails
+// that rows of older versions lack, then check the file when its check is due. It pauses
+// between batches so that requests are served in between.
 #include "clipboard/Core/ClipDB.h"
 
 #include <chrono>

@@ -212,32 +212,14 @@ std::optional<SearchMirror::Row> SearchMirror::find(std::int64_t id) const {
     return row;
 }
 
-namespace {
-
-// Counts matches in list order against the offset and keeps the rest until the page is full.
-class PageFill {
-public:
-    PageFill(std::int64_t limit, std::int64_t offset) : limit_(limit), offset_(offset) {}
-    // False once the page is full.
-    bool take(std::int64_t id) {
-        if (skipped_ < offset_) {
-            ++skipped_;
-            return true;
-        }
-        ids_.push_back(id);
-        return !full();
+bool SearchMirror::PageFill::take(std::int64_t id) {
+    if (skipped_ < offset_) {
+        ++skipped_;
+        return true;
     }
-    bool full() const { return static_cast<std::int64_t>(ids_.size()) >= limit_; }
-    std::vector<std::int64_t>& ids() { return ids_; }
-
-private:
-    std::int64_t limit_;
-    std::int64_t offset_;
-    std::int64_t skipped_ = 0;
-    std::vector<std::int64_t> ids_;
-};
-
-}  // namespace
+    ids_.push_back(id);
+    return !full();
+}
 
 template <class It, class Take>
 void SearchMirror::eachMatch(It first, It last, Filter filter, std::string_view term, Take&& take) const {
@@ -287,12 +269,22 @@ void SearchMirror::eachMatch(It first, It last, Filter filter, std::string_view 
     }
 }
 
-std::optional<std::vector<std::int64_t>> SearchMirror::loadedPage(Filter filter, std::string_view term,
-                                                                  std::int64_t limit, std::int64_t offset) const {
-    PageFill fill(limit, offset);
-    eachMatch(items_.begin(), items_.end(), filter, term, [&](const Item& item) { return fill.take(item.id); });
-    if (!fill.full()) return std::nullopt;
-    return std::move(fill.ids());
+bool SearchMirror::searchAdded(PartialSearch& search) const {
+    PageFill& fill = search.fill;
+    if (!fill.full())
+        eachMatch(items_.begin() + static_cast<std::ptrdiff_t>(search.searched), items_.end(), search.filter, search.term,
+                  [&](const Item& item) { return fill.take(item.id); });
+    search.searched = items_.size();
+    return fill.full();
+}
+
+std::optional<SearchMirror::Boundary> SearchMirror::boundary() const {
+    if (items_.empty()) return std::nullopt;
+    const Item& last = items_.back();
+    Boundary boundary{last.pinned != 0, last.ts, {}};
+    for (auto it = items_.rbegin(); it != items_.rend() && it->pinned == last.pinned && it->ts == last.ts; ++it)
+        boundary.ids.push_back(it->id);
+    return boundary;
 }
 
 std::vector<std::int64_t> SearchMirror::page(Filter filter, std::string_view term, std::int64_t limit,

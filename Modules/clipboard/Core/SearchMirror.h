@@ -43,19 +43,55 @@ public:
 
     static bool canAnswer(std::string_view term);
 
+    // Counts matches in list order against the offset and keeps the rest until the page is full.
+    class PageFill {
+    public:
+        PageFill(std::int64_t limit, std::int64_t offset) : limit_(limit), offset_(offset) {}
+        // False once the page is full.
+        bool take(std::int64_t id);
+        bool full() const { return static_cast<std::int64_t>(ids_.size()) >= limit_; }
+        // Matches still to come before the page is full, the skipped ones included.
+        std::int64_t wanted() const { return offset_ - skipped_ + limit_ - static_cast<std::int64_t>(ids_.size()); }
+        std::vector<std::int64_t>& ids() { return ids_; }
+
+    private:
+        std::int64_t limit_;
+        std::int64_t offset_;
+        std::int64_t skipped_ = 0;
+        std::vector<std::int64_t> ids_;
+    };
+    // A search over the rows added so far while building, in list order, carried on over the
+    // rows added later without going over the earlier ones again.
+    struct PartialSearch {
+        PartialSearch(Filter filter, std::string_view term, std::int64_t limit, std::int64_t offset)
+            : filter(filter), term(term), fill(limit, offset) {}
+        Filter filter;
+        std::string term;
+        PageFill fill;
+        std::size_t searched = 0;  // rows gone over
+    };
+    // Where a read of the rows not yet added takes up: the last row added, and the ids of the
+    // rows added with its pinned and ts (all come again in such a read).
+    struct Boundary {
+        bool pinned = false;
+        std::int64_t ts = 0;
+        std::vector<std::int64_t> ids;
+    };
+
     bool built() const { return built_; }
     void rebuild(std::vector<Row> rows);
     // A build a row at a time: add() each, then seal(). Rows added in list order (as the list
-    // order index reads them) are searchable with loadedPage() while the build goes on, and
+    // order index reads them) are searchable with searchAdded() while the build goes on, and
     // seal() has no sorting left to do; other orders are sorted by seal().
     void add(const RowView& row);
     // Adds the rows of another build, after those added so far.
     void append(const SearchMirror& part);
     void seal();
-    // While building: the page the rows added so far give, when they fill it. Rows added in
-    // list order then answer exactly as the whole history would; none when they fall short.
-    std::optional<std::vector<std::int64_t>> loadedPage(Filter filter, std::string_view term, std::int64_t limit,
-                                                        std::int64_t offset) const;
+    // While building: goes on with the search over the rows added since it last ran; true once
+    // its page is full. Rows added in list order answer exactly as the whole history would.
+    bool searchAdded(PartialSearch& search) const;
+    // While building: none before the first row.
+    std::optional<Boundary> boundary() const;
     // Drops everything; the next search has to rebuild first.
     void invalidate();
     // The same, keeping the memory for the next rows (the load's slices).

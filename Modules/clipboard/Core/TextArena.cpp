@@ -11,10 +11,26 @@
 namespace clipboard {
 namespace {
 
+const std::size_t pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+
 std::size_t wholePages(std::size_t bytes) {
-    static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    return (bytes + page - 1) / page * page;
+    return (bytes + pageSize - 1) / pageSize * pageSize;
 }
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Maps in the fresh pages a large append is about to write, in one call: a fault per page
+// cost the load of the search mirror a fifth of its time. Older kernels refuse; the pages then
+// fault in as they are written.
+void populate(char* data, std::size_t from, std::size_t to) {
+    std::size_t first = wholePages(from);
+    std::size_t end = wholePages(to);
+    if (end > first) ::madvise(data + first, end - first, MADV_POPULATE_WRITE);
+}
+
+constexpr std::size_t populatedAppend = 64 * 1024;
 
 }  // namespace
 
@@ -59,6 +75,7 @@ void TextArena::reserve(std::size_t bytes) {
 std::size_t TextArena::append(std::string_view text) {
     if (text.size() > capacity_ - size_) reserve(std::max(size_ + text.size(), 2 * capacity_));
     std::size_t at = size_;
+    if (text.size() >= populatedAppend) populate(data_, size_, size_ + text.size());
     if (!text.empty()) std::memcpy(data_ + size_, text.data(), text.size());
     size_ += text.size();
     return at;

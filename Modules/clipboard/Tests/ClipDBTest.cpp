@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "clipboard/Core/ClipDB.h"
+#include "clipboard/Core/StoreCheck.h"
 #include "clipboard/Core/ClipText.h"
 #include "clipboard/Core/Thumbnailer.h"
 
@@ -629,6 +630,79 @@ TEST_F(ClipDBTest, DamagedDatabaseIsMovedAsideAndAFreshOneStarted) {
         // The next start finds a sound history and has nothing more to say.
         EXPECT_EQ(open()->health(), ClipDB::Health::sound);
     }
+}
+
+TEST_F(ClipDBTest, TheFileIsReadThroughAtOpenOnlyWhenThisStoreHasNotCheckedIt) {
+    fs::path file = dataDir() / "clipboard.sqlite";
+    auto store = open();
+    EXPECT_TRUE(store->checkedAtOpen());  // a new file
+    store->ingest(textReport("kept"));
+    store.reset();
+    EXPECT_FALSE(open()->checkedAtOpen());  // the same file again, however the last run ended
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a copy put in its place",
+         [&] {
+             fs::copy_file(file, root / "copy");
+             fs::rename(root / "copy", file);
+         }},
+        {"the note gone", [&] { fs::remove(dataDir() / StoreCheck::noteName); }},
+        {"the note garbled", [&] { std::ofstream(dataDir() / StoreCheck::noteName) << "x"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        store = open();
+        EXPECT_TRUE(store->checkedAtOpen());
+        EXPECT_EQ(store->health(), ClipDB::Health::sound);
+        EXPECT_EQ(store->list({})[0].preview, "kept");
+        store.reset();
+        EXPECT_FALSE(open()->checkedAtOpen());
+    }
+    EXPECT_TRUE(log.empty()) << log.front();
+}
+
+TEST_F(ClipDBTest, DamageToACheckedFileIsFoundInTheBackgroundAndSetAsideAtTheNextStart) {
+    fs::path file = dataDir() / "clipboard.sqlite";
+    open().reset();
+    {
+        // Another program writes the file in place: it keeps its identity.
+        auto db = openDatabase(file);
+        for (int i = 0; i < 400; ++i)
+            db.execute("INSERT INTO entries(kind, text, preview, ts) VALUES('text', ?1, 'p', ?2)",
+                       {std::string(300, 'a' + i % 26), std::int64_t{i}});
+        db.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    auto store = open();
+    ASSERT_FALSE(store->checkedAtOpen());
+    EXPECT_EQ(store->checkIfDue(), ClipDB::CheckOutcome::notDue);  // checked at the first open
+    clock.advance(StoreCheck::intervalMs);
+    EXPECT_EQ(store->checkIfDue(), ClipDB::CheckOutcome::sound);
+    EXPECT_EQ(store->checkIfDue(), ClipDB::CheckOutcome::notDue);
+    store.reset();
+    {
+        std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(3 * 16384 + 100);  // a page of rows, past the schema
+        out << std::string(2000, '\xff');
+    }
+    std::string damaged = readAll(file);
+    store = open();
+    EXPECT_FALSE(store->checkedAtOpen());
+    EXPECT_EQ(store->health(), ClipDB::Health::sound);  // not read through: the damage is not seen yet
+    clock.advance(StoreCheck::intervalMs);
+    EXPECT_EQ(store->checkIfDue(), ClipDB::CheckOutcome::damaged);
+    EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("历史库校验未通过", 0) == 0; }),
+              log.end());
+    store.reset();
+    // The next start reads it through, finds the damage and sets the file aside as ever.
+    store = open();
+    EXPECT_TRUE(store->checkedAtOpen());
+    EXPECT_EQ(store->health(), ClipDB::Health::replaced);
+    EXPECT_EQ(readAll(store->brokenCopy()), damaged);
+    EXPECT_TRUE(store->list({}).empty());
 }
 
 TEST_F(ClipDBTest, DatabaseThatCannotBeReplacedIsAnErrorNotAnEmptyHistory) {

@@ -1,6 +1,7 @@
-// The search mirror read in the background: searches answered while it loads (by SQLite) equal
-// those answered from it afterwards, changes made during the load are neither lost nor doubled,
-// and its arena gives every text back byte for byte.
+// The search mirror read in the background: searches answered while it loads (from the part
+// read and SQLite) equal those answered from it afterwards, a slow read keeps no search waiting
+// for its end, changes made during the load are neither lost nor doubled, and its arena gives
+// every text back byte for byte.
 #include "TestSupport.h"
 
 #include "clipboard/Core/ClipDB.h"
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <fstream>
@@ -109,7 +111,7 @@ protected:
     // Starts a load that stops inside its read until the gate opens.
     void startHeldLoad() {
         store->onMirrorLoadStep([this] { gate.arrive(); });
-        store->waitForMirrorAtMost(std::chrono::milliseconds(0));  // SQLite answers at once
+        store->waitForMirrorProgressAtMost(std::chrono::milliseconds(0));  // no waiting on the held read
         store->loadMirrorInBackground();
         ASSERT_TRUE(gate.waitArrived());
         ASSERT_FALSE(store->mirrorReady());
@@ -162,7 +164,7 @@ TEST_F(MirrorLoad, TheNewestPageIsNotKeptWaitingForTheRestOfTheLoad) {
     // Opening the history lists its newest entries, which SQLite reads off the index as fast
     // as the mirror: that page never waits for the read, however long it takes.
     store->onMirrorLoadStep([this] { gate.arrive(); });
-    store->waitForMirrorAtMost(std::chrono::hours(1));
+    store->waitForMirrorProgressAtMost(std::chrono::hours(1));
     store->loadMirrorInBackground();
     ASSERT_TRUE(gate.waitArrived());  // every row read, more than the part can page below
     std::vector<std::int64_t> expected;
@@ -292,6 +294,13 @@ TEST(SearchMirrorArena, TextArenaKeepsItsBytesThroughGrowthAndShrinking) {
         expected += piece;
         if (i % 1000 == 999) arena.shrinkToFit();
     }
+    // Large appends (a part of the mirror's read) have their pages mapped in ahead.
+    for (std::size_t size : {std::size_t(64 * 1024), std::size_t(300'001)}) {
+        std::string piece(size, 'p');
+        piece.back() = 'q';
+        EXPECT_EQ(arena.append(piece), expected.size());
+        expected += piece;
+    }
     EXPECT_EQ(arena.view(), expected);
     TextArena moved = std::move(arena);
     EXPECT_EQ(moved.view(), expected);
@@ -362,56 +371,62 @@ TEST(MirrorLoadSlices, TheLoadersConnectionLeavesTheStoresLocksInPlace) {
     EXPECT_TRUE(log.empty()) << log.front();
 }
 
-TEST(MirrorLoadSlices, SearchesDuringTheLoadAnswerAsTheListStatement) {
-    TempDir root;
-    fs::path dataDir = root / "a" / "clipboard";
-    zent::ManualClock clock(1'700'000'000'000);
-    std::vector<std::string> log;
-    std::optional<ClipDB> store;
-    store.emplace(dataDir, JSONValue(), clock, [&](std::string_view line) { log.emplace_back(line); });
-    auto db = openDatabase(dataDir / "clipboard.sqlite");
-    // More rows than one slice of the read, so that the loader stops with part of them in.
-    // The newest hold "fresh", the oldest "stale"; "ka" runs through all, every tenth pinned.
-    {
-        zent::store::Transaction tx(db);
-        for (int i = 0; i < 3500; ++i) {
-            std::string search = (i < 3000 ? "stale " : "fresh ") + std::string(i % 3 ? "ka " : "lo ") + std::to_string(i);
-            db.execute("INSERT INTO entries(kind, text, preview, search, pinned, ts) VALUES(?1, ?2, 'p', ?2, ?3, ?4)",
-                       {std::string(i % 7 ? "text" : "image"), i % 11 ? SQLValue(search) : SQLValue(),
-                        std::int64_t(i % 10 == 0), std::int64_t(1'600'000'000'000 + i)});
-        }
-        tx.commit();
+// More rows than one slice of the mirror's read, so that a held loader stops with part of them
+// in: at every tenth row pinned, amid the pinned ones; at every hundredth, amid three unpinned
+// rows of one time stamp.
+void fillSlicedHistory(zent::store::Database& db, int pinnedEvery = 10) {
+    // The newest hold "fresh", the oldest "stale"; "ka" runs through all; some carry links;
+    // three at a time share a time stamp.
+    zent::store::Transaction tx(db);
+    for (int i = 0; i < 3500; ++i) {
+        std::string search = (i < 3000 ? "stale " : "fresh ") + std::string(i % 3 ? "ka " : "lo ") + std::to_string(i) +
+                             (i % 13 == 0 ? " https://x.org/" : "");
+        db.execute("INSERT INTO entries(kind, text, preview, search, pinned, ts) VALUES(?1, ?2, 'p', ?2, ?3, ?4)",
+                   {std::string(i % 7 ? "text" : "image"), i % 11 ? SQLValue(search) : SQLValue(),
+                    std::int64_t(i % pinnedEvery == 0), std::int64_t(1'600'000'000'000 + i / 3)});
     }
+    tx.commit();
+}
+
+std::vector<std::int64_t> statementIDs(zent::store::Database& db, std::string_view condition, const std::string& term,
+                                       std::int64_t limit, std::int64_t offset) {
+    std::vector<std::int64_t> ids;
+    for (const auto& row : db.query(ClipDB::listStatement(condition), {term, limit, offset}))
+        ids.push_back(zent::store::integerOf(row[0]).value_or(0));
+    return ids;
+}
+
+// Searches while the loader is held after its first part, and again once it is done, against
+// the list statement.
+void compareWhileLoading(ClipDB& store, zent::store::Database& db) {
     struct Query {
         const char* term;
         const char* condition;
         std::int64_t limit;
         std::int64_t offset;
     };
-    // Pages the part read settles (newest, common), ones it cannot (oldest, misses, deep offsets).
+    // Pages the part read settles (newest, common), ones it cannot (oldest, misses, deep
+    // offsets), and ones that begin in the part read and end past it.
+    const char* const image = " AND kind='image'";
+    const char* const link = " AND kind='text' AND (search LIKE '%http%' OR search LIKE '%://%')";
     const Query queries[] = {
         {"", "", 80, 0},          {"fresh", "", 80, 0},        {"ka", "", 200, 0},   {"ka", "", 50, 600},
         {"fresh", "", 500, 400},  {"stale", "", 80, 0},        {"lo 3", "", 80, 0},  {"nothing", "", 80, 0},
-        {"", " AND kind='image'", 80, 0},                       {"ka", " AND kind='image'", 500, 0},
-        {"", "", 500, 2900},
+        {"", image, 80, 0},       {"ka", image, 500, 0},       {"", "", 500, 2900},  {"ka", "", 100, 120},
+        {"", link, 80, 0},        {"stale", link, 30, 40},     {"lo 349", "", 500, 0}, {"", image, 7, 45},
     };
-    auto expected = [&](const Query& q) {
-        std::vector<std::int64_t> ids;
-        for (const auto& row : db.query(ClipDB::listStatement(q.condition), {std::string(q.term), q.limit, q.offset}))
-            ids.push_back(zent::store::integerOf(row[0]).value_or(0));
-        return ids;
-    };
+    auto expected = [&](const Query& q) { return statementIDs(db, q.condition, q.term, q.limit, q.offset); };
     auto listed = [&](const Query& q) {
-        std::string query = std::string(q.condition[0] ? "/pic " : "") + q.term;
-        return idsOf(store->list({query, q.limit, q.offset}));
+        std::string query = std::string(q.condition == image ? "/pic " : q.condition == link ? "/url " : "") + q.term;
+        return idsOf(store.list({query, q.limit, q.offset}));
     };
 
     LoadGate gate;
-    store->onMirrorLoadStep([&] { gate.arrive(); });
-    store->waitForMirrorAtMost(std::chrono::milliseconds(0));  // SQLite answers what the part read cannot
-    store->loadMirrorInBackground();
+    store.onMirrorLoadStep([&] { gate.arrive(); });
+    store.waitForMirrorProgressAtMost(std::chrono::milliseconds(0));  // SQLite reads on at once where the part read stops
+    store.loadMirrorInBackground();
     ASSERT_TRUE(gate.waitArrived());
-    ASSERT_FALSE(store->mirrorReady());
+    ASSERT_FALSE(store.mirrorReady());
     std::size_t compared = 0;
     for (const Query& q : queries) {
         auto answer = expected(q);
@@ -420,41 +435,149 @@ TEST(MirrorLoadSlices, SearchesDuringTheLoadAnswerAsTheListStatement) {
     }
     EXPECT_GT(compared, 1500u);
     gate.release();
-    ASSERT_TRUE(zent::testing::waitUntil([&] { return store->mirrorReady(); }));
+    ASSERT_TRUE(zent::testing::waitUntil([&] { return store.mirrorReady(); }));
     for (const Query& q : queries)
         EXPECT_EQ(listed(q), expected(q)) << "loaded: [" << q.term << q.condition << "] " << q.limit << " " << q.offset;
+}
+
+TEST(MirrorLoadSlices, SearchesDuringTheLoadAnswerAsTheListStatement) {
+    for (int pinnedEvery : {10, 100}) {
+        SCOPED_TRACE("pinned every " + std::to_string(pinnedEvery));
+        TempDir root;
+        fs::path dataDir = root / "a" / "clipboard";
+        zent::ManualClock clock(1'700'000'000'000);
+        std::vector<std::string> log;
+        std::optional<ClipDB> store;
+        store.emplace(dataDir, JSONValue(), clock, [&](std::string_view line) { log.emplace_back(line); });
+        auto db = openDatabase(dataDir / "clipboard.sqlite");
+        fillSlicedHistory(db, pinnedEvery);
+        // Where the first part of the read ends (250 rows): amid the pinned rows, or amid a tie.
+        auto edge = db.query("SELECT pinned, ts FROM entries ORDER BY pinned DESC, ts DESC, kind, search, id LIMIT 2 OFFSET 249");
+        ASSERT_EQ(edge.size(), 2u);
+        if (pinnedEvery == 10) EXPECT_EQ(edge[1][0], SQLValue(std::int64_t{1}));
+        else EXPECT_EQ(edge[0], edge[1]);
+        compareWhileLoading(*store, db);
+        store.reset();
+        EXPECT_TRUE(log.empty()) << log.front();
+    }
+}
+
+TEST(SearchMirrorArena, APartialSearchGoesOnOverTheRowsAddedLater) {
+    // Rows added in list order, as the loader reads them, a part at a time: a search carried
+    // on over each part stops once its page is full, with the page of the whole history; its
+    // boundary names the last row and those of its pinned and ts.
+    std::vector<SearchMirror::Row> rows;
+    for (std::int64_t i = 0; i < 400; ++i)
+        rows.push_back({i + 1, i < 10, 10'000 - i / 2, "text", std::string(i < 200 ? "New " : "old ") + (i % 2 ? "lo" : "ka")});
+    SearchMirror whole;
+    whole.rebuild(rows);
+    struct Case {
+        const char* term;
+        std::int64_t limit, offset;
+        std::size_t fullAfter;  // rows added when the page is full; 0 for never
+    };
+    const Case cases[] = {
+        {"", 250, 0, 250},      {"", 251, 0, 300},     {"new", 100, 100, 200}, {"ka", 125, 0, 250},
+        {"ka", 100, 126, 0},    {"old", 50, 0, 250},   {"old", 51, 0, 300},   {"zz", 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.limit) + " " + std::to_string(c.offset));
+        SearchMirror part;
+        SearchMirror::PartialSearch search(SearchMirror::Filter::none, c.term, c.limit, c.offset);
+        std::size_t fullAfter = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            part.add(SearchMirror::viewOf(rows[i]));
+            if ((i + 1) % 50 == 0 && !fullAfter && part.searchAdded(search)) fullAfter = i + 1;
+        }
+        EXPECT_EQ(fullAfter, c.fullAfter);
+        if (fullAfter) {
+            EXPECT_EQ(search.fill.ids(), whole.page(SearchMirror::Filter::none, c.term, c.limit, c.offset));
+        }
+        auto boundary = part.boundary();
+        ASSERT_TRUE(boundary);
+        EXPECT_EQ(boundary->ts, 10'000 - 199);
+        EXPECT_FALSE(boundary->pinned);
+        EXPECT_EQ(boundary->ids, (std::vector<std::int64_t>{400, 399}));
+    }
+    EXPECT_FALSE(SearchMirror().boundary());
+}
+
+TEST(MirrorLoadSlices, ReadsOvertakenByAnotherWriterAgainAndAgainLeaveTheSearchToSQLite) {
+    TempDir root;
+    fs::path dataDir = root / "a" / "clipboard";
+    zent::ManualClock clock(1'700'000'000'000);
+    std::vector<std::string> log;
+    std::optional<ClipDB> store;
+    store.emplace(dataDir, JSONValue(), clock, [&](std::string_view line) { log.emplace_back(line); });
+    auto db = openDatabase(dataDir / "clipboard.sqlite");
+    fillSlicedHistory(db);
+    // Another program writes during every read, so that no read is ever current when it ends.
+    auto writer = openDatabase(dataDir / "clipboard.sqlite");
+    std::atomic<std::int64_t> written = 0;
+    store->onMirrorLoadStep([&] {
+        writer.execute("INSERT INTO entries(kind, text, preview, search, pinned, ts) VALUES('text', 'x', 'p', 'stale elsewhere', 0, 1)");
+        ++written;
+    });
+    auto search = std::async(std::launch::async, [&] { return idsOf(store->list({"stale elsewhere", 500, 0})); });
+    bool answered = search.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    store->onMirrorLoadStep({});
+    ASSERT_TRUE(answered);
+    auto ids = search.get();
+    EXPECT_FALSE(ids.empty());
+    EXPECT_GT(written.load(), 0);
     store.reset();
     EXPECT_TRUE(log.empty()) << log.front();
 }
 
-TEST(SearchMirrorArena, PartOfTheHistoryAnswersOnlyThePagesItFills) {
-    // Rows added in list order, as the loader reads them: a page the first rows fill is the
-    // page of the whole history; one they cannot fill is left to the caller.
-    std::vector<SearchMirror::Row> rows;
-    for (std::int64_t i = 0; i < 400; ++i)
-        rows.push_back({i + 1, false, 10'000 - i, "text", std::string(i < 200 ? "New " : "old ") + (i % 2 ? "ka" : "lo")});
-    SearchMirror whole;
-    whole.rebuild(rows);
-    SearchMirror part;
-    for (std::size_t i = 0; i < 250; ++i) part.add(SearchMirror::viewOf(rows[i]));
-    struct Case {
-        const char* term;
-        std::int64_t limit, offset;
-        bool settled;
-    };
-    const Case cases[] = {
-        {"", 250, 0, true},     {"", 251, 0, false},   {"new", 100, 100, true}, {"ka", 125, 0, true},
-        {"ka", 100, 26, false}, {"old", 50, 0, true},  {"old", 51, 0, false},   {"zz", 1, 0, false},
-    };
-    for (const Case& c : cases) {
-        auto page = part.loadedPage(SearchMirror::Filter::none, c.term, c.limit, c.offset);
-        ASSERT_EQ(page.has_value(), c.settled) << c.term << " " << c.limit << " " << c.offset;
-        if (page) {
-            EXPECT_EQ(*page, whole.page(SearchMirror::Filter::none, c.term, c.limit, c.offset)) << c.term;
-        }
+TEST(MirrorLoadSlices, ASearchDuringASlowReadDoesNotWaitForItsEnd) {
+    TempDir root;
+    fs::path dataDir = root / "a" / "clipboard";
+    zent::ManualClock clock(1'700'000'000'000);
+    std::vector<std::string> log;
+    std::optional<ClipDB> store;
+    store.emplace(dataDir, JSONValue(), clock, [&](std::string_view line) { log.emplace_back(line); });
+    auto db = openDatabase(dataDir / "clipboard.sqlite");
+    fillSlicedHistory(db);
+    // Each part of the read (four in all) is held until the searches have their answers, or a
+    // quarter second: searches that waited for the whole read would get theirs after the last.
+    // A search waits for the next part a little while only.
+    store->waitForMirrorProgressAtMost(std::chrono::milliseconds(20));
+    std::mutex mutex;
+    std::condition_variable changed;
+    int parts = 0;
+    bool answered = false;
+    store->onMirrorLoadStep([&] {
+        std::unique_lock lock(mutex);
+        ++parts;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::milliseconds(250), [&] { return answered; });
+    });
+    store->loadMirrorInBackground();
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return parts > 0; }));
     }
-    part.seal();
-    EXPECT_EQ(part.page(SearchMirror::Filter::none, "old", 100, 0).size(), 50u);
+    // A miss, matches past the part read, and a filter.
+    auto nothing = idsOf(store->list({"nothing", 80, 0}));
+    auto stale = idsOf(store->list({"stale", 80, 0}));
+    auto links = idsOf(store->list({"/url stale", 20, 5}));
+    int partsWhenAnswered;
+    {
+        std::lock_guard lock(mutex);
+        partsWhenAnswered = parts;
+        answered = true;
+        changed.notify_all();
+    }
+    EXPECT_LT(partsWhenAnswered, 4);
+    EXPECT_EQ(nothing, std::vector<std::int64_t>{});
+    EXPECT_EQ(stale, statementIDs(db, "", "stale", 80, 0));
+    EXPECT_EQ(links, statementIDs(db, " AND kind='text' AND (search LIKE '%http%' OR search LIKE '%://%')", "stale", 20, 5));
+    EXPECT_EQ(stale.size(), 80u);
+    EXPECT_EQ(links.size(), 20u);
+    ASSERT_TRUE(zent::testing::waitUntil([&] { return store->mirrorReady(); }));
+    EXPECT_EQ(idsOf(store->list({"stale", 80, 0})), stale);
+    store.reset();
+    EXPECT_TRUE(log.empty()) << log.front();
 }
 
 }  // namespace

@@ -117,8 +117,9 @@ TEST_F(ScreenshotBackend, RecognisesImageFilesAndRefusesMissingParameters) {
     watcher.join();
     EXPECT_EQ(text.text, "截图识别 OCR test");
     EXPECT_FALSE(text.boxes.empty());
-    // The request's thread, and the one that reads on while a long request holds the reader.
-    EXPECT_LE(mostThreads.load(), idleThreads + 2);
+    // The request's thread, the one that reads on while a long request holds the reader, and
+    // the one that lets the engine go after a quiet spell, which starts as the engine comes back.
+    EXPECT_LE(mostThreads.load(), idleThreads + 3);
 
     // A mode in the wrong case or a file that is no image answers the empty result.
     EXPECT_EQ(zent::decode<RecognizeResult>(shell.request(

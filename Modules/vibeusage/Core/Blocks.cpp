@@ -15,12 +15,20 @@ std::int64_t hourFloor(std::int64_t ms) {
     return hours * hourMs;
 }
 
+bool earlier(const Ev& a, const Ev& b) { return a.ts < b.ts; }
+
 }  // namespace
 
 BlockFigures blocks(const std::vector<Ev>& events, std::int64_t nowMs) {
     if (events.empty()) return {};
-    std::vector<Ev> sorted = events;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Ev& a, const Ev& b) { return a.ts < b.ts; });
+    // Events kept in time order need no sorted copy: a pass with nothing new stays cheap.
+    std::vector<Ev> copy;
+    const bool ordered = std::is_sorted(events.begin(), events.end(), earlier);
+    if (!ordered) {
+        copy = events;
+        std::stable_sort(copy.begin(), copy.end(), earlier);
+    }
+    const std::vector<Ev>& sorted = ordered ? events : copy;
 
     std::int64_t blockStart = hourFloor(sorted.front().ts);
     std::int64_t current = 0, peak = 0;
@@ -54,6 +62,12 @@ std::optional<std::int64_t> minutesUntil(std::optional<std::int64_t> end, std::i
 std::optional<double> percentOf(std::int64_t used, std::int64_t limit) {
     if (limit <= 0) return std::nullopt;
     return std::min(static_cast<double>(used) / static_cast<double>(limit) * 100.0, 999.0);
+}
+
+void mergeInTimeOrder(std::vector<Ev>& events, std::size_t ordered) {
+    const auto middle = events.begin() + static_cast<std::ptrdiff_t>(std::min(ordered, events.size()));
+    std::stable_sort(middle, events.end(), earlier);
+    std::inplace_merge(events.begin(), middle, events.end(), earlier);
 }
 
 void dropBefore(std::vector<Ev>& events, std::int64_t cutoffMs) {

@@ -34,4 +34,8 @@ std::optional<double> percentOf(std::int64_t used, std::int64_t limit);
 
 void dropBefore(std::vector<Ev>& events, std::int64_t cutoffMs);
 
+// Puts the events after the first `ordered` ones (which are in time order) into time order
+// with them; events of the same time keep their order.
+void mergeInTimeOrder(std::vector<Ev>& events, std::size_t ordered);
+
 }  // namespace vibeusage

@@ -61,7 +61,13 @@ std::optional<std::int64_t> minutesLeft(std::optional<std::int64_t> resetAt, std
     return (*resetAt - nowMs) / 60'000;
 }
 
-void readLine(CodexState& state, const std::string& path, std::string_view line, const zent::Clock& clock) {
+// What the new lines of one file hold: its last state and its events, in file order.
+struct FileReading {
+    std::optional<CodexLast> last;
+    std::vector<Ev> events;
+};
+
+void readLine(FileReading& file, std::string_view line, std::int64_t nowMs) {
     JSONValue top;
     try {
         top = JSONValue::parse(line);
@@ -78,7 +84,7 @@ void readLine(CodexState& state, const std::string& path, std::string_view line,
     else
         return;
 
-    std::int64_t ts = clock.nowMs();
+    std::int64_t ts = nowMs;
     if (const JSONValue* stamp = top.get("timestamp"); stamp != nullptr && stamp->stringValue() != nullptr)
         ts = isoMs(*stamp->stringValue()).value_or(ts);
 
@@ -89,12 +95,11 @@ void readLine(CodexState& state, const std::string& path, std::string_view line,
     const std::int64_t total =
         usage != nullptr && usage->objectValue() != nullptr ? integerOf(usage->get("total_tokens")).value_or(0) : 0;
 
-    CodexLast entry;
-    if (auto known = state.last.find(path); known != state.last.end()) entry = known->second;
+    CodexLast entry = file.last.value_or(CodexLast{});
     // The total runs up within a file; a smaller one (a resumed or rewritten session) adds
     // nothing until it passes the highest seen.
     if (total > entry.total) {
-        state.events.push_back({ts, total - entry.total});
+        file.events.push_back({ts, total - entry.total});
         entry.total = total;
     }
     if (const JSONValue* limits = event->get("rate_limits"); limits != nullptr && limits->objectValue() != nullptr) {
@@ -102,7 +107,7 @@ void readLine(CodexState& state, const std::string& path, std::string_view line,
         readWindow(limits->get("secondary"), ts, entry.weeklyPct, entry.weeklyResetAt);
     }
     entry.ts = ts;
-    state.last[path] = entry;
+    file.last = entry;
 }
 
 }  // namespace
@@ -111,7 +116,7 @@ void scanCodex(CodexState& state, const std::filesystem::path& home, const zent:
     static const Finder tokenCount("token_count");
     const std::int64_t now = clock.nowMs();
     std::vector<LogFile> files;
-    walkJSONL(home / ".codex" / "sessions", now - weekMs, files);
+    state.tree.list(home / ".codex" / "sessions", home, now - weekMs, files);
 
     std::set<std::string> listed;
     for (const LogFile& file : files) listed.insert(file.path);
@@ -120,9 +125,17 @@ void scanCodex(CodexState& state, const std::filesystem::path& home, const zent:
     std::erase_if(state.last, [&listed](const auto& entry) { return !listed.contains(entry.first); });
     state.reader.retainOnly(listed);
 
-    for (const LogFile& file : files)
-        state.reader.scanLines(file.path, file.size, tokenCount,
-                               [&](std::string_view line) { readLine(state, file.path, line, clock); });
+    // Each file's lines go on from that file's own last state, so the files are read side by
+    // side and their events taken in the listing order afterwards.
+    std::vector<FileReading> readings(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (auto known = state.last.find(files[i].path); known != state.last.end()) readings[i].last = known->second;
+    state.reader.scanFiles(files, tokenCount,
+                           [&](std::size_t index, std::string_view line) { readLine(readings[index], line, now); });
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (readings[i].last) state.last[files[i].path] = *readings[i].last;
+        state.events.insert(state.events.end(), readings[i].events.begin(), readings[i].events.end());
+    }
     dropBefore(state.events, clock.nowMs() - keepMs);
 }
 

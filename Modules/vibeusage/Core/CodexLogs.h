@@ -2,6 +2,7 @@
 // Codex CLI's session logs (<home>/.codex/sessions/**/*.jsonl): running token totals turned into
 // events, and the tool's own rate-limit percentages when it reports them.
 #include "vibeusage/Core/Blocks.h"
+#include "vibeusage/Core/LogTree.h"
 #include "vibeusage/Core/TailReader.h"
 #include "vibeusage/Shared/UsageTypes.h"
 
@@ -29,6 +30,7 @@ struct CodexLast {
 };
 
 struct CodexState {
+    LogTree tree;
     TailReader reader;
     std::map<std::string, CodexLast> last;  // one entry per listed file with a token-count line
     std::vector<Ev> events;                 // the last 14 days, in reading order

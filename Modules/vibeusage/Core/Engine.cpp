@@ -21,6 +21,30 @@ Engine::Engine(zent::ShellOutlet& outlet, const std::filesystem::path& dataDir, 
     const auto warn = [&outlet](std::string_view line) { outlet.log(line); };
     claude_.reader.setWarn(warn);
     codex_.reader.setWarn(warn);
+    claude_.tree.watch();
+    codex_.tree.watch();
+}
+
+std::vector<int> Engine::logEventDescriptors() const {
+    std::vector<int> descriptors;
+    for (const LogTree* tree : {&claude_.tree, &codex_.tree})
+        if (tree->descriptor() >= 0) descriptors.push_back(tree->descriptor());
+    return descriptors;
+}
+
+bool Engine::takeLogEvents() {
+    const bool claude = claude_.tree.drain();
+    const bool codex = codex_.tree.drain();
+    return claude || codex;
+}
+
+bool Engine::needsTimedScans() const {
+    std::lock_guard turn(turn_);
+    // Without events held the figures are the same at any time; but a file read before must
+    // still be seen leaving the listing when it grows old, which forgets its offset.
+    const bool slides = !claude_.events.empty() || !codex_.last.empty();
+    const bool following = claude_.reader.followsAny() || codex_.reader.followsAny();
+    return slides || following || !claude_.tree.watched() || !codex_.tree.watched();
 }
 
 UsageConfig Engine::loadConfig(const std::filesystem::path& file) {
@@ -40,6 +64,8 @@ void Engine::scan() {
     std::vector<Alert> due;
     {
         std::lock_guard turn(turn_);
+        // Whoever else reads the events, this pass must see every change made before it.
+        takeLogEvents();
         scanClaude(claude_, home_, clock_);
         scanCodex(codex_, home_, clock_);
         snapshot_.claude = claudeUsage(claude_, config_, clock_);

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 namespace vibeusage {
 
@@ -32,6 +33,14 @@ public:
     UsageConfig setConfig(const UsageConfigPatch& patch);
 
     UsageConfig config() const;
+
+    // Readable when the log folders changed; none when they are not watched.
+    std::vector<int> logEventDescriptors() const;
+    // Takes the waiting events of the log folders; true when a scan may find something new.
+    bool takeLogEvents();
+    // Whether scans are needed even while no folder reports a change: figures that slide with
+    // the clock, or logs that are not (all) watched.
+    bool needsTimedScans() const;
 
 private:
     static UsageConfig loadConfig(const std::filesystem::path& file);

@@ -16,21 +16,31 @@ std::optional<FileFacts> fileFacts(const std::filesystem::path& path) {
 
 bool isJSONL(const std::filesystem::path& path) { return path.extension() == ".jsonl"; }
 
-void walkJSONL(const std::filesystem::path& root, std::int64_t cutoffMs, std::vector<LogFile>& into) {
+bool walkLogTree(const std::filesystem::path& root, const std::function<void(const std::filesystem::path&)>& folder,
+                 const std::function<void(const std::filesystem::path&, const FileFacts&)>& file) {
     std::error_code error;
     std::filesystem::recursive_directory_iterator it(root, std::filesystem::directory_options::skip_permission_denied,
                                                      error);
-    if (error) return;
+    if (error) return false;
     for (const std::filesystem::recursive_directory_iterator end; it != end; it.increment(error)) {
-        if (error) return;
+        if (error) return true;
         const std::filesystem::path& path = it->path();
-        if (!isJSONL(path)) continue;
         std::error_code typeError;
-        if (it->symlink_status(typeError).type() != std::filesystem::file_type::regular) continue;
-        const FileFacts facts = fileFacts(path).value_or(FileFacts{});
-        if (facts.mtimeMs < cutoffMs) continue;
-        into.push_back({path.string(), facts.size});
+        const auto type = it->symlink_status(typeError).type();
+        // Reported before the iterator opens it, so a watch set here misses nothing listed.
+        if (type == std::filesystem::file_type::directory) folder(path);
+        if (!isJSONL(path) || type != std::filesystem::file_type::regular) continue;
+        file(path, fileFacts(path).value_or(FileFacts{}));
     }
+    return true;
+}
+
+void walkJSONL(const std::filesystem::path& root, std::int64_t cutoffMs, std::vector<LogFile>& into) {
+    walkLogTree(
+        root, [](const std::filesystem::path&) {},
+        [&](const std::filesystem::path& path, const FileFacts& facts) {
+            if (facts.mtimeMs >= cutoffMs) into.push_back({path.string(), facts.size});
+        });
 }
 
 }  // namespace vibeusage

@@ -2,6 +2,7 @@
 // Finding the log files: which files count, and their size and age.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,5 +30,11 @@ bool isJSONL(const std::filesystem::path& path);
 // FIFOs and devices left out, linked folders not followed) modified at or after `cutoffMs`, in listing order. A file whose facts cannot
 // be read counts as modified in 1970. Listing problems end or shorten the list silently.
 void walkJSONL(const std::filesystem::path& root, std::int64_t cutoffMs, std::vector<LogFile>& into);
+
+// The walk behind walkJSONL, whatever the files' age: `folder` hears of each folder below
+// `root` before it is listed, `file` of each log with its facts (1970 when unreadable). False
+// when the root itself cannot be listed.
+bool walkLogTree(const std::filesystem::path& root, const std::function<void(const std::filesystem::path&)>& folder,
+                 const std::function<void(const std::filesystem::path&, const FileFacts&)>& file);
 
 }  // namespace vibeusage

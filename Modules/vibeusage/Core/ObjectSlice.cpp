@@ -85,32 +85,46 @@ std::optional<std::string_view> objectSlice(std::string_view bytes, std::size_t 
     return std::nullopt;
 }
 
-std::optional<std::string_view> memberValue(std::string_view object, std::string_view key) {
-    if (object.empty() || object[0] != '{') return std::nullopt;
+void memberValues(std::string_view object, std::span<const std::string_view> keys,
+                  std::span<std::optional<std::string_view>> values) {
+    std::size_t missing = keys.size();
+    if (object.empty() || object[0] != '{') return;
     std::size_t at = skipSpace(object, 1);
-    while (at < object.size() && object[at] == '"') {
+    while (missing > 0 && at < object.size() && object[at] == '"') {
         const std::size_t keyEnd = skipString(object, at);
-        if (keyEnd == npos) return std::nullopt;
+        if (keyEnd == npos) return;
         const std::string_view name = object.substr(at + 1, keyEnd - at - 2);
         at = skipSpace(object, keyEnd);
-        if (at >= object.size() || object[at] != ':') return std::nullopt;
+        if (at >= object.size() || object[at] != ':') return;
         const std::size_t valueStart = skipSpace(object, at + 1);
         const std::size_t valueEnd = skipValue(object, valueStart);
-        if (valueEnd == npos || valueEnd == valueStart) return std::nullopt;
-        if (name == key) return object.substr(valueStart, valueEnd - valueStart);
+        if (valueEnd == npos || valueEnd == valueStart) return;
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            if (!values[k] && name == keys[k]) {
+                values[k] = object.substr(valueStart, valueEnd - valueStart);
+                --missing;
+            }
         at = skipSpace(object, valueEnd);
-        if (at >= object.size() || object[at] != ',') return std::nullopt;
+        if (at >= object.size() || object[at] != ',') return;
         at = skipSpace(object, at + 1);
     }
-    return std::nullopt;
 }
 
-std::optional<std::string_view> plainStringMember(std::string_view object, std::string_view key) {
-    auto value = memberValue(object, key);
+std::optional<std::string_view> memberValue(std::string_view object, std::string_view key) {
+    std::optional<std::string_view> value;
+    memberValues(object, std::span(&key, 1), std::span(&value, 1));
+    return value;
+}
+
+std::optional<std::string_view> plainString(std::optional<std::string_view> value) {
     if (!value || value->size() < 2 || value->front() != '"') return std::nullopt;
     const std::string_view contents = value->substr(1, value->size() - 2);
     if (contents.find('\\') != std::string_view::npos) return std::nullopt;
     return contents;
+}
+
+std::optional<std::string_view> plainStringMember(std::string_view object, std::string_view key) {
+    return plainString(memberValue(object, key));
 }
 
 }  // namespace vibeusage

@@ -2,6 +2,7 @@
 // Follows append-only JSON-lines logs: remembers how far each file was consumed and hands over
 // only complete new lines that hold a pattern. Offsets live in memory only.
 #include "vibeusage/Core/Finder.h"
+#include "vibeusage/Core/LogListing.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,22 +38,43 @@ public:
     void scanLines(const std::string& path, std::uint64_t size, const Finder& filter, const LineBody& body);
     std::vector<std::string> newLines(const std::string& path, std::uint64_t size, const Finder& filter);
 
+    // The lines of file `index` of `files` for `scanLines`.
+    using FileLineBody = std::function<void(std::size_t index, std::string_view line)>;
+    // `scanLines` over each of `files`, several files at once when there is much to read: the
+    // files are independent, and one thread can neither keep a fast disk busy nor search as
+    // fast as it reads. `body` may run on any thread, but never for two lines of one file at
+    // once, and each file's lines come in file order. Warnings follow in the files' order.
+    // `finished(index)`, when given, follows the last line of a file read, on the same thread.
+    void scanFiles(const std::vector<LogFile>& files, const Finder& filter, const FileLineBody& body,
+                   const std::function<void(std::size_t index)>& finished = {});
+    // At most `threads` files at once, each thread given at least `bytesPerThread` new bytes
+    // (1 reads every file on the calling thread).
+    void setParallelism(unsigned threads, std::uint64_t bytesPerThread);
+
     // 0, just after a line feed, or inside an over-long line that is being skipped.
     std::optional<std::uint64_t> offset(const std::string& path) const;
     void forget(const std::string& path);
+    // Some file has an offset: it was read and has not left the listing since.
+    bool followsAny() const { return !positions_.empty(); }
     void retainOnly(const std::set<std::string>& paths);
     void setWarn(Warn warn) { warn_ = std::move(warn); }
 
-private:
     struct Position {
         std::uint64_t offset = 0;
         bool insideLongLine = false;  // the bytes up to the next line feed are skipped
     };
 
+private:
+    // Where reading `size` bytes of a file starts; none when nothing is new.
+    std::optional<Position> startOf(const std::string& path, std::uint64_t size) const;
+
     std::map<std::string, Position> positions_;
     Warn warn_;
-    // One read buffer for every file: most scans find new bytes in a handful of files only.
+    // One read buffer for every file read on the calling thread: most scans find new bytes in
+    // a handful of files only.
     std::unique_ptr<char[]> chunk_;
+    unsigned threads_;
+    std::uint64_t bytesPerThread_ = 32 << 20;
 };
 
 }  // namespace vibeusage

@@ -58,7 +58,21 @@ int main() {
         auto* outlet = new zent::HostShellOutlet(context.host);
         auto engine =
             std::make_shared<Engine>(*outlet, context.dataDirectory(), homeFolder(), zent::SystemClock::shared());
-        vibeusage::startScanLoop([engine] { engine->scan(); }, vibeusage::scanInterval);
+        // The scans of its own run on the main thread, which waits for the shell to end anyway:
+        // at rest the backend keeps only that thread and the reader.
+        auto* loop = new vibeusage::ScanLoop(
+            [engine] {
+                engine->scan();
+                return engine->needsTimedScans();
+            },
+            vibeusage::scanInterval);
+        context.watchOnMainThread(loop->descriptor(), [loop] { loop->fire(); });
+        for (const int descriptor : engine->logEventDescriptors())
+            context.watchOnMainThread(descriptor, [engine, loop] {
+                // A tool writes a reply in many small writes: one scan takes them together.
+                if (engine->takeLogEvents()) loop->scanWithin(vibeusage::settleTime);
+            });
+        loop->scanWithin(std::chrono::milliseconds(0));
         return methods(engine);
     });
 }

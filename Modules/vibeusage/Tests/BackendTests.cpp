@@ -4,6 +4,9 @@
 #include "FixtureHome.h"
 #include "ShellTestHost/FakeShell.h"
 
+#include "ZentTesting/ProcessThreads.h"
+#include "ZentTesting/WaitUntil.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -36,6 +39,7 @@ protected:
         ASSERT_TRUE(shell->waitForEmits("changed", 1, 10s));
     }
     UsageSnapshot refresh() { return zent::decode<UsageSnapshot>(shell->request("usage.refresh")); }
+    UsageSnapshot snapshot() { return zent::decode<UsageSnapshot>(shell->request("usage.snapshot")); }
     std::vector<std::string> notificationTitles() const {
         std::vector<std::string> titles;
         for (const zent::Frame& frame : shell->calls("host.notify"))
@@ -132,6 +136,38 @@ TEST_F(UsageBackend, WakeScansAndSettingsChangedDoesNothing) {
     } catch (const zent::RPCError& error) {
         EXPECT_EQ(error.code, -32601);
     }
+}
+
+// The log folders are watched: a reply added to a session, a session in a project folder made
+// after the start, and the first Codex log all show without a refresh, well before the pass
+// that runs every 45 s while figures are held.
+TEST_F(UsageBackend, NewLogLinesAndFoldersShowWithoutARefresh) {
+    const std::int64_t now = wallNowMs();
+    home.put(".claude/projects/-home-me-app/session.jsonl", claudeLine(now - 120'000, 1000));
+    launch();
+    ASSERT_EQ(snapshot().claude.used5h, 1000);
+
+    home.append(".claude/projects/-home-me-app/session.jsonl", claudeLine(now - 60'000, 200));
+    home.put(".claude/projects/-home-me-new/session.jsonl", claudeLine(now - 30'000, 34));
+    home.put(".codex/sessions/2025/01/15/rollout.jsonl", codexLine(now - 10'000, 500));
+    UsageSnapshot seen;
+    EXPECT_TRUE(zent::testing::waitUntil(
+        [&] {
+            seen = snapshot();
+            return seen.claude.used5h == 1234 && seen.codex.weekTokens == 500;
+        },
+        30s))
+        << "claude " << seen.claude.used5h << ", codex " << seen.codex.weekTokens;
+}
+
+// At rest the backend keeps the runtime's main thread and reader only: its own scans, timed or
+// woken by the log folders, run on the main thread's wait.
+TEST_F(UsageBackend, AtRestOnlyTheMainThreadAndTheReaderRemain) {
+    home.put(".claude/projects/-home-me-app/session.jsonl", claudeLine(wallNowMs() - 60'000, 1000));
+    launch();
+    const pid_t pid = shell->backend().pid();
+    EXPECT_TRUE(zent::testing::waitUntil([&] { return zent::testing::threadCount(pid) <= 2; }, 30s))
+        << zent::testing::threadCount(pid) << " threads";
 }
 
 }  // namespace

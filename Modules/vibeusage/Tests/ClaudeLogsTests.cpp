@@ -64,6 +64,39 @@ TEST(ClaudeEvent, AbsurdCountsSaturateInsteadOfOverflowing) {
     EXPECT_EQ(event->tokens, std::numeric_limits<std::int64_t>::max());
 }
 
+// Usage objects written the tool's plain way are read without the general parser; each case
+// must come out as that parser reads it, the unusual ones included.
+TEST(ClaudeEvent, UsageObjectsReadAsTheJSONParserReadsThem) {
+    struct Case {
+        const char* name;
+        std::string object;
+        std::optional<std::int64_t> tokens;
+    };
+    const Case cases[] = {
+        {"as written", R"({"input_tokens":4,"cache_creation_input_tokens":2620,"cache_read_input_tokens":15012,)"
+                       R"("cache_creation":{"ephemeral_5m_input_tokens":2620,"ephemeral_1h_input_tokens":0},)"
+                       R"("output_tokens":1,"service_tier":"standard"})", 17637},
+        {"empty", "{}", 0},
+        {"nested counts do not count", R"({"x":{"input_tokens":5},"output_tokens":1})", 1},
+        {"repeated key", R"({"input_tokens":5,"input_tokens":7})", std::nullopt},
+        {"repeated key nested", R"({"input_tokens":5,"x":{"a":1,"a":2}})", std::nullopt},
+        {"leading zero", R"({"input_tokens":05})", std::nullopt},
+        {"19 digits", R"({"input_tokens":1000000000000000000})", 1000000000000000000},
+        {"40 digits", R"({"input_tokens":5555555555555555555555555555555555555555})", std::numeric_limits<std::int64_t>::max()},
+        {"exponent", R"({"input_tokens":1e3})", 1000},
+        {"spaces", R"({ "input_tokens": 5 , "output_tokens":1 })", 6},
+        {"Chinese text", R"({"service_tier":"标准","input_tokens":5})", 5},
+        {"not UTF-8", "{\"service_tier\":\"\xff\",\"input_tokens\":5}", std::nullopt},
+        {"escaped quote", R"({"service_tier":"a\"b","input_tokens":5})", 5},
+        {"control byte", "{\"service_tier\":\"\x01\",\"input_tokens\":5}", std::nullopt},
+        {"deeply nested", R"({"a":{"b":{"c":{"d":{"e":1}}}},"input_tokens":2})", 2},
+        {"null and array", R"({"input_tokens":null,"x":[1,2],"output_tokens":3})", 3},
+        {"trailing bytes", R"({"input_tokens":5}x)", std::nullopt},
+        {"missing comma", R"({"input_tokens":5"output_tokens":1})", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(usageTokens(c.object), c.tokens) << c.name;
+}
+
 TEST(Blocks, BlocksStartOnTheHourAndLastFiveHours) {
     const std::vector<Ev> events = {{at(15, 5), 300}, {at(10, 10), 100}, {at(12, 0), 20}};  // read out of order
     EXPECT_EQ(blocks(events, at(16, 0)), (BlockFigures{120, 300, at(20, 0)}));
@@ -214,6 +247,21 @@ TEST_F(ClaudeScan, AReplyCountsOnceAcrossStreamedLinesResumedSessionsAndScans) {
     scanNow();
     EXPECT_EQ(tokens(), 0);
     EXPECT_TRUE(state.counted.empty());
+}
+
+// A reply whose event has aged out holds back no later line with its ids, also before its key
+// is cleared away.
+TEST_F(ClaudeScan, AKeyOlderThanTheEventsKeptCountsAsGone) {
+    using testing::claudeReplyLine;
+    const std::string file = ".claude/projects/p/s.jsonl";
+    home.put(file, claudeReplyLine(clock.nowMs() - keepMs + 10 * minuteMs, "msg_A", "req_A", 7));
+    EXPECT_EQ(tokens(), 0);
+    scanNow();
+    EXPECT_EQ(tokens(), 7);
+    clock.advance(20 * minuteMs);
+    home.append(file, claudeReplyLine(clock.nowMs(), "msg_A", "req_A", 5));
+    scanNow();
+    EXPECT_EQ(tokens(), 5);
 }
 
 TEST_F(ClaudeScan, AGrowingLogIsReadOnlyFromWhereItStopped) {

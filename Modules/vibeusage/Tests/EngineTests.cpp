@@ -136,5 +136,24 @@ TEST_F(EngineTest, APendingNotificationHoldsNeitherSettingsNorSnapshotsNorOtherS
     scanning.get();
 }
 
+// With no logs at all the figures cannot change by themselves: nothing asks for a scan on a
+// schedule, and the log folders, once made, announce themselves.
+TEST_F(EngineTest, WithoutLogsNoScanIsDueUntilTheFoldersReportOne) {
+    engine().scan();
+    EXPECT_FALSE(engine().needsTimedScans());
+    EXPECT_FALSE(engine().takeLogEvents());
+
+    home.put(".claude/projects/p/s.jsonl", testing::claudeLine(clock.nowMs() - 60'000, 42));
+    EXPECT_TRUE(engine().takeLogEvents());
+    engine().scan();
+    EXPECT_EQ(engine().latest().claude.used5h, 42);
+    EXPECT_TRUE(engine().needsTimedScans()) << "the 5-hour window slides with the clock";
+
+    home.put(".codex/sessions/2025/01/15/r.jsonl", codexLine(clock.nowMs() - 60'000, 7));
+    EXPECT_TRUE(engine().takeLogEvents());
+    engine().scan();
+    EXPECT_EQ(engine().latest().codex.used5h, 7);
+}
+
 }  // namespace
 }  // namespace vibeusage

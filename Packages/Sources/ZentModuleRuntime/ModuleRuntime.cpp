@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <system_error>
 #include <thread>
 
@@ -78,22 +79,19 @@ bool holdParent(ParentHandle& parent) {
     return false;
 }
 
-// Ends the process once the parent has ended; returns when `stop` (an eventfd, -1 for none)
-// becomes readable.
+// Ends the process once the parent has ended; returns when `stop` (an eventfd) becomes readable.
 void watchParent(const ParentHandle& parent, int stop) {
+    // An entry of -1 is passed over by poll.
+    pollfd watched[2] = {{parent.descriptor, POLLIN, 0}, {stop, POLLIN, 0}};
     for (;;) {
-        if (parent.descriptor >= 0) {
-            pollfd watched[2] = {{parent.descriptor, POLLIN, 0}, {stop, POLLIN, 0}};
-            int ready = ::poll(watched, stop >= 0 ? 2 : 1, -1);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready > 0 && watched[1].revents != 0) return;
-            ModuleRuntime::endProcess(0);  // ended, or a descriptor gone bad: no way to watch on
-        }
         // Without process descriptors (kernels before 5.3): a parent that ends hands us to
         // another process, which changes our parent id.
-        pollfd stopped{stop, POLLIN, 0};
-        if (::poll(&stopped, stop >= 0 ? 1 : 0, 2000) > 0) return;
-        if (::getppid() != parent.id) ModuleRuntime::endProcess(0);
+        const int ready = ::poll(watched, 2, parent.descriptor >= 0 ? -1 : 2000);
+        if (ready < 0 && errno == EINTR) continue;
+        if (parent.descriptor >= 0 && (ready < 0 || watched[0].revents != 0))
+            ModuleRuntime::endProcess(0);  // ended, or a descriptor gone bad: no way to watch on
+        if (parent.descriptor < 0 && ::getppid() != parent.id) ModuleRuntime::endProcess(0);
+        if (ready > 0 && watched[1].revents != 0) return;
     }
 }
 
@@ -204,6 +202,8 @@ void run(const std::string& id, const std::string& version, std::function<Router
 
     link->install(setup(context));
     earlyWatch.reset();
+    // What the setup asked the main thread to watch waits on the same loop as its passes.
+    for (auto& [fd, ready] : context.mainThreadWatches) loop.watch(fd, [ready = std::move(ready)](short) { ready(); });
     watchParentOn(loop, parent);
     loop.run();
     endProcess(0);  // not reached: nothing stops the shared loop

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zent {
 
@@ -18,6 +20,12 @@ struct Context {
     std::filesystem::path dataDirectory() const { return std::filesystem::path(hello.dataDir); }
     // This module's own settings: settings.moduleSettings.<module id>, or null when absent.
     const JSONValue& moduleSettings() const;
+
+    // Descriptors the main thread waits on beside the parent once the setup has returned;
+    // `ready` runs on it each time its descriptor is readable. Background work woken by
+    // events (inotify, a timerfd) then keeps no thread of its own while it waits.
+    void watchOnMainThread(int fd, std::function<void()> ready) { mainThreadWatches.emplace_back(fd, std::move(ready)); }
+    std::vector<std::pair<int, std::function<void()>>> mainThreadWatches;
 };
 
 namespace ModuleRuntime {

@@ -5,8 +5,6 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 
 namespace zent::ocr {
 
@@ -15,10 +13,12 @@ EnginePool::EnginePool(Options options) : options_(std::move(options)) {
 }
 
 EnginePool::~EnginePool() {
-    std::unique_lock lock(mutex_);
-    stopping_ = true;
+    {
+        std::lock_guard guard(mutex_);
+        stopping_ = true;
+    }
     changed_.notify_all();
-    changed_.wait(lock, [this] { return !sweeping_; });
+    if (sweeper_.joinable()) sweeper_.join();
 }
 
 bool EnginePool::recognize(Pix* image, const std::function<void(tesseract::ResultIterator&)>& visit,
@@ -39,6 +39,11 @@ bool EnginePool::recognize(Pix* image, const std::function<void(tesseract::Resul
 std::size_t EnginePool::loadedEngines() const {
     std::lock_guard guard(mutex_);
     return loaded_;
+}
+
+bool EnginePool::sweeping() const {
+    std::lock_guard guard(mutex_);
+    return sweeping_;
 }
 
 std::unique_ptr<Engine> EnginePool::acquire() {
@@ -65,32 +70,29 @@ std::unique_ptr<Engine> EnginePool::acquire() {
 }
 
 void EnginePool::release(std::unique_ptr<Engine> engine) {
+    std::thread ended;
     {
         std::lock_guard guard(mutex_);
         idle_.push_back(Idle{std::move(engine), std::chrono::steady_clock::now()});
         if (!sweeping_) {
-            try {
-                std::thread([this] { sweep(); }).detach();
-                sweeping_ = true;
-            } catch (const std::system_error&) {
-                // The engine stays loaded until a later release starts one.
-            }
+            // The last sweeper said it was done under this lock: joining it takes no time.
+            ended = std::move(sweeper_);
+            sweeping_ = true;
+            sweeper_ = std::thread([this] { sweep(); });
         }
     }
     changed_.notify_all();
+    if (ended.joinable()) ended.join();
 }
 
 void EnginePool::sweep() {
-    pthread_setname_np(pthread_self(), "ocr-sweep");
+    ::pthread_setname_np(::pthread_self(), "ocr-sweep");
     std::unique_lock lock(mutex_);
-    // Until no engine waits idle: an engine taken meanwhile is given back through release(),
-    // which starts the next sweeper if this one has ended.
+    // An engine now busy starts a sweeper again when it comes back.
     while (!stopping_ && !idle_.empty()) {
-        {
-            auto oldest = std::min_element(idle_.begin(), idle_.end(),
-                                           [](const Idle& a, const Idle& b) { return a.since < b.since; });
-            changed_.wait_until(lock, oldest->since + options_.keepEngine);
-        }
+        auto oldest = std::min_element(idle_.begin(), idle_.end(),
+                                       [](const Idle& a, const Idle& b) { return a.since < b.since; });
+        changed_.wait_until(lock, oldest->since + options_.keepEngine);
         if (stopping_) break;
         auto now = std::chrono::steady_clock::now();
         std::vector<std::unique_ptr<Engine>> expired;
@@ -116,7 +118,6 @@ void EnginePool::sweep() {
         changed_.notify_all();
     }
     sweeping_ = false;
-    changed_.notify_all();  // the destructor waits for this
 }
 
 }  // namespace zent::ocr

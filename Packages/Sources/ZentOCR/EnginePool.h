@@ -2,8 +2,8 @@
 // A few engines shared by the threads that need one. Each engine holds well over 100 MB and
 // serves one image at a time, so requests beyond the pool wait for a free engine instead of
 // loading another. Engines are loaded on first use and let go after a quiet spell, their
-// memory handed back to the system. The thread that lets them go runs only while an engine
-// waits idle in memory: a pool with none loaded keeps no thread.
+// memory handed back to the system. The thread that lets them go runs only while some engine
+// sits idle, so a pool that is not in use costs no thread.
 #include "ZentOCR/Engine.h"
 
 #include <chrono>
@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace zent::ocr {
@@ -37,6 +38,9 @@ public:
     // Engines in memory: busy, idle or being let go.
     std::size_t loadedEngines() const;
 
+    // Whether the thread that lets idle engines go is running.
+    bool sweeping() const;
+
 private:
     struct Idle {
         std::unique_ptr<Engine> engine;
@@ -53,7 +57,8 @@ private:
     std::vector<Idle> idle_;
     std::size_t loaded_ = 0;
     bool stopping_ = false;
-    bool sweeping_ = false;  // a sweeper thread runs (detached; the destructor waits for its end)
+    bool sweeping_ = false;
+    std::thread sweeper_;
 };
 
 }  // namespace zent::ocr

@@ -99,8 +99,8 @@ public:
     // Reads one JSON text; nesting deeper than maxDepth is refused like any malformed text.
     static constexpr std::size_t maxDepth = 512;
     static JSONValue parse(std::string_view text);
-    // parse() keeps its buffers per thread for the next text; this frees the calling thread's
-    // (a reader whose input went quiet).
+    // parse() keeps, per thread, the list sizes it learnt for the next text; this forgets the
+    // calling thread's (a reader whose input went quiet).
     static void releaseReadBuffers();
 
     Kind kind() const noexcept { return static_cast<Kind>(storage_.index()); }

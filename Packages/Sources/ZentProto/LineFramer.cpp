@@ -19,8 +19,12 @@ std::vector<std::string> LineFramer::push(std::string_view chunk) {
             discarding_ = false;
             buffer_.clear();
         } else if (static_cast<std::int64_t>(buffer_.size() + piece.size()) <= maxBytes_) {
-            buffer_.append(piece);
-            finishLine(lines);
+            if (buffer_.empty()) {
+                addLine(lines, piece);  // the whole line came in this chunk: straight from it
+            } else {
+                buffer_.append(piece);
+                finishLine(lines);
+            }
         } else {
             ++dropped_;
             resetBuffer();
@@ -39,12 +43,34 @@ std::vector<std::string> LineFramer::push(std::string_view chunk) {
     return lines;
 }
 
-void LineFramer::finishLine(std::vector<std::string>& lines) {
-    std::string_view line = buffer_;
-    // Only one CR goes: the limit was checked with it, and a second one is content.
+namespace {
+
+// Only one CR goes: the limit was checked with it, and a second one is content.
+std::string_view withoutCR(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.find_first_not_of(" \t") != std::string_view::npos) lines.emplace_back(line);
-    resetBuffer();
+    return line;
+}
+
+bool isBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+}  // namespace
+
+void LineFramer::addLine(std::vector<std::string>& lines, std::string_view line) {
+    line = withoutCR(line);
+    if (!isBlank(line)) lines.emplace_back(line);
+}
+
+void LineFramer::finishLine(std::vector<std::string>& lines) {
+    if (buffer_.capacity() <= keptCapacity) {
+        addLine(lines, buffer_);
+        buffer_.clear();
+        return;
+    }
+    // A large line leaves in the buffer it was gathered in: a copy would cost as much again as
+    // gathering it, and the buffer would not be kept anyway.
+    buffer_.resize(withoutCR(buffer_).size());
+    if (!isBlank(buffer_)) lines.push_back(std::move(buffer_));
+    buffer_ = std::string();
 }
 
 void LineFramer::resetBuffer() {

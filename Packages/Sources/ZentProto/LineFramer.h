@@ -22,6 +22,7 @@ public:
     std::int64_t dropped() const { return dropped_; }
 
 private:
+    static void addLine(std::vector<std::string>& lines, std::string_view line);
     void finishLine(std::vector<std::string>& lines);
     void resetBuffer();
     static constexpr std::size_t keptCapacity = 256 * 1024;

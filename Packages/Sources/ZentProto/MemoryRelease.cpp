@@ -1,10 +1,18 @@
 #include "ZentProto/MemoryRelease.h"
 
+#include "ZentProto/FilePages.h"
 #include "ZentProto/JSONValue.h"
 
 #include <malloc.h>
 
+#include <atomic>
+
 namespace zent {
+namespace {
+
+std::atomic<bool> quietReleasesFilePages{true};
+
+}  // namespace
 
 void configureAllocator() {
     // One heap for all threads. Free memory at the top of another thread's heap goes back only
@@ -27,9 +35,14 @@ void giveBackFreeMemory() {
     ::malloc_trim(0);
 }
 
+void setQuietReleasesFilePages(bool on) {
+    quietReleasesFilePages.store(on, std::memory_order_relaxed);
+}
+
 void QuietRelease::quiet() {
     if (!holding_) return;
     JSONValue::releaseReadBuffers();
+    if (quietReleasesFilePages.load(std::memory_order_relaxed)) releaseReadOnlyFilePages();
     giveBackFreeMemory();
     holding_ = false;
 }

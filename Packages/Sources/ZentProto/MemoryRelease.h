@@ -19,6 +19,12 @@ void configureAllocator();
 // Returns the free heap of every thread to the system. Costly: call it after a quiet spell.
 void giveBackFreeMemory();
 
+// Whether a quiet spell also gives back this process's pages of read-only files (code, constant
+// tables: releaseReadOnlyFilePages), on unless turned off. A backend's are mostly those its
+// start-up and its last piece of work read. The shell turns it off: it keeps drawing while its
+// backends are quiet, and gives those pages back itself once its windows are hidden.
+void setQuietReleasesFilePages(bool on);
+
 // A reader's part in giving memory back: it tells when input came, and learns how long it may
 // wait for the next before the memory that input left behind should go back.
 class QuietRelease {
@@ -28,7 +34,7 @@ public:
     // The time-out for the next wait for input, in milliseconds; -1 when nothing is held.
     int waitMs() const { return holding_ ? quietBeforeGivingBackMs : -1; }
     // The wait timed out: the input has been quiet. The calling thread's buffers for reading
-    // JSON and then all free memory go back.
+    // JSON, the pages of read-only files (unless turned off) and then all free memory go back.
     void quiet();
 
 private:

@@ -58,6 +58,8 @@ public:
         return code;
     }
 
+    RowView view() const { return RowView(stmt_); }
+
     SQLRow row() const {
         int columns = sqlite3_column_count(stmt_);
         SQLRow out;
@@ -133,7 +135,9 @@ Database::Database(std::filesystem::path file, ErrorLog log, OpenOptions options
         for (const char* side : {"-wal", "-shm", "-journal"})
             keepMode(std::filesystem::path(file_.string() + side), *options.fileMode, false);
     }
-    int code = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    int code = sqlite3_open_v2(file_.c_str(), &db_,
+                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                   (options.serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX),
                                nullptr);
     if (code != SQLITE_OK) {
         logFailure(code, "open " + file_.string());
@@ -190,6 +194,29 @@ bool Database::forEachRow(std::string_view sql, const std::vector<SQLValue>& val
     while ((code = statement.step()) == SQLITE_ROW)
         if (!onRow(statement.row())) return true;
     return code == SQLITE_DONE;
+}
+
+bool Database::forEachRowView(std::string_view sql, const std::vector<SQLValue>& values,
+                              const std::function<bool(const RowView&)>& onRow) {
+    Statement statement(*this, sql);
+    if (!statement.ready() || !statement.bind(values)) return false;
+    int code;
+    while ((code = statement.step()) == SQLITE_ROW)
+        if (!onRow(statement.view())) return true;
+    return code == SQLITE_DONE;
+}
+
+std::optional<std::int64_t> RowView::integer(int column) const {
+    if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER) return std::nullopt;
+    return static_cast<std::int64_t>(sqlite3_column_int64(statement_, column));
+}
+
+std::optional<std::string_view> RowView::text(int column) const {
+    int type = sqlite3_column_type(statement_, column);
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB) return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    int size = sqlite3_column_bytes(statement_, column);
+    return std::string_view(text ? text : "", static_cast<std::size_t>(size));
 }
 
 bool Database::execute(std::string_view sql, const std::vector<SQLValue>& values) {

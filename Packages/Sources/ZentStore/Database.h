@@ -14,6 +14,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace zent::store {
 
@@ -29,6 +30,21 @@ struct OpenOptions {
     std::optional<unsigned> fileMode = 0600u;
     // Page size of a database created by this open; an existing file keeps its own.
     std::optional<int> pageSize;
+    // False for a connection only ever used by one thread: SQLite then skips its lock per call.
+    bool serialized = true;
+};
+
+// The current row of a statement as SQLite holds it, read without copies: its texts stay valid
+// only until the next row. For reads too large to copy a row at a time.
+class RowView {
+public:
+    explicit RowView(sqlite3_stmt* statement) : statement_(statement) {}
+    // None when the column holds another type; a BLOB reads as TEXT bytes, as in SQLRow.
+    std::optional<std::int64_t> integer(int column) const;
+    std::optional<std::string_view> text(int column) const;
+
+private:
+    sqlite3_stmt* statement_;
 };
 
 class Database {
@@ -49,6 +65,9 @@ public:
     // The same rows handed over one at a time as they are stepped, for reads too large to hold
     // at once; `onRow` returns false to stop early. False when preparing, binding or a step failed.
     bool forEachRow(std::string_view sql, const std::vector<SQLValue>& values, const std::function<bool(const SQLRow&)>& onRow);
+    // The same with each row seen in place.
+    bool forEachRowView(std::string_view sql, const std::vector<SQLValue>& values,
+                        const std::function<bool(const RowView&)>& onRow);
     // The same when no rows are wanted: false when preparing, binding or a step failed.
     bool execute(std::string_view sql, const std::vector<SQLValue>& values = {});
     // The first column of the first row when it is an integer (COUNT(*) and the like), else 0.

@@ -597,6 +597,38 @@ TEST_F(ShellReachTest, OnALaptopScreenEveryControlTabReachesIsScrolledIntoView) 
     EXPECT_GT(scrolledDown, 0) << "no control below the edge was reached";
 }
 
+// Started hidden in a tray, the shell makes no card: a module whose views are never opened
+// costs no widgets. The first time the panel opens, every card is there with its texts.
+TEST_F(ShellReachTest, CardsAreMadeWhenThePanelFirstOpensNotAtStart) {
+    startWindowManager();
+    trayHost = std::make_unique<BackendProcess>(
+        BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-tray-host-probe", {"900", "0", "#303030"}, {}}, [](const Frame&) {});
+    const std::vector<std::string> modules = {"pomodoro", "vibeusage", "shelf"};
+    fs::path started = root / "started.json";
+    startShell(modules, {"--hidden", "--dump-state", (root / "state.json").string(), "--script",
+                         writeScript({step({{"step", "dump"}, {"file", started.string()}})}).string()});
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(started); }, 60s)) << shell->stderrText();
+    ASSERT_TRUE(trayHost->waitForStderr("docked ", 30s)) << trayHost->stderrText() << shell->stderrText();
+    JSONValue seen = readJSON(started);
+    const JSONValue* panel = seen.get("panel");
+    EXPECT_TRUE(panel && panel->isNull()) << seen.write({.pretty = true});
+    for (const std::string& module : modules) {
+        const JSONValue* hasCard = seen.get({"modules", module, "card"});
+        EXPECT_TRUE(hasCard && *hasCard == JSONValue(true)) << module << ": the module has a card all the same";
+        const JSONValue* texts = seen.get({"modules", module, "texts", "card"});
+        EXPECT_TRUE(texts && texts->arrayValue() && texts->arrayValue()->empty()) << module << ": " << seen.write({.pretty = true});
+    }
+
+    EXPECT_EQ(laterStart({}).exitStatus, 0);
+    ASSERT_TRUE(waitUntil([] { return visibleWindowNamed("Zent"); }, 30s)) << shell->stderrText();
+    JSONValue report = stopShell();
+    for (const std::string& module : modules) {
+        EXPECT_TRUE(cardInView(report, module)) << module << ": " << report.write({.pretty = true});
+        const JSONValue* texts = report.get({"modules", module, "texts", "card"});
+        EXPECT_TRUE(texts && texts->arrayValue() && !texts->arrayValue()->empty()) << module;
+    }
+}
+
 // A desktop whose tray starts after the shell. Started hidden with no tray and nobody to show a
 // notification, the shell shows its panel rather than nothing; the tray that comes then gets
 // the icon; a left click brings the panel forward, the next closes it, a right click shows the

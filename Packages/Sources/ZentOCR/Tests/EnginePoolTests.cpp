@@ -1,8 +1,7 @@
 // The shared engines on drawn pictures: loading, the bound on the pool, idle release, and
-// no threads beyond the callers' own while nothing is loaded.
+// OpenMP kept off extra threads.
 #include "DrawnText.h"
 #include "ZentOCR/EnginePool.h"
-#include "ZentTesting/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
@@ -59,8 +58,12 @@ TEST(Engine, WithoutLanguageDataNothingIsRead) {
 }
 
 TEST(EnginePool, RequestsBeyondThePoolWaitForAnEngineAndIdleEnginesAreLetGo) {
+    const std::size_t before = threadCount();
     EnginePool pool(EnginePool::Options{.engine = {}, .engines = 1, .keepEngine = 300ms});
     PixPtr image = testing::drawText(drawnLines);
+    // A pool nobody used yet costs no thread.
+    EXPECT_EQ(threadCount(), before);
+    EXPECT_FALSE(pool.sweeping());
 
     std::atomic<bool> done{false};
     std::atomic<std::size_t> most{0};
@@ -83,21 +86,21 @@ TEST(EnginePool, RequestsBeyondThePoolWaitForAnEngineAndIdleEnginesAreLetGo) {
     watcher.join();
     EXPECT_EQ(most.load(), 1u);
 
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (pool.loadedEngines() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while ((pool.loadedEngines() > 0 || pool.sweeping()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
     EXPECT_EQ(pool.loadedEngines(), 0u);
-}
+    // Once every engine is let go, nothing of the pool stays awake.
+    EXPECT_FALSE(pool.sweeping());
 
-// A backend that recognised something once keeps no thread for it after the engine has gone.
-TEST(EnginePool, KeepsAThreadOnlyWhileAnEngineWaitsIdleInMemory) {
-    const std::size_t before = threadCount();
-    EnginePool pool(EnginePool::Options{.engine = {}, .engines = 1, .keepEngine = 200ms});
-    EXPECT_EQ(threadCount(), before);
-    PixPtr image = testing::drawText({"The quick brown fox"});
+    // Used again, it loads and lets go the same way.
     EXPECT_TRUE(pool.recognize(image.get(), [](tesseract::ResultIterator&) {}));
-    EXPECT_EQ(pool.loadedEngines(), 1u);
-    EXPECT_TRUE(zent::testing::waitUntil([&] { return pool.loadedEngines() == 0 && threadCount() == before; }, 20s))
-        << pool.loadedEngines() << " engines, " << threadCount() - before << " threads more";
+    EXPECT_TRUE(pool.sweeping());
+    deadline = std::chrono::steady_clock::now() + 20s;
+    while ((pool.loadedEngines() > 0 || pool.sweeping()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(pool.loadedEngines(), 0u);
+    EXPECT_FALSE(pool.sweeping());
 }
 
 TEST(EnginePool, AnErrorInTheVisitorGivesTheEngineBack) {

@@ -54,3 +54,17 @@ TEST(LineFramer, EmptyChunksAndUnfinishedLines) {
     EXPECT_EQ(framer.push(""), Lines{});
     EXPECT_EQ(framer.push("\n"), Lines{"tail"});
 }
+
+// A line larger than the buffer the framer keeps leaves whole (one CR off), blank or not, and
+// the framer goes on with the next line in the same chunk.
+TEST(LineFramer, LargeLinesGatheredOverManyChunks) {
+    const std::string large(1 << 20, 'x');
+    const std::string blank(1 << 20, ' ');
+    LineFramer framer(4 << 20);
+    const std::string input = large + "\r\n" + blank + "\nafter\n" + large + "\n";
+    Lines lines;
+    for (std::size_t at = 0; at < input.size(); at += 65536)
+        for (std::string& line : framer.push(std::string_view(input).substr(at, 65536))) lines.push_back(std::move(line));
+    EXPECT_EQ(lines, (Lines{large, "after", large}));
+    EXPECT_EQ(framer.dropped(), 0);
+}

@@ -122,6 +122,24 @@ TEST_F(DatabaseTest, RowsOneAtATimeInStepOrderStoppingWhenAsked) {
     EXPECT_EQ(lines.size(), 1u);
 }
 
+TEST_F(DatabaseTest, RowViewsReadTheTypesAsRowsDo) {
+    Database db(dir / "v.sqlite", recorder());
+    db.execute("CREATE TABLE t(a, b)");
+    db.execute("INSERT INTO t VALUES(7, 'text'), (2.5, x'00ff'), (NULL, ''), ('8', 9)");
+    std::vector<std::string> seen;
+    auto show = [](std::optional<std::int64_t> n, std::optional<std::string_view> s) {
+        return (n ? std::to_string(*n) : "-") + "/" + (s ? "[" + std::string(*s) + "]" : "-");
+    };
+    EXPECT_TRUE(db.forEachRowView("SELECT a, b FROM t ORDER BY rowid", {}, [&](const RowView& row) {
+        seen.push_back(show(row.integer(0), row.text(0)) + " " + show(row.integer(1), row.text(1)));
+        return true;
+    }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"7/- -/[text]", "-/- -/[" + std::string("\0\xff", 2) + "]", "-/- -/[]", "-/[8] 9/-"}));
+    std::vector<SQLRow> rows = db.query("SELECT a, b FROM t ORDER BY rowid");
+    EXPECT_EQ(textOf(rows[1][1]), std::string("\0\xff", 2));  // as the row view reads it
+    EXPECT_TRUE(lines.empty());
+}
+
 TEST_F(DatabaseTest, EveryFailureIsOneLoggedLine) {
     Database db(dir / "d.sqlite", recorder());
     db.execute("CREATE TABLE t(x INTEGER NOT NULL)");
