@@ -293,7 +293,7 @@ void ShellApplication::notify(const std::string& module, const std::string& titl
 }
 
 void ShellApplication::trayPush(const std::string& module, const JSONValue& params) {
-    QMetaObject::invokeMethod(this, [this, module, params] { tray_->push(module, params); }, Qt::QueuedConnection);
+    trayPushes_.push(module, params);
 }
 
 void ShellApplication::holdUntilHandled(std::shared_ptr<void> place) {

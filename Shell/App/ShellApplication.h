@@ -23,6 +23,7 @@
 #include "ShellSettings.h"
 #include "TrayController.h"
 #include "TrayMenu.h"
+#include "TrayPushes.h"
 #include "WindowHost.h"
 #include "WakeWatcher.h"
 
@@ -131,6 +132,8 @@ private:
 
     Options options_;
     ShellPaths paths_;
+    // Before the registry, whose backends push to it until they are stopped.
+    TrayPushes trayPushes_{this, [this](const std::string& module, const JSONValue& params) { tray_->push(module, params); }};
     std::unique_ptr<ModuleRegistry> registry_;
     std::shared_ptr<ShellContextBackend> contexts_;
     std::unique_ptr<BundleHost> bundles_;  // before the views its bundles made, which go first

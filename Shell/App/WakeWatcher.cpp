@@ -13,7 +13,8 @@
 namespace zent::shell {
 namespace {
 
-// Often enough that "today" follows within a poll even where nothing signals a resume.
+// Where the kernel cannot tell of clock sets: often enough that "today" follows within a poll
+// even where nothing signals a resume.
 constexpr int pollMs = 15'000;
 
 }  // namespace
@@ -25,9 +26,12 @@ WakeWatcher::WakeWatcher(std::function<void(const char*)> wake, QObject* parent)
         !bus.connect("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
                      "PrepareForSleep", this, SLOT(prepareForSleep(bool))))
         std::cerr << "zent-shell: no logind on the system bus; resumes are found by the clocks alone\n";
+    armClockSetTimer();
+    // The kernel cancels that timer on every setting of the wall clock, and a resume from
+    // suspend counts as one: with it, nothing needs a look at the clocks on a timer.
+    if (clockSetFD_ >= 0) return;
     connect(&poll_, &QTimer::timeout, this, [this] { look(); });
     poll_.start(pollMs);
-    armClockSetTimer();
 }
 
 WakeWatcher::~WakeWatcher() {

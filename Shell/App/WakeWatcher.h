@@ -1,8 +1,9 @@
 #pragma once
 // Calls back when the modules should wake: after a resume from suspend (logind's
 // PrepareForSleep(false) on the system bus, or the clocks' drift where no logind runs) and
-// after the wall clock was set by more than a minute (a timer that the kernel cancels on any
-// clock set, then a look at the clocks).
+// after the wall clock was set by more than a minute. A timer that the kernel cancels on any
+// clock set, a resume included, tells when to look at the clocks; only where it cannot be had
+// do they get a look every 15 s.
 #include "ShellCore/WakeDetector.h"
 
 #include <QObject>
@@ -19,6 +20,9 @@ class WakeWatcher : public QObject {
 public:
     explicit WakeWatcher(std::function<void(const char* why)> wake, QObject* parent = nullptr);
     ~WakeWatcher() override;
+
+    // Whether it looks at the clocks on a timer (where the kernel tells of no clock sets).
+    bool polls() const { return poll_.isActive(); }
 
 private slots:
     void prepareForSleep(bool going);

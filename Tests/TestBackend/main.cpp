@@ -2,6 +2,7 @@
 // ZENT_TEST_SETUP_DELAY_MS delays the setup, so that requests pile up in the backlog.
 #include "ZentBase/Base64.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
+#include "ZentModuleRuntime/PeriodicTask.h"
 #include "ZentVersion.h"
 
 #include <unistd.h>
@@ -9,7 +10,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -160,6 +163,20 @@ int main() {
                 at += static_cast<std::size_t>(written);
             }
             return zent::JSONValue();
+        });
+        // Which thread runs the module's timed passes, beside the process's id (the main thread's).
+        router.on("test.passThread", [](const zent::JSONValue&, zent::HostLink&) {
+            auto ran = std::make_shared<std::promise<pid_t>>();
+            std::future<pid_t> thread = ran->get_future();
+            zent::startPeriodicPaced(
+                [ran] {
+                    ran->set_value(::gettid());
+                    return std::chrono::milliseconds(std::chrono::hours(24));
+                },
+                std::chrono::milliseconds(0));
+            if (thread.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+                throw std::runtime_error("the pass did not run");
+            return zent::JSONValue::object({{"thread", std::int64_t(thread.get())}, {"process", std::int64_t(::getpid())}});
         });
         router.on("test.log", [](const zent::JSONValue& params, zent::HostLink& host) {
             auto message = params.get("message");

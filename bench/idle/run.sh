@@ -25,7 +25,6 @@ sleep 20
 python3 - "$shell" "$window" <<'PY'
 import os, sys, time
 shell, window = int(sys.argv[1]), float(sys.argv[2])
-tick = os.sysconf('SC_CLK_TCK')
 
 def processes():
     kids = [int(p) for p in open(f'/proc/{shell}/task/{shell}/children').read().split()]
@@ -34,9 +33,17 @@ def processes():
 def name(pid):
     return open(f'/proc/{pid}/comm').read().strip()
 
-def cpu_ticks(pid):
-    fields = open(f'/proc/{pid}/stat').read().rsplit(')', 1)[1].split()
-    return int(fields[11]) + int(fields[12])
+# Per thread, in nanoseconds: the clock ticks of /proc/<pid>/stat (10 ms) are too coarse for an
+# idle process, whose whole share over the window is a few of them. A thread that ends within
+# the window takes its last share with it.
+def cpu_ns(pid):
+    total = 0
+    for tid in os.listdir(f'/proc/{pid}/task'):
+        try:
+            total += int(open(f'/proc/{pid}/task/{tid}/schedstat').read().split()[0])
+        except OSError:
+            pass
+    return total
 
 # Context switches per thread: a thread that ends takes its count with it, so the window counts
 # each thread's own growth (a thread started meanwhile from zero).
@@ -68,13 +75,13 @@ def memory(pid):
     return uss / 1024, pss / 1024
 
 pids = processes()
-before = {p: (cpu_ticks(p), switches(p)) for p in pids}
+before = {p: (cpu_ns(p), switches(p)) for p in pids}
 start = time.monotonic()
 time.sleep(window)
 elapsed = time.monotonic() - start
 rows = []
 for p in pids:
-    cpu = (cpu_ticks(p) - before[p][0]) / tick / elapsed * 100
+    cpu = (cpu_ns(p) - before[p][0]) / 1e9 / elapsed * 100
     wakes = grown(switches(p), before[p][1]) / elapsed
     total, unnamed = threads(p)
     uss, pss = memory(p)
@@ -82,9 +89,9 @@ for p in pids:
 print(f'idle over {elapsed:.0f} s, panel hidden')
 print(f'{"process":<20}{"CPU %":>8}{"wakes/s":>10}{"threads":>9}{"unnamed":>9}{"USS MiB":>9}{"PSS MiB":>9}')
 for r in rows:
-    print(f'{r[0]:<20}{r[1]:>8.3f}{r[2]:>10.1f}{r[3]:>9}{r[4]:>9}{r[5]:>9.1f}{r[6]:>9.1f}')
+    print(f'{r[0]:<20}{r[1]:>8.4f}{r[2]:>10.1f}{r[3]:>9}{r[4]:>9}{r[5]:>9.1f}{r[6]:>9.1f}')
 tot = [sum(r[i] for r in rows) for i in range(1, 7)]
-print(f'{"total":<20}{tot[0]:>8.3f}{tot[1]:>10.1f}{tot[2]:>9}{tot[3]:>9}{tot[4]:>9.1f}{tot[5]:>9.1f}')
+print(f'{"total":<20}{tot[0]:>8.4f}{tot[1]:>10.1f}{tot[2]:>9}{tot[3]:>9}{tot[4]:>9.1f}{tot[5]:>9.1f}')
 # Which threads each backend keeps at idle (the process's own name marks an unnamed one).
 for p in pids[1:]:
     names = sorted(open(f'/proc/{p}/task/{t}/comm').read().strip() for t in os.listdir(f'/proc/{p}/task'))

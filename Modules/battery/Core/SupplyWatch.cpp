@@ -2,39 +2,18 @@
 
 #include <linux/netlink.h>
 #include <poll.h>
-#include <pthread.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/timerfd.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <stdexcept>
-#include <string>
 
 namespace battery {
 namespace {
 
 // The kernel's own uevents; those udev forwards later come on another group.
 constexpr std::uint32_t kernelEventGroup = 1;
-
-int bootTimer() {
-    // The boot-time clock counts the time asleep, so a fallback due during a suspend comes at once.
-    int timer = ::timerfd_create(CLOCK_BOOTTIME, TFD_CLOEXEC | TFD_NONBLOCK);
-    if (timer < 0) timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-    if (timer < 0) throw std::runtime_error(std::string("battery: timerfd: ") + std::strerror(errno));
-    return timer;
-}
-
-int wakeEvent() {
-    int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake < 0) throw std::runtime_error(std::string("battery: eventfd: ") + std::strerror(errno));
-    return wake;
-}
 
 }  // namespace
 
@@ -63,33 +42,37 @@ int SupplyWatch::openKernelEvents() {
     return socket;
 }
 
-SupplyWatch::SupplyWatch(int events, std::chrono::milliseconds fallback, std::function<void()> look)
-    : events_(events),
-      timer_(bootTimer()),
-      wake_(wakeEvent()),
-      fallback_(fallback),
-      look_(std::move(look)),
-      thread_([this] { run(); }) {}
+SupplyWatch::SupplyWatch(zent::EventLoop& loop, int events, std::chrono::milliseconds fallback,
+                         std::function<void()> look)
+    : loop_(loop), events_(events) {
+    look_ = loop_.every(
+        [look = std::move(look), fallback] {
+            look();
+            return fallback;  // counted from each look, whatever caused it
+        },
+        fallback);
+    if (events_ >= 0) watch_ = loop_.watch(events_, [this](short revents) { eventsReady(revents); });
+}
 
 SupplyWatch::~SupplyWatch() {
-    stopping_ = true;
-    lookNow();
-    thread_.join();
+    loop_.remove(watch_);
+    loop_.remove(look_);
     if (events_ >= 0) ::close(events_);
-    ::close(timer_);
-    ::close(wake_);
 }
 
 void SupplyWatch::lookNow() {
-    std::uint64_t one = 1;
-    (void)!::write(wake_, &one, sizeof one);
+    loop_.runSoon(look_);
 }
 
-void SupplyWatch::armFallback() {
-    itimerspec due{};
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(fallback_).count();
-    due.it_value = timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-    ::timerfd_settime(timer_, 0, &due, nullptr);
+void SupplyWatch::eventsReady(short revents) {
+    // An error is a queue that overflowed: reading reports it, and events were lost.
+    if ((revents & (POLLIN | POLLERR)) != 0 && drainEvents()) loop_.runSoon(look_);
+    if ((revents & (POLLHUP | POLLNVAL)) != 0) {
+        // A source that can say no more: the fallback carries on alone.
+        loop_.remove(watch_);
+        ::close(events_);
+        events_ = -1;
+    }
 }
 
 bool SupplyWatch::drainEvents() {
@@ -109,30 +92,6 @@ bool SupplyWatch::drainEvents() {
         // On the netlink socket only the kernel (port 0) speaks for the devices.
         if (from.ss_family == AF_NETLINK && reinterpret_cast<const sockaddr_nl&>(from).nl_pid != 0) continue;
         supply = supply || isPowerSupplyEvent(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
-    }
-}
-
-void SupplyWatch::run() {
-    pthread_setname_np(pthread_self(), "supply-watch");
-    armFallback();
-    while (!stopping_) {
-        pollfd fds[3] = {{timer_, POLLIN, 0}, {wake_, POLLIN, 0}, {events_, POLLIN, 0}};
-        if (::poll(fds, events_ >= 0 ? 3 : 2, -1) < 0) continue;  // EINTR
-        std::uint64_t count = 0;
-        bool due = false;
-        if (fds[0].revents & POLLIN) due = ::read(timer_, &count, sizeof count) > 0 || due;
-        if (fds[1].revents & POLLIN) due = ::read(wake_, &count, sizeof count) > 0 || due;
-        // An error is a queue that overflowed: reading reports it, and events were lost.
-        if (events_ >= 0 && (fds[2].revents & (POLLIN | POLLERR))) due = drainEvents() || due;
-        if (events_ >= 0 && (fds[2].revents & (POLLHUP | POLLNVAL))) {
-            // A source that can say no more: the fallback carries on alone.
-            ::close(events_);
-            events_ = -1;
-        }
-        if (stopping_) break;
-        if (!due) continue;
-        look_();
-        armFallback();
     }
 }
 

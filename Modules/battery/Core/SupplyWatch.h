@@ -3,12 +3,12 @@
 // uevent of the power_supply subsystem: a charger plugged in, a battery added, a new charge on
 // most batteries), and otherwise at the latest a fallback period after the last look, for
 // batteries whose charge falls without a word and for places where uevents do not arrive
-// (containers). Between those, its thread sleeps.
-#include <atomic>
+// (containers). Between those, nothing runs.
+#include "ZentModuleRuntime/EventLoop.h"
+
 #include <chrono>
 #include <functional>
 #include <string_view>
-#include <thread>
 
 namespace battery {
 
@@ -22,30 +22,26 @@ public:
     // does all the work).
     static int openKernelEvents();
 
-    // Takes `events` (a datagram socket of uevent messages, or -1) and runs `look` on a thread of
-    // its own after each burst of power-supply events, after each fallback period without one,
-    // and on lookNow().
-    SupplyWatch(int events, std::chrono::milliseconds fallback, std::function<void()> look);
+    // Takes `events` (a datagram socket of uevent messages, or -1) and runs `look` on the loop
+    // after each burst of power-supply events, after each fallback period without a look, and
+    // on lookNow(). The loop's thread does the waiting: the watch keeps no thread of its own.
+    SupplyWatch(zent::EventLoop& loop, int events, std::chrono::milliseconds fallback, std::function<void()> look);
     ~SupplyWatch();
     SupplyWatch(const SupplyWatch&) = delete;
     SupplyWatch& operator=(const SupplyWatch&) = delete;
 
-    // A look as soon as the thread gets to it (after a wake from sleep).
+    // A look as soon as the loop gets to it (after a wake from sleep).
     void lookNow();
 
 private:
-    void run();
+    void eventsReady(short revents);  // on the loop
     // Reads every waiting message; true when one of them was about a power supply.
     bool drainEvents();
-    void armFallback();
 
+    zent::EventLoop& loop_;
     int events_;  // -1 once it has hung up
-    const int timer_;
-    const int wake_;
-    const std::chrono::milliseconds fallback_;
-    const std::function<void()> look_;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;  // last: it starts once the rest is ready
+    zent::EventLoop::Id look_ = 0;
+    zent::EventLoop::Id watch_ = 0;
 };
 
 }  // namespace battery

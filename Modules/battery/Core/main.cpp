@@ -6,6 +6,7 @@
 #include "battery/Core/SupplyWatch.h"
 
 #include "ZentBase/Clock.h"
+#include "ZentModuleRuntime/EventLoop.h"
 #include "ZentModuleRuntime/ModuleRuntime.h"
 #include "ZentModuleRuntime/PeriodicTask.h"
 #include "ZentVersion.h"
@@ -35,7 +36,8 @@ battery::SupplyWatch* startIconWatch(std::filesystem::path root, std::shared_ptr
     });
     auto look = [root, tray] { tray->show(battery::internalBattery(root)); };
     look();
-    return new battery::SupplyWatch(battery::SupplyWatch::openKernelEvents(), iconFallback, look);
+    return new battery::SupplyWatch(zent::EventLoop::shared(), battery::SupplyWatch::openKernelEvents(), iconFallback,
+                                    look);
 }
 
 void startScanning(std::shared_ptr<battery::BatteryState> state, std::shared_ptr<HostLink> host) {

@@ -5,6 +5,7 @@
 
 #include "ShellTestHost/FakeShell.h"
 #include "ZentBase/Base64.h"
+#include "ZentTesting/ProcessThreads.h"
 #include "ZentTesting/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,18 @@ TEST(BatteryBackend, ScansOnceAtStartAnnouncesItAndAnswersSnapshots) {
     shell->request("mod.wake");
     ASSERT_TRUE(shell->waitForCalls("host.hid.logitechBatteries", 2, 5s));
     EXPECT_EQ(shell->emits("changed").size(), 1u);
+}
+
+// The peripheral scan and the power-supply watch wait on the runtime's main thread: at idle the
+// backend holds that thread and its reader, nothing more.
+TEST(BatteryBackend, AtIdleItKeepsOnlyItsMainThreadAndItsReader) {
+    SupplyTree tree;
+    tree.supply("BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "87"}});
+    auto shell = launch(tree, {{"host.ble.batteries", answer("[]")}, {"host.hid.logitechBatteries", answer("[]")}});
+    ASSERT_TRUE(shell->waitForEmits("changed", 1, 10s));
+    const pid_t pid = shell->backend().pid();
+    EXPECT_TRUE(zent::testing::waitUntil([&] { return zent::testing::threadCount(pid) <= 2; }, 20s))
+        << zent::testing::threadCount(pid) << " threads";
 }
 
 TEST(BatteryBackend, PushesTheTrayPictureWhenTheChargeChangesAndLooksAgainAfterAWake) {

@@ -75,7 +75,8 @@ TEST(SupplyWatch, AUeventMakesTheTrayPictureFollowWithoutWaitingForTheFallback) 
         return keys;
     };
     FakeKernel kernel;
-    SupplyWatch watch(kernel.watch, 1h, [&] { tray.show(internalBattery(tree.root())); });
+    zent::EventLoop loop;
+    SupplyWatch watch(loop, kernel.watch, 1h, [&] { tray.show(internalBattery(tree.root())); });
 
     tree.set("BAT0", "capacity", "79");
     kernel.send(batteryChange);
@@ -90,12 +91,13 @@ TEST(SupplyWatch, AUeventMakesTheTrayPictureFollowWithoutWaitingForTheFallback) 
 
 TEST(SupplyWatch, TheFallbackLooksWhenNoEventComesAndAWakeLooksAtOnce) {
     std::atomic<int> looks{0};
+    zent::EventLoop loop;
     {
-        SupplyWatch quiet(-1, 20ms, [&] { ++looks; });
+        SupplyWatch quiet(loop, -1, 20ms, [&] { ++looks; });
         EXPECT_TRUE(waitUntil([&] { return looks >= 2; }));
     }
     looks = 0;
-    SupplyWatch watch(-1, 1h, [&] { ++looks; });
+    SupplyWatch watch(loop, -1, 1h, [&] { ++looks; });
     watch.lookNow();
     EXPECT_TRUE(waitUntil([&] { return looks == 1; }));
 }
@@ -103,7 +105,8 @@ TEST(SupplyWatch, TheFallbackLooksWhenNoEventComesAndAWakeLooksAtOnce) {
 TEST(SupplyWatch, ASourceThatHangsUpLeavesTheFallbackRunning) {
     std::atomic<int> looks{0};
     auto kernel = std::make_unique<FakeKernel>();
-    SupplyWatch watch(kernel->watch, 50ms, [&] { ++looks; });
+    zent::EventLoop loop;
+    SupplyWatch watch(loop, kernel->watch, 50ms, [&] { ++looks; });
     kernel.reset();
     EXPECT_TRUE(waitUntil([&] { return looks >= 2; }));
 }

@@ -75,14 +75,14 @@ TEST(CalendarBackend, PushesTodaysIconAtStartAndNotOnWake) {
     EXPECT_EQ(shell->calls("host.tray.push").size(), 1u);
 }
 
-// The reminder check and the day icon's check wait on one timer thread: at idle the backend
-// holds that and its runtime's own two, nothing more.
-TEST(CalendarBackend, ItsTimedChecksShareOneThread) {
+// The reminder check and the day icon's check run on the runtime's main thread between its
+// waits: at idle the backend holds that thread and its reader, nothing more.
+TEST(CalendarBackend, ItsTimedChecksNeedNoThreadOfTheirOwn) {
     testing::TempFolder folder;
     auto shell = testing::launchCalendar(folder.path());
     ASSERT_TRUE(shell->waitForCalls("host.tray.push", 1, 5s));
     const pid_t pid = shell->backend().pid();
-    EXPECT_TRUE(zent::testing::waitUntil([&] { return zent::testing::threadCount(pid) <= 3; }, 20s))
+    EXPECT_TRUE(zent::testing::waitUntil([&] { return zent::testing::threadCount(pid) <= 2; }, 20s))
         << zent::testing::threadCount(pid) << " threads";
 }
 

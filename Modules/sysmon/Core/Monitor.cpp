@@ -33,7 +33,7 @@ Monitor::Monitor(Sampler sampler, std::int64_t intervalSec, const zent::Clock& c
 std::int64_t Monitor::tick() {
     std::lock_guard guard(mutex_);
     cache_ = sampler_.sample();
-    for (const auto& [mode, text] : trayTexts(*cache_)) tray_(mode, text);
+    tray_(trayTexts(*cache_));
     const std::int64_t now = clock_.nowMs();
     if (intervalSec_ <= slowestFastIntervalSec && now - lastRequest_ > idleAfterMs) return idleIntervalSec;
     return intervalSec_;

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sysmon {
 
@@ -22,8 +24,9 @@ std::int64_t refreshSeconds(const zent::JSONValue& settings);
 
 class Monitor {
 public:
-    // Where the tray texts go: (mode, text).
-    using TrayOut = std::function<void(const std::string& mode, const std::string& text)>;
+    // Where the tray texts go: the (mode, text) pairs of one sample together, so that they can
+    // leave in one write and cost the shell one wake-up.
+    using TrayOut = std::function<void(const std::vector<std::pair<std::string, std::string>>& texts)>;
 
     Monitor(Sampler sampler, std::int64_t intervalSec, const zent::Clock& clock, TrayOut tray);
 

@@ -33,7 +33,7 @@ int main() {
         auto monitor = std::make_shared<sysmon::Monitor>(
             sysmon::Sampler(root, zent::SystemClock::shared()), sysmon::refreshSeconds(context.hello.settings),
             zent::SystemClock::shared(),
-            [host](const std::string& mode, const std::string& text) { host->trayText(mode, text); });
+            [host](const std::vector<std::pair<std::string, std::string>>& texts) { host->trayTexts(texts); });
         startSampling(monitor);
         const sysmon::Elevation elevation = sysmon::Elevation::standard();
 

@@ -6,6 +6,8 @@
 #include "TestChild.h"
 
 #include "ShellTestHost/FakeShell.h"
+#include "ZentTesting/ProcessThreads.h"
+#include "ZentTesting/WaitUntil.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -74,6 +76,20 @@ TEST(SysmonBackend, SamplesTheMachineTreeAndPushesTheTrayTexts) {
     EXPECT_EQ(shell->request("mod.settingsChanged", JSONValue::parse(R"({"moduleSettings": {}})")), JSONValue());
     EXPECT_EQ(shell->request("mod.wake"), JSONValue());
     expectRefused(*shell, "sys.nothing", JSONValue(), -32601);
+}
+
+// The sampling runs on the runtime's main thread between its waits: at idle the backend holds
+// that thread and its reader, nothing more, and the tray texts still come at every tick.
+TEST(SysmonBackend, SamplesWithoutAThreadOfItsOwn) {
+    FixtureTree data, machine("machine");
+    auto shell = launch(data, {{"ZENT_SYSTEM_ROOT", machine.root().string()}},
+                        JSONValue::parse(R"({"moduleSettings": {"sysmon": {"refreshSec": 1}}})"));
+    ASSERT_TRUE(shell->waitForCalls("host.tray.push", 3, 10s));
+    const pid_t pid = shell->backend().pid();
+    EXPECT_TRUE(zent::testing::waitUntil([&] { return zent::testing::threadCount(pid) <= 2; }, 20s))
+        << zent::testing::threadCount(pid) << " threads";
+    const std::size_t pushed = shell->calls("host.tray.push").size();
+    EXPECT_TRUE(shell->waitForCalls("host.tray.push", pushed + 3, 10s));
 }
 
 TEST(SysmonBackend, ListsPortsFromTheTreeAndChecksKillParameters) {

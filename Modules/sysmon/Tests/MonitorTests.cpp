@@ -17,11 +17,13 @@ struct Rig {
     FixtureTree tree{"machine"};
     zent::ManualClock clock{1'700'000'000'000};
     std::shared_ptr<TrayLog> tray = std::make_shared<TrayLog>();
+    std::shared_ptr<std::size_t> handOvers = std::make_shared<std::size_t>(0);  // calls of the tray output
 
     Monitor make(std::int64_t intervalSec) {
-        auto log = tray;
-        return Monitor(Sampler(tree.root(), clock), intervalSec, clock,
-                       [log](const std::string& mode, const std::string& text) { log->emplace_back(mode, text); });
+        return Monitor(Sampler(tree.root(), clock), intervalSec, clock, [log = tray, calls = handOvers](const TrayLog& texts) {
+            log->insert(log->end(), texts.begin(), texts.end());
+            ++*calls;
+        });
     }
 };
 
@@ -68,15 +70,18 @@ TEST(MonitorTick, ASnapshotRequestBringsTheShortPeriodBack) {
     EXPECT_EQ(monitor.tick(), 1);
 }
 
-TEST(MonitorTick, PushesTheThreeTrayTextsOfEachSampleInOrder) {
+// Handed over together, so that the three go out in one write.
+TEST(MonitorTick, PushesTheThreeTrayTextsOfEachSampleInOrderAndTogether) {
     Rig rig;
     Monitor monitor = rig.make(2);
     rig.tree.put("proc/stat", "cpu0 1060 0 260 5020 100 15 15 0 0 0\ncpu1 3010 100 750 15290 400 40 40 0 0 0\n");
     monitor.tick();
     TrayLog expected = {{"cpu", "CPU 23%"}, {"mem", "RAM 63%"}, {"net", "↓0B ↑0B"}};
     EXPECT_EQ(*rig.tray, expected);
+    EXPECT_EQ(*rig.handOvers, 1u);
     monitor.tick();
     EXPECT_EQ(rig.tray->size(), 6u);
+    EXPECT_EQ(*rig.handOvers, 2u);
 }
 
 TEST(MonitorSnapshot, SamplesOnlyBeforeTheFirstTickThenAnswersFromTheCache) {

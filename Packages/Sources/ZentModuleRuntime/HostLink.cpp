@@ -52,6 +52,7 @@ bool HostLink::receive(Frame frame) {
     }
     // The shell's end request is honoured in every phase, before the handshake included.
     if (*frame.method == "mod.shut" || *frame.method == "mod.shutdown") {
+        if (channel_.endingSoon) channel_.endingSoon();
         if (frame.id) send(Frame::ok(*frame.id, JSONValue()));
         channel_.endProcess(0);
         return true;
@@ -335,6 +336,21 @@ void HostLink::emit(const std::string& event, JSONValue payload) {
 
 void HostLink::trayText(const std::string& mode, const std::string& text) {
     send(Frame::notification("host.tray.push", JSONValue::object({{"mode", mode}, {"text", text}})));
+}
+
+void HostLink::trayTexts(const std::vector<std::pair<std::string, std::string>>& texts) {
+    std::string lines;
+    for (const auto& [mode, text] : texts) {
+        std::string line;
+        try {
+            line = Frame::notification("host.tray.push", JSONValue::object({{"mode", mode}, {"text", text}})).encodedLine();
+        } catch (const std::exception&) {
+            continue;  // dropped, as send() drops it
+        }
+        if (!lines.empty()) lines += '\n';
+        lines += line;
+    }
+    if (!lines.empty()) channel_.writeLine(lines);
 }
 
 void HostLink::trayIcon(const std::string& mode, std::string_view rgba, std::int64_t width, std::int64_t height,

@@ -20,13 +20,15 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zent {
 
 class HostLink : public std::enable_shared_from_this<HostLink> {
 public:
-    // Where whole lines go (a line feed is appended by the link) and how the process ends.
+    // Where whole lines go (one or more, joined by line feeds; the channel appends the last)
+    // and how the process ends.
     // The skeleton passes stdout and _exit; tests pass recorders.
     struct Channel {
         std::function<void(std::string_view line)> writeLine;
@@ -40,6 +42,9 @@ public:
         // a call on the shell waits for its answer only once it is out (or, where the output
         // is full, handed to a thread that writes it). Unset: none are held.
         std::function<void()> writeGathered = {};
+        // Called on mod.shut before its answer is written, which may wait for the shell to
+        // read: what ends the process in time if it does not. Unset: nothing.
+        std::function<void()> endingSoon = {};
     };
 
     static constexpr double defaultTimeout = 10.0;
@@ -79,6 +84,8 @@ public:
     // ---- notifications to the shell; return at once ----
     void emit(const std::string& event, JSONValue payload);
     void trayText(const std::string& mode, const std::string& text);
+    // Several tray texts, (mode, text) in order, in one write: the shell reads them at once.
+    void trayTexts(const std::vector<std::pair<std::string, std::string>>& texts);
     void trayIcon(const std::string& mode, std::string_view rgba, std::int64_t width, std::int64_t height,
                   const std::string& key, bool templateImage);
 

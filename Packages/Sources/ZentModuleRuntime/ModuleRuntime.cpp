@@ -1,5 +1,6 @@
 #include "ZentModuleRuntime/ModuleRuntime.h"
 
+#include "ZentModuleRuntime/EventLoop.h"
 #include "ZentModuleRuntime/InputReader.h"
 
 #include "ZentBase/LineWriter.h"
@@ -14,10 +15,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <utility>
-#include <vector>
 #include <system_error>
 #include <thread>
 
@@ -30,10 +31,28 @@ LineWriter& standardOutput() {
     return *writer;
 }
 
+// How long the answer to mod.shut may take to leave: a shell that asks us to end and then stops
+// reading must not keep us.
+constexpr auto longestGoodbye = std::chrono::seconds(2);
+
 // The link ends the process on mod.shut, after its answer: that answer must be out first.
 void endAfterOutput(int status) {
     standardOutput().flush();
     ModuleRuntime::endProcess(status);
+}
+
+// Before the answer to mod.shut is written, which may wait for room in the output: the process
+// ends within longestGoodbye whatever the shell reads.
+void endWithinGoodbye() {
+    try {
+        std::thread([] {
+            ::pthread_setname_np(::pthread_self(), "goodbye");
+            std::this_thread::sleep_for(longestGoodbye);
+            ModuleRuntime::endProcess(0);
+        }).detach();
+    } catch (const std::system_error&) {
+        // Without it the end still comes once the answer is out, or with the end of input.
+    }
 }
 
 void writeStderr(const std::string& text) {
@@ -60,26 +79,35 @@ bool holdParent(ParentHandle& parent) {
     return false;
 }
 
-using MainThreadWatches = std::vector<std::pair<int, std::function<void()>>>;
-
-// Ends the process once the parent has ended; returns when `stop` (an eventfd, -1 for none)
-// becomes readable. Serves the module's own descriptors meanwhile.
-void watchParent(const ParentHandle& parent, int stop, const MainThreadWatches& extra = {}) {
-    // [parent, stop, extra...]; an entry of -1 is passed over by poll.
-    std::vector<pollfd> watched{{parent.descriptor, POLLIN, 0}, {stop, POLLIN, 0}};
-    for (const auto& [fd, ready] : extra) watched.push_back({fd, POLLIN, 0});
+// Ends the process once the parent has ended; returns when `stop` (an eventfd) becomes readable.
+void watchParent(const ParentHandle& parent, int stop) {
+    // An entry of -1 is passed over by poll.
+    pollfd watched[2] = {{parent.descriptor, POLLIN, 0}, {stop, POLLIN, 0}};
     for (;;) {
         // Without process descriptors (kernels before 5.3): a parent that ends hands us to
         // another process, which changes our parent id.
-        const int ready = ::poll(watched.data(), watched.size(), parent.descriptor >= 0 ? -1 : 2000);
+        const int ready = ::poll(watched, 2, parent.descriptor >= 0 ? -1 : 2000);
         if (ready < 0 && errno == EINTR) continue;
         if (parent.descriptor >= 0 && (ready < 0 || watched[0].revents != 0))
             ModuleRuntime::endProcess(0);  // ended, or a descriptor gone bad: no way to watch on
         if (parent.descriptor < 0 && ::getppid() != parent.id) ModuleRuntime::endProcess(0);
         if (ready > 0 && watched[1].revents != 0) return;
-        for (std::size_t i = 2; ready > 0 && i < watched.size(); ++i)
-            if (watched[i].revents != 0) extra[i - 2].second();
     }
+}
+
+// Ends the process once the parent has ended, from the loop that serves the module's passes.
+void watchParentOn(EventLoop& loop, const ParentHandle& parent) {
+    if (parent.descriptor >= 0) {
+        // Readable once the parent has ended; an error means no way to watch on either.
+        loop.watch(parent.descriptor, [](short) { ModuleRuntime::endProcess(0); });
+        return;
+    }
+    loop.every(
+        [id = parent.id] {
+            if (::getppid() != id) ModuleRuntime::endProcess(0);
+            return std::chrono::milliseconds(2000);
+        },
+        std::chrono::milliseconds(2000));
 }
 
 // Watches the parent on a thread of its own while the main thread is busy with the handshake
@@ -144,7 +172,11 @@ void run(const std::string& id, const std::string& version, std::function<Router
     auto link = std::make_shared<HostLink>(
         id, HostLink::Channel{[reader](std::string_view line) { reader->writeLine(line); }, endAfterOutput,
                               [reader] { return reader->continueReading(); },
-                              [reader] { reader->writeGathered(); }});
+                              [reader] { reader->writeGathered(); }, endWithinGoodbye});
+    // The module's timed passes and watches wait for the main thread, which serves them once
+    // the setup is done: a backend at idle keeps no thread for them.
+    EventLoop& loop = EventLoop::shared();
+    loop.servedByCaller();
     reader->attach(*link);
     if (!reader->start()) {
         writeStderr("无法启动线程\n");
@@ -170,8 +202,11 @@ void run(const std::string& id, const std::string& version, std::function<Router
 
     link->install(setup(context));
     earlyWatch.reset();
-    watchParent(parent, -1, context.mainThreadWatches);
-    endProcess(0);  // not reached: the watch without a stop ends the process
+    // What the setup asked the main thread to watch waits on the same loop as its passes.
+    for (auto& [fd, ready] : context.mainThreadWatches) loop.watch(fd, [ready = std::move(ready)](short) { ready(); });
+    watchParentOn(loop, parent);
+    loop.run();
+    endProcess(0);  // not reached: nothing stops the shared loop
 }
 
 }  // namespace ModuleRuntime

@@ -31,7 +31,8 @@ struct Context {
 namespace ModuleRuntime {
 
 // Reads frames from stdin, performs the hello handshake, hands the setup a Context and
-// installs the router it returns; then the main thread watches the parent for good.
+// installs the router it returns; then the main thread serves the process's event loop for
+// good: the module's timed passes and watches (EventLoop::shared()) and the parent watch.
 [[noreturn]] void run(const std::string& id, const std::string& version, std::function<Router(Context&)> setup);
 
 // Ends the process at once. _exit, never exit: static destructors would race live threads.

@@ -53,6 +53,8 @@ TEST(WakeWatcherTest, LogindsResumeSignalWakesTheModulesOnce) {
     logind.send(prepareForSleep(false));
     EXPECT_TRUE(spinUntil([&] { return !wakes.empty(); }, 5000));
     EXPECT_EQ(wakes, std::vector<std::string>{"resumed"});
+    // The kernel tells of clock sets and resumes here: the shell never wakes to look itself.
+    EXPECT_FALSE(watcher.polls());
 }
 
 }  // namespace

@@ -119,6 +119,23 @@ TEST(HostLink, TrayIconIsBase64WithIntegerSize) {
     EXPECT_FALSE(frames[0].id.has_value());
 }
 
+// The tray texts of one sample leave in one write, in their order: the shell wakes once for them.
+TEST(HostLink, TrayTextsGoOutTogetherInOneWrite) {
+    LinkRecorder recorder;
+    recorder.link->trayTexts({{"cpu", "CPU 3%"}, {"mem", "RAM 63%"}, {"net", "↓0B ↑0B"}});
+    auto frames = recorder.waitForFrames(3);
+    ASSERT_EQ(frames.size(), 3u);
+    const char* modes[] = {"cpu", "mem", "net"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(*frames[i].method, "host.tray.push");
+        EXPECT_EQ(*frames[i].params->get("mode"), JSONValue(modes[i]));
+        EXPECT_FALSE(frames[i].id.has_value());
+    }
+    EXPECT_EQ(*frames[1].params->get("text"), JSONValue("RAM 63%"));
+    std::lock_guard guard(recorder.mutex);
+    EXPECT_EQ(recorder.writes, 1u);
+}
+
 // Every thread of the pool is held by a slow request: a fast one behind them is still answered
 // first, a notification is not answered at all, and the slow ones answer when they can.
 TEST(HostLink, AtTheThreadCapSlowRequestsDoNotHoldUpAFastOne) {

@@ -2,6 +2,7 @@
 // A HostLink whose channel writes into memory, so the link can be driven without a process.
 #include "ZentModuleRuntime/HostLink.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -14,6 +15,7 @@ struct LinkRecorder {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<zent::Frame> written;
+    std::size_t writes = 0;  // calls of the channel's writeLine, each one or more lines
     std::vector<int> endings;
     std::shared_ptr<zent::HostLink> link;
 
@@ -24,7 +26,12 @@ struct LinkRecorder {
         link = std::make_shared<zent::HostLink>(
             "clipboard", zent::HostLink::Channel{[this](std::string_view line) {
                                                      std::lock_guard guard(mutex);
-                                                     written.push_back(zent::Frame::decode(line));
+                                                     ++writes;
+                                                     for (std::size_t start = 0; start <= line.size();) {
+                                                         std::size_t end = std::min(line.find('\n', start), line.size());
+                                                         written.push_back(zent::Frame::decode(line.substr(start, end - start)));
+                                                         start = end + 1;
+                                                     }
                                                      changed.notify_all();
                                                  },
                                                  [this](int status) {

@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -17,7 +24,19 @@ using zent::JSONValue;
 using zent::RPCError;
 using zent::shell::FakeShell;
 
+extern char** environ;
+
 namespace {
+
+std::vector<std::string> threadNames(pid_t pid) {
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        names.push_back(name);
+    }
+    return names;
+}
 
 [[maybe_unused]] long residentKiB(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -300,6 +319,54 @@ TEST(RuntimeEndToEnd, WaysToEnd) {
         backend.closeInput();
         EXPECT_EQ(backend.waitExit(3s), 0) << "end of input ends the process with work in flight";
     }
+}
+
+// Once the module is set up the main thread has nothing else to do: it runs the timed passes,
+// which need no thread of their own.
+TEST(RuntimeEndToEnd, TimedPassesRunOnTheMainThread) {
+    FakeShell shell(testBackendOptions());
+    JSONValue seen = shell.request("test.passThread");
+    ASSERT_TRUE(seen.get("thread") && seen.get("process"));
+    EXPECT_EQ(seen.get("thread")->intValue(), seen.get("process")->intValue());
+    const std::vector<std::string> names = threadNames(shell.backend().pid());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "periodic"), 0);
+}
+
+// A shell that asks the backend to end and then reads no more: the answer cannot leave, and
+// the backend ends all the same, within a few seconds.
+TEST(RuntimeEndToEnd, ModShutEndsTheBackendThoughTheShellReadsNothing) {
+    int input[2], output[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    // The output is full before the backend starts: even its hello waits in its write.
+    ::fcntl(output[1], F_SETFL, O_NONBLOCK);
+    const std::string filler(4096, 'x');
+    while (::write(output[1], filler.data(), filler.size()) > 0) {
+    }
+    ::fcntl(output[1], F_SETFL, 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    pid_t backend = -1;
+    char* argv[] = {const_cast<char*>(backendPath.c_str()), nullptr};
+    ASSERT_EQ(::posix_spawn(&backend, argv[0], &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    ::close(output[1]);
+
+    const std::string shut = Frame::request(5, "mod.shut", JSONValue()).encodedLine() + "\n";
+    ASSERT_EQ(::write(input[1], shut.data(), shut.size()), static_cast<ssize_t>(shut.size()));
+    int status = -1;
+    const bool ended = zent::testing::waitUntil([&] { return ::waitpid(backend, &status, WNOHANG) == backend; }, 30s);
+    if (!ended) {
+        ::kill(backend, SIGKILL);
+        ::waitpid(backend, &status, 0);
+    }
+    ::close(input[1]);
+    ::close(output[0]);
+    ASSERT_TRUE(ended) << "the backend waited for a shell that reads nothing";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(RuntimeEndToEnd, FailedHandshakeWritesOneLineAndExitsOne) {
