@@ -9,15 +9,20 @@ namespace vibeusage {
 Module::Module(zent::ModuleContext& context, zent::ZentTimerFactory timers) : model_(context, std::move(timers)) {}
 
 QWidget* Module::makeCard() {
-    return new UsageCard(model_);
+    return watched(new UsageCard(model_));
 }
 
 QWidget* Module::makeWidget() {
-    return new UsageWidget(model_);
+    return watched(new UsageWidget(model_));
 }
 
 QWidget* Module::makeSettings() {
-    return new UsageSettings(model_);
+    return watched(new UsageSettings(model_));
+}
+
+QWidget* Module::watched(QWidget* view) {
+    model_.watch(view);
+    return view;
 }
 
 void Module::handle(const zent::ModuleAction& action) {

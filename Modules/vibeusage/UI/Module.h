@@ -19,6 +19,8 @@ public:
     UsageModel& model() { return model_; }
 
 private:
+    QWidget* watched(QWidget* view);
+
     UsageModel model_;
 };
 

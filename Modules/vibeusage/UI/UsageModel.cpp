@@ -14,6 +14,12 @@ UsageModel::UsageModel(zent::ModuleContext& ctx, zent::ZentTimerFactory timers) 
         ctx_.on(event, [self](const std::string&) {
             if (self) self->load();
         });
+    views_.onAnyChanged = [this](bool any) { viewsShown(any); };
+    load();
+}
+
+void UsageModel::viewsShown(bool any) {
+    if (!any) return poller_->cancel();
     load();
     poller_->startRepeating(pollInterval, [this] { load(); });
 }

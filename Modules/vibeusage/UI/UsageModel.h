@@ -6,6 +6,7 @@
 #include "vibeusage/Shared/UsageTypes.h"
 
 #include "ZentKit/ModuleContext.h"
+#include "ZentKit/ZentShownViews.h"
 
 #include <QObject>
 
@@ -22,7 +23,9 @@ public:
     // Fixed: only the card button asks the backend for a fresh scan.
     static constexpr std::chrono::milliseconds pollInterval{20000};
 
-    // Subscribes to "changed", "up" and "wake", loads at once and then every 20 s.
+    // Subscribes to "changed", "up" and "wake" and loads at once; then every 20 s, but only
+    // while a watched view is shown: hidden, the backend's "changed" after each scan keeps the
+    // snapshot current.
     explicit UsageModel(zent::ModuleContext& ctx, zent::ZentTimerFactory timers = zent::qtTimers());
     ~UsageModel() override;
 
@@ -31,6 +34,10 @@ public:
     // The higher of the two 5-hour percentages present (never the weekly one).
     std::optional<double> maxPct() const;
     zent::ModuleContext& ctx() const { return ctx_; }
+
+    // A view of this model: while any is on screen the model polls, and it loads at once when
+    // one appears.
+    void watch(QWidget* view) { views_.watch(view); }
 
     // Each sends one call and returns at once; a failed or null answer changes nothing.
     void load();
@@ -45,10 +52,12 @@ private:
     using SnapReply = zent::Reply<std::optional<UsageSnapshot>>;
     SnapReply taking();
     void setSnap(const UsageSnapshot& snap);
+    void viewsShown(bool any);
 
     zent::ModuleContext& ctx_;
     std::optional<UsageSnapshot> snap_;
     std::unique_ptr<zent::ZentTimer> poller_;
+    zent::ZentShownViews views_;
 };
 
 }  // namespace vibeusage

@@ -45,5 +45,38 @@ TEST(UsageModuleTest, MakesTheThreeViewsOnOneModelAndNoWindow) {
     EXPECT_EQ(module.makeWindowContent("main"), nullptr);
 }
 
+TEST(UsageModuleTest, EachViewKeepsThePollGoingOnlyWhileItIsShown) {
+    using Make = QWidget* (*)(Module&);
+    struct Case {
+        const char* view;
+        Make make;
+    } cases[] = {
+        {"card", [](Module& m) { return m.makeCard(); }},
+        {"widget", [](Module& m) { return m.makeWidget(); }},
+        {"settings", [](Module& m) { return m.makeSettings(); }},
+    };
+    for (const Case& c : cases) {
+        test::ModelRig rig;
+        zent::test::FakeTimers poll;
+        Module module(rig.context, poll.factory());
+        rig.settle();
+        std::unique_ptr<QWidget> view(c.make(module));
+        const int before = rig.shell->count("usage.snapshot");
+        poll.advance(60'000);
+        rig.settle();
+        EXPECT_EQ(rig.shell->count("usage.snapshot"), before) << c.view;
+        view->show();
+        rig.settle();
+        EXPECT_EQ(rig.shell->count("usage.snapshot"), before + 1) << c.view;
+        poll.advance(20'000);
+        rig.settle();
+        EXPECT_EQ(rig.shell->count("usage.snapshot"), before + 2) << c.view;
+        view->hide();
+        poll.advance(60'000);
+        rig.settle();
+        EXPECT_EQ(rig.shell->count("usage.snapshot"), before + 2) << c.view;
+    }
+}
+
 }  // namespace
 }  // namespace vibeusage

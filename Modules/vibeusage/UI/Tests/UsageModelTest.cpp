@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -21,7 +22,7 @@ UsageConfig config(std::int64_t threshold, bool notify, std::int64_t claudeLimit
     return c;
 }
 
-TEST(UsageModelTest, LoadsAtOnceSubscribesAndPollsEveryTwentySeconds) {
+TEST(UsageModelTest, LoadsAtOnceSubscribesAndPollsEveryTwentySecondsWhileAViewIsShown) {
     ModelRig rig;
     EXPECT_EQ(rig.shell->methods(), std::vector<std::string>{"usage.snapshot"});
     ASSERT_TRUE(rig.model->snap());
@@ -32,12 +33,24 @@ TEST(UsageModelTest, LoadsAtOnceSubscribesAndPollsEveryTwentySeconds) {
     std::sort(events.begin(), events.end());
     EXPECT_EQ(events, (std::vector<std::string>{"vibeusage/changed", "vibeusage/up", "vibeusage/wake"}));
 
+    // Nothing on screen: no poll; the backend's events keep the snapshot.
+    EXPECT_TRUE(rig.poll.delays().empty());
+    QWidget view;
+    rig.model->watch(&view);
+    view.show();
+    rig.settle();
+    EXPECT_EQ(rig.shell->count("usage.snapshot"), 2);  // a view that appears loads at once
     EXPECT_EQ(rig.poll.delays(), std::vector<std::int64_t>{20000});  // one poll, every 20 s
     rig.poll.advance(20000);
     rig.poll.advance(20000);
     rig.settle();
-    EXPECT_EQ(rig.shell->count("usage.snapshot"), 3);
+    EXPECT_EQ(rig.shell->count("usage.snapshot"), 4);
     EXPECT_EQ(rig.shell->count("usage.refresh"), 0);  // polling never asks for a scan
+
+    view.hide();
+    rig.poll.advance(60000);
+    rig.settle();
+    EXPECT_EQ(rig.shell->count("usage.snapshot"), 4);
 }
 
 TEST(UsageModelTest, EachEventStartsExactlyOneSnapshotFetch) {
