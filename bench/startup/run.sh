@@ -5,8 +5,8 @@
 # machine's load weighs on each alike:
 #   bench/startup/run.sh [runs] [build dir]...     (default 10 runs of build/release)
 # e.g. bench/startup/run.sh 10 /tmp/old-build build/release  (a build dir holds bin/ and lib/)
-# The hellos are seen as the shell's writes of their answers (strace, writes only: the same
-# small cost in every build); the panel as its window turning viewable (xdotool).
+# The hellos are seen as the shell's writes of their answers (strace, write and writev only:
+# the same small cost in every build); the panel as its window turning viewable (xdotool).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs="${1:-10}"
@@ -36,7 +36,7 @@ one() {
   (
     export HOME="$run/home" XDG_CONFIG_HOME="$run/home/.config" XDG_DATA_HOME="$run/home/.local/share" \
            XDG_CACHE_HOME="$run/home/.cache" XDG_RUNTIME_DIR="$run/xdg"
-    dbus-run-session -- strace -f --seccomp-bpf -ttt -e trace=execve,write -e signal=none -qq -s 64 \
+    dbus-run-session -- strace -f --seccomp-bpf -ttt -e trace=execve,write,writev -e signal=none -qq -s 64 \
       -o "$run/trace" "$build/bin/zent-shell" --modules "$PWD/Modules" >"$run/shell.log" 2>&1 &
     echo $! >"$run/pid"
   )
@@ -56,7 +56,8 @@ one() {
 import re, sys
 lines = open(sys.argv[1]).read().splitlines()
 start = next(float(l.split()[1]) for l in lines if 'execve(' in l and 'zent-shell' in l)
-hellos = [float(l.split()[1]) for l in lines if re.search(r'write\(\d+, "\{\\"jsonrpc\\":\\"2.0\\",\\"id\\":0,\\"result\\"', l)]
+hellos = [float(l.split()[1]) for l in lines
+          if re.search(r'writev?\(\d+, (\[\{iov_base=)?"\{\\"jsonrpc\\":\\"2.0\\",\\"id\\":0,\\"result\\"', l)]
 shown = float(sys.argv[2]) if sys.argv[2] else float('nan')
 last = max(hellos) if hellos else float('nan')
 print(f'{(last - start) * 1000:.0f} {(shown - start) * 1000:.0f} {len(hellos)}')
