@@ -57,43 +57,14 @@ sleep 20
 
 python3 - "$window" $shells <<'PY'
 import collections, os, sys, time
+sys.path.insert(0, 'bench/idle')
+from procstat import cpu_ns, memory, thread_switches
 window = float(sys.argv[1])
 shells = dict(arg.split('=') for arg in sys.argv[2:])
 
 def backends(shell):
     kids = [int(p) for p in open(f'/proc/{shell}/task/{shell}/children').read().split()]
     return {open(f'/proc/{p}/cmdline').read().split('\0')[0].rsplit('/', 1)[-1].removeprefix('zent-mod-'): p for p in kids}
-
-def cpu_ns(pid):
-    # Per thread, in nanoseconds: the clock ticks of /proc/<pid>/stat are too coarse for an idle
-    # process. A thread that ends within the window takes its last share with it.
-    total = 0
-    for tid in os.listdir(f'/proc/{pid}/task'):
-        try:
-            total += int(open(f'/proc/{pid}/task/{tid}/schedstat').read().split()[0])
-        except OSError:
-            pass
-    return total
-
-def thread_switches(pid):
-    out = {}
-    for tid in os.listdir(f'/proc/{pid}/task'):
-        try:
-            name = open(f'/proc/{pid}/task/{tid}/comm').read().strip()
-            n = sum(int(line.split()[1]) for line in open(f'/proc/{pid}/task/{tid}/status')
-                    if line.startswith(('voluntary_ctxt_switches', 'nonvoluntary_ctxt_switches')))
-            out[tid] = (name, n)
-        except OSError:
-            pass  # a thread that ended meanwhile
-    return out
-
-def memory(pid):
-    uss = pss = 0
-    for line in open(f'/proc/{pid}/smaps_rollup'):
-        key, *rest = line.split()
-        if key in ('Private_Clean:', 'Private_Dirty:'): uss += int(rest[0])
-        if key == 'Pss:': pss += int(rest[0])
-    return uss / 1024, pss / 1024
 
 procs = {label: backends(int(pid)) for label, pid in shells.items()}
 before = {label: {m: (cpu_ns(p), thread_switches(p)) for m, p in mods.items()} for label, mods in procs.items()}

@@ -24,6 +24,8 @@ sleep 20
 
 python3 - "$shell" "$window" <<'PY'
 import os, sys, time
+sys.path.insert(0, 'bench/idle')
+from procstat import cpu_ns, memory, thread_switches
 shell, window = int(sys.argv[1]), float(sys.argv[2])
 
 def processes():
@@ -33,56 +35,23 @@ def processes():
 def name(pid):
     return open(f'/proc/{pid}/comm').read().strip()
 
-# Per thread, in nanoseconds: the clock ticks of /proc/<pid>/stat (10 ms) are too coarse for an
-# idle process, whose whole share over the window is a few of them. A thread that ends within
-# the window takes its last share with it.
-def cpu_ns(pid):
-    total = 0
-    for tid in os.listdir(f'/proc/{pid}/task'):
-        try:
-            total += int(open(f'/proc/{pid}/task/{tid}/schedstat').read().split()[0])
-        except OSError:
-            pass
-    return total
-
-# Context switches per thread: a thread that ends takes its count with it, so the window counts
-# each thread's own growth (a thread started meanwhile from zero).
-def switches(pid):
-    counts = {}
-    for tid in os.listdir(f'/proc/{pid}/task'):
-        try:
-            for line in open(f'/proc/{pid}/task/{tid}/status'):
-                if line.startswith(('voluntary_ctxt_switches', 'nonvoluntary_ctxt_switches')):
-                    counts[tid] = counts.get(tid, 0) + int(line.split()[1])
-        except FileNotFoundError:
-            pass
-    return counts
-
 def grown(after, before):
-    return sum(count - before.get(tid, 0) for tid, count in after.items())
+    return sum(n - before.get(tid, ('', 0))[1] for tid, (_, n) in after.items())
 
 def threads(pid):
     names = [open(f'/proc/{pid}/task/{t}/comm').read().strip() for t in os.listdir(f'/proc/{pid}/task')]
     unnamed = sum(1 for n in names if n == name(pid))
     return len(names), unnamed
 
-def memory(pid):
-    uss = pss = 0
-    for line in open(f'/proc/{pid}/smaps_rollup'):
-        key, *rest = line.split()
-        if key in ('Private_Clean:', 'Private_Dirty:'): uss += int(rest[0])
-        if key == 'Pss:': pss += int(rest[0])
-    return uss / 1024, pss / 1024
-
 pids = processes()
-before = {p: (cpu_ns(p), switches(p)) for p in pids}
+before = {p: (cpu_ns(p), thread_switches(p)) for p in pids}
 start = time.monotonic()
 time.sleep(window)
 elapsed = time.monotonic() - start
 rows = []
 for p in pids:
     cpu = (cpu_ns(p) - before[p][0]) / 1e9 / elapsed * 100
-    wakes = grown(switches(p), before[p][1]) / elapsed
+    wakes = grown(thread_switches(p), before[p][1]) / elapsed
     total, unnamed = threads(p)
     uss, pss = memory(p)
     rows.append((name(p), cpu, wakes, total, unnamed, uss, pss))

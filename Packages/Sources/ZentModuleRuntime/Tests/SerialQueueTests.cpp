@@ -1,6 +1,7 @@
 // The serial work queue: order, one job at a time, the worker's priority, and what becomes of
 // waiting jobs when the queue goes.
 #include "ZentModuleRuntime/SerialQueue.h"
+#include "ZentTesting/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -57,15 +57,6 @@ std::vector<std::string> threadNames() {
     return names;
 }
 
-bool waitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 TEST(SerialQueue, AWorkerThreadExistsOnlyWhileJobsWaitOrRun) {
     const auto named = [] { return std::ranges::count(threadNames(), std::string("idle-queue-test")); };
     zent::SerialQueue queue(zent::SerialQueue::Options{.name = "idle-queue-test"});
@@ -79,12 +70,12 @@ TEST(SerialQueue, AWorkerThreadExistsOnlyWhileJobsWaitOrRun) {
         queue.post([&] { ++ran; });
         EXPECT_TRUE(queue.working());
         // The worker carries the queue's name while it works.
-        EXPECT_TRUE(waitUntil([&] { return named() == 1; }));
+        EXPECT_TRUE(zent::testing::waitUntil([&] { return named() == 1; }, 20s));
         release.set_value();
         queue.waitIdle();
         EXPECT_EQ(ran.load(), 2);
         // Once the jobs are done, the thread ends: an idle queue costs none.
-        EXPECT_TRUE(waitUntil([&] { return !queue.working() && named() == 0; }));
+        EXPECT_TRUE(zent::testing::waitUntil([&] { return !queue.working() && named() == 0; }, 20s));
     }
 }
 

@@ -2,6 +2,7 @@
 // OpenMP kept off extra threads.
 #include "DrawnText.h"
 #include "ZentOCR/EnginePool.h"
+#include "ZentTesting/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
@@ -86,9 +87,8 @@ TEST(EnginePool, RequestsBeyondThePoolWaitForAnEngineAndIdleEnginesAreLetGo) {
     watcher.join();
     EXPECT_EQ(most.load(), 1u);
 
-    auto deadline = std::chrono::steady_clock::now() + 20s;
-    while ((pool.loadedEngines() > 0 || pool.sweeping()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
+    const auto allLetGo = [&] { return pool.loadedEngines() == 0 && !pool.sweeping(); };
+    EXPECT_TRUE(zent::testing::waitUntil(allLetGo, 20s));
     EXPECT_EQ(pool.loadedEngines(), 0u);
     // Once every engine is let go, nothing of the pool stays awake.
     EXPECT_FALSE(pool.sweeping());
@@ -96,9 +96,7 @@ TEST(EnginePool, RequestsBeyondThePoolWaitForAnEngineAndIdleEnginesAreLetGo) {
     // Used again, it loads and lets go the same way.
     EXPECT_TRUE(pool.recognize(image.get(), [](tesseract::ResultIterator&) {}));
     EXPECT_TRUE(pool.sweeping());
-    deadline = std::chrono::steady_clock::now() + 20s;
-    while ((pool.loadedEngines() > 0 || pool.sweeping()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(zent::testing::waitUntil(allLetGo, 20s));
     EXPECT_EQ(pool.loadedEngines(), 0u);
     EXPECT_FALSE(pool.sweeping());
 }
