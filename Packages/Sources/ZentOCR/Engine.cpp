@@ -30,7 +30,8 @@ fs::path besideProgram() {
 // on stderr, when the plug-in is missing or is no plug-in of ours; the next engine tries again.
 MakePluginEngine engineMaker(const fs::path& path) {
     static std::mutex mutex;
-    static std::map<fs::path, MakePluginEngine> loaded;
+    // Never destroyed: a recognition may still start while the process exits.
+    static auto& loaded = *new std::map<fs::path, MakePluginEngine>;
     std::lock_guard guard(mutex);
     if (auto found = loaded.find(path); found != loaded.end()) return found->second;
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
