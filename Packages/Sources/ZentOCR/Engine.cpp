@@ -37,12 +37,12 @@ MakePluginEngine engineMaker(const fs::path& path) {
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = ::dlerror();
-        std::fprintf(stderr, "text recognition unavailable: %s\n", why ? why : path.c_str());
+        std::fprintf(stderr, "ocr: text recognition unavailable: %s\n", why ? why : path.c_str());
         return nullptr;
     }
     auto make = reinterpret_cast<MakePluginEngine>(::dlsym(handle, makePluginEngineSymbol));
     if (make == nullptr) {
-        std::fprintf(stderr, "text recognition unavailable: %s has no %s\n", path.c_str(), makePluginEngineSymbol);
+        std::fprintf(stderr, "ocr: text recognition unavailable: %s has no %s\n", path.c_str(), makePluginEngineSymbol);
         ::dlclose(handle);
         return nullptr;
     }
