@@ -39,6 +39,10 @@ foreach(dir IN LISTS module_dirs)
     install(TARGETS ZentMod_${id} LIBRARY DESTINATION ${ZENT_INSTALL_BUNDLEDIR})
   endif()
 endforeach()
+# The backends that read text load the recognition plug-in from beside themselves.
+if(TARGET zent-ocr-engine)
+  install(TARGETS zent-ocr-engine LIBRARY DESTINATION ${ZENT_INSTALL_BACKENDDIR})
+endif()
 # The port killer's privileged helper lives beside its backend.
 if(TARGET zent-sysmon-helper)
   install(TARGETS zent-sysmon-helper RUNTIME DESTINATION ${ZENT_INSTALL_BACKENDDIR})

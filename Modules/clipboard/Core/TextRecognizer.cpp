@@ -3,9 +3,6 @@
 #include "ZentOCR/PixImage.h"
 #include "ZentProto/UnicodeText.h"
 
-#include <tesseract/resultiterator.h>
-
-#include <memory>
 
 namespace clipboard {
 
@@ -20,18 +17,16 @@ void TextRecognizer::recognize(std::filesystem::path image, std::function<void(s
 std::string TextRecognizer::run(const std::filesystem::path& image) {
     zent::ocr::PixPtr pix = zent::ocr::readImage(image);
     if (!pix) return {};
+    std::optional<std::vector<zent::ocr::TextLine>> lines = engines_.recognize(pix.get());
+    if (!lines) return {};
     std::string out;
-    bool read = engines_.recognize(pix.get(), [&](tesseract::ResultIterator& lines) {
-        do {
-            std::unique_ptr<char[]> text(lines.GetUTF8Text(tesseract::RIL_TEXTLINE));
-            if (!text) continue;
-            std::string line = zent::trimWhitespace(text.get());
-            if (line.empty()) continue;
-            if (!out.empty()) out += '\n';
-            out += line;
-        } while (lines.Next(tesseract::RIL_TEXTLINE));
-    });
-    return read ? out : std::string();
+    for (const zent::ocr::TextLine& found : *lines) {
+        std::string line = zent::trimWhitespace(found.text);
+        if (line.empty()) continue;
+        if (!out.empty()) out += '\n';
+        out += line;
+    }
+    return out;
 }
 
 }  // namespace clipboard

@@ -1,6 +1,8 @@
 // The real backend program driven through the test shell, on real SQLite and image files.
 #include "BackendFixture.h"
 
+#include "ZentOCR/Tests/MappedFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -113,6 +115,12 @@ TEST_F(ClipboardBackendTest, ImagesAreTakenInAndGetUprightThumbnails) {
     EXPECT_EQ(shown.chars, 0);
     EXPECT_EQ(shown.source, "Preview");
     EXPECT_EQ(zent::decode<ClipStats>(request("clip.stats")).images, 2);
+
+    // Recognition is off: the engine and the libraries only it needs were never loaded.
+    const pid_t pid = shell().backend().pid();
+    for (std::string_view library : zent::ocr::testing::recognitionLibraries)
+        EXPECT_FALSE(zent::ocr::testing::mapsFile(pid, library)) << library;
+    EXPECT_FALSE(zent::ocr::testing::mapsFile(pid, "libcurl.so"));
 }
 
 TEST_F(ClipboardBackendTest, OnlyRegularImageFilesAreAccepted) {

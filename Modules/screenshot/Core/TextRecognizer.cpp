@@ -3,7 +3,6 @@
 #include "ZentOCR/PixImage.h"
 
 #include <leptonica/allheaders.h>
-#include <tesseract/resultiterator.h>
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 #include <unicode/utf8.h>
@@ -57,24 +56,12 @@ UChar32 firstCodePoint(const std::string& text) {
     return c;
 }
 
-std::string takeText(char* raw) {
-    std::unique_ptr<char[]> owned(raw);
-    return owned ? std::string(owned.get()) : std::string();
-}
-
 // A gap wider than this many line heights between two words parts a line: the engine reads
 // columns side by side, a label and its value, as one line.
 constexpr double columnGap = 3.0;
 
-struct Box {
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-struct Symbol {
-    std::string text;
-    std::optional<Box> box;
-    bool startsWord = false;
-};
+using Box = zent::ocr::TextBox;
+using Symbol = zent::ocr::TextSymbol;
 
 bool blank(const std::string& text) {
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
@@ -129,24 +116,16 @@ struct Line {
 
 // The engine's lines, shrunk by `scale` and moved by (dx, dy) into the picture's pixels;
 // lines read with less confidence than `minConfidence` are left out.
-std::vector<Line> readLines(tesseract::ResultIterator& it, int dx, int dy, int scale, float minConfidence) {
-    std::vector<Line> lines;
-    if (it.Empty(tesseract::RIL_TEXTLINE)) return lines;
+std::vector<Line> placed(const std::vector<zent::ocr::TextLine>& found, int dx, int dy, int scale, float minConfidence) {
     auto moved = [&](Box b) { return Box{b.left / scale + dx, b.top / scale + dy, b.right / scale + dx, b.bottom / scale + dy}; };
-    do {
-        Line line;
-        it.BoundingBox(tesseract::RIL_TEXTLINE, &line.box.left, &line.box.top, &line.box.right, &line.box.bottom);
-        line.box = moved(line.box);
-        const float confidence = it.Confidence(tesseract::RIL_TEXTLINE);
-        do {
-            Symbol symbol{takeText(it.GetUTF8Text(tesseract::RIL_SYMBOL)), std::nullopt, it.IsAtBeginningOf(tesseract::RIL_WORD)};
-            if (symbol.text.empty()) continue;
-            Box b;
-            if (it.BoundingBox(tesseract::RIL_SYMBOL, &b.left, &b.top, &b.right, &b.bottom)) symbol.box = moved(b);
-            line.symbols.push_back(std::move(symbol));
-        } while (!it.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_SYMBOL) && it.Next(tesseract::RIL_SYMBOL));
-        if (confidence >= minConfidence) lines.push_back(std::move(line));
-    } while (it.Next(tesseract::RIL_TEXTLINE));
+    std::vector<Line> lines;
+    for (const zent::ocr::TextLine& engineLine : found) {
+        if (engineLine.confidence < minConfidence) continue;
+        Line line{moved(engineLine.box), engineLine.symbols};
+        for (Symbol& symbol : line.symbols)
+            if (symbol.box) symbol.box = moved(*symbol.box);
+        lines.push_back(std::move(line));
+    }
     return lines;
 }
 
@@ -234,8 +213,9 @@ zent::ocr::EnginePool::Options onPages(zent::ocr::EnginePool::Options options) {
 TextRecognizer::TextRecognizer(Options options, bool secondLook) : engines_(onPages(std::move(options))), secondLook_(secondLook) {}
 
 std::optional<std::vector<TextObservation>> TextRecognizer::observe(Pix* image) {
-    std::vector<Line> lines;
-    if (!engines_.recognize(image, [&](tesseract::ResultIterator& it) { lines = readLines(it, 0, 0, 1, 0); })) return std::nullopt;
+    std::optional<std::vector<zent::ocr::TextLine>> read = engines_.recognize(image);
+    if (!read) return std::nullopt;
+    std::vector<Line> lines = placed(*read, 0, 0, 1, 0);
     if (secondLook_) {
         for (const Box& region : uncoveredText(image, lines)) {
             const int margin = std::max(4, (region.bottom - region.top) / 2);
@@ -252,11 +232,10 @@ std::optional<std::vector<TextObservation>> TextRecognizer::observe(Pix* image) 
             const int scale = std::clamp(40 / std::max(1, region.bottom - region.top), 1, 4);
             if (scale > 1) crop.reset(pixScale(crop.get(), scale, scale));
             if (!crop) continue;
-            std::vector<Line> extra;
-            engines_.recognize(
-                crop.get(), [&](tesseract::ResultIterator& it) { extra = readLines(it, x, y, scale, secondLookConfidence); },
-                zent::ocr::EngineOptions::Layout::singleLine);
-            for (Line& line : extra) insertInOrder(lines, std::move(line), pixGetWidth(image));
+            std::optional<std::vector<zent::ocr::TextLine>> extra =
+                engines_.recognize(crop.get(), zent::ocr::EngineOptions::Layout::singleLine);
+            if (!extra) continue;
+            for (Line& line : placed(*extra, x, y, scale, secondLookConfidence)) insertInOrder(lines, std::move(line), pixGetWidth(image));
         }
     }
     std::vector<TextObservation> found;

@@ -167,11 +167,16 @@ TEST_F(RecognitionTest, UnreadableFilesGiveTheEmptyResult) {
         EXPECT_EQ(recognizer_->recognize(file, "all"), RecognizeResult{}) << file;
 }
 
-TEST_F(RecognitionTest, WithoutLanguageDataNothingIsRecognisedNotEvenTheCodes) {
-    ImageRecognizer broken(TextRecognizer::Options{.engine = {.tessdata = folder_->path() / "no-tessdata"}});
-    EXPECT_EQ(broken.recognize(path("qr-caption.png"), "all"), RecognizeResult{});
-    // Codes alone need no engine.
-    EXPECT_EQ(broken.recognize(path("qr.png"), "qr").codes.size(), 1u);
+TEST_F(RecognitionTest, WithoutLanguageDataOrEngineNothingIsRecognisedNotEvenTheCodes) {
+    const std::string notAPlugin = folder_->put("engine.so", "no ELF file").string();
+    for (const zent::ocr::EngineOptions& engine : {zent::ocr::EngineOptions{.tessdata = folder_->path() / "no-tessdata"},
+                                                  zent::ocr::EngineOptions{.plugin = folder_->path() / "missing.so"},
+                                                  zent::ocr::EngineOptions{.plugin = notAPlugin}}) {
+        ImageRecognizer broken(TextRecognizer::Options{.engine = engine});
+        EXPECT_EQ(broken.recognize(path("qr-caption.png"), "all"), RecognizeResult{}) << engine.tessdata << engine.plugin;
+        // Codes alone need no engine.
+        EXPECT_EQ(broken.recognize(path("qr.png"), "qr").codes.size(), 1u);
+    }
 }
 
 // Private memory of this process in KiB: what the engines and images take (the libraries'

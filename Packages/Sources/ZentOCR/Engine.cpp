@@ -1,81 +1,67 @@
 #include "ZentOCR/Engine.h"
 
-#include <leptonica/allheaders.h>
-#include <omp.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
+#include "ZentOCR/EnginePlugin.h"
 
-#include <cstdlib>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <system_error>
 
 namespace zent::ocr {
 namespace {
 
-std::filesystem::path dataFolder(const std::filesystem::path& configured) {
-    if (!configured.empty()) return configured;
-    if (const char* prefix = std::getenv("TESSDATA_PREFIX"); prefix && *prefix) return prefix;
-    return "/usr/share/tesseract-ocr/5/tessdata";
+namespace fs = std::filesystem;
+
+// The plug-in lies beside the program: the build puts both in one folder, and so does the
+// installation. Found from the program's own place, never from the working directory or the
+// environment, which a stranger may set.
+fs::path besideProgram() {
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    return program.parent_path() / pluginFileName;
 }
 
-// Tesseract runs parts of each line in OpenMP teams whose threads spin while they wait for
-// each other. Next to other engines or on a busy machine a team member is often descheduled
-// and every barrier waits for it: recognition becomes a hundred times slower. Its regions ask
-// for their thread counts explicitly, so omp_set_num_threads does nothing; allowing no active
-// level of parallelism makes every region run on the calling thread alone. The setting
-// belongs to the calling thread, and recognitions run on many threads, hence once per call.
-void keepOpenMPOnThisThread() {
-    omp_set_max_active_levels(0);
-}
-
-class ClearAfter {
-public:
-    explicit ClearAfter(tesseract::TessBaseAPI& api) : api_(api) {}
-    ~ClearAfter() { api_.Clear(); }
-    ClearAfter(const ClearAfter&) = delete;
-    ClearAfter& operator=(const ClearAfter&) = delete;
-
-private:
-    tesseract::TessBaseAPI& api_;
-};
-
-tesseract::PageSegMode modeOf(EngineOptions::Layout layout) {
-    switch (layout) {
-    case EngineOptions::Layout::page: return tesseract::PSM_AUTO;
-    case EngineOptions::Layout::singleLine: return tesseract::PSM_SINGLE_LINE;
-    case EngineOptions::Layout::singleBlock: break;
+// The plug-in's engine maker, the plug-in loaded on first use and kept for the life of the
+// process: the engine's library defines unique symbols (GNU_UNIQUE), which make the loader
+// keep it, and with it everything it links, whatever dlclose is called. None, with one line
+// on stderr, when the plug-in is missing or is no plug-in of ours; the next engine tries again.
+MakePluginEngine engineMaker(const fs::path& path) {
+    static std::mutex mutex;
+    // Never destroyed: a recognition may still start while the process exits.
+    static auto& loaded = *new std::map<fs::path, MakePluginEngine>;
+    std::lock_guard guard(mutex);
+    if (auto found = loaded.find(path); found != loaded.end()) return found->second;
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = ::dlerror();
+        std::fprintf(stderr, "ocr: text recognition unavailable: %s\n", why ? why : path.c_str());
+        return nullptr;
     }
-    return tesseract::PSM_SINGLE_BLOCK;
+    auto make = reinterpret_cast<MakePluginEngine>(::dlsym(handle, makePluginEngineSymbol));
+    if (make == nullptr) {
+        std::fprintf(stderr, "ocr: text recognition unavailable: %s has no %s\n", path.c_str(), makePluginEngineSymbol);
+        ::dlclose(handle);
+        return nullptr;
+    }
+    loaded.emplace(path, make);
+    return make;
 }
+
+class UnavailableEngine final : public Engine {
+public:
+    bool ready() const override { return false; }
+    std::optional<std::vector<TextLine>> recognize(Pix*, std::optional<EngineOptions::Layout>) override { return std::nullopt; }
+};
 
 }  // namespace
 
-Engine::Engine(const EngineOptions& options) : api_(std::make_unique<tesseract::TessBaseAPI>()), layout_(options.layout) {
-    const std::string data = dataFolder(options.tessdata).string();
-    ready_ = api_->Init(data.c_str(), options.languages.c_str(), tesseract::OEM_LSTM_ONLY) == 0;
-    if (!ready_) return;
-    // Tesseract's own chatter would break our one-line diagnostics.
-    api_->SetVariable("debug_file", "/dev/null");
-    api_->SetPageSegMode(modeOf(layout_));
-}
-
-Engine::~Engine() {
-    api_.reset();
-    // The library keeps the dictionaries it loaded for the next engine, for the life of the
-    // process; those no other engine uses go with this one.
-    tesseract::TessBaseAPI::ClearPersistentCache();
-}
-
-bool Engine::recognize(Pix* image, const std::function<void(tesseract::ResultIterator&)>& visit,
-                       std::optional<EngineOptions::Layout> layout) {
-    if (!ready_ || image == nullptr) return false;
-    keepOpenMPOnThisThread();
-    api_->SetPageSegMode(modeOf(layout.value_or(layout_)));
-    ClearAfter clear(*api_);
-    api_->SetImage(image);
-    if (api_->Recognize(nullptr) != 0) return false;
-    std::unique_ptr<tesseract::ResultIterator> result(api_->GetIterator());
-    // No iterator: the page held nothing to read, which is a result too.
-    if (result) visit(*result);
-    return true;
+std::unique_ptr<Engine> makeEngine(const EngineOptions& options) {
+    MakePluginEngine make = engineMaker(options.plugin.empty() ? besideProgram() : options.plugin);
+    if (make == nullptr) return std::make_unique<UnavailableEngine>();
+    return std::unique_ptr<Engine>(make(options));
 }
 
 }  // namespace zent::ocr

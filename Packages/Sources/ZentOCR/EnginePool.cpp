@@ -21,13 +21,12 @@ EnginePool::~EnginePool() {
     if (sweeper_.joinable()) sweeper_.join();
 }
 
-bool EnginePool::recognize(Pix* image, const std::function<void(tesseract::ResultIterator&)>& visit,
-                           std::optional<EngineOptions::Layout> layout) {
+std::optional<std::vector<TextLine>> EnginePool::recognize(Pix* image, std::optional<EngineOptions::Layout> layout) {
     std::unique_ptr<Engine> engine = acquire();
-    if (!engine) return false;
-    bool read = false;
+    if (!engine) return std::nullopt;
+    std::optional<std::vector<TextLine>> read;
     try {
-        read = engine->recognize(image, visit, layout);
+        read = engine->recognize(image, layout);
     } catch (...) {
         release(std::move(engine));
         throw;
@@ -59,7 +58,7 @@ std::unique_ptr<Engine> EnginePool::acquire() {
     }
     // Loading takes a second or more: outside the lock, so that other requests can use
     // engines that are already loaded.
-    auto engine = std::make_unique<Engine>(options_.engine);
+    std::unique_ptr<Engine> engine = makeEngine(options_.engine);
     if (engine->ready()) return engine;
     {
         std::lock_guard guard(mutex_);

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -30,10 +29,9 @@ public:
     EnginePool(const EnginePool&) = delete;
     EnginePool& operator=(const EnginePool&) = delete;
 
-    // Engine::recognize on a free engine, waiting for one when all are busy. False also when
+    // Engine::recognize on a free engine, waiting for one when all are busy. None also when
     // no engine can be loaded.
-    bool recognize(Pix* image, const std::function<void(tesseract::ResultIterator&)>& visit,
-                   std::optional<EngineOptions::Layout> layout = std::nullopt);
+    std::optional<std::vector<TextLine>> recognize(Pix* image, std::optional<EngineOptions::Layout> layout = std::nullopt);
 
     // Engines in memory: busy, idle or being let go.
     std::size_t loadedEngines() const;

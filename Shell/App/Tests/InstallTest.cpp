@@ -28,7 +28,7 @@ TEST(InstallTest, TheInstalledShellRunsEveryModuleFromThePrefix) {
     ASSERT_EQ(installed.exitStatus, 0) << installed.out << installed.err;
 
     for (const char* file : {"bin/zent-shell", "share/applications/zent-shell.desktop", "share/zent/autostart/zent-shell.desktop",
-                             "share/zent/modules/clipboard/manifest.json", "libexec/zent/zent-mod-clipboard",
+                             "share/zent/modules/clipboard/manifest.json", "libexec/zent/zent-mod-clipboard", "libexec/zent/zent-ocr-engine.so",
                              "libexec/zent/zent-sysmon-helper", "share/gnome-shell/extensions/zent-shell@zent.org/extension.js",
                              "share/gnome-shell/extensions/zent-shell@zent.org/metadata.json"})
         EXPECT_TRUE(fs::exists(prefix / file)) << file;

@@ -2,7 +2,6 @@
 
 #include <cairo.h>
 #include <leptonica/allheaders.h>
-#include <tesseract/resultiterator.h>
 
 #include <memory>
 #include <stdexcept>
@@ -40,15 +39,14 @@ PixPtr drawText(const std::vector<std::string>& lines) {
     return pix;
 }
 
-std::vector<std::string> linesOf(tesseract::ResultIterator& result) {
+std::vector<std::string> linesOf(const std::optional<std::vector<TextLine>>& result) {
     std::vector<std::string> lines;
-    do {
-        std::unique_ptr<char[]> text(result.GetUTF8Text(tesseract::RIL_TEXTLINE));
-        if (!text) continue;
-        std::string line = text.get();
+    if (!result) return lines;
+    for (const TextLine& found : *result) {
+        std::string line = found.text;
         while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
         if (!line.empty()) lines.push_back(line);
-    } while (result.Next(tesseract::RIL_TEXTLINE));
+    }
     return lines;
 }
 

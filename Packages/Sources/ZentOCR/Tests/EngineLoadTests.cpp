@@ -18,13 +18,11 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(EngineUnderLoad, RecognitionStaysFastWhenEveryCoreIsBusy) {
-    Engine engine(EngineOptions{});
-    ASSERT_TRUE(engine.ready());
+    std::unique_ptr<Engine> engine = makeEngine(EngineOptions{});
+    ASSERT_TRUE(engine->ready());
     PixPtr image = testing::drawText({"今天天气很好,我们去公园散步。", "The quick brown fox jumps over 13 lazy dogs."});
     auto read = [&] {
-        std::vector<std::string> lines;
-        engine.recognize(image.get(), [&](tesseract::ResultIterator& it) { lines = testing::linesOf(it); });
-        return lines;
+        return testing::linesOf(engine->recognize(image.get(), std::nullopt));
     };
     ASSERT_EQ(read().size(), 2u);  // the first read also warms the engine up
     const auto start = std::chrono::steady_clock::now();
