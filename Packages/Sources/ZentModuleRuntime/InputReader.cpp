@@ -13,23 +13,25 @@
 namespace zent {
 namespace {
 
-// Set on a reader thread while more answers of its own follow the one it writes: the answers
-// it writes meanwhile are gathered instead of written one by one.
-thread_local bool answersFollow = false;
+// The turn of the reader this thread is, 0 on every other thread. While its turn lasts, a
+// reader gathers the answers it writes and sends them when it finds the input empty; once it
+// has handed the reading on, what it still writes (a slow request's events) leaves at once.
+thread_local std::uint64_t readerTurn = 0;
 // Set on the threads that must never wait for room in the output: the readers, and the watch
 // that starts the next one. The shell answers our calls from the thread that reads our output,
 // and while it waits for room in our input it reads none of it: a reader waiting for the shell
 // to read would stop the input that lets the shell go on.
 thread_local bool neverWaitToWrite = false;
 
-// Answers gathered over one read leave together, but none waits longer than this behind the
-// requests read with it: the client reads and handles the first while the rest are served.
-constexpr std::chrono::microseconds longestGather{50};
-
 }  // namespace
 
-InputReader::InputReader(int input, LineWriter& output, std::function<void()> atEnd)
-    : input_(input), output_(output), atEnd_(std::move(atEnd)), framer_(RPC::maxFrameBytes) {}
+InputReader::InputReader(int input, LineWriter& output, std::function<void()> atEnd,
+                         std::chrono::microseconds longestGather)
+    : input_(input),
+      output_(output),
+      longestGather_(longestGather),
+      atEnd_(std::move(atEnd)),
+      framer_(RPC::maxFrameBytes) {}
 
 InputReader::~InputReader() {
     std::unique_lock lock(writersMutex_);
@@ -37,7 +39,15 @@ InputReader::~InputReader() {
 }
 
 bool InputReader::start() {
-    return startDetachedThread(readOn, this);
+    turn_.fetch_add(1);
+    return startTurn();
+}
+
+bool InputReader::startTurn() {
+    // The new reader takes the turn as it starts: nothing starts another before it reads.
+    if (startDetachedThread(readOn, this)) return true;
+    turn_.fetch_sub(1);  // the reader before it goes on, holding its answers back again
+    return false;
 }
 
 void* InputReader::readOn(void* reader) {
@@ -47,9 +57,10 @@ void* InputReader::readOn(void* reader) {
 
 void InputReader::writeLine(std::string_view line) {
     // A failed write means the shell closed the channel; the end of input ends us.
-    if (answersFollow || neverWaitToWrite) {
+    const bool holding = readerTurn != 0 && readerTurn == turn_.load();
+    if (holding || neverWaitToWrite) {
         output_.gatherLine(line);
-        if (!answersFollow) writeGathered();
+        if (!holding) writeGathered();
     } else {
         output_.writeLine(line);
     }
@@ -89,8 +100,11 @@ bool InputReader::continueReading() {
     // that lets the shell go on. A slow request must not hold back the answers its reader
     // gathered before it.
     neverWaitToWrite = true;
+    // The turn ends first, so that what the slow request writes from now on leaves at once;
+    // then what its reader gathered before it goes.
+    turn_.fetch_add(1);
     writeGathered();
-    return start();
+    return startTurn();
 }
 
 bool InputReader::inputWithin(std::chrono::microseconds timeout) const {
@@ -108,33 +122,43 @@ ssize_t InputReader::readWithoutWaiting(std::string& chunk) const {
     return ::preadv2(input_, &into, 1, -1, RWF_NOWAIT);
 }
 
+ssize_t InputReader::waitAndRead(std::string& chunk, bool triedWithoutWaiting) {
+    if (release_.waitMs() < 0) return ::read(input_, chunk.data(), chunk.size());
+    // The free memory goes back once the input has been quiet for a while, and is kept for the
+    // next message meanwhile. Input already there is read at once, at the cost of a plain
+    // read; only empty input is waited for with a time-out.
+    if (!triedWithoutWaiting) {
+        ssize_t count = readWithoutWaiting(chunk);
+        if (count >= 0 || errno == EINTR) return count;
+    }
+    if (!inputWithin(std::chrono::milliseconds(release_.waitMs()))) release_.quiet();
+    return ::read(input_, chunk.data(), chunk.size());
+}
+
 void InputReader::read() {
     ::pthread_setname_np(::pthread_self(), "reader");
     neverWaitToWrite = true;
+    readerTurn = turn_.load();
     std::string chunk(64 * 1024, '\0');
-    // Whether this thread may have gathered answers since its last write. Kept apart from
-    // answersFollow, which the last line of a read clears: when that line is no request (an
-    // answer to one of our calls, a notification), nothing else would write what came before.
+    // Whether this thread may have gathered answers since its last write, and since when.
     bool gathered = false;
     auto gatheredSince = std::chrono::steady_clock::time_point();
     for (;;) {
         if (lines_.empty()) {
-            answersFollow = false;
-            if (gathered) writeGathered();
-            gathered = false;
-            ssize_t count;
-            if (release_.waitMs() >= 0) {
-                // The free memory goes back once the input has been quiet for a while, and is
-                // kept for the next message meanwhile. Input already there is read at once, at
-                // the cost of a plain read; only empty input is waited for with a time-out.
+            ssize_t count = -1;
+            bool tried = false;
+            if (gathered) {
+                // Requests that are already waiting are served before the answers gathered so
+                // far leave, so that all go out in one write; an empty input sends them at once.
                 count = readWithoutWaiting(chunk);
-                if (count < 0 && errno != EINTR) {
-                    if (!inputWithin(std::chrono::milliseconds(release_.waitMs()))) release_.quiet();
-                    count = ::read(input_, chunk.data(), chunk.size());
+                if (count < 0 && errno == EINTR) continue;
+                if (count < 0) {
+                    tried = true;
+                    writeGathered();
+                    gathered = false;
                 }
-            } else {
-                count = ::read(input_, chunk.data(), chunk.size());
             }
+            if (count < 0) count = waitAndRead(chunk, tried);
             if (count < 0 && errno == EINTR) continue;
             if (count <= 0) {
                 output_.flush();  // what this reader answered leaves before the end
@@ -156,22 +180,20 @@ void InputReader::read() {
             writeFully(STDERR_FILENO, "丢弃无法解析的帧\n");  // on failure there is nowhere left to report it
             continue;
         }
-        answersFollow = !lines_.empty();
-        if (answersFollow) {
-            auto now = std::chrono::steady_clock::now();
-            if (!gathered) {
-                gatheredSince = now;
-            } else if (now - gatheredSince >= longestGather) {
-                writeGathered();
-                gatheredSince = now;
-            }
-            gathered = true;
+        // The client reads and handles the first answers while the rest are served: none
+        // waits much longer than longestGather_ behind the requests served after it.
+        if (gathered && std::chrono::steady_clock::now() - gatheredSince >= longestGather_) {
+            writeGathered();
+            gathered = false;
         }
         // False: this thread ran a slow request meanwhile, and another one reads on.
         if (!link_->receive(std::move(frame))) {
-            answersFollow = false;
             writeGathered();
             return;
+        }
+        if (!gathered) {
+            gathered = true;
+            gatheredSince = std::chrono::steady_clock::now();
         }
     }
 }

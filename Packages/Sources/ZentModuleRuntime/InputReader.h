@@ -2,15 +2,17 @@
 // The reading end of a backend's channel: frames the shell's input into lines and hands each
 // to the link. One thread reads at a time, but not always the same one: a reader that runs a
 // slow request hands the reading on to a new thread (HostLink::Channel::continueReading).
-// Answers a reader writes while more lines of the same read wait behind it leave together,
-// in one write, once that read is used up. A reader never waits for room in the output: what
-// the pipe cannot take at once is left to a writer thread (see the .cpp).
+// The answers a reader writes are gathered while it serves what the input holds, and leave
+// together, in one write, once it finds the input empty (or a little later than the first,
+// under a steady stream): a lone request's answer leaves at once. A reader never waits for
+// room in the output: what the pipe cannot take at once is left to a writer thread (see the .cpp).
 // Memory the traffic freed goes back once the input has been quiet for a while.
 #include "ZentBase/LineWriter.h"
 #include "ZentModuleRuntime/HostLink.h"
 #include "ZentProto/LineFramer.h"
 #include "ZentProto/MemoryRelease.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -28,8 +30,11 @@ namespace zent {
 // first, and the destructor waits for the writer threads.
 class InputReader {
 public:
-    // `atEnd` runs on the reading thread when the input ends; that thread then stops.
-    InputReader(int input, LineWriter& output, std::function<void()> atEnd);
+    // `atEnd` runs on the reading thread when the input ends; that thread then stops. Under a
+    // steady stream of requests, gathered answers leave every `longestGather`.
+    static constexpr std::chrono::microseconds defaultLongestGather{50};
+    InputReader(int input, LineWriter& output, std::function<void()> atEnd,
+                std::chrono::microseconds longestGather = defaultLongestGather);
     ~InputReader();
     InputReader(const InputReader&) = delete;
     InputReader& operator=(const InputReader&) = delete;
@@ -45,6 +50,8 @@ public:
     void writeGathered();
 
 private:
+    // Starts the reader whose turn turn_ has just been advanced to.
+    bool startTurn();
     static void* readOn(void* reader);
     static void* writeOn(void* reader);
     void read();
@@ -52,9 +59,14 @@ private:
     bool inputWithin(std::chrono::microseconds timeout) const;
     // What the input holds now, without waiting; -1 when it holds nothing (see the .cpp).
     ssize_t readWithoutWaiting(std::string& chunk) const;
+    // The next read, waiting for input; `triedWithoutWaiting`: the input was just found empty.
+    ssize_t waitAndRead(std::string& chunk, bool triedWithoutWaiting);
 
     int input_;
     LineWriter& output_;
+    const std::chrono::microseconds longestGather_;
+    // Counts the readers started; the one whose turn it is holds its answers back.
+    std::atomic<std::uint64_t> turn_{0};
     std::mutex writersMutex_;
     std::condition_variable writersDone_;
     int writers_ = 0;  // writer threads started and not yet ended
