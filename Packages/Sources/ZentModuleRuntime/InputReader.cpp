@@ -34,8 +34,8 @@ InputReader::InputReader(int input, LineWriter& output, std::function<void()> at
       framer_(RPC::maxFrameBytes) {}
 
 InputReader::~InputReader() {
-    std::unique_lock lock(writersMutex_);
-    writersDone_.wait(lock, [&] { return writers_ == 0; });
+    std::unique_lock lock(threadsMutex_);
+    threadsDone_.wait(lock, [&] { return threads_ == 0; });
 }
 
 bool InputReader::start() {
@@ -45,13 +45,31 @@ bool InputReader::start() {
 
 bool InputReader::startTurn() {
     // The new reader takes the turn as it starts: nothing starts another before it reads.
-    if (startDetachedThread(readOn, this)) return true;
+    if (startThread(readOn)) return true;
     turn_.fetch_sub(1);  // the reader before it goes on, holding its answers back again
     return false;
 }
 
-void* InputReader::readOn(void* reader) {
-    static_cast<InputReader*>(reader)->read();
+bool InputReader::startThread(void* (*body)(void*)) {
+    {
+        std::lock_guard guard(threadsMutex_);
+        ++threads_;
+    }
+    if (startDetachedThread(body, this)) return true;
+    threadEnded();
+    return false;
+}
+
+void InputReader::threadEnded() {
+    std::lock_guard guard(threadsMutex_);
+    --threads_;
+    threadsDone_.notify_all();
+}
+
+void* InputReader::readOn(void* self) {
+    auto* reader = static_cast<InputReader*>(self);
+    reader->read();
+    reader->threadEnded();
     return nullptr;
 }
 
@@ -73,15 +91,7 @@ void InputReader::writeGathered() {
     }
     // What the output has no room for now goes on a thread of its own, which may wait.
     if (output_.writeGatheredWithoutWaiting()) return;
-    {
-        std::lock_guard guard(writersMutex_);
-        ++writers_;
-    }
-    if (startDetachedThread(writeOn, this)) return;
-    {
-        std::lock_guard guard(writersMutex_);
-        --writers_;
-    }
+    if (startThread(writeOn)) return;
     output_.writeGathered();
 }
 
@@ -89,9 +99,7 @@ void* InputReader::writeOn(void* self) {
     ::pthread_setname_np(::pthread_self(), "writer");
     auto* reader = static_cast<InputReader*>(self);
     reader->output_.writeGathered();
-    std::lock_guard guard(reader->writersMutex_);
-    --reader->writers_;
-    reader->writersDone_.notify_all();
+    reader->threadEnded();
     return nullptr;
 }
 

@@ -27,7 +27,8 @@
 namespace zent {
 
 // The runtime never destroys its reader; where one is destroyed (tests), the input has ended
-// first, and the destructor waits for the writer threads.
+// first, and the destructor waits for the threads it started: the readers (one that handed the
+// reading on may still be finishing its request) and the writers.
 class InputReader {
 public:
     // `atEnd` runs on the reading thread when the input ends; that thread then stops. Under a
@@ -52,6 +53,9 @@ public:
 private:
     // Starts the reader whose turn turn_ has just been advanced to.
     bool startTurn();
+    // A detached thread running body(this), counted until it calls threadEnded().
+    bool startThread(void* (*body)(void*));
+    void threadEnded();
     static void* readOn(void* reader);
     static void* writeOn(void* reader);
     void read();
@@ -67,9 +71,9 @@ private:
     const std::chrono::microseconds longestGather_;
     // Counts the readers started; the one whose turn it is holds its answers back.
     std::atomic<std::uint64_t> turn_{0};
-    std::mutex writersMutex_;
-    std::condition_variable writersDone_;
-    int writers_ = 0;  // writer threads started and not yet ended
+    std::mutex threadsMutex_;
+    std::condition_variable threadsDone_;
+    int threads_ = 0;  // reader and writer threads started and not yet ended
     std::function<void()> atEnd_;
     HostLink* link_ = nullptr;
     // Used by the thread whose turn it is to read.

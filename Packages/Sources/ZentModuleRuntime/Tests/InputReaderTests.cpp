@@ -59,7 +59,7 @@ public:
         ::close(input_[1]);
         ended_->get_future().wait();
         link_.reset();
-        reader_.reset();
+        reader_.reset();  // waits for a reader that handed the reading on to finish
         writer_.reset();
         ::close(input_[0]);
         ::close(output_[0]);
