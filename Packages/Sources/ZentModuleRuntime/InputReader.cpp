@@ -25,11 +25,13 @@ thread_local bool neverWaitToWrite = false;
 
 }  // namespace
 
-InputReader::InputReader(int input, LineWriter& output, std::function<void()> atEnd,
-                         std::chrono::microseconds longestGather)
+InputReader::InputReader(int input, LineWriter& output, std::function<void()> atEnd)
+    : InputReader(input, output, std::move(atEnd), Gathering{}) {}
+
+InputReader::InputReader(int input, LineWriter& output, std::function<void()> atEnd, Gathering gathering)
     : input_(input),
       output_(output),
-      longestGather_(longestGather),
+      gathering_(gathering),
       atEnd_(std::move(atEnd)),
       framer_(RPC::maxFrameBytes) {}
 
@@ -151,22 +153,23 @@ void InputReader::read() {
     // Whether this thread may have gathered answers since its last write, and since when.
     bool gathered = false;
     auto gatheredSince = std::chrono::steady_clock::time_point();
+    auto readAt = gatheredSince;
     for (;;) {
         if (lines_.empty()) {
             ssize_t count = -1;
             bool tried = false;
-            if (gathered) {
-                // Requests that are already waiting are served before the answers gathered so
-                // far leave, so that all go out in one write; an empty input sends them at once.
+            if (gathered && std::chrono::steady_clock::now() - readAt >= gathering_.lookAgainAfter) {
+                // Requests that came while the last ones were served are served before the
+                // answers gathered so far leave, so that all go out in one write.
                 count = readWithoutWaiting(chunk);
                 if (count < 0 && errno == EINTR) continue;
-                if (count < 0) {
-                    tried = true;
-                    writeGathered();
-                    gathered = false;
-                }
+                tried = count < 0;
             }
-            if (count < 0) count = waitAndRead(chunk, tried);
+            if (count < 0) {
+                if (gathered) writeGathered();  // the input is empty, or most likely so
+                gathered = false;
+                count = waitAndRead(chunk, tried);
+            }
             if (count < 0 && errno == EINTR) continue;
             if (count <= 0) {
                 output_.flush();  // what this reader answered leaves before the end
@@ -175,6 +178,7 @@ void InputReader::read() {
                 return;
             }
             release_.traffic();
+            readAt = std::chrono::steady_clock::now();
             for (std::string& line : framer_.push(std::string_view(chunk.data(), static_cast<std::size_t>(count))))
                 lines_.push_back(std::move(line));
             continue;
@@ -188,9 +192,7 @@ void InputReader::read() {
             writeFully(STDERR_FILENO, "丢弃无法解析的帧\n");  // on failure there is nowhere left to report it
             continue;
         }
-        // The client reads and handles the first answers while the rest are served: none
-        // waits much longer than longestGather_ behind the requests served after it.
-        if (gathered && std::chrono::steady_clock::now() - gatheredSince >= longestGather_) {
+        if (gathered && std::chrono::steady_clock::now() - gatheredSince >= gathering_.longest) {
             writeGathered();
             gathered = false;
         }

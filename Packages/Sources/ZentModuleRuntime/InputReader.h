@@ -4,7 +4,7 @@
 // slow request hands the reading on to a new thread (HostLink::Channel::continueReading).
 // The answers a reader writes are gathered while it serves what the input holds, and leave
 // together, in one write, once it finds the input empty (or a little later than the first,
-// under a steady stream): a lone request's answer leaves at once. A reader never waits for
+// under a steady stream): a lone request's answer leaves at once (see Gathering). A reader never waits for
 // room in the output: what the pipe cannot take at once is left to a writer thread (see the .cpp).
 // Memory the traffic freed goes back once the input has been quiet for a while.
 #include "ZentBase/LineWriter.h"
@@ -31,11 +31,19 @@ namespace zent {
 // reading on may still be finishing its request) and the writers.
 class InputReader {
 public:
-    // `atEnd` runs on the reading thread when the input ends; that thread then stops. Under a
-    // steady stream of requests, gathered answers leave every `longestGather`.
-    static constexpr std::chrono::microseconds defaultLongestGather{50};
-    InputReader(int input, LineWriter& output, std::function<void()> atEnd,
-                std::chrono::microseconds longestGather = defaultLongestGather);
+    // When gathered answers leave.
+    struct Gathering {
+        // While more requests are served, at the latest this long after the first of them:
+        // the client reads and handles the first answers while the rest are served.
+        std::chrono::microseconds longest{50};
+        // Once what one read brought is served, the input is looked at again for requests that
+        // came meanwhile only if serving took at least this long: after a quick answer the
+        // input is most likely empty, and the look would only delay it.
+        std::chrono::microseconds lookAgainAfter{10};
+    };
+    // `atEnd` runs on the reading thread when the input ends; that thread then stops.
+    InputReader(int input, LineWriter& output, std::function<void()> atEnd);
+    InputReader(int input, LineWriter& output, std::function<void()> atEnd, Gathering gathering);
     ~InputReader();
     InputReader(const InputReader&) = delete;
     InputReader& operator=(const InputReader&) = delete;
@@ -68,7 +76,7 @@ private:
 
     int input_;
     LineWriter& output_;
-    const std::chrono::microseconds longestGather_;
+    const Gathering gathering_;
     // Counts the readers started; the one whose turn it is holds its answers back.
     std::atomic<std::uint64_t> turn_{0};
     std::mutex threadsMutex_;

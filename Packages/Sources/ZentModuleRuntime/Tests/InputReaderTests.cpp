@@ -27,7 +27,7 @@ struct ReaderSetup {
     // Out through a packet socket instead of a pipe: each write of the reader arrives whole
     // and alone, so that the test sees which lines left together.
     bool packetOutput = false;
-    std::chrono::microseconds longestGather = zent::InputReader::defaultLongestGather;
+    zent::InputReader::Gathering gathering = {};
     // Methods beside "echo".
     std::function<void(zent::Router&)> routes = {};
 };
@@ -40,7 +40,7 @@ public:
                                : ::pipe2(output_, O_CLOEXEC) != 0)
             throw std::runtime_error("no output");
         writer_.emplace(output_[1]);
-        reader_.emplace(input_[0], *writer_, [ended = ended_] { ended->set_value(); }, setup.longestGather);
+        reader_.emplace(input_[0], *writer_, [ended = ended_] { ended->set_value(); }, setup.gathering);
         zent::HostLink::Channel channel{[this](std::string_view line) { reader_->writeLine(line); }, [](int) {},
                                         [] { return false; }};
         if (setup.handsReadingOver) {
@@ -199,11 +199,13 @@ TEST(InputReader, KeepsReadingWhileTheShellReadsNoneOfItsAnswers) {
 
 // Requests already waiting in the input when the reader has served one are served before its
 // answer leaves, and all their answers go out in one write, in order; with the input empty, a
-// lone request's answer leaves at once. (The gathering time is set long, so that only the
-// input decides, however slow the machine.)
+// lone request's answer leaves at once. (Times are set so that only the input decides,
+// however fast or slow the machine.)
 TEST(InputReader, AnswersToRequestsWaitingTogetherLeaveInOneWriteAndALoneOneAtOnce) {
     Latch latch;
-    ReaderOnPipes pipes({.packetOutput = true, .longestGather = std::chrono::hours(1), .routes = [&](zent::Router& router) {
+    ReaderOnPipes pipes({.packetOutput = true,
+                         .gathering = {.longest = std::chrono::hours(1), .lookAgainAfter = 0us},
+                         .routes = [&](zent::Router& router) {
                              router.on("hold", [&](const JSONValue&, zent::HostLink&) {
                                  latch.pass();
                                  return JSONValue();
