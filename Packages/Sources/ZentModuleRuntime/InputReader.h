@@ -4,8 +4,9 @@
 // slow request hands the reading on to a new thread (HostLink::Channel::continueReading).
 // The answers a reader writes are gathered while it serves what the input holds, and leave
 // together, in one write, once it finds the input empty (or a little later than the first,
-// under a steady stream): a lone request's answer leaves at once (see Gathering). A reader never waits for
-// room in the output: what the pipe cannot take at once is left to a writer thread (see the .cpp).
+// under a steady stream): a lone request's answer leaves at once (see Gathering). A reader
+// never waits for room in the output: what the pipe cannot take at once is left to a writer
+// thread (see the .cpp).
 // Memory the traffic freed goes back once the input has been quiet for a while.
 #include "ZentBase/LineWriter.h"
 #include "ZentModuleRuntime/HostLink.h"

@@ -101,7 +101,8 @@ private:
     // Appends what the next read of the output brings; false when nothing comes in time.
     bool receive(std::chrono::steady_clock::time_point deadline) {
         for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left <= 0ms) return false;
             pollfd ready{output_[0], POLLIN, 0};
             if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -124,7 +125,8 @@ private:
 };
 
 std::string echoLine(int id) {
-    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"echo","params":)" + std::to_string(id) + "}\n";
+    const std::string number = std::to_string(id);
+    return R"({"jsonrpc":"2.0","id":)" + number + R"(,"method":"echo","params":)" + number + "}\n";
 }
 
 // A handler that waits until the test lets it go on; `started` is set as it begins to wait.
