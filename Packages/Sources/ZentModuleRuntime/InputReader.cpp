@@ -132,12 +132,12 @@ ssize_t InputReader::readWithoutWaiting(std::string& chunk) const {
     return ::preadv2(input_, &into, 1, -1, RWF_NOWAIT);
 }
 
-ssize_t InputReader::waitAndRead(std::string& chunk, bool triedWithoutWaiting) {
+ssize_t InputReader::waitAndRead(std::string& chunk, bool likelyEmpty) {
     if (release_.waitMs() < 0) return ::read(input_, chunk.data(), chunk.size());
     // The free memory goes back once the input has been quiet for a while, and is kept for the
-    // next message meanwhile. Input already there is read at once, at the cost of a plain
-    // read; only empty input is waited for with a time-out.
-    if (!triedWithoutWaiting) {
+    // next message meanwhile. Input already there (the rest of a long line, say) is read at
+    // once, at the cost of a plain read; only empty input is waited for with a time-out.
+    if (!likelyEmpty) {
         ssize_t count = readWithoutWaiting(chunk);
         if (count >= 0 || errno == EINTR) return count;
     }
@@ -157,18 +157,21 @@ void InputReader::read() {
     for (;;) {
         if (lines_.empty()) {
             ssize_t count = -1;
-            bool tried = false;
-            if (gathered && std::chrono::steady_clock::now() - readAt >= gathering_.lookAgainAfter) {
-                // Requests that came while the last ones were served are served before the
-                // answers gathered so far leave, so that all go out in one write.
-                count = readWithoutWaiting(chunk);
-                if (count < 0 && errno == EINTR) continue;
-                tried = count < 0;
+            bool likelyEmpty = false;
+            if (gathered) {
+                if (std::chrono::steady_clock::now() - readAt >= gathering_.lookAgainAfter) {
+                    // Requests that came while the last ones were served are served before the
+                    // answers gathered so far leave, so that all go out in one write.
+                    count = readWithoutWaiting(chunk);
+                    if (count < 0 && errno == EINTR) continue;
+                }
+                // Found empty, or served so quickly that nothing is likely to have come.
+                likelyEmpty = true;
             }
             if (count < 0) {
-                if (gathered) writeGathered();  // the input is empty, or most likely so
+                if (gathered) writeGathered();
                 gathered = false;
-                count = waitAndRead(chunk, tried);
+                count = waitAndRead(chunk, likelyEmpty);
             }
             if (count < 0 && errno == EINTR) continue;
             if (count <= 0) {

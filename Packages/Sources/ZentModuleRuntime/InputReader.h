@@ -39,7 +39,8 @@ public:
         std::chrono::microseconds longest{50};
         // Once what one read brought is served, the input is looked at again for requests that
         // came meanwhile only if serving took at least this long: after a quick answer the
-        // input is most likely empty, and the look would only delay it.
+        // input is most likely empty, and the look would only delay it (the reader then waits
+        // for the input at once).
         std::chrono::microseconds lookAgainAfter{10};
     };
     // `atEnd` runs on the reading thread when the input ends; that thread then stops.
@@ -72,8 +73,9 @@ private:
     bool inputWithin(std::chrono::microseconds timeout) const;
     // What the input holds now, without waiting; -1 when it holds nothing (see the .cpp).
     ssize_t readWithoutWaiting(std::string& chunk) const;
-    // The next read, waiting for input; `triedWithoutWaiting`: the input was just found empty.
-    ssize_t waitAndRead(std::string& chunk, bool triedWithoutWaiting);
+    // The next read, waiting for input. `likelyEmpty`: the input was just found empty, or most
+    // likely is, so that a look without waiting would only cost a system call.
+    ssize_t waitAndRead(std::string& chunk, bool likelyEmpty);
 
     int input_;
     LineWriter& output_;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <optional>
@@ -127,6 +128,16 @@ private:
 std::string echoLine(int id) {
     const std::string number = std::to_string(id);
     return R"({"jsonrpc":"2.0","id":)" + number + R"(,"method":"echo","params":)" + number + "}\n";
+}
+
+// The read system calls a thread of this process has made so far.
+std::uint64_t readsOf(std::int64_t thread) {
+    std::ifstream io("/proc/self/task/" + std::to_string(thread) + "/io");
+    std::string name;
+    std::uint64_t count = 0;
+    while (io >> name >> count)
+        if (name == "syscr:") return count;
+    throw std::runtime_error("no read count");
 }
 
 // A handler that waits until the test lets it go on; `started` is set as it begins to wait.
@@ -253,4 +264,28 @@ TEST(InputReader, ASlowRequestsEventsAfterItHandedTheReadingOnLeaveAtOnce) {
     line = pipes.nextLine(20s);
     ASSERT_TRUE(line);
     EXPECT_EQ(zent::Frame::decode(*line).result, JSONValue("done"));
+}
+
+// A request that comes alone, and is answered quickly, costs the reader one read of the input,
+// as in the plainest backend: no look for more input before the answer leaves or before the
+// wait. (Serving counts as quick however slow the machine.)
+TEST(InputReader, ALoneRequestCostsOneReadOfTheInput) {
+    ReaderOnPipes pipes({.gathering = {.lookAgainAfter = std::chrono::hours(1)}, .routes = [](zent::Router& router) {
+                             router.on("thread", [](const JSONValue&, zent::HostLink&) {
+                                 return JSONValue(static_cast<std::int64_t>(::gettid()));
+                             });
+                         }});
+    pipes.send(R"({"jsonrpc":"2.0","id":1,"method":"thread"})" "\n");
+    auto line = pipes.nextLine(20s);
+    ASSERT_TRUE(line);
+    const std::int64_t reader = *zent::Frame::decode(*line).result->intValue();
+    const std::uint64_t before = readsOf(reader);
+    constexpr int requests = 20;
+    for (int id = 2; id < 2 + requests; ++id) {
+        pipes.send(echoLine(id));
+        line = pipes.nextLine(20s);
+        ASSERT_TRUE(line);
+        ASSERT_EQ(zent::Frame::decode(*line).id, std::uint64_t(id));
+    }
+    EXPECT_EQ(readsOf(reader) - before, std::uint64_t(requests));
 }
