@@ -9,7 +9,10 @@ Calls the backend makes on the host (host.hello) are answered, so that a real ba
 through its handshake. Prints one line: requests per second, the backend's CPU seconds (user,
 system), its reads, writes and context switches per request, and the client's own CPU time per
 request and share of the run: near 100 % the client itself is the limit (its two threads share
-one interpreter lock), and a faster backend cannot show.
+one interpreter lock), and a faster backend cannot show. Then how many answers each of the
+client's reads brought back, and its writes and thread switches per request: the threads shape
+costs more per request the fewer answers each read finds waiting, so a backend that answers
+sooner can make it slower.
 
 usage: client.py [--style threads|loop] [--requests N] [--in-flight K] -- backend command...
 """
@@ -140,9 +143,13 @@ def in_a_loop(backend, requests, in_flight):
     return time.perf_counter() - start
 
 
-def client_cpu():
+def client_counts():
+    """The client's own CPU seconds, reads, writes and thread switches so far."""
     usage = resource.getrusage(resource.RUSAGE_SELF)
-    return usage.ru_utime + usage.ru_stime
+    with open("/proc/self/io") as io:
+        calls = dict(line.split(": ") for line in io.read().splitlines())
+    return (usage.ru_utime + usage.ru_stime, int(calls["syscr"]), int(calls["syscw"]),
+            usage.ru_nvcsw + usage.ru_nivcsw)
 
 
 def main():
@@ -154,14 +161,17 @@ def main():
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as data_dir:
         backend = Backend(args.command, data_dir)
-        before = client_cpu()
+        before = client_counts()
         elapsed = (with_threads if args.style == "threads" else in_a_loop)(backend, args.requests, args.in_flight)
-        spent = client_cpu() - before
+        spent, client_reads, client_writes, client_switches = (
+            after - start for after, start in zip(client_counts(), before))
         user, system, reads, writes, switches = backend.figures(args.requests)
         backend.end()
     print(f"{args.requests / elapsed:.0f} req/s  backend cpu {user:.2f} s user {system:.2f} s system, per request "
           f"{reads:.2f} reads {writes:.2f} writes {switches:.2f} thread switches; client cpu "
-          f"{spent / args.requests * 1e6:.1f} us per request, {spent / elapsed * 100:.0f} % of the run")
+          f"{spent / args.requests * 1e6:.1f} us per request, {spent / elapsed * 100:.0f} % of the run, "
+          f"{args.requests / max(client_reads, 1):.1f} answers per read, {client_writes / args.requests:.2f} writes "
+          f"and {client_switches / args.requests:.2f} thread switches per request")
 
 
 if __name__ == "__main__":

@@ -13,43 +13,74 @@
 namespace zent {
 namespace {
 
-// Set on a reader thread while more answers of its own follow the one it writes: the answers
-// it writes meanwhile are gathered instead of written one by one.
-thread_local bool answersFollow = false;
+// The turn of the reader this thread is, 0 on every other thread. While its turn lasts, a
+// reader gathers the answers it writes and sends them when it finds the input empty; once it
+// has handed the reading on, what it still writes (a slow request's events) leaves at once.
+thread_local std::uint64_t readerTurn = 0;
 // Set on the threads that must never wait for room in the output: the readers, and the watch
 // that starts the next one. The shell answers our calls from the thread that reads our output,
 // and while it waits for room in our input it reads none of it: a reader waiting for the shell
 // to read would stop the input that lets the shell go on.
 thread_local bool neverWaitToWrite = false;
 
-// Answers gathered over one read leave together, but none waits longer than this behind the
-// requests read with it: the client reads and handles the first while the rest are served.
-constexpr std::chrono::microseconds longestGather{50};
-
 }  // namespace
 
 InputReader::InputReader(int input, LineWriter& output, std::function<void()> atEnd)
-    : input_(input), output_(output), atEnd_(std::move(atEnd)), framer_(RPC::maxFrameBytes) {}
+    : InputReader(input, output, std::move(atEnd), Gathering{}) {}
+
+InputReader::InputReader(int input, LineWriter& output, std::function<void()> atEnd, Gathering gathering)
+    : input_(input),
+      output_(output),
+      gathering_(gathering),
+      atEnd_(std::move(atEnd)),
+      framer_(RPC::maxFrameBytes) {}
 
 InputReader::~InputReader() {
-    std::unique_lock lock(writersMutex_);
-    writersDone_.wait(lock, [&] { return writers_ == 0; });
+    std::unique_lock lock(threadsMutex_);
+    threadsDone_.wait(lock, [&] { return threads_ == 0; });
 }
 
 bool InputReader::start() {
-    return startDetachedThread(readOn, this);
+    turn_.fetch_add(1);
+    return startTurn();
 }
 
-void* InputReader::readOn(void* reader) {
-    static_cast<InputReader*>(reader)->read();
+bool InputReader::startTurn() {
+    // The new reader takes the turn as it starts: nothing starts another before it reads.
+    if (startThread(readOn)) return true;
+    turn_.fetch_sub(1);  // the reader before it goes on, holding its answers back again
+    return false;
+}
+
+bool InputReader::startThread(void* (*body)(void*)) {
+    {
+        std::lock_guard guard(threadsMutex_);
+        ++threads_;
+    }
+    if (startDetachedThread(body, this)) return true;
+    threadEnded();
+    return false;
+}
+
+void InputReader::threadEnded() {
+    std::lock_guard guard(threadsMutex_);
+    --threads_;
+    threadsDone_.notify_all();
+}
+
+void* InputReader::readOn(void* self) {
+    auto* reader = static_cast<InputReader*>(self);
+    reader->read();
+    reader->threadEnded();
     return nullptr;
 }
 
 void InputReader::writeLine(std::string_view line) {
     // A failed write means the shell closed the channel; the end of input ends us.
-    if (answersFollow || neverWaitToWrite) {
+    const bool holding = readerTurn != 0 && readerTurn == turn_.load();
+    if (holding || neverWaitToWrite) {
         output_.gatherLine(line);
-        if (!answersFollow) writeGathered();
+        if (!holding) writeGathered();
     } else {
         output_.writeLine(line);
     }
@@ -62,15 +93,7 @@ void InputReader::writeGathered() {
     }
     // What the output has no room for now goes on a thread of its own, which may wait.
     if (output_.writeGatheredWithoutWaiting()) return;
-    {
-        std::lock_guard guard(writersMutex_);
-        ++writers_;
-    }
-    if (startDetachedThread(writeOn, this)) return;
-    {
-        std::lock_guard guard(writersMutex_);
-        --writers_;
-    }
+    if (startThread(writeOn)) return;
     output_.writeGathered();
 }
 
@@ -78,9 +101,7 @@ void* InputReader::writeOn(void* self) {
     ::pthread_setname_np(::pthread_self(), "writer");
     auto* reader = static_cast<InputReader*>(self);
     reader->output_.writeGathered();
-    std::lock_guard guard(reader->writersMutex_);
-    --reader->writers_;
-    reader->writersDone_.notify_all();
+    reader->threadEnded();
     return nullptr;
 }
 
@@ -89,8 +110,11 @@ bool InputReader::continueReading() {
     // that lets the shell go on. A slow request must not hold back the answers its reader
     // gathered before it.
     neverWaitToWrite = true;
+    // The turn ends first, so that what the slow request writes from now on leaves at once;
+    // then what its reader gathered before it goes.
+    turn_.fetch_add(1);
     writeGathered();
-    return start();
+    return startTurn();
 }
 
 bool InputReader::inputWithin(std::chrono::microseconds timeout) const {
@@ -108,32 +132,46 @@ ssize_t InputReader::readWithoutWaiting(std::string& chunk) const {
     return ::preadv2(input_, &into, 1, -1, RWF_NOWAIT);
 }
 
+ssize_t InputReader::waitAndRead(std::string& chunk, bool likelyEmpty) {
+    if (release_.waitMs() < 0) return ::read(input_, chunk.data(), chunk.size());
+    // The free memory goes back once the input has been quiet for a while, and is kept for the
+    // next message meanwhile. Input already there (the rest of a long line, say) is read at
+    // once, at the cost of a plain read; only empty input is waited for with a time-out.
+    if (!likelyEmpty) {
+        ssize_t count = readWithoutWaiting(chunk);
+        if (count >= 0 || errno == EINTR) return count;
+    }
+    if (!inputWithin(std::chrono::milliseconds(release_.waitMs()))) release_.quiet();
+    return ::read(input_, chunk.data(), chunk.size());
+}
+
 void InputReader::read() {
     ::pthread_setname_np(::pthread_self(), "reader");
     neverWaitToWrite = true;
+    readerTurn = turn_.load();
     std::string chunk(64 * 1024, '\0');
-    // Whether this thread may have gathered answers since its last write. Kept apart from
-    // answersFollow, which the last line of a read clears: when that line is no request (an
-    // answer to one of our calls, a notification), nothing else would write what came before.
+    // Whether this thread may have gathered answers since its last write, and since when.
     bool gathered = false;
     auto gatheredSince = std::chrono::steady_clock::time_point();
+    auto readAt = gatheredSince;
     for (;;) {
         if (lines_.empty()) {
-            answersFollow = false;
-            if (gathered) writeGathered();
-            gathered = false;
-            ssize_t count;
-            if (release_.waitMs() >= 0) {
-                // The free memory goes back once the input has been quiet for a while, and is
-                // kept for the next message meanwhile. Input already there is read at once, at
-                // the cost of a plain read; only empty input is waited for with a time-out.
-                count = readWithoutWaiting(chunk);
-                if (count < 0 && errno != EINTR) {
-                    if (!inputWithin(std::chrono::milliseconds(release_.waitMs()))) release_.quiet();
-                    count = ::read(input_, chunk.data(), chunk.size());
+            ssize_t count = -1;
+            bool likelyEmpty = false;
+            if (gathered) {
+                if (std::chrono::steady_clock::now() - readAt >= gathering_.lookAgainAfter) {
+                    // Requests that came while the last ones were served are served before the
+                    // answers gathered so far leave, so that all go out in one write.
+                    count = readWithoutWaiting(chunk);
+                    if (count < 0 && errno == EINTR) continue;
                 }
-            } else {
-                count = ::read(input_, chunk.data(), chunk.size());
+                // Found empty, or served so quickly that nothing is likely to have come.
+                likelyEmpty = true;
+            }
+            if (count < 0) {
+                if (gathered) writeGathered();
+                gathered = false;
+                count = waitAndRead(chunk, likelyEmpty);
             }
             if (count < 0 && errno == EINTR) continue;
             if (count <= 0) {
@@ -143,6 +181,7 @@ void InputReader::read() {
                 return;
             }
             release_.traffic();
+            readAt = std::chrono::steady_clock::now();
             for (std::string& line : framer_.push(std::string_view(chunk.data(), static_cast<std::size_t>(count))))
                 lines_.push_back(std::move(line));
             continue;
@@ -156,22 +195,18 @@ void InputReader::read() {
             writeFully(STDERR_FILENO, "丢弃无法解析的帧\n");  // on failure there is nowhere left to report it
             continue;
         }
-        answersFollow = !lines_.empty();
-        if (answersFollow) {
-            auto now = std::chrono::steady_clock::now();
-            if (!gathered) {
-                gatheredSince = now;
-            } else if (now - gatheredSince >= longestGather) {
-                writeGathered();
-                gatheredSince = now;
-            }
-            gathered = true;
+        if (gathered && std::chrono::steady_clock::now() - gatheredSince >= gathering_.longest) {
+            writeGathered();
+            gathered = false;
         }
         // False: this thread ran a slow request meanwhile, and another one reads on.
         if (!link_->receive(std::move(frame))) {
-            answersFollow = false;
             writeGathered();
             return;
+        }
+        if (!gathered) {
+            gathered = true;
+            gatheredSince = std::chrono::steady_clock::now();
         }
     }
 }
