@@ -3,13 +3,12 @@
 #include "ZentHTTP/CurlLibrary.h"
 #include "ZentHTTP/FakeHTTPServer.h"
 
+#include "ZentTesting/MappedLibraries.h"
 #include "ZentTesting/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
-#include <set>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -18,21 +17,8 @@ using zent::testing::waitUntil;
 
 namespace {
 
-// The file names of the shared libraries mapped into this process.
-std::set<std::string> mappedLibraries() {
-    std::set<std::string> names;
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        const auto slash = line.rfind('/');
-        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos) names.insert(line.substr(slash + 1));
-    }
-    return names;
-}
-
 bool curlMapped() {
-    for (const std::string& name : mappedLibraries())
-        if (name.rfind("libcurl.so", 0) == 0) return true;
-    return false;
+    return zent::testing::libraryMapped("libcurl.so");
 }
 
 }  // namespace

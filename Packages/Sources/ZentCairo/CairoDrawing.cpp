@@ -1,0 +1,118 @@
+#include "ZentCairo/CairoDrawing.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+namespace zent {
+namespace {
+
+constexpr const char* libraryName = "libcairo.so.2";
+
+std::mutex& drawingMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+template <class Function>
+void bind(void* handle, const char* name, Function& slot, std::string& missing) {
+    void* address = dlsym(handle, name);
+    if (address == nullptr && missing.empty()) missing = name;
+    slot = reinterpret_cast<Function>(address);
+}
+
+// fontconfig keeps its configuration and font list (hundreds of KiB) until told to let go;
+// closing the library without that would leak them.
+void releaseFontconfig() {
+    void* fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
+    if (fontconfig == nullptr) return;
+    if (auto fini = reinterpret_cast<void (*)()>(dlsym(fontconfig, "FcFini"))) fini();
+    dlclose(fontconfig);
+}
+
+}  // namespace
+
+CairoDrawing::CairoDrawing() : drawing_(drawingMutex()) {
+    handle_ = dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        const char* why = dlerror();
+        throw std::runtime_error(std::string("cannot load ") + libraryName + ": " + (why != nullptr ? why : "unknown error"));
+    }
+    CairoFunctions& f = functions_;
+    std::string missing;
+    bind(handle_, "cairo_image_surface_create", f.imageSurfaceCreate, missing);
+    bind(handle_, "cairo_surface_status", f.surfaceStatus, missing);
+    bind(handle_, "cairo_surface_flush", f.surfaceFlush, missing);
+    bind(handle_, "cairo_surface_destroy", f.surfaceDestroy, missing);
+    bind(handle_, "cairo_image_surface_get_data", f.imageSurfaceGetData, missing);
+    bind(handle_, "cairo_image_surface_get_stride", f.imageSurfaceGetStride, missing);
+    bind(handle_, "cairo_create", f.create, missing);
+    bind(handle_, "cairo_destroy", f.destroy, missing);
+    bind(handle_, "cairo_set_source_rgba", f.setSourceRGBA, missing);
+    bind(handle_, "cairo_set_fill_rule", f.setFillRule, missing);
+    bind(handle_, "cairo_set_operator", f.setOperator, missing);
+    bind(handle_, "cairo_new_sub_path", f.newSubPath, missing);
+    bind(handle_, "cairo_arc", f.arc, missing);
+    bind(handle_, "cairo_move_to", f.moveTo, missing);
+    bind(handle_, "cairo_line_to", f.lineTo, missing);
+    bind(handle_, "cairo_close_path", f.closePath, missing);
+    bind(handle_, "cairo_fill", f.fill, missing);
+    bind(handle_, "cairo_select_font_face", f.selectFontFace, missing);
+    bind(handle_, "cairo_set_font_size", f.setFontSize, missing);
+    bind(handle_, "cairo_text_extents", f.textExtents, missing);
+    bind(handle_, "cairo_show_text", f.showText, missing);
+    bind(handle_, "cairo_debug_reset_static_data", f.debugResetStaticData, missing);
+    if (!missing.empty()) {
+        dlclose(handle_);
+        throw std::runtime_error(std::string(libraryName) + " lacks " + missing);
+    }
+}
+
+CairoDrawing::~CairoDrawing() {
+    // Nothing of cairo is alive now (the drawing's surface and context are gone), so its
+    // font map and glyph caches may go, then fontconfig's.
+    functions_.debugResetStaticData();
+    releaseFontconfig();
+    dlclose(handle_);
+}
+
+void CairoDrawing::roundedRect(cairo_t* cr, double x, double y, double width, double height, double radius) const {
+    functions_.newSubPath(cr);
+    functions_.arc(cr, x + width - radius, y + radius, radius, -M_PI / 2, 0);
+    functions_.arc(cr, x + width - radius, y + height - radius, radius, 0, M_PI / 2);
+    functions_.arc(cr, x + radius, y + height - radius, radius, M_PI / 2, M_PI);
+    functions_.arc(cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
+    functions_.closePath(cr);
+}
+
+std::string CairoDrawing::straightRGBA(cairo_surface_t* surface, int width, int height) const {
+    // Cairo keeps premultiplied native-endian ARGB words.
+    functions_.surfaceFlush(surface);
+    const unsigned char* data = functions_.imageSurfaceGetData(surface);
+    const int stride = functions_.imageSurfaceGetStride(surface);
+    std::string out(static_cast<std::size_t>(width * height * 4), '\0');
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, data + y * stride + x * 4, sizeof pixel);
+            const unsigned alpha = pixel >> 24;
+            unsigned channels[3] = {(pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff};
+            if (alpha >= 1 && alpha <= 254) {
+                for (unsigned& c : channels)
+                    c = static_cast<unsigned>(std::min(static_cast<double>(c) / (alpha / 255.0), 255.0));
+            }
+            char* target = out.data() + (y * width + x) * 4;
+            target[0] = static_cast<char>(channels[0]);
+            target[1] = static_cast<char>(channels[1]);
+            target[2] = static_cast<char>(channels[2]);
+            target[3] = static_cast<char>(alpha);
+        }
+    }
+    return out;
+}
+
+}  // namespace zent
