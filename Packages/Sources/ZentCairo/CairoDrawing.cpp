@@ -34,9 +34,18 @@ void releaseFontconfig() {
     dlclose(fontconfig);
 }
 
+// pixman, under cairo, builds its table of drawing routines when it is loaded and frees it
+// never: loaded afresh for each drawing it would leak some 12 KiB each time. It stays (about
+// 40 KiB), the rest comes and goes.
+void keepPixman() {
+    static const bool kept = dlopen("libpixman-1.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) != nullptr;
+    (void)kept;
+}
+
 }  // namespace
 
 CairoDrawing::CairoDrawing() : drawing_(drawingMutex()) {
+    keepPixman();
     handle_ = dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         const char* why = dlerror();

@@ -9,8 +9,9 @@ using zent::testing::libraryMapped;
 
 namespace {
 
-// Everything a drawing with text maps: cairo and the font stack under it.
-const char* const drawingLibraries[] = {"libcairo.so", "libfontconfig.so", "libfreetype.so", "libpixman-1.so", "libX11.so"};
+// What a drawing with text maps: cairo, the font stack and X11 under it (pixman, which cannot
+// be unloaded without a leak, stays).
+const char* const drawingLibraries[] = {"libcairo.so", "libfontconfig.so", "libfreetype.so", "libX11.so"};
 
 // A white rounded square with a digit on a 12 × 12 surface, as straight RGBA.
 std::string drawSquareWithText() {
