@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
 
 namespace zent {
 namespace {
@@ -16,13 +15,6 @@ constexpr const char* libraryName = "libcairo.so.2";
 std::mutex& drawingMutex() {
     static std::mutex mutex;
     return mutex;
-}
-
-template <class Function>
-void bind(void* handle, const char* name, Function& slot, std::string& missing) {
-    void* address = dlsym(handle, name);
-    if (address == nullptr && missing.empty()) missing = name;
-    slot = reinterpret_cast<Function>(address);
 }
 
 // fontconfig keeps its configuration and font list (hundreds of KiB) until told to let go;
@@ -46,39 +38,30 @@ void keepPixman() {
 
 CairoDrawing::CairoDrawing() : drawing_(drawingMutex()) {
     keepPixman();
-    handle_ = dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-        const char* why = dlerror();
-        throw std::runtime_error(std::string("cannot load ") + libraryName + ": " + (why != nullptr ? why : "unknown error"));
-    }
+    library_.emplace(libraryName);
     CairoFunctions& f = functions_;
-    std::string missing;
-    bind(handle_, "cairo_image_surface_create", f.imageSurfaceCreate, missing);
-    bind(handle_, "cairo_surface_status", f.surfaceStatus, missing);
-    bind(handle_, "cairo_surface_flush", f.surfaceFlush, missing);
-    bind(handle_, "cairo_surface_destroy", f.surfaceDestroy, missing);
-    bind(handle_, "cairo_image_surface_get_data", f.imageSurfaceGetData, missing);
-    bind(handle_, "cairo_image_surface_get_stride", f.imageSurfaceGetStride, missing);
-    bind(handle_, "cairo_create", f.create, missing);
-    bind(handle_, "cairo_destroy", f.destroy, missing);
-    bind(handle_, "cairo_set_source_rgba", f.setSourceRGBA, missing);
-    bind(handle_, "cairo_set_fill_rule", f.setFillRule, missing);
-    bind(handle_, "cairo_set_operator", f.setOperator, missing);
-    bind(handle_, "cairo_new_sub_path", f.newSubPath, missing);
-    bind(handle_, "cairo_arc", f.arc, missing);
-    bind(handle_, "cairo_move_to", f.moveTo, missing);
-    bind(handle_, "cairo_line_to", f.lineTo, missing);
-    bind(handle_, "cairo_close_path", f.closePath, missing);
-    bind(handle_, "cairo_fill", f.fill, missing);
-    bind(handle_, "cairo_select_font_face", f.selectFontFace, missing);
-    bind(handle_, "cairo_set_font_size", f.setFontSize, missing);
-    bind(handle_, "cairo_text_extents", f.textExtents, missing);
-    bind(handle_, "cairo_show_text", f.showText, missing);
-    bind(handle_, "cairo_debug_reset_static_data", f.debugResetStaticData, missing);
-    if (!missing.empty()) {
-        dlclose(handle_);
-        throw std::runtime_error(std::string(libraryName) + " lacks " + missing);
-    }
+    library_->bind("cairo_image_surface_create", f.imageSurfaceCreate);
+    library_->bind("cairo_surface_status", f.surfaceStatus);
+    library_->bind("cairo_surface_flush", f.surfaceFlush);
+    library_->bind("cairo_surface_destroy", f.surfaceDestroy);
+    library_->bind("cairo_image_surface_get_data", f.imageSurfaceGetData);
+    library_->bind("cairo_image_surface_get_stride", f.imageSurfaceGetStride);
+    library_->bind("cairo_create", f.create);
+    library_->bind("cairo_destroy", f.destroy);
+    library_->bind("cairo_set_source_rgba", f.setSourceRGBA);
+    library_->bind("cairo_set_fill_rule", f.setFillRule);
+    library_->bind("cairo_set_operator", f.setOperator);
+    library_->bind("cairo_new_sub_path", f.newSubPath);
+    library_->bind("cairo_arc", f.arc);
+    library_->bind("cairo_move_to", f.moveTo);
+    library_->bind("cairo_line_to", f.lineTo);
+    library_->bind("cairo_close_path", f.closePath);
+    library_->bind("cairo_fill", f.fill);
+    library_->bind("cairo_select_font_face", f.selectFontFace);
+    library_->bind("cairo_set_font_size", f.setFontSize);
+    library_->bind("cairo_text_extents", f.textExtents);
+    library_->bind("cairo_show_text", f.showText);
+    library_->bind("cairo_debug_reset_static_data", f.debugResetStaticData);
 }
 
 CairoDrawing::~CairoDrawing() {
@@ -86,7 +69,6 @@ CairoDrawing::~CairoDrawing() {
     // font map and glyph caches may go, then fontconfig's.
     functions_.debugResetStaticData();
     releaseFontconfig();
-    dlclose(handle_);
 }
 
 void CairoDrawing::roundedRect(cairo_t* cr, double x, double y, double width, double height, double radius) const {

@@ -3,9 +3,12 @@
 // percent of charge, while cairo and what it pulls in (fontconfig, FreeType, X11, xcb, pixman)
 // would cost each such backend some 250 KiB of relocated data for good. Opening it for a
 // drawing takes about 10 ms.
+#include "ZentBase/SharedLibrary.h"
+
 #include <cairo.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace zent {
@@ -58,7 +61,7 @@ public:
 
 private:
     std::unique_lock<std::mutex> drawing_;
-    void* handle_ = nullptr;
+    std::optional<SharedLibrary> library_;
     CairoFunctions functions_{};
 };
 

@@ -2,22 +2,12 @@
 
 #include "ZentProto/MemoryRelease.h"
 
-#include <dlfcn.h>
 #include <pthread.h>
 
+#include <stdexcept>
 #include <system_error>
 
 namespace zent::http {
-namespace {
-
-template <class Function>
-void bind(void* handle, const char* name, Function& slot, std::string& missing) {
-    void* address = dlsym(handle, name);
-    if (address == nullptr && missing.empty()) missing = name;
-    slot = reinterpret_cast<Function>(address);
-}
-
-}  // namespace
 
 CurlLibrary::Use::~Use() {
     if (library_ != nullptr) library_->release();
@@ -42,12 +32,12 @@ CurlLibrary::~CurlLibrary() {
     changed_.notify_all();
     if (closer_.joinable()) closer_.join();
     std::lock_guard lock(mutex_);
-    if (handle_ != nullptr) close();
+    if (library_) close();
 }
 
 CurlLibrary::Use CurlLibrary::use() {
     std::lock_guard lock(mutex_);
-    if (handle_ == nullptr) open();
+    if (!library_) open();
     ++uses_;
     if (!watching_) {
         // The last closer has left its loop (watching_ went false under this lock): joining
@@ -72,52 +62,46 @@ void CurlLibrary::setQuietBeforeClosing(std::chrono::milliseconds quiet) {
 }
 
 void CurlLibrary::open() {
-    void* handle = dlopen(fileName_.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* why = dlerror();
-        throw TransportError("无法加载网络库 " + fileName_ + ":" + (why != nullptr ? why : "未知错误"));
-    }
     CurlFunctions f{};
-    std::string missing;
-    bind(handle, "curl_global_init", f.globalInit, missing);
-    bind(handle, "curl_global_cleanup", f.globalCleanup, missing);
-    bind(handle, "curl_easy_init", f.easyInit, missing);
-    bind(handle, "curl_easy_cleanup", f.easyCleanup, missing);
-    bind(handle, "curl_easy_setopt", f.easySetopt, missing);
-    bind(handle, "curl_easy_getinfo", f.easyGetinfo, missing);
-    bind(handle, "curl_easy_strerror", f.easyStrerror, missing);
-    bind(handle, "curl_multi_init", f.multiInit, missing);
-    bind(handle, "curl_multi_cleanup", f.multiCleanup, missing);
-    bind(handle, "curl_multi_add_handle", f.multiAddHandle, missing);
-    bind(handle, "curl_multi_remove_handle", f.multiRemoveHandle, missing);
-    bind(handle, "curl_multi_perform", f.multiPerform, missing);
-    bind(handle, "curl_multi_poll", f.multiPoll, missing);
-    bind(handle, "curl_multi_info_read", f.multiInfoRead, missing);
-    bind(handle, "curl_url", f.url, missing);
-    bind(handle, "curl_url_cleanup", f.urlCleanup, missing);
-    bind(handle, "curl_url_set", f.urlSet, missing);
-    bind(handle, "curl_url_get", f.urlGet, missing);
-    bind(handle, "curl_free", f.free, missing);
-    bind(handle, "curl_slist_append", f.slistAppend, missing);
-    bind(handle, "curl_slist_free_all", f.slistFreeAll, missing);
-    if (!missing.empty()) {
-        dlclose(handle);
-        throw TransportError("网络库 " + fileName_ + " 缺少 " + missing);
+    try {
+        library_.emplace(fileName_);
+        library_->bind("curl_global_init", f.globalInit);
+        library_->bind("curl_global_cleanup", f.globalCleanup);
+        library_->bind("curl_easy_init", f.easyInit);
+        library_->bind("curl_easy_cleanup", f.easyCleanup);
+        library_->bind("curl_easy_setopt", f.easySetopt);
+        library_->bind("curl_easy_getinfo", f.easyGetinfo);
+        library_->bind("curl_easy_strerror", f.easyStrerror);
+        library_->bind("curl_multi_init", f.multiInit);
+        library_->bind("curl_multi_cleanup", f.multiCleanup);
+        library_->bind("curl_multi_add_handle", f.multiAddHandle);
+        library_->bind("curl_multi_remove_handle", f.multiRemoveHandle);
+        library_->bind("curl_multi_perform", f.multiPerform);
+        library_->bind("curl_multi_poll", f.multiPoll);
+        library_->bind("curl_multi_info_read", f.multiInfoRead);
+        library_->bind("curl_url", f.url);
+        library_->bind("curl_url_cleanup", f.urlCleanup);
+        library_->bind("curl_url_set", f.urlSet);
+        library_->bind("curl_url_get", f.urlGet);
+        library_->bind("curl_free", f.free);
+        library_->bind("curl_slist_append", f.slistAppend);
+        library_->bind("curl_slist_free_all", f.slistFreeAll);
+    } catch (const std::runtime_error& error) {
+        library_.reset();
+        throw TransportError(std::string("无法加载网络库:") + error.what());
     }
     // Only ever called here, under the lock and with no request running, as the library asks
     // of its global set-up and clean-up.
     if (f.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-        dlclose(handle);
+        library_.reset();
         throw TransportError("网络库 " + fileName_ + " 无法初始化");
     }
     functions_ = f;
-    handle_ = handle;
 }
 
 void CurlLibrary::close() {
     functions_.globalCleanup();
-    dlclose(handle_);
-    handle_ = nullptr;
+    library_.reset();
     functions_ = {};
     // What the library and its TLS stack had on the heap is free now: give it back.
     zent::giveBackFreeMemory();

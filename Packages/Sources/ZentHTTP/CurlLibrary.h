@@ -5,6 +5,7 @@
 // request instead, and closed once no request has used it for a quiet spell. OpenSSL's two
 // libraries and p11-kit refuse to be unloaded (they are built "nodelete"): once opened they
 // stay, some 0.5 MiB of the whole.
+#include "ZentBase/SharedLibrary.h"
 #include "ZentHTTP/HTTPClient.h"
 
 #include <curl/curl.h>
@@ -13,6 +14,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -87,7 +89,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::chrono::milliseconds quiet_;
-    void* handle_ = nullptr;
+    std::optional<SharedLibrary> library_;
     CurlFunctions functions_{};
     std::size_t uses_ = 0;
     std::chrono::steady_clock::time_point lastUse_{};
