@@ -158,6 +158,17 @@ Response perform(const Request& request) {
     }
 }
 
+bool isWebURL(const std::string& url) {
+    const CurlLibrary::Use curl = CurlLibrary::shared().use();
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl->url(), curl->urlCleanup);
+    if (!parsed || curl->urlSet(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+    char* scheme = nullptr;
+    if (curl->urlGet(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || scheme == nullptr) return false;
+    const std::string found(scheme);
+    curl->free(scheme);
+    return found == "http" || found == "https";
+}
+
 std::string formEscape(const std::string& value) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
