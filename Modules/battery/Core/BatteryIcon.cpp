@@ -1,10 +1,10 @@
 #include "battery/Core/BatteryIcon.h"
 
-#include <cairo.h>
+#include "ZentCairo/CairoDrawing.h"
 
-#include <algorithm>
-#include <cmath>
+#include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 namespace battery {
 namespace {
@@ -33,24 +33,44 @@ Colour levelColour(std::int64_t pct) {
     return levelHigh;
 }
 
-void fillRoundedRect(cairo_t* cr, double x, double y, double w, double h, double r, Colour c) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-    cairo_fill(cr);
+void fillRoundedRect(const zent::CairoDrawing& cairo, cairo_t* cr, double x, double y, double w, double h, double r, Colour c) {
+    cairo.roundedRect(cr, x, y, w, h, r);
+    cairo->setSourceRGBA(cr, c.r, c.g, c.b, c.a);
+    cairo->fill(cr);
 }
 
-void fillBolt(cairo_t* cr, double dx, Colour c) {
+void fillBolt(const zent::CairoDrawing& cairo, cairo_t* cr, double dx, Colour c) {
     static constexpr double points[][2] = {{31.5, 6.5}, {28, 11}, {30.5, 11}, {29, 15.5}, {32.5, 10}, {30, 10}};
-    cairo_move_to(cr, points[0][0] + dx, points[0][1]);
-    for (std::size_t i = 1; i < std::size(points); ++i) cairo_line_to(cr, points[i][0] + dx, points[i][1]);
-    cairo_close_path(cr);
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-    cairo_fill(cr);
+    cairo->moveTo(cr, points[0][0] + dx, points[0][1]);
+    for (std::size_t i = 1; i < std::size(points); ++i) cairo->lineTo(cr, points[i][0] + dx, points[i][1]);
+    cairo->closePath(cr);
+    cairo->setSourceRGBA(cr, c.r, c.g, c.b, c.a);
+    cairo->fill(cr);
+}
+
+std::string drawIcon(const zent::CairoDrawing& cairo, std::int64_t pct, bool charging) {
+    std::string pixels(static_cast<std::size_t>(iconWidth * iconHeight * 4), '\0');
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+        cairo->imageSurfaceCreate(CAIRO_FORMAT_ARGB32, iconWidth, iconHeight), cairo->surfaceDestroy);
+    if (cairo->surfaceStatus(surface.get()) != CAIRO_STATUS_SUCCESS) return pixels;
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo->create(surface.get()), cairo->destroy);
+    cairo_t* cr = context.get();
+    cairo->setFillRule(cr, CAIRO_FILL_RULE_WINDING);
+
+    fillRoundedRect(cairo, cr, 2, 4, 34, 14, 3, outline);
+    fillRoundedRect(cairo, cr, 4, 6, 30, 10, 2, inside);
+    fillRoundedRect(cairo, cr, 36, 8, 4, 6, 1, outline);
+    fillRoundedRect(cairo, cr, 36, 10, 2, 2, 1, nubHighlight);
+    const std::int64_t lit = litCells(pct, charging);
+    for (int i = 1; i <= 5; ++i) {
+        bool on = lit >= i && (i < 5 || !charging);
+        fillRoundedRect(cairo, cr, 2 + 5 * i, 8, 3, 7, 1, on ? levelColour(pct) : unlitCell);
+    }
+    if (charging) {
+        fillBolt(cairo, cr, 1, boltShadow);
+        fillBolt(cairo, cr, 0, bolt);
+    }
+    return cairo.straightRGBA(surface.get(), iconWidth, iconHeight);
 }
 
 }  // namespace
@@ -63,48 +83,14 @@ std::int64_t litCells(std::int64_t pct, bool charging) {
 }
 
 std::string batteryIcon(std::int64_t pct, bool charging) {
-    std::string pixels(static_cast<std::size_t>(iconWidth * iconHeight * 4), '\0');
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, iconWidth, iconHeight), cairo_surface_destroy);
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return pixels;
-    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()), cairo_destroy);
-    cairo_t* cr = context.get();
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-
-    fillRoundedRect(cr, 2, 4, 34, 14, 3, outline);
-    fillRoundedRect(cr, 4, 6, 30, 10, 2, inside);
-    fillRoundedRect(cr, 36, 8, 4, 6, 1, outline);
-    fillRoundedRect(cr, 36, 10, 2, 2, 1, nubHighlight);
-    const std::int64_t lit = litCells(pct, charging);
-    for (int i = 1; i <= 5; ++i) {
-        bool on = lit >= i && (i < 5 || !charging);
-        fillRoundedRect(cr, 2 + 5 * i, 8, 3, 7, 1, on ? levelColour(pct) : unlitCell);
+    try {
+        // Drawn when the charge moves by a percent: cairo and the libraries under it are
+        // mapped only meanwhile.
+        return drawIcon(zent::CairoDrawing(), pct, charging);
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "battery: the tray picture stays blank: %s\n", error.what());
+        return std::string(static_cast<std::size_t>(iconWidth * iconHeight * 4), '\0');
     }
-    if (charging) {
-        fillBolt(cr, 1, boltShadow);
-        fillBolt(cr, 0, bolt);
-    }
-    cairo_surface_flush(surface.get());
-
-    // Cairo keeps native-endian premultiplied ARGB words; the tray wants straight RGBA bytes.
-    const unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
-    for (int y = 0; y < iconHeight; ++y) {
-        for (int x = 0; x < iconWidth; ++x) {
-            std::uint32_t word;
-            std::copy_n(data + y * stride + x * 4, 4, reinterpret_cast<unsigned char*>(&word));
-            const unsigned a = word >> 24;
-            unsigned c[3] = {(word >> 16) & 0xff, (word >> 8) & 0xff, word & 0xff};
-            if (a >= 1 && a <= 254)
-                for (unsigned& v : c) v = static_cast<unsigned>(std::min(255.0, v / (a / 255.0)));
-            unsigned char* out = reinterpret_cast<unsigned char*>(pixels.data()) + (y * iconWidth + x) * 4;
-            out[0] = static_cast<unsigned char>(c[0]);
-            out[1] = static_cast<unsigned char>(c[1]);
-            out[2] = static_cast<unsigned char>(c[2]);
-            out[3] = static_cast<unsigned char>(a);
-        }
-    }
-    return pixels;
 }
 
 std::string batteryIconKey(std::int64_t pct, bool charging) {

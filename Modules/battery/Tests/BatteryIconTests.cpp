@@ -1,6 +1,8 @@
 #include "battery/Core/BatteryIcon.h"
 #include "battery/Core/BatteryTray.h"
 
+#include "ZentTesting/MappedLibraries.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -62,6 +64,8 @@ TEST(BatteryIcon, TheBoltAppearsOnlyWhileCharging) {
     EXPECT_GT(boltPixels(batteryIcon(0, true)), 0);
     EXPECT_EQ(boltPixels(batteryIcon(100, false)), 0);
     EXPECT_NE(batteryIcon(100, true), batteryIcon(100, false));
+    // Drawn when the charge moves: cairo is not kept between drawings.
+    EXPECT_FALSE(zent::testing::libraryMapped("libcairo.so"));
 }
 
 TEST(BatteryIcon, TranslucentLayersComeOutStraightNotPremultiplied) {

@@ -4,6 +4,7 @@
 
 #include "ShanghaiTime.h"
 
+#include "ZentTesting/MappedLibraries.h"
 #include "ZentTesting/RecordingShellOutlet.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,9 @@ TEST(TrayIcon, ASheetWithRingHolesAndAWindow) {
         {21, 29, {0, 0, 0, 0}, "below the sheet"},
     };
     for (const Case& c : cases) EXPECT_EQ(pixel(icon, c.x, c.y), c.rgba) << c.where;
+    // Drawn once a day: cairo and its fonts are not kept between drawings.
+    EXPECT_FALSE(zent::testing::libraryMapped("libcairo.so"));
+    EXPECT_FALSE(zent::testing::libraryMapped("libfontconfig.so"));
 }
 
 // The digits stand in the window, centred, white, with straight (not premultiplied) colour.

@@ -3,8 +3,6 @@
 #include "ZentProto/RPC.h"
 #include "ZentProto/UnicodeText.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -23,16 +21,6 @@ std::string trimSlashes(std::string text) {
     if (begin == std::string::npos) return {};
     std::size_t end = text.find_last_not_of('/');
     return text.substr(begin, end - begin + 1);
-}
-
-bool isWebURL(const std::string& text) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return false;
-    char* scheme = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return false;
-    std::string found(scheme);
-    curl_free(scheme);
-    return found == "http" || found == "https";
 }
 
 }  // namespace
@@ -75,7 +63,7 @@ std::optional<AIProviderCfg> AIProviderCfg::pick(const zent::JSONValue& config) 
 std::optional<std::string> AIProviderCfg::endpoint(std::string_view path) const {
     const bool hasVersion = baseUrl.size() >= 3 && baseUrl.compare(baseUrl.size() - 3, 3, "/v1") == 0;
     std::string url = baseUrl + (hasVersion ? "/" : "/v1/") + std::string(path);
-    if (!isWebURL(url)) return std::nullopt;
+    if (!zent::http::isWebURL(url)) return std::nullopt;
     return url;
 }
 

@@ -1,20 +1,14 @@
 #include "ZentHTTP/HTTPClient.h"
 
-#include <curl/curl.h>
+#include "ZentHTTP/CurlLibrary.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cctype>
 #include <memory>
-#include <mutex>
 
 namespace zent::http {
 namespace {
-
-void initialiseOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Collector {
     std::string* body;
@@ -51,27 +45,27 @@ size_t collectHeader(char* data, size_t size, size_t count, void* user) {
 
 // Runs the transfer; the time-out counts from the last byte that moved in either direction,
 // so that a long answer that keeps coming is not cut off while a silent server is.
-CURLcode transfer(CURL* easy, std::chrono::milliseconds idleLimit) {
-    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), curl_multi_cleanup);
-    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_FAILED_INIT;
+CURLcode transfer(const CurlFunctions& lib, CURL* easy, std::chrono::milliseconds idleLimit) {
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(lib.multiInit(), lib.multiCleanup);
+    if (!multi || lib.multiAddHandle(multi.get(), easy) != CURLM_OK) return CURLE_FAILED_INIT;
     auto last = std::chrono::steady_clock::now();
     curl_off_t moved = 0;
     CURLcode result = CURLE_OK;
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (lib.multiPerform(multi.get(), &running) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
         }
         if (running == 0) {
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+            while (CURLMsg* message = lib.multiInfoRead(multi.get(), &left))
                 if (message->msg == CURLMSG_DONE) result = message->data.result;
             break;
         }
         curl_off_t down = 0, up = 0;
-        curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
-        curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
+        lib.easyGetinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
+        lib.easyGetinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
         const auto now = std::chrono::steady_clock::now();
         if (down + up != moved) {
             moved = down + up;
@@ -80,62 +74,62 @@ CURLcode transfer(CURL* easy, std::chrono::milliseconds idleLimit) {
             result = CURLE_OPERATION_TIMEDOUT;
             break;
         }
-        curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
+        lib.multiPoll(multi.get(), nullptr, 0, 50, nullptr);
     }
-    curl_multi_remove_handle(multi.get(), easy);
+    lib.multiRemoveHandle(multi.get(), easy);
     return result;
 }
 
-std::string originOf(const std::string& url) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+std::string originOf(const CurlFunctions& lib, const std::string& url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(lib.url(), lib.urlCleanup);
+    if (!parsed || lib.urlSet(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
     auto part = [&](CURLUPart which, unsigned flags) {
         char* value = nullptr;
-        if (curl_url_get(parsed.get(), which, &value, flags) != CURLUE_OK || value == nullptr) return std::string();
+        if (lib.urlGet(parsed.get(), which, &value, flags) != CURLUE_OK || value == nullptr) return std::string();
         std::string out(value);
-        curl_free(value);
+        lib.free(value);
         std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
         return out;
     };
     return part(CURLUPART_SCHEME, 0) + "://" + part(CURLUPART_HOST, 0) + ":" + part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
 
-Response performOnce(const Request& request) {
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+Response performOnce(const CurlFunctions& lib, const Request& request) {
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(lib.easyInit(), lib.easyCleanup);
     if (!curl) throw TransportError("curl_easy_init 失败");
     Response response;
     Collector collector{&response.body, request.maxResponseBytes};
 
-    curl_easy_setopt(curl.get(), CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);  // time-outs without SIGALRM in threads
-    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    lib.easySetopt(curl.get(), CURLOPT_URL, request.url.c_str());
+    lib.easySetopt(curl.get(), CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    lib.easySetopt(curl.get(), CURLOPT_NOSIGNAL, 1L);  // time-outs without SIGALRM in threads
+    lib.easySetopt(curl.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout.count()));
     // Redirects are followed by perform(), which knows which ones may see the headers.
-    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
+    lib.easySetopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
     // Only web protocols: a redirect must not lead to file:// or anything else.
-    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &collector);
-    curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, collectHeader);
-    curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &response.headers);
+    lib.easySetopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easySetopt(curl.get(), CURLOPT_WRITEFUNCTION, collectBody);
+    lib.easySetopt(curl.get(), CURLOPT_WRITEDATA, &collector);
+    lib.easySetopt(curl.get(), CURLOPT_HEADERFUNCTION, collectHeader);
+    lib.easySetopt(curl.get(), CURLOPT_HEADERDATA, &response.headers);
     if (!request.body.empty() || request.method == "POST" || request.method == "PUT") {
-        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        lib.easySetopt(curl.get(), CURLOPT_POSTFIELDS, request.body.data());
+        lib.easySetopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, lib.slistFreeAll);
     for (const auto& [name, value] : request.headers) {
         std::string line = name + ": " + value;
-        headers.reset(curl_slist_append(headers.release(), line.c_str()));
+        headers.reset(lib.slistAppend(headers.release(), line.c_str()));
     }
-    if (headers) curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
+    if (headers) lib.easySetopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
 
-    CURLcode code = transfer(curl.get(), request.timeout);
+    CURLcode code = transfer(lib, curl.get(), request.timeout);
     if (collector.overflow) throw TransportError("响应过大");
     if (code == CURLE_OPERATION_TIMEDOUT) throw TransportError("超时:服务器长时间没有数据");
-    if (code != CURLE_OK) throw TransportError(curl_easy_strerror(code));
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &response.status);
+    if (code != CURLE_OK) throw TransportError(lib.easyStrerror(code));
+    lib.easyGetinfo(curl.get(), CURLINFO_RESPONSE_CODE, &response.status);
     char* location = nullptr;
-    if (curl_easy_getinfo(curl.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr)
+    if (lib.easyGetinfo(curl.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr)
         response.headers["location"] = location;  // made absolute against the request's address
     return response;
 }
@@ -143,25 +137,36 @@ Response performOnce(const Request& request) {
 }  // namespace
 
 Response perform(const Request& request) {
-    initialiseOnce();
+    const CurlLibrary::Use curl = CurlLibrary::shared().use();
     constexpr int maxRedirects = 5;
     Request current = request;
-    const std::string origin = originOf(request.url);
+    const std::string origin = originOf(*curl, request.url);
     for (int hop = 0;; ++hop) {
-        Response response = performOnce(current);
+        Response response = performOnce(*curl, current);
         const bool redirect = response.status == 301 || response.status == 302 || response.status == 303 ||
                               response.status == 307 || response.status == 308;
         auto location = response.headers.find("location");
         if (!redirect || location == response.headers.end() || hop == maxRedirects) return response;
         // The request's headers carry API keys: a redirect to another origin is handed back
         // as the response, never followed with them.
-        if (originOf(location->second) != origin) return response;
+        if (originOf(*curl, location->second) != origin) return response;
         current.url = location->second;
         if (response.status == 303 || ((response.status == 301 || response.status == 302) && current.method == "POST")) {
             current.method = "GET";
             current.body.clear();
         }
     }
+}
+
+bool isWebURL(const std::string& url) {
+    const CurlLibrary::Use curl = CurlLibrary::shared().use();
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl->url(), curl->urlCleanup);
+    if (!parsed || curl->urlSet(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+    char* scheme = nullptr;
+    if (curl->urlGet(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || scheme == nullptr) return false;
+    const std::string found(scheme);
+    curl->free(scheme);
+    return found == "http" || found == "https";
 }
 
 std::string formEscape(const std::string& value) {

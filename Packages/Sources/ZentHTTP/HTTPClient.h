@@ -37,6 +37,10 @@ public:
 // redirect comes back as the response.
 Response perform(const Request& request);
 
+// Whether url is an absolute http:// or https:// address as the client reads addresses.
+// Throws TransportError when the client's library cannot be loaded.
+bool isWebURL(const std::string& url);
+
 // application/x-www-form-urlencoded escaping of one value.
 std::string formEscape(const std::string& value);
 

@@ -124,3 +124,16 @@ TEST(HTTPClient, KeysNeverFollowARedirectToAnotherOrigin) {
     EXPECT_EQ(away.headers.at("location"), elsewhere.baseURL() + "/steal");
     EXPECT_TRUE(elsewhere.requests().empty());
 }
+
+TEST(HTTPClient, WebURLsAreAbsoluteHTTPOrHTTPS) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://api.example.com/v1/chat/completions", true},
+        {"http://127.0.0.1:8080/v1/messages", true},
+        {"HTTPS://API.EXAMPLE.COM/v1", true},
+        {"ftp://files.example.com/x", false},
+        {"file:///etc/passwd", false},
+        {"api.example.com/v1", false},
+        {"", false},
+    };
+    for (const auto& [url, web] : cases) EXPECT_EQ(isWebURL(url), web) << url;
+}
