@@ -1,7 +1,8 @@
 // The real backend program driven through the test shell, on real SQLite and image files.
 #include "BackendFixture.h"
 
-#include "ZentOCR/Tests/MappedFiles.h"
+#include "ZentOCR/Tests/RecognitionLibraries.h"
+#include "ZentTesting/MappedLibraries.h"
 
 #include <gtest/gtest.h>
 
@@ -119,8 +120,8 @@ TEST_F(ClipboardBackendTest, ImagesAreTakenInAndGetUprightThumbnails) {
     // Recognition is off: the engine and the libraries only it needs were never loaded.
     const pid_t pid = shell().backend().pid();
     for (std::string_view library : zent::ocr::testing::recognitionLibraries)
-        EXPECT_FALSE(zent::ocr::testing::mapsFile(pid, library)) << library;
-    EXPECT_FALSE(zent::ocr::testing::mapsFile(pid, "libcurl.so"));
+        EXPECT_FALSE(zent::testing::mapsFile(pid, library)) << library;
+    EXPECT_FALSE(zent::testing::mapsFile(pid, "libcurl.so"));
 }
 
 TEST_F(ClipboardBackendTest, OnlyRegularImageFilesAreAccepted) {

@@ -5,7 +5,8 @@
 #include "ShellTestHost/FakeShell.h"
 #include "ZentHTTP/FakeHTTPServer.h"
 #include "ZentOCR/Tests/ImageFixtures.h"
-#include "ZentOCR/Tests/MappedFiles.h"
+#include "ZentOCR/Tests/RecognitionLibraries.h"
+#include "ZentTesting/MappedLibraries.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -104,7 +105,7 @@ TEST_F(ScreenshotBackend, RecognisesImageFilesAndRefusesMissingParameters) {
     // Codes alone need no text engine: it is loaded with the first text to read.
     const pid_t pid = shell.backend().pid();
     for (std::string_view library : zent::ocr::testing::recognitionLibraries)
-        EXPECT_FALSE(zent::ocr::testing::mapsFile(pid, library)) << library;
+        EXPECT_FALSE(zent::testing::mapsFile(pid, library)) << library;
     // The engine's OpenMP work stays on the request's own thread: no team of threads that
     // wait for each other (and, on a busy machine, spin) appears while the text is read.
     const std::size_t idleThreads = threadCount(shell.backend().pid());
@@ -122,7 +123,7 @@ TEST_F(ScreenshotBackend, RecognisesImageFilesAndRefusesMissingParameters) {
     watcher.join();
     EXPECT_EQ(text.text, "截图识别 OCR test");
     EXPECT_FALSE(text.boxes.empty());
-    EXPECT_TRUE(zent::ocr::testing::mapsFile(pid, "zent-ocr-engine.so"));
+    EXPECT_TRUE(zent::testing::mapsFile(pid, "zent-ocr-engine.so"));
     // The request's thread, the one that reads on while a long request holds the reader, and
     // the one that lets the engine go after a quiet spell, which starts as the engine comes back.
     EXPECT_LE(mostThreads.load(), idleThreads + 3);

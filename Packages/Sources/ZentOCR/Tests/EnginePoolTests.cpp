@@ -1,8 +1,9 @@
 // The shared engines on drawn pictures: loading, the bound on the pool, idle release, OpenMP
 // kept off extra threads, and the plug-in loaded only when an engine is.
 #include "DrawnText.h"
-#include "MappedFiles.h"
+#include "RecognitionLibraries.h"
 #include "ZentOCR/EnginePool.h"
+#include "ZentTesting/MappedLibraries.h"
 #include "ZentTesting/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ std::string loadingProblems() {
     std::string problems;
     auto expectMapped = [&](bool expected, const char* when) {
         for (std::string_view name : testing::recognitionLibraries)
-            if (testing::mapsFile(::getpid(), name) != expected)
+            if (zent::testing::mapsFile(::getpid(), name) != expected)
                 problems += std::string(name) + (expected ? " not mapped " : " mapped ") + when + "\n";
     };
     expectMapped(false, "at start");
