@@ -28,6 +28,10 @@ public:
                                QObject* parent = nullptr);
     ~IdleMemoryRelease() override;
 
+    // Something brought back what a release gave back: the quiet time counts again from now,
+    // as after a hide.
+    void again() { timer_.start(); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

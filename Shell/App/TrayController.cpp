@@ -114,7 +114,9 @@ void TrayController::push(const std::string& moduleID, const JSONValue& params) 
     lastPushes_[moduleID] = params;
     if (const JSONValue* text = params.get("text"); text && text->stringValue()) {
         QString value = QString::fromStdString(*text->stringValue());
+        const int fontUses = textPictures_.fontUses();
         tray->setIcon(iconOf(readableOnAnyBar(textPictures_.draw(value))));
+        if (textPictures_.fontUses() != fontUses && actions_.usedFonts) actions_.usedFonts();
         tray->setToolTip(QStringLiteral("%1:%2").arg(name, value));
         texts_[moduleID] = value;
         if (fresh) tray->show();

@@ -29,6 +29,8 @@ public:
         std::function<void()> openPanel;
         std::function<void(const std::string& moduleID)> openModule;
         std::function<QString(const std::string& moduleID)> moduleName;
+        // A text picture needed the fonts: the text machinery's code is in memory again.
+        std::function<void()> usedFonts = {};
     };
 
     explicit TrayController(Actions actions, QObject* parent = nullptr);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace zent::shell {
 namespace {
@@ -22,26 +23,32 @@ QFont boldFont(int pixelSize) {
     return font;
 }
 
-// Pen positions snap to quarter pixels, as the paint engine places glyphs.
-int quarterOf(qreal x) {
-    return static_cast<int>(std::lround((x - std::floor(x)) * 4)) % 4;
-}
-
 }  // namespace
 
 const TrayTextPicture::Metrics& TrayTextPicture::metrics(int pixelSize) {
     auto it = metrics_.find(pixelSize);
     if (it != metrics_.end()) return it->second;
+    ++fontUses_;
     QFontMetricsF font(boldFont(pixelSize));
     return metrics_[pixelSize] = Metrics{font.ascent(), font.descent(), font.leading()};
 }
 
 qreal TrayTextPicture::advance(char32_t letter, int pixelSize) {
-    auto key = std::make_pair(letter, pixelSize);
-    auto it = advances_.find(key);
+    auto it = advances_.find({letter, pixelSize});
     if (it != advances_.end()) return it->second;
     if (advances_.size() >= mostAdvancesKept) advances_.clear();
-    return advances_[key] = QFontMetricsF(boldFont(pixelSize)).horizontalAdvance(QString::fromUcs4(&letter, 1));
+    // Measured at every size at once, and a figure with all ten: the next text is most likely
+    // the same letters and other figures at another size, and should find them measured.
+    ++fontUses_;
+    std::u32string letters(1, letter);
+    if (letter >= U'0' && letter <= U'9') letters = U"0123456789";
+    for (int size = largestSize; size >= smallestSize; size -= 2) {
+        QFontMetricsF font(boldFont(size));
+        metrics_.try_emplace(size, Metrics{font.ascent(), font.descent(), font.leading()});
+        for (char32_t each : letters) advances_[{each, size}] = font.horizontalAdvance(QString::fromUcs4(&each, 1));
+    }
+    if (auto measured = advances_.find({letter, pixelSize}); measured != advances_.end()) return measured->second;
+    return advances_[{letter, pixelSize}] = QFontMetricsF(boldFont(pixelSize)).horizontalAdvance(QString::fromUcs4(&letter, 1));
 }
 
 qreal TrayTextPicture::lineWidth(const QString& line, int pixelSize) {
@@ -50,11 +57,18 @@ qreal TrayTextPicture::lineWidth(const QString& line, int pixelSize) {
     return width;
 }
 
-const TrayTextPicture::Letter& TrayTextPicture::letter(char32_t letter, int pixelSize, int quarter) {
-    auto key = std::make_tuple(letter, pixelSize, quarter);
-    auto it = letters_.find(key);
+const TrayTextPicture::Letter& TrayTextPicture::letter(char32_t code, int pixelSize) {
+    auto it = letters_.find({code, pixelSize});
     if (it != letters_.end()) return it->second;
-    if (letters_.size() >= mostLettersKept) letters_.clear();
+    if (letters_.size() + 10 >= mostLettersKept) letters_.clear();
+    // A figure comes with all ten, as when measuring.
+    if (code >= U'0' && code <= U'9')
+        for (char32_t figure = U'0'; figure <= U'9'; ++figure)
+            if (figure != code) letters_.try_emplace({figure, pixelSize}, render(figure, pixelSize));
+    return letters_[{code, pixelSize}] = render(code, pixelSize);
+}
+
+TrayTextPicture::Letter TrayTextPicture::render(char32_t letter, int pixelSize) {
     // Room on every side for what reaches past the advance and the line (accents, italics).
     const Metrics& m = metrics(pixelSize);
     const int pad = pixelSize / 2 + 2;
@@ -66,7 +80,7 @@ const TrayTextPicture::Letter& TrayTextPicture::letter(char32_t letter, int pixe
         QPainter painter(&canvas);
         painter.setFont(boldFont(pixelSize));
         painter.setPen(Qt::white);
-        painter.drawText(QPointF(pad + quarter / 4.0, baseline), QString::fromUcs4(&letter, 1));
+        painter.drawText(QPointF(pad, baseline), QString::fromUcs4(&letter, 1));
     }
     // Only the inked part is kept.
     QRect inked;
@@ -84,8 +98,8 @@ const TrayTextPicture::Letter& TrayTextPicture::letter(char32_t letter, int pixe
         uchar* to = kept.coverage.scanLine(y);
         for (int x = 0; x < inked.width(); ++x) to[x] = static_cast<uchar>(qAlpha(from[x]));
     }
-    ++lettersRendered_;
-    return letters_[key] = std::move(kept);
+    ++fontUses_;
+    return kept;
 }
 
 QImage TrayTextPicture::draw(const QString& text) {
@@ -128,8 +142,8 @@ QImage TrayTextPicture::draw(const QString& text) {
         const int baseline = static_cast<int>(std::lround(top + m.ascent));
         qreal pen = (side_ - lineWidth(line, size)) / 2;
         for (char32_t code : line.toUcs4()) {
-            const Letter& shape = letter(code, size, quarterOf(pen));
-            const int left = static_cast<int>(std::floor(pen)) + shape.left, upper = baseline + shape.top;
+            const Letter& shape = letter(code, size);
+            const int left = static_cast<int>(std::lround(pen)) + shape.left, upper = baseline + shape.top;
             // White over what is there: coverage plus what it leaves of the picture below.
             for (int y = 0; y < shape.coverage.height(); ++y) {
                 if (upper + y < 0 || upper + y >= side_) continue;

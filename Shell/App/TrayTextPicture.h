@@ -10,7 +10,7 @@
 #include <QString>
 
 #include <map>
-#include <tuple>
+#include <utility>
 
 namespace zent::shell {
 
@@ -21,8 +21,9 @@ public:
     // White text, premultiplied alpha, side × side.
     QImage draw(const QString& text);
 
-    // Letters rendered so far (each size and pen fraction apart): only new letters cost one.
-    int lettersRendered() const { return lettersRendered_; }
+    // How often the fonts were asked (to measure or render letters not met before): each time
+    // brings the text machinery back into memory.
+    int fontUses() const { return fontUses_; }
 
 private:
     struct Metrics {
@@ -37,13 +38,14 @@ private:
     const Metrics& metrics(int pixelSize);
     qreal advance(char32_t letter, int pixelSize);
     qreal lineWidth(const QString& line, int pixelSize);
-    const Letter& letter(char32_t letter, int pixelSize, int quarter);
+    const Letter& letter(char32_t code, int pixelSize);
+    Letter render(char32_t letter, int pixelSize);
 
     int side_;
     std::map<int, Metrics> metrics_;
     std::map<std::pair<char32_t, int>, qreal> advances_;
-    std::map<std::tuple<char32_t, int, int>, Letter> letters_;
-    int lettersRendered_ = 0;
+    std::map<std::pair<char32_t, int>, Letter> letters_;
+    int fontUses_ = 0;
 };
 
 }  // namespace zent::shell

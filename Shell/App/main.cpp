@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
     // fonts: once start-up has settled with no window shown, and whenever the last window
     // closes, they go back.
     zent::shell::IdleMemoryRelease idleRelease(std::chrono::seconds(10));
+    // A tray text with letters not drawn before lays out text again: that goes back too.
+    shell.whenTrayUsesFonts([&idleRelease] { idleRelease.again(); });
     // No shell ran, so this one started for the action: a desktop shortcut bound to the command
     // works before the shell is up too.
     if (request.action)

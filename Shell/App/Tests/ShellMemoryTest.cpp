@@ -74,6 +74,24 @@ TEST(ShellMemory, ReleasesOnlyOnceTheLastWindowHid) {
     EXPECT_TRUE(waitUntil([&released] { return released == 2; }, 30000));
 }
 
+TEST(ShellMemory, ReleasesAgainWhenAskedOnceNothingShows) {
+    app();
+    constexpr auto quiet = 50ms;
+    int released = 0;
+    zent::shell::IdleMemoryRelease release(quiet, [&released] { ++released; });
+    ASSERT_TRUE(waitUntil([&released] { return released == 1; }, 30000));
+    release.again();
+    EXPECT_TRUE(waitUntil([&released] { return released == 2; }, 30000));
+
+    QWidget panel;
+    panel.show();
+    release.again();
+    runPast(quiet);
+    EXPECT_EQ(released, 2) << "not while a window shows";
+    panel.hide();
+    EXPECT_TRUE(waitUntil([&released] { return released == 3; }, 30000));
+}
+
 TEST(ShellMemory, ReleasesAfterStartUpWhenNothingShows) {
     app();
     int released = 0;

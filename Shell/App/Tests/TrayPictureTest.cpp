@@ -139,13 +139,13 @@ TEST(TrayPicture, TextsLookAsThePainterDrawsThemAndEachLetterIsRenderedOnce) {
         EXPECT_NEAR(inkDrawn, inkPainted, inkPainted / 20) << text.toStdString();
     }
     // Drawn again, every letter is known: nothing is rendered, the pictures are the same.
-    const int rendered = pictures.lettersRendered();
+    const int rendered = pictures.fontUses();
     EXPECT_GT(rendered, 0);
     for (const QString& text : trayTexts) {
         TrayTextPicture fresh(64);
         EXPECT_EQ(pictures.draw(text), fresh.draw(text)) << text.toStdString();
     }
-    EXPECT_EQ(pictures.lettersRendered(), rendered);
+    EXPECT_EQ(pictures.fontUses(), rendered);
 }
 
 TEST(TrayPicture, APushThatShowsWhatTheItemShowsDrawsNothing) {
@@ -173,4 +173,20 @@ TEST(TrayPicture, APushThatShowsWhatTheItemShowsDrawsNothing) {
     }
     EXPECT_EQ(tray.texts().at("sysmon"), "↓0B ↑0B");
     EXPECT_EQ(tray.moduleIcon("sysmon")->toolTip(), "系统监控:↓0B ↑0B");
+}
+
+TEST(TrayPicture, OnlyATextWithLettersNotDrawnBeforeUsesTheFonts) {
+    test::app();
+    int uses = 0;
+    TrayController tray({{}, {}, {}, [](const std::string&) { return QStringLiteral("系统监控"); }, [&uses] { ++uses; }});
+    // Each push, and whether it needs the fonts: figures come all ten at once.
+    const std::pair<const char*, bool> pushes[] = {
+        {"CPU 12%", true}, {"CPU 12%", false}, {"CPU 90%", false}, {"CPU 34%", false}, {"RAM 34%", true}, {"RAM 12%", false},
+    };
+    for (const auto& [text, usesFonts] : pushes) {
+        const int before = uses;
+        tray.push("sysmon", JSONValue::object({{"mode", "cpu"}, {"text", text}}));
+        EXPECT_EQ(uses - before, usesFonts ? 1 : 0) << text;
+        EXPECT_EQ(tray.texts().at("sysmon"), QString::fromUtf8(text));
+    }
 }
