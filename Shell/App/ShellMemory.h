@@ -28,9 +28,11 @@ public:
                                QObject* parent = nullptr);
     ~IdleMemoryRelease() override;
 
-    // Something brought back what a release gave back: the quiet time counts again from now,
-    // as after a hide.
-    void again() { timer_.start(); }
+    // Something brought back what a release gave back: one more release once quiet, unless one
+    // is due already (which is not put off).
+    void again() {
+        if (!timer_.isActive()) timer_.start();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -37,18 +37,14 @@ qreal TrayTextPicture::advance(char32_t letter, int pixelSize) {
     auto it = advances_.find({letter, pixelSize});
     if (it != advances_.end()) return it->second;
     if (advances_.size() >= mostAdvancesKept) advances_.clear();
-    // Measured at every size at once, and a figure with all ten: the next text is most likely
-    // the same letters and other figures at another size, and should find them measured.
+    // A figure is measured with all ten: the next text most likely shows other figures. Only
+    // at the size asked: every size the fonts are asked for keeps a font engine in memory.
     ++fontUses_;
     std::u32string letters(1, letter);
     if (letter >= U'0' && letter <= U'9') letters = U"0123456789";
-    for (int size = largestSize; size >= smallestSize; size -= 2) {
-        QFontMetricsF font(boldFont(size));
-        metrics_.try_emplace(size, Metrics{font.ascent(), font.descent(), font.leading()});
-        for (char32_t each : letters) advances_[{each, size}] = font.horizontalAdvance(QString::fromUcs4(&each, 1));
-    }
-    if (auto measured = advances_.find({letter, pixelSize}); measured != advances_.end()) return measured->second;
-    return advances_[{letter, pixelSize}] = QFontMetricsF(boldFont(pixelSize)).horizontalAdvance(QString::fromUcs4(&letter, 1));
+    QFontMetricsF font(boldFont(pixelSize));
+    for (char32_t each : letters) advances_[{each, pixelSize}] = font.horizontalAdvance(QString::fromUcs4(&each, 1));
+    return advances_[{letter, pixelSize}];
 }
 
 qreal TrayTextPicture::lineWidth(const QString& line, int pixelSize) {

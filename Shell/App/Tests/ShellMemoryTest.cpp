@@ -90,6 +90,12 @@ TEST(ShellMemory, ReleasesAgainWhenAskedOnceNothingShows) {
     EXPECT_EQ(released, 2) << "not while a window shows";
     panel.hide();
     EXPECT_TRUE(waitUntil([&released] { return released == 3; }, 30000));
+
+    // Asked again and again, the release that is due is not put off.
+    QTimer asking;
+    QObject::connect(&asking, &QTimer::timeout, [&release] { release.again(); });
+    asking.start(quiet / 5);
+    EXPECT_TRUE(waitUntil([&released] { return released >= 4; }, 30000));
 }
 
 TEST(ShellMemory, ReleasesAfterStartUpWhenNothingShows) {
