@@ -14,69 +14,63 @@ namespace {
 
 const int largestSize = 44, smallestSize = 8;
 // Texts come from the modules: a module showing ever new letters must not grow the shell.
-const std::size_t mostLettersKept = 256, mostAdvancesKept = 4096;
+const std::size_t mostLettersKept = 128;
 
-QFont boldFont(int pixelSize) {
+QFont boldFont() {
     QFont font;
     font.setBold(true);
-    font.setPixelSize(pixelSize);
+    font.setPixelSize(largestSize);
     return font;
+}
+
+// How much of the source pixels [first, first + 1), ... the interval [from, to) covers.
+template <typename Each>
+void overlaps(qreal from, qreal to, int count, Each each) {
+    for (int i = std::max(0, static_cast<int>(std::floor(from))); i < count && i < to; ++i) {
+        const qreal part = std::min<qreal>(i + 1, to) - std::max<qreal>(i, from);
+        if (part > 0) each(i, part);
+    }
 }
 
 }  // namespace
 
-const TrayTextPicture::Metrics& TrayTextPicture::metrics(int pixelSize) {
-    auto it = metrics_.find(pixelSize);
-    if (it != metrics_.end()) return it->second;
-    ++fontUses_;
-    QFontMetricsF font(boldFont(pixelSize));
-    return metrics_[pixelSize] = Metrics{font.ascent(), font.descent(), font.leading()};
+const TrayTextPicture::Metrics& TrayTextPicture::metrics() {
+    if (!metrics_) {
+        ++fontUses_;
+        QFontMetricsF font(boldFont());
+        metrics_ = Metrics{font.ascent(), font.descent(), font.leading()};
+    }
+    return *metrics_;
 }
 
-qreal TrayTextPicture::advance(char32_t letter, int pixelSize) {
-    auto it = advances_.find({letter, pixelSize});
-    if (it != advances_.end()) return it->second;
-    if (advances_.size() >= mostAdvancesKept) advances_.clear();
-    // A figure is measured with all ten: the next text most likely shows other figures. Only
-    // at the size asked: every size the fonts are asked for keeps a font engine in memory.
-    ++fontUses_;
-    std::u32string letters(1, letter);
-    if (letter >= U'0' && letter <= U'9') letters = U"0123456789";
-    QFontMetricsF font(boldFont(pixelSize));
-    for (char32_t each : letters) advances_[{each, pixelSize}] = font.horizontalAdvance(QString::fromUcs4(&each, 1));
-    return advances_[{letter, pixelSize}];
-}
-
-qreal TrayTextPicture::lineWidth(const QString& line, int pixelSize) {
-    qreal width = 0;
-    for (char32_t letter : line.toUcs4()) width += advance(letter, pixelSize);
-    return width;
-}
-
-const TrayTextPicture::Letter& TrayTextPicture::letter(char32_t code, int pixelSize) {
-    auto it = letters_.find({code, pixelSize});
+const TrayTextPicture::Letter& TrayTextPicture::letter(char32_t code) {
+    auto it = letters_.find(code);
     if (it != letters_.end()) return it->second;
-    if (letters_.size() + 10 >= mostLettersKept) letters_.clear();
-    // A figure comes with all ten, as when measuring.
-    if (code >= U'0' && code <= U'9')
-        for (char32_t figure = U'0'; figure <= U'9'; ++figure)
-            if (figure != code) letters_.try_emplace({figure, pixelSize}, render(figure, pixelSize));
-    return letters_[{code, pixelSize}] = render(code, pixelSize);
+    // A figure comes with all ten: the next text most likely shows other figures.
+    std::u32string letters(1, code);
+    if (code >= U'0' && code <= U'9') letters = U"0123456789";
+    if (letters_.size() + letters.size() > mostLettersKept) letters_.clear();
+    ++fontUses_;
+    for (char32_t each : letters) letters_.try_emplace(each, render(each));
+    return letters_.at(code);
 }
 
-TrayTextPicture::Letter TrayTextPicture::render(char32_t letter, int pixelSize) {
+TrayTextPicture::Letter TrayTextPicture::render(char32_t code) {
+    const QString text = QString::fromUcs4(&code, 1);
+    const QFont font = boldFont();
+    const Metrics& m = metrics();
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
     // Room on every side for what reaches past the advance and the line (accents, italics).
-    const Metrics& m = metrics(pixelSize);
-    const int pad = pixelSize / 2 + 2;
+    const int pad = largestSize / 2;
     const int baseline = pad + static_cast<int>(std::ceil(m.ascent));
-    QImage canvas(static_cast<int>(std::ceil(advance(letter, pixelSize))) + 2 * pad,
-                  baseline + static_cast<int>(std::ceil(m.descent)) + pad, QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(static_cast<int>(std::ceil(advance)) + 2 * pad, baseline + static_cast<int>(std::ceil(m.descent)) + pad,
+                  QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     {
         QPainter painter(&canvas);
-        painter.setFont(boldFont(pixelSize));
+        painter.setFont(font);
         painter.setPen(Qt::white);
-        painter.drawText(QPointF(pad, baseline), QString::fromUcs4(&letter, 1));
+        painter.drawText(QPointF(pad, baseline), text);
     }
     // Only the inked part is kept.
     QRect inked;
@@ -86,6 +80,7 @@ TrayTextPicture::Letter TrayTextPicture::render(char32_t letter, int pixelSize) 
             if (qAlpha(row[x])) inked |= QRect(x, y, 1, 1);
     }
     Letter kept;
+    kept.advance = advance;
     kept.left = inked.isEmpty() ? 0 : inked.left() - pad;
     kept.top = inked.isEmpty() ? 0 : inked.top() - baseline;
     kept.coverage = QImage(inked.size(), QImage::Format_Alpha8);
@@ -94,8 +89,38 @@ TrayTextPicture::Letter TrayTextPicture::render(char32_t letter, int pixelSize) 
         uchar* to = kept.coverage.scanLine(y);
         for (int x = 0; x < inked.width(); ++x) to[x] = static_cast<uchar>(qAlpha(from[x]));
     }
-    ++fontUses_;
     return kept;
+}
+
+qreal TrayTextPicture::lineWidth(const QString& line) {
+    qreal width = 0;
+    for (char32_t code : line.toUcs4()) width += letter(code).advance;
+    return width;
+}
+
+// The letter shrunk by `scale` (each pixel the average of the part of the letter it covers),
+// with its top left corner at (left, top), in white over what is there.
+void TrayTextPicture::put(QImage& image, const Letter& shape, int left, int top, qreal scale) {
+    const QImage& from = shape.coverage;
+    const int width = static_cast<int>(std::ceil(from.width() * scale)), height = static_cast<int>(std::ceil(from.height() * scale));
+    for (int y = 0; y < height; ++y) {
+        if (top + y < 0 || top + y >= image.height()) continue;
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(top + y));
+        for (int x = 0; x < width; ++x) {
+            if (left + x < 0 || left + x >= image.width()) continue;
+            qreal sum = 0;
+            overlaps(y / scale, (y + 1) / scale, from.height(), [&](int row, qreal rowPart) {
+                const uchar* line = from.constScanLine(row);
+                overlaps(x / scale, (x + 1) / scale, from.width(),
+                         [&](int column, qreal columnPart) { sum += rowPart * columnPart * line[column]; });
+            });
+            const int cover = std::min(255, static_cast<int>(std::lround(sum * scale * scale)));
+            if (!cover) continue;
+            const int below = qAlpha(to[left + x]);
+            const int alpha = cover + (below * (255 - cover) + 127) / 255;
+            to[left + x] = qRgba(alpha, alpha, alpha, alpha);
+        }
+    }
 }
 
 QImage TrayTextPicture::draw(const QString& text) {
@@ -105,13 +130,13 @@ QImage TrayTextPicture::draw(const QString& text) {
         if (text[i] == ' ' && (middle < 0 || std::abs(i - text.size() / 2) < std::abs(middle - text.size() / 2))) middle = i;
     if (middle > 0) layouts << text.left(middle) + "\n" + text.mid(middle + 1);
 
-    // The lines' box: the widest line, and each line's height with the leading between lines.
-    auto box = [this](const QStringList& lines, int size) {
-        const Metrics& m = metrics(size);
+    // Sizes scale the letters' measures at the largest size: the lines' box is the widest line,
+    // and each line's height with the leading between lines.
+    const Metrics& m = metrics();
+    auto box = [&](const QStringList& lines, qreal scale) {
         qreal width = 0;
-        for (const QString& line : lines) width = std::max(width, lineWidth(line, size));
-        qreal height = lines.size() * (m.ascent + m.descent) + (lines.size() - 1) * m.leading;
-        return QSizeF(width, height);
+        for (const QString& line : lines) width = std::max(width, lineWidth(line) * scale);
+        return QSizeF(width, (lines.size() * (m.ascent + m.descent) + (lines.size() - 1) * m.leading) * scale);
     };
     const int room = side_ - 10;  // inside the rim
     QStringList best = layouts.front().split('\n');
@@ -119,7 +144,7 @@ QImage TrayTextPicture::draw(const QString& text) {
     for (const QString& layout : layouts) {
         QStringList lines = layout.split('\n');
         for (int size = largestSize; size > bestSize && size >= smallestSize; size -= 2) {
-            QSizeF needed = box(lines, size);
+            QSizeF needed = box(lines, qreal(size) / largestSize);
             if (std::ceil(needed.width()) <= room && std::ceil(needed.height()) <= room) {
                 best = lines;
                 bestSize = size;
@@ -127,34 +152,22 @@ QImage TrayTextPicture::draw(const QString& text) {
             }
         }
     }
-    const int size = std::max(bestSize, smallestSize);
+    const qreal scale = qreal(std::max(bestSize, smallestSize)) / largestSize;
 
     QImage image(side_, side_, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    const Metrics& m = metrics(size);
-    const QSizeF whole = box(best, size);
-    qreal top = (side_ - whole.height()) / 2;
+    qreal top = (side_ - box(best, scale).height()) / 2;
     for (const QString& line : best) {
-        const int baseline = static_cast<int>(std::lround(top + m.ascent));
-        qreal pen = (side_ - lineWidth(line, size)) / 2;
+        // The baseline a whole pixel below the line's top, as the painter's hinted text sits.
+        const qreal baseline = top + std::ceil(m.ascent * scale);
+        qreal pen = (side_ - lineWidth(line) * scale) / 2;
         for (char32_t code : line.toUcs4()) {
-            const Letter& shape = letter(code, size);
-            const int left = static_cast<int>(std::lround(pen)) + shape.left, upper = baseline + shape.top;
-            // White over what is there: coverage plus what it leaves of the picture below.
-            for (int y = 0; y < shape.coverage.height(); ++y) {
-                if (upper + y < 0 || upper + y >= side_) continue;
-                const uchar* from = shape.coverage.constScanLine(y);
-                auto* to = reinterpret_cast<QRgb*>(image.scanLine(upper + y));
-                for (int x = 0; x < shape.coverage.width(); ++x) {
-                    if (left + x < 0 || left + x >= side_ || !from[x]) continue;
-                    const int below = qAlpha(to[left + x]);
-                    const int alpha = from[x] + (below * (255 - from[x]) + 127) / 255;
-                    to[left + x] = qRgba(alpha, alpha, alpha, alpha);
-                }
-            }
-            pen += advance(code, size);
+            const Letter& shape = letter(code);
+            put(image, shape, static_cast<int>(std::lround(pen + shape.left * scale)),
+                static_cast<int>(std::lround(baseline + shape.top * scale)), scale);
+            pen += shape.advance * scale;
         }
-        top += m.ascent + m.descent + m.leading;
+        top += (m.ascent + m.descent + m.leading) * scale;
     }
     return image;
 }

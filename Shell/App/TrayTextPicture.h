@@ -4,13 +4,13 @@
 // The system monitor changes its text after every sample, often while the shell's code pages
 // have been given back at idle. Laying out and rasterising text each time would bring the whole
 // text machinery (shaping, the font engine, the paint engine) back into memory, so each letter
-// is rendered once per size and later pictures are put together from those letters with plain
-// pixel copies.
+// is rendered once, at the largest size, and every later picture is put together from those
+// letters, shrunk to the size the text fits at, with plain pixel arithmetic.
 #include <QImage>
 #include <QString>
 
 #include <map>
-#include <utility>
+#include <optional>
 
 namespace zent::shell {
 
@@ -21,30 +21,31 @@ public:
     // White text, premultiplied alpha, side × side.
     QImage draw(const QString& text);
 
-    // How often the fonts were asked (to measure or render letters not met before): each time
-    // brings the text machinery back into memory.
+    // How often the fonts were asked (for letters not met before): each time brings the text
+    // machinery back into memory.
     int fontUses() const { return fontUses_; }
 
 private:
     struct Metrics {
         qreal ascent = 0, descent = 0, leading = 0;
     };
-    // A letter's coverage and where it sits from the pen on the baseline.
+    // A letter at the largest size: its coverage, where that sits from the pen on the
+    // baseline, and how far the pen moves on.
     struct Letter {
         QImage coverage;  // Alpha8
         int left = 0, top = 0;
+        qreal advance = 0;
     };
 
-    const Metrics& metrics(int pixelSize);
-    qreal advance(char32_t letter, int pixelSize);
-    qreal lineWidth(const QString& line, int pixelSize);
-    const Letter& letter(char32_t code, int pixelSize);
-    Letter render(char32_t letter, int pixelSize);
+    const Metrics& metrics();
+    const Letter& letter(char32_t code);
+    Letter render(char32_t code);
+    qreal lineWidth(const QString& line);
+    void put(QImage& image, const Letter& shape, int left, int top, qreal scale);
 
     int side_;
-    std::map<int, Metrics> metrics_;
-    std::map<std::pair<char32_t, int>, qreal> advances_;
-    std::map<std::pair<char32_t, int>, Letter> letters_;
+    std::optional<Metrics> metrics_;
+    std::map<char32_t, Letter> letters_;
     int fontUses_ = 0;
 };
 

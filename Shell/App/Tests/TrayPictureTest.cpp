@@ -88,18 +88,15 @@ std::pair<int, int> pictureDifference(const QImage& a, const QImage& b, int tole
     return {largest, beyond};
 }
 
-int inkedAwayFromInk(const QImage& inked, const QImage& other) {
-    int away = 0;
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-            if (qAlpha(inked.pixel(x, y)) < 160) continue;
-            bool near = false;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    near = near || (other.valid(x + dx, y + dy) && qAlpha(other.pixel(x + dx, y + dy)) > 0);
-            if (!near) ++away;
+// The mean difference of the pictures' grey and alpha, in levels of 255.
+double meanDifference(const QImage& a, const QImage& b) {
+    long total = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            total += std::abs(qRed(p) - qRed(q)) + std::abs(qAlpha(p) - qAlpha(q));
         }
-    return away;
+    return double(total) / (2 * a.width() * a.height());
 }
 
 const QStringList trayTexts{"CPU 12%", "RAM 47%", "↓0B ↑0B", "↓1.2M ↑340K", "↓12K ↑3B", "25:00", "CPU 100%", "98%"};
@@ -111,7 +108,7 @@ TEST(TrayPicture, TheRimIsThePaintersToTheLevel) {
     QImage square(16, 16, QImage::Format_RGBA8888);
     square.fill(Qt::transparent);
     for (int y = 4; y < 12; ++y)
-        for (int x = 4; x < 12; ++x) square.setPixelColor(x, y, QColor(0, 0, 0, 40 + 20 * x));
+        for (int x = 4; x < 12; ++x) square.setPixelColor(x, y, QColor(0, 0, 0, 40 + 18 * x));
     const QImage shapes[] = {square, ZentIcon::image("grid", 64, 2.4), paintedTrayText("↓1.2M ↑340K"), paintedTrayText("CPU 7%")};
     for (const QImage& shape : shapes) {
         auto [largest, beyond] = pictureDifference(TrayController::readableOnAnyBar(shape), paintedRim(shape), 1);
@@ -125,18 +122,13 @@ TEST(TrayPicture, TextsLookAsThePainterDrawsThemAndEachLetterIsRenderedOnce) {
     TrayTextPicture pictures(64);
     for (const QString& text : trayTexts) {
         QImage drawn = pictures.draw(text), painted = paintedTrayText(text);
-        // Letters put side by side lose the pair kerning and the fractions of a pixel a painter
-        // keeps: a pixel may shift, the picture may not change. Each clearly inked pixel of one
-        // has ink within a pixel in the other.
-        EXPECT_EQ(inkedAwayFromInk(drawn, painted), 0) << text.toStdString();
-        EXPECT_EQ(inkedAwayFromInk(painted, drawn), 0) << text.toStdString();
-        int inkDrawn = 0, inkPainted = 0;
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x) {
-                inkDrawn += qAlpha(drawn.pixel(x, y));
-                inkPainted += qAlpha(painted.pixel(x, y));
-            }
-        EXPECT_NEAR(inkDrawn, inkPainted, inkPainted / 20) << text.toStdString();
+        // At the size a tray shows them, the letters shrunk from the largest size read as the
+        // painter's: less than 10 levels apart on average, about what moving the painter's text by one
+        // pixel of the large picture does.
+        auto shown = [](const QImage& picture) {
+            return TrayController::readableOnAnyBar(picture).scaled(22, 22, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        };
+        EXPECT_LT(meanDifference(shown(drawn), shown(painted)), 10) << text.toStdString();
     }
     // Drawn again, every letter is known: nothing is rendered, the pictures are the same.
     const int rendered = pictures.fontUses();
