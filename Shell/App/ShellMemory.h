@@ -6,19 +6,24 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace zent::shell {
 
-// Drops what drawing and reading left behind: the pixmap cache, this process's pages of read-only
-// files (the code start-up or the last window ran, the font files that laying out text mapped
-// in: the files stay in the page cache, and what is touched next is mapped again), the calling
-// thread's buffers for reading JSON (the manifests, the answers the window thread waited for),
-// and the free heap. Safe while a window shows; it costs that window a redraw's worth of page
-// faults.
+// Drops what drawing and reading left behind: the pixmap cache, the font engines (with their
+// faces and the glyphs they rendered), this process's pages of read-only files (the code
+// start-up or the last window ran, the font files that laying out text mapped in: the files
+// stay in the page cache, and what is touched next is mapped again), the calling thread's
+// buffers for reading JSON (the manifests, the answers the window thread waited for), and the
+// free heap. Safe while a window shows; that window's next redraw loads its fonts and pages
+// again.
 void releaseIdleMemory();
 
 // The pages of font files this process maps; what releaseIdleMemory() gives back of them.
 std::size_t mappedFontBytes();
+// The font files this process maps: those a font engine has open.
+std::vector<std::string> mappedFontFiles();
 
 // Runs `release` once no window has been shown for `quiet`: after it is made (start-up), and
 // after each time the last window hides. The tray's own icon windows do not count as shown.

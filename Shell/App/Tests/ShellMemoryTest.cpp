@@ -49,6 +49,27 @@ TEST(ShellMemory, FontPagesGoBackAndShownTextDrawsTheSame) {
     EXPECT_GT(zent::shell::mappedFontBytes(), 0u);
 }
 
+TEST(ShellMemory, FontEnginesGoAndTextDrawsTheSameAfter) {
+    app();
+    zent::shell::releaseIdleMemory();
+    const std::vector<std::string> kept = zent::shell::mappedFontFiles();
+    // Bold, which no other text here uses: its files are opened for this label alone.
+    QLabel shown(QStringLiteral("日历 待办 番茄钟 Clipboard 12:45"));
+    QFont bold = shown.font();
+    bold.setBold(true);
+    shown.setFont(bold);
+    shown.show();
+    const QImage before = drawn(shown);
+    ASSERT_GT(zent::shell::mappedFontFiles().size(), kept.size()) << "a font engine maps the files it reads glyphs from";
+
+    shown.hide();
+    zent::shell::releaseIdleMemory();
+    EXPECT_EQ(zent::shell::mappedFontFiles(), kept) << "the label's font engines are not kept";
+    shown.show();
+    EXPECT_EQ(drawn(shown), before);
+    EXPECT_GT(zent::shell::mappedFontFiles().size(), kept.size());
+}
+
 TEST(ShellMemory, ReleasesOnlyOnceTheLastWindowHid) {
     app();
     constexpr auto quiet = 50ms;
