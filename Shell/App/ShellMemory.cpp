@@ -58,11 +58,15 @@ void dropFontEngines() {
 
 void releaseIdleMemory() {
     QPixmapCache::clear();
-    dropFontEngines();
     JSONValue::releaseReadBuffers();
     // The font files' pages among them.
     releaseReadOnlyFilePages();
     giveBackFreeMemory();
+}
+
+void releaseIdleMemoryAndFonts() {
+    dropFontEngines();
+    releaseIdleMemory();
 }
 
 std::size_t mappedFontBytes() {

@@ -11,14 +11,18 @@
 
 namespace zent::shell {
 
-// Drops what drawing and reading left behind: the pixmap cache, the font engines (with their
-// faces and the glyphs they rendered), this process's pages of read-only files (the code
-// start-up or the last window ran, the font files that laying out text mapped in: the files
-// stay in the page cache, and what is touched next is mapped again), the calling thread's
-// buffers for reading JSON (the manifests, the answers the window thread waited for), and the
-// free heap. Safe while a window shows; that window's next redraw loads its fonts and pages
-// again.
+// Drops what drawing and reading left behind: the pixmap cache, this process's pages of read-only
+// files (the code start-up or the last window ran, the font files that laying out text mapped
+// in: the files stay in the page cache, and what is touched next is mapped again), the calling
+// thread's buffers for reading JSON (the manifests, the answers the window thread waited for),
+// and the free heap. Safe while a window shows; it costs that window a redraw's worth of page
+// faults.
 void releaseIdleMemory();
+
+// The same, and Qt's font engines with their faces and the glyphs they rendered (after the
+// panel was shown, about 3 MiB). Safe while a window shows, but loading them again costs the
+// next window shown some milliseconds: for when no window has shown for longer.
+void releaseIdleMemoryAndFonts();
 
 // The pages of font files this process maps; what releaseIdleMemory() gives back of them.
 std::size_t mappedFontBytes();

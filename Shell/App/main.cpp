@@ -110,6 +110,9 @@ int main(int argc, char** argv) {
     // fonts: once start-up has settled with no window shown, and whenever the last window
     // closes, they go back.
     zent::shell::IdleMemoryRelease idleRelease(std::chrono::seconds(10));
+    // The font engines too, once the panel has stayed closed for a minute: closed and opened
+    // again soon, it finds them loaded.
+    zent::shell::IdleMemoryRelease fontRelease(std::chrono::seconds(60), zent::shell::releaseIdleMemoryAndFonts);
     // A tray text with letters not drawn before lays out text again: that goes back too.
     shell.whenTrayUsesFonts([&idleRelease] { idleRelease.again(); });
     // No shell ran, so this one started for the action: a desktop shortcut bound to the command

@@ -51,7 +51,7 @@ TEST(ShellMemory, FontPagesGoBackAndShownTextDrawsTheSame) {
 
 TEST(ShellMemory, FontEnginesGoAndTextDrawsTheSameAfter) {
     app();
-    zent::shell::releaseIdleMemory();
+    zent::shell::releaseIdleMemoryAndFonts();
     const std::vector<std::string> kept = zent::shell::mappedFontFiles();
     // Bold, which no other text here uses: its files are opened for this label alone.
     QLabel shown(QStringLiteral("日历 待办 番茄钟 Clipboard 12:45"));
@@ -64,6 +64,8 @@ TEST(ShellMemory, FontEnginesGoAndTextDrawsTheSameAfter) {
 
     shown.hide();
     zent::shell::releaseIdleMemory();
+    EXPECT_GT(zent::shell::mappedFontFiles().size(), kept.size()) << "the quick release keeps the font engines";
+    zent::shell::releaseIdleMemoryAndFonts();
     EXPECT_EQ(zent::shell::mappedFontFiles(), kept) << "the label's font engines are not kept";
     shown.show();
     EXPECT_EQ(drawn(shown), before);
