@@ -106,12 +106,11 @@ QSystemTrayIcon* TrayController::item(const std::string& moduleID) {
 }
 
 void TrayController::push(const std::string& moduleID, const JSONValue& params) {
+    // The same push again would draw the same pixels: the item is left as it is.
+    if (auto last = lastPushes_.find(moduleID); last != lastPushes_.end() && last->second == params) return;
     bool fresh = !items_.count(moduleID);
     QSystemTrayIcon* tray = item(moduleID);
     QString name = actions_.moduleName ? actions_.moduleName(moduleID) : QString::fromStdString(moduleID);
-    // The same push again would draw the same pixels: the item is left as it is.
-    if (auto last = lastPushes_.find(moduleID); last != lastPushes_.end() && last->second == params) return;
-    lastPushes_[moduleID] = params;
     if (const JSONValue* text = params.get("text"); text && text->stringValue()) {
         QString value = QString::fromStdString(*text->stringValue());
         const int fontUses = textPictures_.fontUses();
@@ -119,6 +118,7 @@ void TrayController::push(const std::string& moduleID, const JSONValue& params) 
         if (textPictures_.fontUses() != fontUses && actions_.usedFonts) actions_.usedFonts();
         tray->setToolTip(QStringLiteral("%1:%2").arg(name, value));
         texts_[moduleID] = value;
+        lastPushes_[moduleID] = params;
         if (fresh) tray->show();
         return;
     }
@@ -141,6 +141,7 @@ void TrayController::push(const std::string& moduleID, const JSONValue& params) 
     tray->setIcon(iconOf(shape ? readableOnAnyBar(image) : image.copy()));
     tray->setToolTip(name);
     texts_[moduleID] = QString();
+    lastPushes_[moduleID] = params;
     if (fresh) tray->show();
 }
 

@@ -125,6 +125,6 @@ for stage, title in (('started', 'after start-up, panel never shown'),
         print(f'  largest in the shell, {b}: ' + ', '.join(f'{name} {mib(size):.1f}' for name, size in s['mappings'][:8]))
     print()
 for b, label in zip(builds, labels):
-    first, again, late = open(f'{work}/{label}.opens').split()
+    first, again, late = open(f'{work}/{label}.opens').read().split()
     print(f'panel shown (ms), {b}: first {first}, after the second measurement {again}, after the third {late}')
 PY
