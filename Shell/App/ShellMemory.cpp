@@ -11,6 +11,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <filesystem>
+#include <limits>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -47,10 +49,18 @@ void forEachFontMapping(Each each) {
 // the font database changes, even once no text uses it (a face of a Chinese font alone holds
 // about 2 MiB). Adding a font file the process already uses and removing it again is the
 // public way to make it let them all go; the next text laid out loads what it needs again.
+// The smallest file is read fastest (a collection of Chinese faces takes some 20 ms to add).
 void dropFontEngines() {
     std::vector<std::string> files = mappedFontFiles();
     if (files.empty()) return;
-    int id = QFontDatabase::addApplicationFont(QString::fromStdString(files.front()));
+    auto size = [](const std::string& file) {
+        std::error_code unknown;
+        std::uintmax_t bytes = std::filesystem::file_size(file, unknown);
+        return unknown ? std::numeric_limits<std::uintmax_t>::max() : bytes;
+    };
+    std::string smallest = *std::min_element(files.begin(), files.end(),
+                                             [&](const std::string& a, const std::string& b) { return size(a) < size(b); });
+    int id = QFontDatabase::addApplicationFont(QString::fromStdString(smallest));
     if (id >= 0) QFontDatabase::removeApplicationFont(id);
 }
 
@@ -83,13 +93,14 @@ std::vector<std::string> mappedFontFiles() {
     return files;
 }
 
-IdleMemoryRelease::IdleMemoryRelease(std::chrono::milliseconds quiet, std::function<void()> release, QObject* parent)
+IdleMemoryRelease::IdleMemoryRelease(std::chrono::milliseconds quiet, std::function<void()> release, First first,
+                                     QObject* parent)
     : QObject(parent), release_(std::move(release)) {
     timer_.setSingleShot(true);
     timer_.setInterval(quiet);
     connect(&timer_, &QTimer::timeout, this, [this] { due(); });
     qApp->installEventFilter(this);
-    timer_.start();
+    if (first == First::atStartUp) timer_.start();
 }
 
 IdleMemoryRelease::~IdleMemoryRelease() {

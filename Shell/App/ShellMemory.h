@@ -29,12 +29,15 @@ std::size_t mappedFontBytes();
 // The font files this process maps: those a font engine has open.
 std::vector<std::string> mappedFontFiles();
 
-// Runs `release` once no window has been shown for `quiet`: after it is made (start-up), and
-// after each time the last window hides. The tray's own icon windows do not count as shown.
+// Runs `release` once no window has been shown for `quiet`: after it is made (start-up) unless
+// told to wait for a hide, and after each time the last window hides. The tray's own icon
+// windows do not count as shown.
 class IdleMemoryRelease : public QObject {
 public:
+    enum class First { atStartUp, afterAHide };
+
     explicit IdleMemoryRelease(std::chrono::milliseconds quiet, std::function<void()> release = releaseIdleMemory,
-                               QObject* parent = nullptr);
+                               First first = First::atStartUp, QObject* parent = nullptr);
     ~IdleMemoryRelease() override;
 
     // Something brought back what a release gave back: one more release once quiet, unless one

@@ -121,9 +121,17 @@ TEST(ShellMemory, ReleasesAgainWhenAskedOnceNothingShows) {
     EXPECT_TRUE(waitUntil([&released] { return released >= 4; }, 30000));
 }
 
-TEST(ShellMemory, ReleasesAfterStartUpWhenNothingShows) {
+TEST(ShellMemory, ReleasesAfterStartUpWhenNothingShowsOrOnlyAfterAHideIfTold) {
     app();
-    int released = 0;
+    int released = 0, afterHides = 0;
     zent::shell::IdleMemoryRelease release(50ms, [&released] { ++released; });
+    zent::shell::IdleMemoryRelease afterAHide(50ms, [&afterHides] { ++afterHides; },
+                                              zent::shell::IdleMemoryRelease::First::afterAHide);
     EXPECT_TRUE(waitUntil([&released] { return released == 1; }, 30000));
+    runPast(50ms);
+    EXPECT_EQ(afterHides, 0);
+    QWidget panel;
+    panel.show();
+    panel.hide();
+    EXPECT_TRUE(waitUntil([&afterHides] { return afterHides == 1; }, 30000));
 }
