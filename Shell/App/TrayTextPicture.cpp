@@ -98,29 +98,28 @@ qreal TrayTextPicture::lineWidth(const QString& line) {
     return width;
 }
 
-// The letter shrunk by `scale` (each pixel the average of the part of the letter it covers),
-// with its top left corner at (left, top), in white over what is there.
-void TrayTextPicture::put(QImage& image, const Letter& shape, int left, int top, qreal scale) {
-    const QImage& from = shape.coverage;
-    const int width = static_cast<int>(std::ceil(from.width() * scale)), height = static_cast<int>(std::ceil(from.height() * scale));
-    for (int y = 0; y < height; ++y) {
-        if (top + y < 0 || top + y >= image.height()) continue;
-        auto* to = reinterpret_cast<QRgb*>(image.scanLine(top + y));
-        for (int x = 0; x < width; ++x) {
-            if (left + x < 0 || left + x >= image.width()) continue;
+// Each pixel the average of the part of the letter it covers.
+const QImage& TrayTextPicture::shrunk(char32_t code, int size) {
+    auto it = shrunk_.find({code, size});
+    if (it != shrunk_.end()) return it->second;
+    if (shrunk_.size() >= mostLettersKept) shrunk_.clear();
+    const QImage& from = letter(code).coverage;
+    const qreal scale = qreal(size) / largestSize;
+    QImage to(static_cast<int>(std::ceil(from.width() * scale)), static_cast<int>(std::ceil(from.height() * scale)),
+              QImage::Format_Alpha8);
+    for (int y = 0; y < to.height(); ++y) {
+        uchar* line = to.scanLine(y);
+        for (int x = 0; x < to.width(); ++x) {
             qreal sum = 0;
             overlaps(y / scale, (y + 1) / scale, from.height(), [&](int row, qreal rowPart) {
-                const uchar* line = from.constScanLine(row);
+                const uchar* source = from.constScanLine(row);
                 overlaps(x / scale, (x + 1) / scale, from.width(),
-                         [&](int column, qreal columnPart) { sum += rowPart * columnPart * line[column]; });
+                         [&](int column, qreal columnPart) { sum += rowPart * columnPart * source[column]; });
             });
-            const int cover = std::min(255, static_cast<int>(std::lround(sum * scale * scale)));
-            if (!cover) continue;
-            const int below = qAlpha(to[left + x]);
-            const int alpha = cover + (below * (255 - cover) + 127) / 255;
-            to[left + x] = qRgba(alpha, alpha, alpha, alpha);
+            line[x] = static_cast<uchar>(std::min(255, static_cast<int>(std::lround(sum * scale * scale))));
         }
     }
+    return shrunk_[{code, size}] = std::move(to);
 }
 
 QImage TrayTextPicture::draw(const QString& text) {
@@ -152,7 +151,8 @@ QImage TrayTextPicture::draw(const QString& text) {
             }
         }
     }
-    const qreal scale = qreal(std::max(bestSize, smallestSize)) / largestSize;
+    const int size = std::max(bestSize, smallestSize);
+    const qreal scale = qreal(size) / largestSize;
 
     QImage image(side_, side_, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -163,8 +163,19 @@ QImage TrayTextPicture::draw(const QString& text) {
         qreal pen = (side_ - lineWidth(line) * scale) / 2;
         for (char32_t code : line.toUcs4()) {
             const Letter& shape = letter(code);
-            put(image, shape, static_cast<int>(std::lround(pen + shape.left * scale)),
-                static_cast<int>(std::lround(baseline + shape.top * scale)), scale);
+            const QImage& cover = shrunk(code, size);
+            const int left = static_cast<int>(std::lround(pen + shape.left * scale));
+            const int upper = static_cast<int>(std::lround(baseline + shape.top * scale));
+            // White over what is there: the coverage plus what it leaves of the picture below.
+            for (int y = std::max(0, -upper); y < cover.height() && upper + y < side_; ++y) {
+                const uchar* from = cover.constScanLine(y);
+                auto* to = reinterpret_cast<QRgb*>(image.scanLine(upper + y));
+                for (int x = std::max(0, -left); x < cover.width() && left + x < side_; ++x) {
+                    if (!from[x]) continue;
+                    const int alpha = from[x] + (qAlpha(to[left + x]) * (255 - from[x]) + 127) / 255;
+                    to[left + x] = qRgba(alpha, alpha, alpha, alpha);
+                }
+            }
             pen += shape.advance * scale;
         }
         top += (m.ascent + m.descent + m.leading) * scale;

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace zent::shell {
 
@@ -41,11 +42,13 @@ private:
     const Letter& letter(char32_t code);
     Letter render(char32_t code);
     qreal lineWidth(const QString& line);
-    void put(QImage& image, const Letter& shape, int left, int top, qreal scale);
+    // The letter's coverage shrunk to `size`, kept: most texts come back at the same size.
+    const QImage& shrunk(char32_t code, int size);
 
     int side_;
     std::optional<Metrics> metrics_;
     std::map<char32_t, Letter> letters_;
+    std::map<std::pair<char32_t, int>, QImage> shrunk_;
     int fontUses_ = 0;
 };
 
