@@ -14,7 +14,7 @@ namespace {
 
 const int largestSize = 44, smallestSize = 8;
 // Texts come from the modules: a module showing ever new letters must not grow the shell.
-const std::size_t mostLettersKept = 128;
+const std::size_t mostLettersKept = 160;
 
 QFont boldFont() {
     QFont font;
@@ -46,9 +46,12 @@ const TrayTextPicture::Metrics& TrayTextPicture::metrics() {
 const TrayTextPicture::Letter& TrayTextPicture::letter(char32_t code) {
     auto it = letters_.find(code);
     if (it != letters_.end()) return it->second;
-    // A figure comes with all ten: the next text most likely shows other figures.
+    // A letter of plain ASCII comes with all the others (some 90 KiB): the tray's texts are
+    // mostly figures and units, and a later text that needs none of the fonts costs no memory.
     std::u32string letters(1, code);
-    if (code >= U'0' && code <= U'9') letters = U"0123456789";
+    if (code >= U' ' && code <= U'~')
+        for (char32_t each = U' '; each <= U'~'; ++each)
+            if (each != code) letters += each;
     if (letters_.size() + letters.size() > mostLettersKept) letters_.clear();
     ++fontUses_;
     for (char32_t each : letters) letters_.try_emplace(each, render(each));

@@ -171,9 +171,10 @@ TEST(TrayPicture, OnlyATextWithLettersNotDrawnBeforeUsesTheFonts) {
     test::app();
     int uses = 0;
     TrayController tray({{}, {}, {}, [](const std::string&) { return QStringLiteral("系统监控"); }, [&uses] { ++uses; }});
-    // Each push, and whether it needs the fonts: figures come all ten at once.
+    // Each push, and whether it needs the fonts: plain ASCII comes all at once.
     const std::pair<const char*, bool> pushes[] = {
-        {"CPU 12%", true}, {"CPU 12%", false}, {"CPU 90%", false}, {"CPU 34%", false}, {"RAM 34%", true}, {"RAM 12%", false},
+        {"CPU 12%", true},  {"CPU 12%", false},    {"CPU 90%", false},     {"RAM 34%", false},
+        {"↓0B ↑2B", true},  {"↓1.2M ↑340K", false}, {"🍅 24:59", true}, {"🍅 24:58", false},
     };
     for (const auto& [text, usesFonts] : pushes) {
         const int before = uses;
