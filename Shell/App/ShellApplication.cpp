@@ -109,7 +109,8 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
         ZentKitInfo::version);
     tray_ = new TrayController(TrayController::Actions{[this] { togglePanel(); }, [this] { raisePanel(); },
                                                        [this](const std::string& module) { openModule(module); },
-                                                       [this](const std::string& module) { return moduleName(module); }},
+                                                       [this](const std::string& module) { return moduleName(module); },
+                                                       [this] { if (trayUsedFonts_) trayUsedFonts_(); }},
                                this);
     notifier_ = std::make_unique<Notifier>([this](const QString& title, const QString& body) { tray_->showMessage(title, body); });
     pasteboard_ = new PasteboardBridge(

@@ -75,6 +75,8 @@ public:
     // The tray icons' clicks: the panel opened or closed, a module's card or window opened.
     void togglePanel();
     void openModule(const std::string& module);
+    // Called when a tray picture brought the text machinery back into memory.
+    void whenTrayUsesFonts(std::function<void()> then) { trayUsedFonts_ = std::move(then); }
     // Writes the state report and stops every module, once; the application quits after.
     void finish();
     // Stops every backend, from any thread: all that can be saved when the window thread is stuck.
@@ -140,6 +142,7 @@ private:
     std::unique_ptr<PanelWindow> panel_;
     std::unique_ptr<QWidget> settingsWindow_;
     TrayController* tray_ = nullptr;
+    std::function<void()> trayUsedFonts_;
     std::unique_ptr<Notifier> notifier_;
     PasteboardBridge* pasteboard_ = nullptr;
     CapabilityProbe* probe_ = nullptr;

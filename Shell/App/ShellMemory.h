@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace zent::shell {
 
@@ -17,16 +19,32 @@ namespace zent::shell {
 // faults.
 void releaseIdleMemory();
 
+// The same, and Qt's font engines with their faces and the glyphs they rendered (after the
+// panel was shown, about 3 MiB). Safe while a window shows, but loading them again costs the
+// next window shown some milliseconds: for when no window has shown for longer.
+void releaseIdleMemoryAndFonts();
+
 // The pages of font files this process maps; what releaseIdleMemory() gives back of them.
 std::size_t mappedFontBytes();
+// The font files this process maps: those a font engine has open.
+std::vector<std::string> mappedFontFiles();
 
-// Runs `release` once no window has been shown for `quiet`: after it is made (start-up), and
-// after each time the last window hides. The tray's own icon windows do not count as shown.
+// Runs `release` once no window has been shown for `quiet`: after it is made (start-up) unless
+// told to wait for a hide, and after each time the last window hides. The tray's own icon
+// windows do not count as shown.
 class IdleMemoryRelease : public QObject {
 public:
+    enum class First { atStartUp, afterAHide };
+
     explicit IdleMemoryRelease(std::chrono::milliseconds quiet, std::function<void()> release = releaseIdleMemory,
-                               QObject* parent = nullptr);
+                               First first = First::atStartUp, QObject* parent = nullptr);
     ~IdleMemoryRelease() override;
+
+    // Something brought back what a release gave back: one more release once quiet, unless one
+    // is due already (which is not put off).
+    void again() {
+        if (!timer_.isActive()) timer_.start();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,10 +3,8 @@
 #include "ZentKit/Icons/ZentIcon.h"
 #include "ZentBase/Base64.h"
 
-#include <QFont>
 #include <QImage>
 #include <QMenu>
-#include <QPainter>
 #include <QTimer>
 
 #include <iostream>
@@ -14,40 +12,13 @@
 namespace zent::shell {
 namespace {
 
-const int pictureHeight = 64;
-
-// Tray items show pictures only, in a square slot: a text is drawn into a square, on one line
-// or broken at the space nearest its middle ("CPU" over "12%"), whichever lets it be larger.
-QImage textPicture(const QString& text) {
-    QStringList layouts{text};
-    int middle = -1;
-    for (int i = 0; i < text.size(); ++i)
-        if (text[i] == ' ' && (middle < 0 || std::abs(i - text.size() / 2) < std::abs(middle - text.size() / 2))) middle = i;
-    if (middle > 0) layouts << text.left(middle) + "\n" + text.mid(middle + 1);
-    const int room = pictureHeight - 10;  // inside the rim
-    QFont font;
-    font.setBold(true);
-    QString best = text;
-    int bestSize = 0;
-    for (const QString& layout : layouts) {
-        for (int size = 44; size > bestSize && size >= 8; size -= 2) {
-            font.setPixelSize(size);
-            QRect box = QFontMetrics(font).boundingRect(QRect(0, 0, 4096, 4096), Qt::AlignCenter, layout);
-            if (box.width() <= room && box.height() <= room) {
-                best = layout;
-                bestSize = size;
-                break;
-            }
-        }
-    }
-    font.setPixelSize(std::max(bestSize, 8));
-    QImage image(pictureHeight, pictureHeight, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(image.rect(), Qt::AlignCenter, best);
-    return image;
+// The four channels of a pixel times alpha / 255, rounded as the painter rounds them.
+QRgb channelsTimes(QRgb pixel, uint alpha) {
+    uint redBlue = (pixel & 0xff00ff) * alpha;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint alphaGreen = ((pixel >> 8) & 0xff00ff) * alpha;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return alphaGreen | redBlue;
 }
 
 QIcon iconOf(const QImage& image) {
@@ -57,33 +28,40 @@ QIcon iconOf(const QImage& image) {
 }  // namespace
 
 QImage TrayController::readableOnAnyBar(const QImage& shape) {
-    QImage source = shape.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    auto tinted = [&](const QColor& colour) {
-        QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
-        out.fill(Qt::transparent);
-        QPainter painter(&out);
-        painter.drawImage(0, 0, source);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(out.rect(), colour);
-        return out;
-    };
-    QImage rim = tinted(QColor(24, 24, 24)), face = tinted(Qt::white);
+    // Plain pixel arithmetic rather than a painter: this runs for every tray text, and a painter
+    // would bring its compositing code back into memory each time. The same blending as the
+    // painter's "source over" on premultiplied pixels.
+    const QImage source = shape.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int width = source.width(), height = source.height();
+    auto over = [](QRgb below, QRgb above) { return above + channelsTimes(below, 255 - qAlpha(above)); };
+    auto tint = [](uint grey, int alpha) { return channelsTimes(qRgba(grey, grey, grey, 255), alpha); };
     // Under one screen pixel of rim at the size trays show (22 pixels high): enough to stand
     // out on a light bar without drowning the shape.
-    const int radius = std::max(1, source.height() / 28);
+    const int radius = std::max(1, height / 28);
     QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
-    QPainter painter(&out);
     for (int dx = -radius; dx <= radius; ++dx)
-        for (int dy = -radius; dy <= radius; ++dy)
-            if (dx * dx + dy * dy <= radius * radius) painter.drawImage(dx, dy, rim);
-    painter.drawImage(0, 0, face);
+        for (int dy = -radius; dy <= radius; ++dy) {
+            if (dx * dx + dy * dy > radius * radius) continue;
+            for (int y = std::max(0, dy); y < std::min(height, height + dy); ++y) {
+                const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y - dy));
+                auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+                for (int x = std::max(0, dx); x < std::min(width, width + dx); ++x)
+                    if (int alpha = qAlpha(from[x - dx])) to[x] = over(to[x], tint(24, alpha));
+            }
+        }
+    for (int y = 0; y < height; ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            if (int alpha = qAlpha(from[x])) to[x] = over(to[x], tint(255, alpha));
+    }
     return out;
 }
 
 TrayController::TrayController(Actions actions, QObject* parent)
     : QObject(parent), actions_(std::move(actions)), main_(new QSystemTrayIcon(this)) {
-    main_->setIcon(iconOf(readableOnAnyBar(ZentIcon::image("grid", pictureHeight, 2.4))));
+    main_->setIcon(iconOf(readableOnAnyBar(ZentIcon::image("grid", pictureSide, 2.4))));
     main_->setToolTip(QStringLiteral("Zent"));
     connect(main_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) { activated({}, reason); });
     // Shown even while there is no tray: Qt docks a shown icon in a tray that comes later.
@@ -128,14 +106,19 @@ QSystemTrayIcon* TrayController::item(const std::string& moduleID) {
 }
 
 void TrayController::push(const std::string& moduleID, const JSONValue& params) {
+    // The same push again would draw the same pixels: the item is left as it is.
+    if (auto last = lastPushes_.find(moduleID); last != lastPushes_.end() && last->second == params) return;
     bool fresh = !items_.count(moduleID);
     QSystemTrayIcon* tray = item(moduleID);
     QString name = actions_.moduleName ? actions_.moduleName(moduleID) : QString::fromStdString(moduleID);
     if (const JSONValue* text = params.get("text"); text && text->stringValue()) {
         QString value = QString::fromStdString(*text->stringValue());
-        tray->setIcon(iconOf(readableOnAnyBar(textPicture(value))));
+        const int fontUses = textPictures_.fontUses();
+        tray->setIcon(iconOf(readableOnAnyBar(textPictures_.draw(value))));
+        if (textPictures_.fontUses() != fontUses && actions_.usedFonts) actions_.usedFonts();
         tray->setToolTip(QStringLiteral("%1:%2").arg(name, value));
         texts_[moduleID] = value;
+        lastPushes_[moduleID] = params;
         if (fresh) tray->show();
         return;
     }
@@ -158,6 +141,7 @@ void TrayController::push(const std::string& moduleID, const JSONValue& params) 
     tray->setIcon(iconOf(shape ? readableOnAnyBar(image) : image.copy()));
     tray->setToolTip(name);
     texts_[moduleID] = QString();
+    lastPushes_[moduleID] = params;
     if (fresh) tray->show();
 }
 

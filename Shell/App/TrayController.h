@@ -3,6 +3,8 @@
 // menu) and one item per module that pushes a text or a picture (a click opens the module).
 // A tray that starts after the shell still gets every icon: they are shown whether or not a
 // tray is there, and Qt docks shown icons in a tray that announces itself later.
+#include "TrayTextPicture.h"
+
 #include "ZentProto/JSONValue.h"
 
 #include <QObject>
@@ -27,6 +29,8 @@ public:
         std::function<void()> openPanel;
         std::function<void(const std::string& moduleID)> openModule;
         std::function<QString(const std::string& moduleID)> moduleName;
+        // A text picture needed the fonts: the text machinery's code is in memory again.
+        std::function<void()> usedFonts = {};
     };
 
     explicit TrayController(Actions actions, QObject* parent = nullptr);
@@ -58,6 +62,10 @@ private:
     QSystemTrayIcon* main_;
     std::map<std::string, QSystemTrayIcon*> items_;
     std::map<std::string, QString> texts_;
+    // What each module's item shows: a push equal to it changes no pixel.
+    std::map<std::string, JSONValue> lastPushes_;
+    static constexpr int pictureSide = 64;
+    TrayTextPicture textPictures_{pictureSide};
     QPointer<QMenu> menu_;
 };
 

@@ -8,11 +8,14 @@
 # mappings. Run as root, a page counts as private when no other process of the toolbox maps it
 # (bench/idle/private-pages.py): the figure the toolbox would have alone on the machine.
 #   bench/idle/shell-memory.sh [build dir]...   (default build/release; each holds bin/ and lib/)
-# SETTLE (seconds, default 15) is the wait before each measurement.
+# SETTLE (seconds, default 15) is the wait before the first two measurements; a third one follows
+# after the panel stayed closed LONG seconds more (default 70). Also timed: from the request to
+# open the panel to the panel shown, the first time and after each of the two later measurements.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 [ $# -gt 0 ] || set -- build/release
 settle="${SETTLE:-15}"
+long="${LONG:-70}"
 for build in "$@"; do
   [ -x "$build/bin/zent-shell" ] || { echo "shell-memory: no $build/bin/zent-shell (build it first)" >&2; exit 1; }
 done
@@ -33,7 +36,7 @@ run_one() {  # build label: measures one build, under its own X server and bus
   XDG_CACHE_HOME="$work/$label/cache" XDG_RUNTIME_DIR="$work/$label/run" LD_LIBRARY_PATH="$build/lib" \
   xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" dbus-run-session -- bash -c '
     set -eu
-    work="$1" build="$2" label="$3" modules="$4" settle="$5"
+    work="$1" build="$2" label="$3" modules="$4" settle="$5" long="$6"
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
     openbox >/dev/null 2>&1 &
     "$work/tray-host" 1100 0 grey 2>/dev/null &
@@ -43,25 +46,38 @@ run_one() {  # build label: measures one build, under its own X server and bus
     [ "$(pgrep -P "$shell" | wc -l)" -ge 10 ] || { echo "shell-memory: $label: the backends did not start" >&2; exit 1; }
     # The X server holds the shell'"'"'s shared pictures: their pages are no one'"'"'s own.
     measure() { python3 bench/idle/private-pages.py "$1" "$shell" $(pgrep -P "$shell") -- $(pgrep -f "^Xvfb $DISPLAY "); }
+    # Opens the panel as the desktop does (a second start hands "raise" to the running shell),
+    # adds to $label.opens the milliseconds until it shows, and closes it again.
+    open_and_close() {
+      local start panel="" shown
+      start=$(date +%s%N)
+      "$build/bin/zent-shell" --modules "$modules" >/dev/null 2>&1 &
+      while [ -z "$panel" ]; do
+        panel="$(xdotool search --onlyvisible --name "^Zent$" 2>/dev/null | head -n 1)" || true
+        [ $(( $(date +%s%N) - start )) -lt 30000000000 ] || { echo "shell-memory: $label: the panel did not open" >&2; exit 1; }
+      done
+      shown=$(( ($(date +%s%N) - start) / 1000000 ))
+      wait $!
+      echo -n "$shown " >>"$work/$label.opens"
+      sleep 2
+      xdotool windowactivate --sync "$panel" key --clearmodifiers alt+F4
+      for _ in $(seq 150); do
+        xdotool search --onlyvisible --name "^Zent$" >/dev/null 2>&1 || break; sleep 0.2
+      done
+    }
     sleep "$settle"
     measure "$work/$label.started.json"
-    # A second start hands "raise" to the running shell, as the desktop does.
-    "$build/bin/zent-shell" --modules "$modules" >/dev/null 2>&1
-    panel=""
-    for _ in $(seq 150); do
-      panel="$(xdotool search --onlyvisible --name "^Zent$" 2>/dev/null | head -n 1)"
-      [ -n "$panel" ] && break; sleep 0.2
-    done
-    [ -n "$panel" ] || { echo "shell-memory: $label: the panel did not open" >&2; exit 1; }
-    sleep 2
-    xdotool windowactivate --sync "$panel" key --clearmodifiers alt+F4
-    for _ in $(seq 150); do
-      xdotool search --onlyvisible --name "^Zent$" >/dev/null 2>&1 || break; sleep 0.2
-    done
+    open_and_close
     sleep "$settle"
     measure "$work/$label.reopened.json"
+    # Shown again after the idle release: what giving back costs the next opening.
+    open_and_close
+    # Closed for longer, the shell gives back its fonts too.
+    sleep "$long"
+    measure "$work/$label.closed.json"
+    open_and_close
     kill "$shell"; wait "$shell" 2>/dev/null || true
-  ' _ "$work" "$(realpath "$build")" "$label" "$PWD/Modules" "$settle"
+  ' _ "$work" "$(realpath "$build")" "$label" "$PWD/Modules" "$settle" "$long"
 }
 
 labels=()
@@ -79,7 +95,8 @@ mib = lambda b: b / 2**20
 def row(title, values, fmt='{:>24.2f}'):
     print(f'{title:<38}' + ''.join(fmt.format(v) for v in values))
 for stage, title in (('started', 'after start-up, panel never shown'),
-                     ('reopened', 'after the panel was opened and closed once')):
+                     ('reopened', 'after the panel was opened and closed once'),
+                     ('closed', 'after it was shown again and stayed closed a minute')):
     data = [json.load(open(f'{work}/{l}.{stage}.json')) for l in labels]
     if not all(d['exact'] for d in data):
         print('(not root: pages shared with programs beside the bench are left out of each figure)')
@@ -107,4 +124,7 @@ for stage, title in (('started', 'after start-up, panel never shown'),
     for b, s in zip(builds, shells):
         print(f'  largest in the shell, {b}: ' + ', '.join(f'{name} {mib(size):.1f}' for name, size in s['mappings'][:8]))
     print()
+for b, label in zip(builds, labels):
+    first, again, late = open(f'{work}/{label}.opens').read().split()
+    print(f'panel shown (ms), {b}: first {first}, after the second measurement {again}, after the third {late}')
 PY

@@ -49,6 +49,29 @@ TEST(ShellMemory, FontPagesGoBackAndShownTextDrawsTheSame) {
     EXPECT_GT(zent::shell::mappedFontBytes(), 0u);
 }
 
+TEST(ShellMemory, FontEnginesGoAndTextDrawsTheSameAfter) {
+    app();
+    zent::shell::releaseIdleMemoryAndFonts();
+    const std::vector<std::string> kept = zent::shell::mappedFontFiles();
+    // Bold, which no other text here uses: its files are opened for this label alone.
+    QLabel shown(QStringLiteral("日历 待办 番茄钟 Clipboard 12:45"));
+    QFont bold = shown.font();
+    bold.setBold(true);
+    shown.setFont(bold);
+    shown.show();
+    const QImage before = drawn(shown);
+    ASSERT_GT(zent::shell::mappedFontFiles().size(), kept.size()) << "a font engine maps the files it reads glyphs from";
+
+    shown.hide();
+    zent::shell::releaseIdleMemory();
+    EXPECT_GT(zent::shell::mappedFontFiles().size(), kept.size()) << "the quick release keeps the font engines";
+    zent::shell::releaseIdleMemoryAndFonts();
+    EXPECT_EQ(zent::shell::mappedFontFiles(), kept) << "the label's font engines are not kept";
+    shown.show();
+    EXPECT_EQ(drawn(shown), before);
+    EXPECT_GT(zent::shell::mappedFontFiles().size(), kept.size());
+}
+
 TEST(ShellMemory, ReleasesOnlyOnceTheLastWindowHid) {
     app();
     constexpr auto quiet = 50ms;
@@ -74,9 +97,41 @@ TEST(ShellMemory, ReleasesOnlyOnceTheLastWindowHid) {
     EXPECT_TRUE(waitUntil([&released] { return released == 2; }, 30000));
 }
 
-TEST(ShellMemory, ReleasesAfterStartUpWhenNothingShows) {
+TEST(ShellMemory, ReleasesAgainWhenAskedOnceNothingShows) {
     app();
+    constexpr auto quiet = 50ms;
     int released = 0;
+    zent::shell::IdleMemoryRelease release(quiet, [&released] { ++released; });
+    ASSERT_TRUE(waitUntil([&released] { return released == 1; }, 30000));
+    release.again();
+    EXPECT_TRUE(waitUntil([&released] { return released == 2; }, 30000));
+
+    QWidget panel;
+    panel.show();
+    release.again();
+    runPast(quiet);
+    EXPECT_EQ(released, 2) << "not while a window shows";
+    panel.hide();
+    EXPECT_TRUE(waitUntil([&released] { return released == 3; }, 30000));
+
+    // Asked again and again, the release that is due is not put off.
+    QTimer asking;
+    QObject::connect(&asking, &QTimer::timeout, [&release] { release.again(); });
+    asking.start(quiet / 5);
+    EXPECT_TRUE(waitUntil([&released] { return released >= 4; }, 30000));
+}
+
+TEST(ShellMemory, ReleasesAfterStartUpWhenNothingShowsOrOnlyAfterAHideIfTold) {
+    app();
+    int released = 0, afterHides = 0;
     zent::shell::IdleMemoryRelease release(50ms, [&released] { ++released; });
+    zent::shell::IdleMemoryRelease afterAHide(50ms, [&afterHides] { ++afterHides; },
+                                              zent::shell::IdleMemoryRelease::First::afterAHide);
     EXPECT_TRUE(waitUntil([&released] { return released == 1; }, 30000));
+    runPast(50ms);
+    EXPECT_EQ(afterHides, 0);
+    QWidget panel;
+    panel.show();
+    panel.hide();
+    EXPECT_TRUE(waitUntil([&afterHides] { return afterHides == 1; }, 30000));
 }
