@@ -130,16 +130,18 @@ void BackendIOLoop::run() {
     loopThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     ::pthread_setname_np(::pthread_self(), "backend-io");
     // The memory backends' output left behind goes back once all of them have been quiet a
-    // while: one look for all, not one wake-up per backend.
-    QuietRelease release;
+    // while: one look for all, not one wake-up per backend. The system monitor's tray texts
+    // every two seconds leave next to nothing behind: small output adds up until it is worth
+    // the wake-up.
+    QuietRelease release(64 * 1024);
     std::uint64_t trafficSeen = traffic_.load(std::memory_order_relaxed);
     Deadline quietAt{};
     epoll_event events[64];
     for (;;) {
         int timeoutMs = -1;
         if (std::uint64_t traffic = traffic_.load(std::memory_order_relaxed); traffic != trafficSeen) {
+            release.traffic(traffic - trafficSeen);
             trafficSeen = traffic;
-            release.traffic();
             quietAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(release.waitMs());
         }
         if (release.waitMs() >= 0) {

@@ -56,9 +56,9 @@ public:
     // the owner may go. Never on the loop thread, nor under a lock the owner's calls take.
     void detach(Owner& owner);
 
-    // A reader of some backend's output (on this thread or a caller's) took a chunk: the
-    // memory that output leaves behind is kept until every backend has been quiet a while.
-    void noteTraffic() { traffic_.fetch_add(1, std::memory_order_relaxed); }
+    // A reader of some backend's output (on this thread or a caller's) took a chunk of `bytes`:
+    // the memory that output leaves behind is kept until every backend has been quiet a while.
+    void noteTraffic(std::size_t bytes) { traffic_.fetch_add(bytes, std::memory_order_relaxed); }
 
     bool onLoopThread() const { return std::this_thread::get_id() == loopThread_.load(std::memory_order_relaxed); }
 

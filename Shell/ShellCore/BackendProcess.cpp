@@ -540,7 +540,7 @@ BackendProcess::Read BackendProcess::readChunk(std::vector<Delivered>& queued) {
             finishAll(RPCError(RPC::disconnected, "后端已断开"));
         return Read::ended;
     }
-    loop_.noteTraffic();
+    loop_.noteTraffic(static_cast<std::size_t>(count));
     std::vector<std::string> lines = framer_.push(std::string_view(chunk.data(), static_cast<std::size_t>(count)));
     std::vector<Frame> answers;
     for (std::string& line : lines) {

@@ -45,6 +45,7 @@ void QuietRelease::quiet() {
     if (quietReleasesFilePages.load(std::memory_order_relaxed)) releaseReadOnlyFilePages();
     giveBackFreeMemory();
     holding_ = false;
+    bytes_ = 0;
 }
 
 }  // namespace zent

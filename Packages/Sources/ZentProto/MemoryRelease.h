@@ -29,8 +29,15 @@ void setQuietReleasesFilePages(bool on);
 // wait for the next before the memory that input left behind should go back.
 class QuietRelease {
 public:
+    // `worthBytes`: input below this much since the last release leaves too little behind to be
+    // worth a wake-up of its own (a stream of small pushes); it adds up until it is worth one.
+    explicit QuietRelease(std::size_t worthBytes = 0) : worthBytes_(worthBytes) {}
+
     // Input came: what handling it freed is kept, for now.
-    void traffic() { holding_ = true; }
+    void traffic(std::size_t bytes = 0) {
+        bytes_ += bytes;
+        if (bytes_ >= worthBytes_) holding_ = true;
+    }
     // The time-out for the next wait for input, in milliseconds; -1 when nothing is held.
     int waitMs() const { return holding_ ? quietBeforeGivingBackMs : -1; }
     // The wait timed out: the input has been quiet. The calling thread's buffers for reading
@@ -38,6 +45,8 @@ public:
     void quiet();
 
 private:
+    std::size_t worthBytes_;
+    std::size_t bytes_ = 0;
     bool holding_ = false;
 };
 
