@@ -145,6 +145,7 @@ const std::map<std::string, std::string>& symbolStandInTable() {
         {"forward.end.fill", R"(<path d="M5 5v14l10-7z" fill="currentColor"/><path d="M18.5 5v14"/>)"},
         {"arrow.counterclockwise", R"(<path d="M4.5 12a7.5 7.5 0 1 0 2.2-5.3"/><path d="M4.5 3.5V8H9"/>)"},
         {"key", R"(<circle cx="8" cy="14" r="4.5"/><path d="M11.2 10.8L20 2M16.5 5.5l2.5 2.5M14 8l2 2"/>)"},
+        {"camera.viewfinder", R"(<path d="M3 8V5.5A2.5 2.5 0 0 1 5.5 3H8M16 3h2.5A2.5 2.5 0 0 1 21 5.5V8M21 16v2.5a2.5 2.5 0 0 1-2.5 2.5H16M8 21H5.5A2.5 2.5 0 0 1 3 18.5V16"/><path d="M7 10.5a1 1 0 0 1 1-1h1.8l1-1.5h2.4l1 1.5H16a1 1 0 0 1 1 1V16a1 1 0 0 1-1 1H8a1 1 0 0 1-1-1z"/><circle cx="12" cy="13" r="2"/>)"},
     };
     return table;
 }

@@ -4,12 +4,16 @@
 #include "ZentKit/Icons/IconTable.h"
 #include "ZentKit/Icons/SVGPathReader.h"
 #include "ZentKit/Icons/ZentIcon.h"
+#include "ZentProto/JSONValue.h"
 
 #include <gtest/gtest.h>
 
 #include <QPainter>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace zent {
 namespace {
@@ -160,6 +164,30 @@ TEST(ZentIconTest, EveryDrawingReadsIntoTheGrid) {
     };
     for (const auto& [name, markup] : iconMarkupTable()) check(name, markup);
     for (const auto& [name, markup] : symbolStandInTable()) check(name, markup);
+}
+
+// Every symbol a module's manifest names (its card, its actions) can be drawn: no desktop has
+// the system's own symbols, so a name with no drawing of ours would leave a blank.
+TEST(ZentIconTest, EverySymbolTheModulesNameCanBeDrawn) {
+    std::function<void(const JSONValue&, std::vector<std::string>&)> symbolsIn = [&](const JSONValue& value,
+                                                                                   std::vector<std::string>& found) {
+        if (const auto* object = value.objectValue()) {
+            for (const auto& [key, member] : *object) {
+                if (key == "symbol" && member.stringValue()) found.push_back(*member.stringValue());
+                symbolsIn(member, found);
+            }
+        } else if (const auto* array = value.arrayValue()) {
+            for (const JSONValue& item : *array) symbolsIn(item, found);
+        }
+    };
+    std::vector<std::string> symbols;
+    for (const auto& folder : std::filesystem::directory_iterator(std::filesystem::path(ZENT_SOURCE_DIR) / "Modules")) {
+        std::ifstream file(folder.path() / "manifest.json");
+        if (!file) continue;
+        symbolsIn(JSONValue::parse(std::string(std::istreambuf_iterator<char>(file), {})), symbols);
+    }
+    ASSERT_GE(symbols.size(), 10u);
+    for (const std::string& symbol : symbols) EXPECT_TRUE(ZentIcon::drawable(symbol)) << symbol;
 }
 
 // The thickness of the ink in one column, in pixels (antialiased edges count partly).
