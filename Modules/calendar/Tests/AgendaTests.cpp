@@ -125,6 +125,27 @@ TEST(Agenda, TakeDueHandsOutEachOfTodaysRemindersOnce) {
     EXPECT_TRUE(f.agenda.takeDue("2025-03-01", 1439).empty());
 }
 
+TEST(Agenda, PassesWithNothingDueLeaveTheDatabaseAlone) {
+    AgendaFixture f;
+    f.add("2025-03-01", 600, "ten");
+    EXPECT_TRUE(f.agenda.takeDue("2025-03-01", 599).empty());
+    // A row the agenda did not write stands for the database being read: until the agenda
+    // writes or the day changes, passes before today's first reminder do not see it.
+    zent::store::Database other(f.folder / "agenda.sqlite", [](std::string_view) {});
+    ASSERT_TRUE(other.execute("INSERT INTO todos (date,remind_min,title,created) VALUES ('2025-03-01',500,'unseen',0)"));
+    ASSERT_TRUE(other.execute("INSERT INTO todos (date,remind_min,title,created) VALUES ('2025-03-02',0,'tomorrow',0)"));
+    EXPECT_TRUE(f.agenda.takeDue("2025-03-01", 599).empty());
+
+    // Each write of to-dos, each reminder handed out and each new day has the next pass read again.
+    f.add("2025-04-01", -1, "later");
+    EXPECT_EQ(titles(f.agenda.takeDue("2025-03-01", 599)), std::vector<std::string>{"unseen"});
+    const auto seen = f.add("2025-03-01", 700, "seven");
+    EXPECT_EQ(titles(f.agenda.takeDue("2025-03-01", 600)), std::vector<std::string>{"ten"});
+    f.agenda.remove(seen);
+    EXPECT_TRUE(f.agenda.takeDue("2025-03-01", 1439).empty());
+    EXPECT_EQ(titles(f.agenda.takeDue("2025-03-02", 0)), std::vector<std::string>{"tomorrow"});
+}
+
 TEST(Agenda, ValuesAreBoundNotSpliced) {
     AgendaFixture f;
     const std::string hostile = "x'); DROP TABLE todos; --";
