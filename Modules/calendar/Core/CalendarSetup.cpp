@@ -9,6 +9,7 @@
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/HostShellOutlet.h"
 #include "ZentModuleRuntime/PeriodicTask.h"
+#include "ZentProto/MemoryRelease.h"
 
 #include <chrono>
 #include <thread>
@@ -54,6 +55,10 @@ zent::Router setupCalendar(zent::Context& context) {
     zent::startPeriodicPaced(
         [reminders, agenda = stores.agenda, sounds = stores.sounds, outlet, reminderPeriod] {
             reminders->pass();
+            // No request follows a pass to give back the code and data it brought in: some
+            // 0.4 MiB that would otherwise stay from the first pass on. Touched again by the next
+            // pass, they come back from the page cache.
+            zent::giveBackAfterBackgroundWork();
             return reminderPeriod;
         },
         reminderPeriod);
