@@ -63,6 +63,9 @@ Agenda::Agenda(const std::filesystem::path& dataDir, const zent::Clock& clock, z
           return dataDir / "agenda.sqlite";
       }(), std::move(log)) {
     db_.executeScript(schema);
+    const LocalMoment now = localMoment(clock_.nowMs());
+    std::lock_guard guard(mutex_);
+    nextReminder(formatDate(now.date.year, now.date.month, now.date.day));
 }
 
 std::vector<Todo> Agenda::todos(std::string_view sql, const std::vector<SQLValue>& args) {
@@ -138,6 +141,7 @@ std::vector<DayMark> Agenda::marks(std::int64_t year, std::int64_t month) {
 
 const Agenda::NextReminder* Agenda::nextReminder(const std::string& today) {
     if (nextReminder_ && nextReminder_->date == today) return &*nextReminder_;
+    ++reminderReads_;
     NextReminder next{today, std::nullopt};
     const bool read = db_.forEachRow(
         "SELECT CAST(MIN(remind_min) AS INTEGER) FROM todos WHERE date=? AND done=0 AND notified=0 AND remind_min>=0", {today},
@@ -151,9 +155,15 @@ const Agenda::NextReminder* Agenda::nextReminder(const std::string& today) {
     return &*nextReminder_;
 }
 
+std::uint64_t Agenda::reminderReads() const {
+    std::lock_guard guard(mutex_);
+    return reminderReads_;
+}
+
 std::vector<Todo> Agenda::takeDue(const std::string& today, int minute) {
     std::lock_guard guard(mutex_);
     if (const NextReminder* next = nextReminder(today); next && (!next->minute || *next->minute > minute)) return {};
+    ++reminderReads_;
     std::vector<Todo> due = todos("SELECT " TODO_COLUMNS
                                   " FROM todos WHERE date=? AND done=0 AND notified=0 AND remind_min>=0 AND remind_min<=?",
                                   {today, static_cast<std::int64_t>(minute)});

@@ -34,6 +34,9 @@ public:
     // The database is read only when a reminder of today may be due: a pass that finds none
     // touches no SQLite code, which would otherwise come back into memory every pass.
     std::vector<Todo> takeDue(const std::string& today, int minute);
+    // How many times takeDue has read the database, to tell a pass that read from one that did
+    // not. Today's first reminder is read with the store's making, as part of the start-up.
+    std::uint64_t reminderReads() const;
 
 private:
     // Today's earliest open reminder minute, none when today has none; read once a day and
@@ -47,9 +50,10 @@ private:
     const NextReminder* nextReminder(const std::string& today);
 
     const zent::Clock& clock_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     zent::store::Database db_;
     std::optional<NextReminder> nextReminder_;
+    std::uint64_t reminderReads_ = 0;
 };
 
 }  // namespace calendar

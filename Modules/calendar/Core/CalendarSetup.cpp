@@ -54,11 +54,11 @@ zent::Router setupCalendar(zent::Context& context) {
     const auto reminderPeriod = std::chrono::milliseconds(std::chrono::seconds(ReminderTask::periodSeconds));
     zent::startPeriodicPaced(
         [reminders, agenda = stores.agenda, sounds = stores.sounds, outlet, reminderPeriod] {
+            const std::uint64_t reads = agenda->reminderReads();
             reminders->pass();
-            // No request follows a pass to give back the code and data it brought in: some
-            // 0.4 MiB that would otherwise stay from the first pass on. Touched again by the next
-            // pass, they come back from the page cache.
-            zent::giveBackAfterBackgroundWork();
+            // SQLite's code and caches came back for the pass (about 1 MiB), and no request
+            // follows to give them back. A pass that read nothing leaves nothing to give back.
+            if (agenda->reminderReads() != reads) zent::giveBackAfterBackgroundWork();
             return reminderPeriod;
         },
         reminderPeriod);

@@ -1,5 +1,6 @@
 // The to-do and day-mark store on a real SQLite file.
 #include "calendar/Core/Agenda.h"
+#include "calendar/Core/CivilCalendar.h"
 
 #include "TempFolder.h"
 
@@ -144,6 +145,23 @@ TEST(Agenda, PassesWithNothingDueLeaveTheDatabaseAlone) {
     f.agenda.remove(seen);
     EXPECT_TRUE(f.agenda.takeDue("2025-03-01", 1439).empty());
     EXPECT_EQ(titles(f.agenda.takeDue("2025-03-02", 0)), std::vector<std::string>{"tomorrow"});
+}
+
+TEST(Agenda, TodaysFirstReminderIsReadWithTheStoresMaking) {
+    testing::TempFolder folder;
+    zent::ManualClock clock{1'740'000'000'000};
+    const LocalMoment now = localMoment(clock.nowMs());
+    const std::string today = formatDate(now.date.year, now.date.month, now.date.day);
+    ASSERT_LT(now.minuteOfDay, 1439);
+    const std::int64_t next = now.minuteOfDay + 1;  // the minute to come
+    Agenda(folder.path(), clock, [](std::string_view) {}).add({{today}, "喝水", std::nullopt, next, std::nullopt});
+
+    Agenda agenda(folder.path(), clock, [](std::string_view) {});
+    const std::uint64_t reads = agenda.reminderReads();
+    EXPECT_TRUE(agenda.takeDue(today, now.minuteOfDay).empty());
+    EXPECT_EQ(agenda.reminderReads(), reads);  // a pass before the reminder's minute reads nothing
+    EXPECT_EQ(titles(agenda.takeDue(today, static_cast<int>(next))), std::vector<std::string>{"喝水"});
+    EXPECT_GT(agenda.reminderReads(), reads);
 }
 
 TEST(Agenda, ValuesAreBoundNotSpliced) {
