@@ -63,6 +63,9 @@ Agenda::Agenda(const std::filesystem::path& dataDir, const zent::Clock& clock, z
           return dataDir / "agenda.sqlite";
       }(), std::move(log)) {
     db_.executeScript(schema);
+    const LocalMoment now = localMoment(clock_.nowMs());
+    std::lock_guard guard(mutex_);
+    nextReminder(formatDate(now.date.year, now.date.month, now.date.day));
 }
 
 std::vector<Todo> Agenda::todos(std::string_view sql, const std::vector<SQLValue>& args) {
@@ -77,6 +80,7 @@ std::vector<Todo> Agenda::add(const AddTodo& params) {
     const LocalMoment now = localMoment(created);
     const std::string today = formatDate(now.date.year, now.date.month, now.date.day);
     const std::int64_t remindMin = params.remindMin.value_or(-1);
+    nextReminder_.reset();
     for (const std::string& date : params.dates) {
         // A reminder for a minute of today that has already gone by counts as past: firing it
         // at once would also tick the new to-do off as done before the user saw it.
@@ -106,11 +110,13 @@ std::vector<Todo> Agenda::all() {
 
 void Agenda::setDone(std::int64_t id, bool done) {
     std::lock_guard guard(mutex_);
+    nextReminder_.reset();
     db_.execute("UPDATE todos SET done=? WHERE id=?", {zent::store::sqlBool(done), id});
 }
 
 void Agenda::remove(std::int64_t id) {
     std::lock_guard guard(mutex_);
+    nextReminder_.reset();
     db_.execute("DELETE FROM todos WHERE id=?", {id});
 }
 
@@ -133,12 +139,36 @@ std::vector<DayMark> Agenda::marks(std::int64_t year, std::int64_t month) {
     return out;
 }
 
+const Agenda::NextReminder* Agenda::nextReminder(const std::string& today) {
+    if (nextReminder_ && nextReminder_->date == today) return &*nextReminder_;
+    ++reminderReads_;
+    NextReminder next{today, std::nullopt};
+    const bool read = db_.forEachRow(
+        "SELECT CAST(MIN(remind_min) AS INTEGER) FROM todos WHERE date=? AND done=0 AND notified=0 AND remind_min>=0", {today},
+        [&](const zent::store::SQLRow& row) {
+            if (!row.empty()) next.minute = zent::store::integerOf(row[0]);
+            return false;
+        });
+    // A failed read is tried again by the next pass.
+    if (!read) return nullptr;
+    nextReminder_ = std::move(next);
+    return &*nextReminder_;
+}
+
+std::uint64_t Agenda::reminderReads() const {
+    std::lock_guard guard(mutex_);
+    return reminderReads_;
+}
+
 std::vector<Todo> Agenda::takeDue(const std::string& today, int minute) {
     std::lock_guard guard(mutex_);
+    if (const NextReminder* next = nextReminder(today); next && (!next->minute || *next->minute > minute)) return {};
+    ++reminderReads_;
     std::vector<Todo> due = todos("SELECT " TODO_COLUMNS
                                   " FROM todos WHERE date=? AND done=0 AND notified=0 AND remind_min>=0 AND remind_min<=?",
                                   {today, static_cast<std::int64_t>(minute)});
     for (const Todo& todo : due) db_.execute("UPDATE todos SET done=1, notified=1 WHERE id=?", {todo.id});
+    if (!due.empty()) nextReminder_.reset();
     return due;
 }
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,14 +31,29 @@ public:
     std::vector<DayMark> marks(std::int64_t year, std::int64_t month);
     // Today's open to-dos whose reminder minute has come (0 ≤ remindMin ≤ minute), marked done
     // and notified before they are returned, so that each fires once.
+    // The database is read only when a reminder of today may be due: a pass that finds none
+    // touches no SQLite code, which would otherwise come back into memory every pass.
     std::vector<Todo> takeDue(const std::string& today, int minute);
+    // How many times takeDue has read the database, to tell a pass that read from one that did
+    // not. Today's first reminder is read with the store's making, as part of the start-up.
+    std::uint64_t reminderReads() const;
 
 private:
+    // Today's earliest open reminder minute, none when today has none; read once a day and
+    // again after each write of to-dos.
+    struct NextReminder {
+        std::string date;
+        std::optional<std::int64_t> minute;
+    };
+
     std::vector<Todo> todos(std::string_view sql, const std::vector<zent::store::SQLValue>& args);
+    const NextReminder* nextReminder(const std::string& today);
 
     const zent::Clock& clock_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     zent::store::Database db_;
+    std::optional<NextReminder> nextReminder_;
+    std::uint64_t reminderReads_ = 0;
 };
 
 }  // namespace calendar

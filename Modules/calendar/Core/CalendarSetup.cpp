@@ -9,6 +9,7 @@
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/HostShellOutlet.h"
 #include "ZentModuleRuntime/PeriodicTask.h"
+#include "ZentProto/MemoryRelease.h"
 
 #include <chrono>
 #include <thread>
@@ -53,7 +54,11 @@ zent::Router setupCalendar(zent::Context& context) {
     const auto reminderPeriod = std::chrono::milliseconds(std::chrono::seconds(ReminderTask::periodSeconds));
     zent::startPeriodicPaced(
         [reminders, agenda = stores.agenda, sounds = stores.sounds, outlet, reminderPeriod] {
+            const std::uint64_t reads = agenda->reminderReads();
             reminders->pass();
+            // SQLite's code and caches came back for the pass (about 1 MiB), and no request
+            // follows to give them back. A pass that read nothing leaves nothing to give back.
+            if (agenda->reminderReads() != reads) zent::giveBackAfterBackgroundWork();
             return reminderPeriod;
         },
         reminderPeriod);

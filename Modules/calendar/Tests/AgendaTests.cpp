@@ -1,5 +1,6 @@
 // The to-do and day-mark store on a real SQLite file.
 #include "calendar/Core/Agenda.h"
+#include "calendar/Core/CivilCalendar.h"
 
 #include "TempFolder.h"
 
@@ -123,6 +124,44 @@ TEST(Agenda, TakeDueHandsOutEachOfTodaysRemindersOnce) {
     f.agenda.setDone(due[0].id, false);
     EXPECT_TRUE(f.agenda.takeDue("2025-03-01", 1439).size() == 1u);  // only 541 is left
     EXPECT_TRUE(f.agenda.takeDue("2025-03-01", 1439).empty());
+}
+
+TEST(Agenda, PassesWithNothingDueLeaveTheDatabaseAlone) {
+    AgendaFixture f;
+    f.add("2025-03-01", 600, "ten");
+    EXPECT_TRUE(f.agenda.takeDue("2025-03-01", 599).empty());
+    // A row the agenda did not write stands for the database being read: until the agenda
+    // writes or the day changes, passes before today's first reminder do not see it.
+    zent::store::Database other(f.folder / "agenda.sqlite", [](std::string_view) {});
+    ASSERT_TRUE(other.execute("INSERT INTO todos (date,remind_min,title,created) VALUES ('2025-03-01',500,'unseen',0)"));
+    ASSERT_TRUE(other.execute("INSERT INTO todos (date,remind_min,title,created) VALUES ('2025-03-02',0,'tomorrow',0)"));
+    EXPECT_TRUE(f.agenda.takeDue("2025-03-01", 599).empty());
+
+    // Each write of to-dos, each reminder handed out and each new day has the next pass read again.
+    f.add("2025-04-01", -1, "later");
+    EXPECT_EQ(titles(f.agenda.takeDue("2025-03-01", 599)), std::vector<std::string>{"unseen"});
+    const auto seen = f.add("2025-03-01", 700, "seven");
+    EXPECT_EQ(titles(f.agenda.takeDue("2025-03-01", 600)), std::vector<std::string>{"ten"});
+    f.agenda.remove(seen);
+    EXPECT_TRUE(f.agenda.takeDue("2025-03-01", 1439).empty());
+    EXPECT_EQ(titles(f.agenda.takeDue("2025-03-02", 0)), std::vector<std::string>{"tomorrow"});
+}
+
+TEST(Agenda, TodaysFirstReminderIsReadWithTheStoresMaking) {
+    testing::TempFolder folder;
+    zent::ManualClock clock{1'740'000'000'000};
+    const LocalMoment now = localMoment(clock.nowMs());
+    const std::string today = formatDate(now.date.year, now.date.month, now.date.day);
+    ASSERT_LT(now.minuteOfDay, 1439);
+    const std::int64_t next = now.minuteOfDay + 1;  // the minute to come
+    Agenda(folder.path(), clock, [](std::string_view) {}).add({{today}, "喝水", std::nullopt, next, std::nullopt});
+
+    Agenda agenda(folder.path(), clock, [](std::string_view) {});
+    const std::uint64_t reads = agenda.reminderReads();
+    EXPECT_TRUE(agenda.takeDue(today, now.minuteOfDay).empty());
+    EXPECT_EQ(agenda.reminderReads(), reads);  // a pass before the reminder's minute reads nothing
+    EXPECT_EQ(titles(agenda.takeDue(today, static_cast<int>(next))), std::vector<std::string>{"喝水"});
+    EXPECT_GT(agenda.reminderReads(), reads);
 }
 
 TEST(Agenda, ValuesAreBoundNotSpliced) {

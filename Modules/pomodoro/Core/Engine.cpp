@@ -320,7 +320,11 @@ std::optional<Engine::Move> Engine::welcomeBack(PomoTimer& t, std::optional<std:
 bool Engine::tick() {
     // Asked outside the lock: the desktop may take a moment to answer.
     std::optional<std::int64_t> idleMs;
-    if (desk_.idleMs && tickNeedsIdleTime()) idleMs = desk_.idleMs();
+    if (!tickNeedsIdleTime()) {
+        if (desk_.idleUnneeded) desk_.idleUnneeded();
+    } else if (desk_.idleMs) {
+        idleMs = desk_.idleMs();
+    }
     std::optional<Move> move;
     PomoSnapshot snap;
     bool tickNow = false;

@@ -31,6 +31,8 @@ public:
         std::function<void(const std::string& name, int volumePercent)> play;
         // Milliseconds since the user last touched keyboard or mouse; none when unknown.
         std::function<std::optional<std::int64_t>()> idleMs;
+        // Told on each tick that needs no idle time, so that what asks the desktop can let go.
+        std::function<void()> idleUnneeded;
     };
 
     static constexpr std::size_t historyCap = 300;

@@ -80,7 +80,7 @@ int main() {
         auto* sounds = new pomodoro::SoundOutput(std::move(soundOptions), log);
         auto* idle = new pomodoro::DesktopIdle;
         Engine::Desk desk{[sounds](const std::string& name, int volume) { sounds->play(name, volume); },
-                          [idle] { return idle->idleMs(); }};
+                          [idle] { return idle->idleMs(); }, [idle] { idle->release(); }};
         auto engine = std::make_shared<Engine>(*outlet, std::move(store), zent::SystemClock::shared(),
                                                [announcements](std::function<void()> job) {
                                                    announcements->post(std::move(job));

@@ -5,6 +5,7 @@
 #include "TempFolder.h"
 
 #include "ZentTesting/DeadProcess.h"
+#include "ZentTesting/MappedLibraries.h"
 #include "ZentTesting/ProcessThreads.h"
 #include "ZentTesting/WaitUntil.h"
 
@@ -201,6 +202,9 @@ TEST(PomodoroBackend, AStoppedTimerKeepsNoTickingThread) {
     const pid_t pid = shell->backend().pid();
     EXPECT_TRUE(zent::testing::waitUntil([&] { return zent::testing::threadCount(pid) <= 2; }, 10s))
         << zent::testing::threadCount(pid) << " threads";
+    // Only a timer waiting on the user asks the desktop how long it was left alone.
+    EXPECT_FALSE(zent::testing::mapsFile(pid, "libdbus-1.so"));
+    EXPECT_FALSE(zent::testing::mapsFile(pid, "libX11.so"));
     EXPECT_THAT(trayTexts(*shell), ::testing::ElementsAre("🍅"));
 
     shell->request("pomo.start", JSONValue(zent::JSONObject()));

@@ -30,8 +30,10 @@ protected:
             Engine::Desk desk{[this](const std::string& name, int volume) { played.emplace_back(name, volume); },
                               [this] {
                                   ++idleAsked;
+                                  askerHeld = true;
                                   return idle;
-                              }};
+                              },
+                              [this] { askerHeld = false; }};
             engine_ = std::make_unique<Engine>(outlet, PomoStore(folder.path()), clock, Engine::Announcer{}, std::move(desk));
         }
         return *engine_;
@@ -71,6 +73,7 @@ protected:
     std::vector<Played> played;
     std::optional<std::int64_t> idle;
     int idleAsked = 0;
+    bool askerHeld = false;  // asked since the last release
     std::unique_ptr<Engine> engine_;
 };
 
@@ -213,6 +216,7 @@ TEST_F(DeskTest, AfterARestSpentAwayTheFocusWaitsAndAsksOnReturn) {
     outlet.take();
     runOutPhase();
     EXPECT_EQ(idleAsked, 1);
+    EXPECT_TRUE(askerHeld);  // the next tick asks again
     PomoSnapshot held = engine().snapshot();
     EXPECT_EQ(held.phase, "work");
     EXPECT_EQ(held.round, 2);
@@ -234,6 +238,7 @@ TEST_F(DeskTest, AfterARestSpentAwayTheFocusWaitsAndAsksOnReturn) {
     EXPECT_THAT(said, ::testing::Contains(::testing::HasSubstr("🍅 欢迎回来")));
     EXPECT_THAT(said, ::testing::Contains(::testing::HasSubstr("第 2 / 3 轮专注 25 分钟,准备好了就点「继续」")));
     EXPECT_FALSE(engine().tick());  // asked once; paused, nothing is left to look for
+    EXPECT_FALSE(askerHeld);        // what asks the desktop may let go
     EXPECT_THAT(outlet.take(), ElementsAre(::testing::StartsWith("tray")));
     EXPECT_TRUE(engine().snapshot().paused);
 

@@ -151,6 +151,9 @@ TEST_F(ScreenshotBackend, SendsCloudRecognitionToTheConfiguredServiceWithAFreshS
             {"word": "云端", "boundingBox": "0,0,440,0,440,20,0,20"}]}]}]}})"};
     });
     FakeShell& shell = start(settingsWithYoudaoAt(youdao.baseURL()));
+    // The signature's library is opened by the first signed request, not with the backend.
+    EXPECT_EQ(shell.request("mod.wake"), JSONValue());
+    EXPECT_FALSE(zent::testing::mapsFile(shell.backend().pid(), "libcrypto.so"));
     testing::drawTextPNG(folder_ / "shot.png", {}, 40);  // 880 x 40
     JSONValue params = JSONValue::object({{"path", (folder_ / "shot.png").string()}, {"appKey", "k"}, {"appSecret", "s"}});
 

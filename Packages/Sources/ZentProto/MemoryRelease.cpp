@@ -39,6 +39,11 @@ void setQuietReleasesFilePages(bool on) {
     quietReleasesFilePages.store(on, std::memory_order_relaxed);
 }
 
+void giveBackAfterBackgroundWork() {
+    if (quietReleasesFilePages.load(std::memory_order_relaxed)) releaseReadOnlyFilePages();
+    giveBackFreeMemory();
+}
+
 void QuietRelease::quiet() {
     if (!holding_) return;
     JSONValue::releaseReadBuffers();

@@ -25,6 +25,11 @@ void giveBackFreeMemory();
 // backends are quiet, and gives those pages back itself once its windows are hidden.
 void setQuietReleasesFilePages(bool on);
 
+// A background pass (a timer's work, not a request's) read files or a database while the input
+// was quiet: no reader's quiet spell follows it, so it gives back what it brought in itself, the
+// pages of read-only files (unless turned off) and the free memory.
+void giveBackAfterBackgroundWork();
+
 // A reader's part in giving memory back: it tells when input came, and learns how long it may
 // wait for the next before the memory that input left behind should go back.
 class QuietRelease {

@@ -110,13 +110,23 @@ TEST(FilePages, AQuietSpellGivesThemBackUnlessTurnedOff) {
         volatile unsigned char sink = 0;
         for (std::size_t i = 0; i < pages; ++i) sink = sink + map[i * pageSize];
     };
-    for (bool on : {false, true}) {
-        touch();
-        zent::setQuietReleasesFilePages(on);
-        zent::QuietRelease release;
-        release.traffic();
-        release.quiet();
-        EXPECT_EQ(residentKB(map), on ? 0 : static_cast<long>(pages * pageSize / 1024)) << (on ? "on" : "off");
+    // After a reader's quiet spell, and after a background pass that no request follows.
+    const std::pair<const char*, void (*)()> releases[] = {
+        {"quiet spell",
+         [] {
+             zent::QuietRelease release;
+             release.traffic();
+             release.quiet();
+         }},
+        {"background pass", zent::giveBackAfterBackgroundWork},
+    };
+    for (const auto& [name, giveBack] : releases) {
+        for (bool on : {false, true}) {
+            touch();
+            zent::setQuietReleasesFilePages(on);
+            giveBack();
+            EXPECT_EQ(residentKB(map), on ? 0 : static_cast<long>(pages * pageSize / 1024)) << name << (on ? " on" : " off");
+        }
     }
     ::munmap(map, pages * pageSize);
 }
