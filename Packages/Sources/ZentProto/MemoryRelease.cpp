@@ -47,8 +47,7 @@ void giveBackAfterBackgroundWork() {
 void QuietRelease::quiet() {
     if (!holding_) return;
     JSONValue::releaseReadBuffers();
-    if (quietReleasesFilePages.load(std::memory_order_relaxed)) releaseReadOnlyFilePages();
-    giveBackFreeMemory();
+    giveBackAfterBackgroundWork();
     holding_ = false;
     bytes_ = 0;
 }
