@@ -103,8 +103,9 @@ void CurlLibrary::close() {
     functions_.globalCleanup();
     library_.reset();
     functions_ = {};
-    // What the library and its TLS stack had on the heap is free now: give it back.
-    zent::giveBackFreeMemory();
+    // What the library and its TLS stack had on the heap is free now, and the code of ours that
+    // ran the requests is likely idle again: give both back.
+    zent::giveBackAfterBackgroundWork();
 }
 
 void CurlLibrary::release() {
