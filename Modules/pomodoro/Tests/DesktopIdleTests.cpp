@@ -4,6 +4,7 @@
 
 #include "TempFolder.h"
 #include "ZentTesting/MappedLibraries.h"
+#include "ZentTesting/ScopedVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -16,26 +17,7 @@ namespace {
 
 using zent::testing::libraryMapped;
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using zent::testing::ScopedVariable;
 
 TEST(DesktopIdle, OpensItsLibrariesWithAQuestionAndClosesThemOnRelease) {
     testing::TempFolder folder;

@@ -7,6 +7,7 @@
 
 #include "ZentBase/Trash.h"
 #include "ZentProto/RPC.h"
+#include "ZentTesting/ScopedVariable.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,22 +28,7 @@ using ::testing::IsEmpty;
 using testing::TempFolder;
 namespace fs = std::filesystem;
 
-// Sets a variable for the life of the object and puts back what was there.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using zent::testing::ScopedVariable;
 
 class HostilePaths : public ::testing::Test {
 protected:

@@ -2,10 +2,11 @@
 
 #include "ZentOCR/EnginePlugin.h"
 
-#include <dlfcn.h>
+#include "ZentBase/SharedLibrary.h"
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <system_error>
 
@@ -28,26 +29,25 @@ fs::path besideProgram() {
 // process: the engine's library defines unique symbols (GNU_UNIQUE), which make the loader
 // keep it, and with it everything it links, whatever dlclose is called. None, with one line
 // on stderr, when the plug-in is missing or is no plug-in of ours; the next engine tries again.
+struct Plugin {
+    std::unique_ptr<SharedLibrary> library;
+    MakePluginEngine make = nullptr;
+};
+
 MakePluginEngine engineMaker(const fs::path& path) {
     static std::mutex mutex;
     // Never destroyed: a recognition may still start while the process exits.
-    static auto& loaded = *new std::map<fs::path, MakePluginEngine>;
+    static auto& loaded = *new std::map<fs::path, Plugin>;
     std::lock_guard guard(mutex);
-    if (auto found = loaded.find(path); found != loaded.end()) return found->second;
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* why = ::dlerror();
-        std::fprintf(stderr, "ocr: text recognition unavailable: %s\n", why ? why : path.c_str());
+    if (auto found = loaded.find(path); found != loaded.end()) return found->second.make;
+    try {
+        Plugin plugin{std::make_unique<SharedLibrary>(path.string())};
+        plugin.library->bind(makePluginEngineSymbol, plugin.make);
+        return loaded.emplace(path, std::move(plugin)).first->second.make;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "ocr: text recognition unavailable: %s\n", error.what());
         return nullptr;
     }
-    auto make = reinterpret_cast<MakePluginEngine>(::dlsym(handle, makePluginEngineSymbol));
-    if (make == nullptr) {
-        std::fprintf(stderr, "ocr: text recognition unavailable: %s has no %s\n", path.c_str(), makePluginEngineSymbol);
-        ::dlclose(handle);
-        return nullptr;
-    }
-    loaded.emplace(path, make);
-    return make;
 }
 
 class UnavailableEngine final : public Engine {

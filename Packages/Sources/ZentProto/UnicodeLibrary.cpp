@@ -1,8 +1,8 @@
 #include "ZentProto/UnicodeLibrary.h"
 
-#include <unicode/uvernum.h>
+#include "ZentBase/SharedLibrary.h"
 
-#include <dlfcn.h>
+#include <unicode/uvernum.h>
 
 #include <stdexcept>
 #include <string>
@@ -19,46 +19,39 @@ constexpr const char* libraryName = "libicuuc.so." U_ICU_VERSION_SHORT;
 
 struct Loaded {
     UnicodeLibrary table{};
+    // Never closed: the functions stay in use until the process ends.
+    const SharedLibrary* library = nullptr;
     std::string failure;
 };
 
-template <class Function>
-void bind(void* handle, const char* name, Function& slot, std::string& failure) {
-    void* address = dlsym(handle, name);
-    if (address == nullptr && failure.empty()) failure = std::string(libraryName) + " lacks " + name;
-    slot = reinterpret_cast<Function>(address);
-}
-
 Loaded load() {
     Loaded loaded;
-    // Never closed: the functions stay in use until the process ends.
-    void* handle = dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* why = dlerror();
-        loaded.failure = std::string("cannot load ") + libraryName + ": " + (why != nullptr ? why : "unknown error");
-        return loaded;
+    try {
+        loaded.library = new SharedLibrary(libraryName);
+        const SharedLibrary& library = *loaded.library;
+        UnicodeLibrary& t = loaded.table;
+        library.bind(ZENT_ICU_NAME(unorm2_getNFCInstance), t.getNFCInstance);
+        library.bind(ZENT_ICU_NAME(unorm2_isNormalized), t.isNormalized);
+        library.bind(ZENT_ICU_NAME(unorm2_normalize), t.normalize);
+        library.bind(ZENT_ICU_NAME(u_strFromUTF8WithSub), t.fromUTF8);
+        library.bind(ZENT_ICU_NAME(u_strToUTF8WithSub), t.toUTF8);
+        library.bind(ZENT_ICU_NAME(u_strToLower), t.toLower);
+        library.bind(ZENT_ICU_NAME(ucasemap_open), t.openCaseMap);
+        library.bind(ZENT_ICU_NAME(ucasemap_close), t.closeCaseMap);
+        library.bind(ZENT_ICU_NAME(ucasemap_utf8ToLower), t.utf8ToLower);
+        library.bind(ZENT_ICU_NAME(utext_openUTF8), t.openUTF8Text);
+        library.bind(ZENT_ICU_NAME(utext_close), t.closeText);
+        library.bind(ZENT_ICU_NAME(ubrk_open), t.openBreaks);
+        library.bind(ZENT_ICU_NAME(ubrk_setUText), t.setBreaksText);
+        library.bind(ZENT_ICU_NAME(ubrk_first), t.firstBreak);
+        library.bind(ZENT_ICU_NAME(ubrk_next), t.nextBreak);
+        library.bind(ZENT_ICU_NAME(ubrk_close), t.closeBreaks);
+        library.bind(ZENT_ICU_NAME(u_isUWhiteSpace), t.isWhiteSpace);
+        library.bind(ZENT_ICU_NAME(u_charType), t.charType);
+        library.bind(ZENT_ICU_NAME(utf8_prevCharSafeBody), t.previousCharacter);
+    } catch (const std::exception& error) {
+        loaded.failure = error.what();
     }
-    UnicodeLibrary& t = loaded.table;
-    std::string& f = loaded.failure;
-    bind(handle, ZENT_ICU_NAME(unorm2_getNFCInstance), t.getNFCInstance, f);
-    bind(handle, ZENT_ICU_NAME(unorm2_isNormalized), t.isNormalized, f);
-    bind(handle, ZENT_ICU_NAME(unorm2_normalize), t.normalize, f);
-    bind(handle, ZENT_ICU_NAME(u_strFromUTF8WithSub), t.fromUTF8, f);
-    bind(handle, ZENT_ICU_NAME(u_strToUTF8WithSub), t.toUTF8, f);
-    bind(handle, ZENT_ICU_NAME(u_strToLower), t.toLower, f);
-    bind(handle, ZENT_ICU_NAME(ucasemap_open), t.openCaseMap, f);
-    bind(handle, ZENT_ICU_NAME(ucasemap_close), t.closeCaseMap, f);
-    bind(handle, ZENT_ICU_NAME(ucasemap_utf8ToLower), t.utf8ToLower, f);
-    bind(handle, ZENT_ICU_NAME(utext_openUTF8), t.openUTF8Text, f);
-    bind(handle, ZENT_ICU_NAME(utext_close), t.closeText, f);
-    bind(handle, ZENT_ICU_NAME(ubrk_open), t.openBreaks, f);
-    bind(handle, ZENT_ICU_NAME(ubrk_setUText), t.setBreaksText, f);
-    bind(handle, ZENT_ICU_NAME(ubrk_first), t.firstBreak, f);
-    bind(handle, ZENT_ICU_NAME(ubrk_next), t.nextBreak, f);
-    bind(handle, ZENT_ICU_NAME(ubrk_close), t.closeBreaks, f);
-    bind(handle, ZENT_ICU_NAME(u_isUWhiteSpace), t.isWhiteSpace, f);
-    bind(handle, ZENT_ICU_NAME(u_charType), t.charType, f);
-    bind(handle, ZENT_ICU_NAME(utf8_prevCharSafeBody), t.previousCharacter, f);
     return loaded;
 }
 
