@@ -5,6 +5,10 @@ number of test.echo requests in flight. Two shapes of client:
            the main thread reads the answers line by line
   loop     one thread: sends as many requests as answers came back, all in one write, then
            reads whatever the pipe holds
+  stream   the loop's shape at the least cost a Python client can have: requests encoded before
+           the clock starts, answers counted by their line ends as they come and decoded and
+           checked (every id once) only after it stops; the client is then no longer the limit,
+           and what shows is the backend's own cost per request
 Calls the backend makes on the host (host.hello) are answered, so that a real backend gets
 through its handshake. Prints one line: requests per second, the backend's CPU seconds (user,
 system), its reads, writes and context switches per request, and the client's own CPU time per
@@ -14,7 +18,7 @@ client's reads brought back, and its writes and thread switches per request: the
 costs more per request the fewer answers each read finds waiting, so a backend that answers
 sooner can make it slower.
 
-usage: client.py [--style threads|loop] [--requests N] [--in-flight K] -- backend command...
+usage: client.py [--style threads|loop|stream] [--requests N] [--in-flight K] -- backend command...
 """
 import argparse
 import json
@@ -143,6 +147,49 @@ def in_a_loop(backend, requests, in_flight):
     return time.perf_counter() - start
 
 
+# The stream shape's own counting window: its encoding and checking stay outside it.
+window = {}
+
+
+def streamed(backend, requests, in_flight):
+    source = backend.process.stdout.fileno()
+    # The handshake and a first answer, line by line as the loop does.
+    backend.write(request(1))
+    pending = b""
+    while True:
+        chunk = os.read(source, 65536)
+        if not chunk:
+            raise SystemExit("backend ended")
+        *lines, pending = (pending + chunk).split(b"\n")
+        if any(backend.take(line) for line in lines):
+            break
+    encoded = [request(number) for number in range(2, requests + 2)]
+    received = []
+    sent = min(in_flight, requests)
+    answered = 0
+    window["before"] = client_counts()
+    start = time.perf_counter()
+    backend.write(b"".join(encoded[:sent]))
+    while answered < requests:
+        chunk = os.read(source, 65536)
+        if not chunk:
+            raise SystemExit("backend ended")
+        received.append(chunk)
+        done = chunk.count(b"\n")
+        answered += done
+        more = min(done, requests - sent)
+        if more > 0:
+            backend.write(b"".join(encoded[sent:sent + more]))
+            sent += more
+    elapsed = time.perf_counter() - start
+    window["after"] = client_counts()
+    # Only answers: the test backend calls the host at its handshake alone.
+    ids = sorted(json.loads(line)["id"] for line in (pending + b"".join(received)).split(b"\n") if line)
+    if ids != list(range(2, requests + 2)):
+        raise SystemExit("answers missing, repeated or not ours")
+    return elapsed
+
+
 def client_counts():
     """The client's own CPU seconds, reads, writes and thread switches so far."""
     usage = resource.getrusage(resource.RUSAGE_SELF)
@@ -154,7 +201,7 @@ def client_counts():
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--style", choices=["threads", "loop"], default="threads")
+    parser.add_argument("--style", choices=["threads", "loop", "stream"], default="threads")
     parser.add_argument("--requests", type=int, default=50000)
     parser.add_argument("--in-flight", type=int, default=64)
     parser.add_argument("command", nargs="+")
@@ -162,9 +209,12 @@ def main():
     with tempfile.TemporaryDirectory() as data_dir:
         backend = Backend(args.command, data_dir)
         before = client_counts()
-        elapsed = (with_threads if args.style == "threads" else in_a_loop)(backend, args.requests, args.in_flight)
+        shapes = {"threads": with_threads, "loop": in_a_loop, "stream": streamed}
+        elapsed = shapes[args.style](backend, args.requests, args.in_flight)
+        after = window.get("after", client_counts())
+        before = window.get("before", before)
         spent, client_reads, client_writes, client_switches = (
-            after - start for after, start in zip(client_counts(), before))
+            later - earlier for later, earlier in zip(after, before))
         user, system, reads, writes, switches = backend.figures(args.requests)
         backend.end()
     print(f"{args.requests / elapsed:.0f} req/s  backend cpu {user:.2f} s user {system:.2f} s system, per request "
