@@ -151,6 +151,7 @@ ClipStats ClipDB::stats() {
 void ClipDB::touch(std::int64_t id) {
     std::lock_guard guard(mutex_);
     db_->execute("UPDATE entries SET ts=?2 WHERE id=?1", {id, clock_.nowMs()});
+    noteChange();
     refreshMirrored(id);
 }
 
