@@ -209,6 +209,8 @@ private:
     void scheduleSnapshot(std::chrono::milliseconds after);
     // The loop's pass: writes the snapshot once due; the pause before it looks again.
     std::chrono::milliseconds snapshotPass();
+    // The state of the history the mirror shows, when a snapshot of it is wanted and can be made.
+    std::optional<DatabaseGeneration> snapshotState();
     // Copies the mirror under the lock, writes it with the lock released, and puts it in place
     // under the lock again unless the history changed meanwhile.
     void writeSnapshot(std::unique_lock<std::mutex>& lock);
@@ -259,6 +261,7 @@ private:
     std::int64_t changeSerial_ = 0;          // counts noteChange()
     std::int64_t changesAtLoadStart_ = 0;
     std::chrono::steady_clock::time_point lastChange_;
+    std::chrono::steady_clock::time_point lastSearch_;
     bool quietPending_ = false;    // a snapshot is due once the history has been quiet for long enough
     bool snapshotWanted_ = false;  // a snapshot is due now
     // Whether the file may be there: it is removed at the first change after this turns true.

@@ -73,6 +73,7 @@ std::vector<ClipEntry> ClipDB::list(const ClipListParams& params) {
     std::int64_t offset = params.offset && *params.offset > 0 ? *params.offset : 0;
 
     std::unique_lock lock(mutex_);
+    lastSearch_ = std::chrono::steady_clock::now();
     std::vector<ClipEntry> out;
     // SQLite answers what the mirror cannot, and what the part read so far cannot settle.
     std::optional<std::vector<std::int64_t>> page;

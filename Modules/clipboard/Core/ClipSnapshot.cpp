@@ -31,6 +31,8 @@ constexpr const char* changeCounter =
     "CREATE TRIGGER IF NOT EXISTS entries_changes_delete AFTER DELETE ON entries "
     "BEGIN UPDATE entries_changes SET n = n + 1; END;";
 
+constexpr auto searchesOverAfter = std::chrono::milliseconds(1000);
+
 }  // namespace
 
 void ClipDB::createChangeCounter() {
@@ -91,33 +93,55 @@ void ClipDB::scheduleSnapshot(std::chrono::milliseconds after) {
 
 std::chrono::milliseconds ClipDB::snapshotPass() {
     std::unique_lock lock(mutex_);
+    bool wrote = false;
     while (!closing_) {
-        if (quietPending_) {
-            auto quietFor = std::chrono::steady_clock::now() - lastChange_;
-            if (quietFor < quietBeforeSnapshot_)
-                return std::chrono::ceil<std::chrono::milliseconds>(quietBeforeSnapshot_ - quietFor);
-        }
         if (!quietPending_ && !snapshotWanted_) break;
+        const auto now = std::chrono::steady_clock::now();
+        if (quietPending_ && now - lastChange_ < quietBeforeSnapshot_)
+            return std::chrono::ceil<std::chrono::milliseconds>(lastChange_ + quietBeforeSnapshot_ - now);
+        // Searches come in bursts (the history opened, a word typed): the write, which holds
+        // the lock for a millisecond or two and keeps the kernel busy for several, waits
+        // until one is over.
+        if (now - lastSearch_ < searchesOverAfter)
+            return std::chrono::ceil<std::chrono::milliseconds>(lastSearch_ + searchesOverAfter - now);
         quietPending_ = snapshotWanted_ = false;
         writeSnapshot(lock);
+        wrote = true;
     }
     // Nothing left to do: the pass ends, and the next change schedules another. Removing it
     // from its own call returns at once.
     loop_.remove(snapshotPass_);
     snapshotPass_ = 0;
+    lock.unlock();
+    // What the write brought in (pages of code, of the file) goes back: no request follows it.
+    if (wrote) zent::giveBackAfterBackgroundWork();
     return std::chrono::milliseconds(0);
 }
 
-void ClipDB::writeSnapshot(std::unique_lock<std::mutex>& lock) {
-    if (snapshotOnDisk_ || !mirror_.built() || mirrorLoading_) return;
+std::optional<DatabaseGeneration> ClipDB::snapshotState() {
+    if (closing_ || snapshotOnDisk_ || !mirror_.built() || mirrorLoading_) return std::nullopt;
     // The count first, then data_version: unchanged since the mirror was read, no other
     // connection committed before the count was taken, so the count is of the mirror's state
     // (this store's own changes are in the mirror as they are made).
     std::optional<DatabaseGeneration> generation = generationOf(*db_);
-    if (!generation || db_->count("PRAGMA data_version") != mirroredVersion_) return;
+    if (!generation || db_->count("PRAGMA data_version") != mirroredVersion_) return std::nullopt;
+    return generation;
+}
+
+void ClipDB::writeSnapshot(std::unique_lock<std::mutex>& lock) {
+    if (!snapshotState()) return;
+    // The pages for the copy are provided with the lock released: at 50,000 entries the kernel
+    // takes several milliseconds over them, the copy itself one.
+    const std::size_t bytes = MirrorSnapshot::bytesToCopy(mirror_);
+    lock.unlock();
+    TextArena buffer;
+    buffer.reserveResident(bytes + bytes / 16);  // room for the copies made meanwhile
+    lock.lock();
+    std::optional<DatabaseGeneration> generation = snapshotState();
+    if (!generation) return;
     const std::int64_t serial = changeSerial_;
     const std::int64_t mirrorGeneration = mirrorGeneration_;
-    std::optional<MirrorSnapshot> copy = MirrorSnapshot::copyOf(mirror_, *generation);
+    std::optional<MirrorSnapshot> copy = MirrorSnapshot::copyOf(mirror_, *generation, std::move(buffer));
     // Created under the lock: a change from here on removes it from the folder (see noteChange).
     const fs::path temporary = snapshotTemporary();
     ::unlink(temporary.c_str());
@@ -136,12 +160,11 @@ void ClipDB::writeSnapshot(std::unique_lock<std::mutex>& lock) {
         if (::close(fd) != 0 && failure.empty()) failure = std::string("close: ") + std::strerror(errno);
     }
     copy.reset();  // its mapping goes back to the system at once
-    zent::giveBackAfterBackgroundWork();
 
     lock.lock();
     snapshotWriting_ = false;
     bool current = failure.empty() && !closing_ && serial == changeSerial_ && mirrorGeneration == mirrorGeneration_ &&
-                   mirror_.built() && !mirrorLoading_;
+                   mirror_.built() && !mirrorLoading_;  // the mirror copied is still the history
     if (current && ::rename(temporary.c_str(), snapshotFile().c_str()) == 0) {
         snapshotOnDisk_ = true;
         return;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 namespace clipboard {
 namespace {
@@ -86,13 +87,29 @@ private:
 
 }  // namespace
 
-MirrorSnapshot MirrorSnapshot::copyOf(const SearchMirror& mirror, DatabaseGeneration generation) {
+namespace {
+
+std::size_t kindBytesOf(const std::vector<std::string>& kinds) {
+    std::size_t bytes = 0;
+    for (const std::string& kind : kinds) bytes += sizeof(std::uint32_t) + kind.size();
+    return bytes;
+}
+
+}  // namespace
+
+std::size_t MirrorSnapshot::bytesToCopy(const SearchMirror& mirror) {
+    return mirror.items_.size() * itemBytes + kindBytesOf(mirror.kinds_) + mirror.arena_.size();
+}
+
+MirrorSnapshot MirrorSnapshot::copyOf(const SearchMirror& mirror, DatabaseGeneration generation, TextArena buffer) {
     MirrorSnapshot snapshot;
     snapshot.generation_ = generation;
     snapshot.items_ = mirror.items_.size();
-    for (const std::string& kind : mirror.kinds_) snapshot.kindBytes_ += sizeof(std::uint32_t) + kind.size();
+    snapshot.kindBytes_ = kindBytesOf(mirror.kinds_);
     snapshot.arenaBytes_ = mirror.arena_.size();
-    snapshot.body_.reserve(snapshot.items_ * itemBytes + snapshot.kindBytes_ + snapshot.arenaBytes_);
+    snapshot.body_ = std::move(buffer);
+    snapshot.body_.clear();
+    snapshot.body_.reserve(bytesToCopy(mirror));
     // Items go in 64 KiB at a time: large appends fault their pages in at once.
     std::array<char, 64 * 1024> chunk;
     std::size_t used = 0;

@@ -41,8 +41,12 @@ public:
         bool stale_;
     };
 
-    // The built mirror's state, copied as it is: only memory copies, so under the store's lock.
-    static MirrorSnapshot copyOf(const SearchMirror& mirror, DatabaseGeneration generation);
+    // The bytes copyOf() copies.
+    static std::size_t bytesToCopy(const SearchMirror& mirror);
+    // The built mirror's state, copied as it is into `buffer`: only memory copies, so under the
+    // store's lock. A buffer made resident beforehand (outside the lock) spares the lock the
+    // kernel's work of providing the pages.
+    static MirrorSnapshot copyOf(const SearchMirror& mirror, DatabaseGeneration generation, TextArena buffer = {});
     // Header and state to the descriptor; the checksum is worked out here, outside the lock.
     // Throws std::system_error.
     void writeTo(int fd) const;

@@ -251,9 +251,9 @@ TEST_F(MirrorSnapshotTest, ADamagedSnapshotIsRefusedRemovedAndTheRowsRead) {
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log[0].rfind("搜索快照已损坏,已删除:", 0), 0u) << log[0];
         log.clear();
-        EXPECT_GT(expectAnswersAsTheStatement(*store, 4), 300u);
         // The damaged file is gone; the read from the rows wrote a sound one in its place.
         ASSERT_TRUE(snapshotAppears());
+        EXPECT_GT(expectAnswersAsTheStatement(*store, 4), 300u);
         store.reset();
         EXPECT_EQ(load(*open()), 1);
     }
