@@ -177,7 +177,7 @@ std::optional<SearchMirror> ClipDB::readSnapshot(zent::store::Database& reader, 
     const fs::path file = snapshotFile();
     std::optional<DatabaseGeneration> generation = generationOf(reader);
     try {
-        if (!generation) throw MirrorSnapshot::Refused("no change count", true);
+        if (!generation) throw MirrorSnapshot::Refused("历史库没有变更计数", true);
         return MirrorSnapshot::read(file, *generation);
     } catch (const MirrorSnapshot::Refused& refused) {
         // Useless from now on, and it may hold texts deleted since.

@@ -58,7 +58,7 @@ public:
     Mapping(int fd, std::size_t size) : size_(size) {
         // Read ahead in one go: the whole file is hashed and copied at once.
         void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (at == MAP_FAILED) throw MirrorSnapshot::Refused(std::string("cannot be mapped: ") + std::strerror(errno));
+        if (at == MAP_FAILED) throw MirrorSnapshot::Refused(std::string("无法映射:") + std::strerror(errno));
         data_ = static_cast<const char*>(at);
     }
     ~Mapping() { ::munmap(const_cast<char*>(data_), size_); }
@@ -157,37 +157,37 @@ std::optional<SearchMirror> MirrorSnapshot::read(const std::filesystem::path& fi
     Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT) return std::nullopt;
-        throw Refused(std::string("cannot be opened: ") + std::strerror(errno));
+        throw Refused(std::string("无法打开:") + std::strerror(errno));
     }
     struct stat info{};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) throw Refused("not a regular file");
-    if (static_cast<std::size_t>(info.st_size) < headerBytes) throw Refused("cut short");
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) throw Refused("不是普通文件");
+    if (static_cast<std::size_t>(info.st_size) < headerBytes) throw Refused("文件不完整");
     Mapping mapping(fd.get(), static_cast<std::size_t>(info.st_size));
     return decode(mapping.bytes(), expected);
 }
 
 SearchMirror MirrorSnapshot::decode(std::string_view file, DatabaseGeneration expected) {
     Header header;
-    if (file.size() < sizeof header) throw Refused("cut short");
+    if (file.size() < sizeof header) throw Refused("文件不完整");
     std::memcpy(&header, file.data(), sizeof header);
-    if (std::memcmp(header.magic, magic, sizeof magic) != 0) throw Refused("not a search mirror");
+    if (std::memcmp(header.magic, magic, sizeof magic) != 0) throw Refused("不是搜索快照");
     if (header.version != formatVersion || header.itemBytes != itemBytes)
-        throw Refused("format version " + std::to_string(header.version));
-    if (DatabaseGeneration{header.stamp, header.changes} != expected) throw Refused("of another state of the history", true);
+        throw Refused("格式版本 " + std::to_string(header.version) + " 不符");
+    if (DatabaseGeneration{header.stamp, header.changes} != expected) throw Refused("与历史库的状态不符", true);
     std::string_view body = file.substr(sizeof header);
     if (header.items > body.size() / itemBytes || header.kindBytes > body.size() - header.items * itemBytes ||
         header.arenaBytes != body.size() - header.items * itemBytes - header.kindBytes)
-        throw Refused("sizes do not match the file's");
-    if (checksumOf(header, body) != header.checksum) throw Refused("checksum does not match");
+        throw Refused("大小与文件不符");
+    if (checksumOf(header, body) != header.checksum) throw Refused("校验和不符");
 
     SearchMirror mirror;
     std::string_view kinds = body.substr(header.items * itemBytes, header.kindBytes);
     while (!kinds.empty()) {
         std::uint32_t length;
-        if (kinds.size() < sizeof length) throw Refused("kinds cut short");
+        if (kinds.size() < sizeof length) throw Refused("类型表不完整");
         std::memcpy(&length, kinds.data(), sizeof length);
         kinds.remove_prefix(sizeof length);
-        if (length > kinds.size() || mirror.kinds_.size() > UINT16_MAX) throw Refused("kinds cut short");
+        if (length > kinds.size() || mirror.kinds_.size() > UINT16_MAX) throw Refused("类型表不完整");
         mirror.kinds_.emplace_back(kinds.substr(0, length));
         kinds.remove_prefix(length);
     }
@@ -218,18 +218,18 @@ SearchMirror MirrorSnapshot::decode(std::string_view file, DatabaseGeneration ex
         bool inArena = item.kind < mirror.kinds_.size() && item.foldedSize <= item.searchSize &&
                        (item.hasSearch || (item.foldedSize == 0 && item.searchSize == 0 && !item.ownCopy)) &&
                        mirror.storedEnd(item) <= arenaBytes;
-        if (!inArena || (packed >> (ownCopyBit + 1)) != 0) throw Refused("an entry lies outside the texts");
+        if (!inArena || (packed >> (ownCopyBit + 1)) != 0) throw Refused("条目越出文本区");
         live += mirror.storedEnd(item) - item.folded;
         mirror.items_.push_back(item);
     }
-    if (live > arenaBytes) throw Refused("entries overlap");
+    if (live > arenaBytes) throw Refused("条目相互重叠");
     mirror.arena_.reserve(arenaBytes);
     mirror.arena_.append(body.substr(body.size() - arenaBytes));
     mirror.wasted_ = arenaBytes - live;
     // The order every search relies on (reverse list order), as the built mirror kept it.
     if (!std::is_sorted(mirror.items_.begin(), mirror.items_.end(),
                         [&mirror](const SearchMirror::Item& a, const SearchMirror::Item& b) { return mirror.before(b, a); }))
-        throw Refused("entries out of order");
+        throw Refused("条目次序错乱");
     mirror.counts_ = sampleByteCounts(mirror.arena_.view());
     mirror.countedSize_ = mirror.arena_.size();
     mirror.built_ = true;
