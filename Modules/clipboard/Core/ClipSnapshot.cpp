@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -135,13 +136,20 @@ void ClipDB::writeSnapshot(std::unique_lock<std::mutex>& lock) {
     const std::size_t bytes = MirrorSnapshot::bytesToCopy(mirror_);
     lock.unlock();
     TextArena buffer;
-    buffer.reserveResident(bytes + bytes / 16);  // room for the copies made meanwhile
-    lock.lock();
-    std::optional<DatabaseGeneration> generation = snapshotState();
-    if (!generation) return;
+    std::optional<MirrorSnapshot> copy;
+    try {
+        buffer.reserveResident(bytes + bytes / 16);  // room for the copies made meanwhile
+        lock.lock();
+        std::optional<DatabaseGeneration> generation = snapshotState();
+        if (!generation) return;
+        copy = MirrorSnapshot::copyOf(mirror_, *generation, std::move(buffer));
+    } catch (const std::bad_alloc&) {
+        if (!lock.owns_lock()) lock.lock();
+        if (log_) log_("搜索快照写入失败:内存不足");
+        return;
+    }
     const std::int64_t serial = changeSerial_;
     const std::int64_t mirrorGeneration = mirrorGeneration_;
-    std::optional<MirrorSnapshot> copy = MirrorSnapshot::copyOf(mirror_, *generation, std::move(buffer));
     // Created under the lock: a change from here on removes it from the folder (see noteChange).
     const fs::path temporary = snapshotTemporary();
     ::unlink(temporary.c_str());
@@ -184,6 +192,8 @@ std::optional<SearchMirror> ClipDB::readSnapshot(zent::store::Database& reader, 
         ::unlink(file.c_str());
         if (!refused.stale()) refusal = refused.what();
         return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;  // the rows are read instead, a slice at a time
     }
 }
 

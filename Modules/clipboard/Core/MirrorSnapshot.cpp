@@ -188,7 +188,10 @@ SearchMirror MirrorSnapshot::decode(std::string_view file, DatabaseGeneration ex
         std::memcpy(&length, kinds.data(), sizeof length);
         kinds.remove_prefix(sizeof length);
         if (length > kinds.size() || mirror.kinds_.size() > UINT16_MAX) throw Refused("类型表不完整");
-        mirror.kinds_.emplace_back(kinds.substr(0, length));
+        std::string_view name = kinds.substr(0, length);
+        // Filters find a kind by its name: one name, one index.
+        if (std::find(mirror.kinds_.begin(), mirror.kinds_.end(), name) != mirror.kinds_.end()) throw Refused("类型重复");
+        mirror.kinds_.emplace_back(name);
         kinds.remove_prefix(length);
     }
     const std::uint64_t arenaBytes = header.arenaBytes;
