@@ -328,12 +328,13 @@ void snapshotFigures(const fs::path& dataDir, const fs::path& work) {
     mirror.seal();
     const clipboard::DatabaseGeneration generation{1, 2};
     fs::path file = work / "snapshot-figures.bin";
-    Range copying, writing, reading;
+    Range providing, copying, writing, reading;
     std::size_t bytes = 0;
     for (int round = 0; round < 7; ++round) {
         auto start = Clock::now();
         clipboard::TextArena buffer;
         buffer.reserveResident(clipboard::MirrorSnapshot::bytesToCopy(mirror));  // as the store does, before its lock
+        providing.add(msSince(start));
         start = Clock::now();
         auto copy = clipboard::MirrorSnapshot::copyOf(mirror, generation, std::move(buffer));
         copying.add(msSince(start));
@@ -350,10 +351,10 @@ void snapshotFigures(const fs::path& dataDir, const fs::path& work) {
         if (!read || read->size() != mirror.size()) std::fprintf(stderr, "the snapshot did not read back\n");
     }
     fs::remove(file);
-    std::printf("snapshot of the mirror: %.1f MiB; copy under the lock %.1f-%.1f ms, write %.1f-%.1f ms, read %.1f-%.1f ms "
-                "(7 rounds, file in the page cache)\n",
-                static_cast<double>(bytes) / (1024 * 1024), copying.low, copying.high, writing.low, writing.high, reading.low,
-                reading.high);
+    std::printf("snapshot of the mirror: %.1f MiB; its pages provided before the lock %.1f-%.1f ms, copy under the lock "
+                "%.1f-%.1f ms, write %.1f-%.1f ms, read %.1f-%.1f ms (7 rounds, file in the page cache)\n",
+                static_cast<double>(bytes) / (1024 * 1024), providing.low, providing.high, copying.low, copying.high, writing.low,
+                writing.high, reading.low, reading.high);
 }
 
 // Before (CLIPBOARD_BENCH_BEFORE: another build's zent-mod-clipboard) and after (this build,
