@@ -4,7 +4,10 @@
 //   clipboard-bench [work folder]
 //
 // KEEP_BENCH=1 leaves the work folder behind for a look at the databases.
-// CLIPBOARD_BENCH_START_ONLY=1 measures only the searches right after start, at 50,000 entries.
+// CLIPBOARD_BENCH_START_ONLY=1 measures only the searches right after start, at 50,000 entries:
+// this build with the search mirror's snapshot beside the database (a restart) and without one
+// (the first start after an upgrade, or after a crash that followed a change), and what the
+// snapshot costs to copy, write and read.
 // CLIPBOARD_BENCH_RUNS=<n> sets how many turns each build takes there (3 by default).
 // CLIPBOARD_BENCH_SLOW=1 lists each of the first searches after start that took over 5 ms.
 // With CLIPBOARD_BENCH_NARROW_INDEX=1 the list order index is cut back to (pinned, ts) after
@@ -23,6 +26,7 @@
 #include "ShellTestHost/FakeShell.h"
 #include "clipboard/Core/ClipDB.h"
 #include "clipboard/Core/ClipText.h"
+#include "clipboard/Core/MirrorSnapshot.h"
 #include "ZentStore/Database.h"
 #include "ZentProto/UnicodeText.h"
 
@@ -284,22 +288,98 @@ void searchesAfterStart(const fs::path& executable, const char* label, const fs:
     stopBackend(shell);
 }
 
-// Before (CLIPBOARD_BENCH_BEFORE: another build's zent-mod-clipboard) and after (this build),
-// in turns on the same files, so that both meet the same disk and page cache.
+// Puts a current snapshot of the search mirror beside the database (this build writes one once
+// it read the mirror from the rows), or removes it.
+void prepareSnapshot(const fs::path& dataDir, bool present) {
+    fs::path file = dataDir / clipboard::MirrorSnapshot::fileName;
+    if (!present) {
+        fs::remove(file);
+        return;
+    }
+    if (fs::exists(file)) return;
+    auto shell = startBackend(dataDir);
+    auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(file) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stopBackend(shell);
+    if (!fs::exists(file)) std::fprintf(stderr, "no snapshot was written\n");
+}
+
+struct Range {
+    double low = 1e300, high = 0;
+    void add(double value) {
+        low = std::min(low, value);
+        high = std::max(high, value);
+    }
+};
+
+// The snapshot's parts, on the mirror built from the rows as the store builds it: the copy (made
+// under the store's lock, searches wait for it), the write (outside it) and the read at start.
+void snapshotFigures(const fs::path& dataDir, const fs::path& work) {
+    clipboard::SearchMirror mirror;
+    {
+        zent::store::Database db(dataDir / "clipboard.sqlite", nullptr);
+        db.forEachRowView("SELECT id, pinned, ts, kind, search FROM entries ORDER BY pinned DESC, ts DESC, kind, search, id", {},
+                          [&](const zent::store::RowView& row) {
+                              mirror.add({row.integer(0).value_or(0), row.integer(1).value_or(0) != 0, row.integer(2).value_or(0),
+                                          row.text(3).value_or(""), row.text(4)});
+                              return true;
+                          });
+    }
+    mirror.seal();
+    const clipboard::DatabaseGeneration generation{1, 2};
+    fs::path file = work / "snapshot-figures.bin";
+    Range providing, copying, writing, reading;
+    std::size_t bytes = 0;
+    for (int round = 0; round < 7; ++round) {
+        auto start = Clock::now();
+        clipboard::TextArena buffer;
+        buffer.reserveResident(clipboard::MirrorSnapshot::bytesToCopy(mirror));  // as the store does, before its lock
+        providing.add(msSince(start));
+        start = Clock::now();
+        auto copy = clipboard::MirrorSnapshot::copyOf(mirror, generation, std::move(buffer));
+        copying.add(msSince(start));
+        fs::remove(file);
+        start = Clock::now();
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        copy.writeTo(fd);
+        ::close(fd);
+        writing.add(msSince(start));
+        bytes = copy.fileBytes();
+        start = Clock::now();
+        auto read = clipboard::MirrorSnapshot::read(file, generation);
+        reading.add(msSince(start));
+        if (!read || read->size() != mirror.size()) std::fprintf(stderr, "the snapshot did not read back\n");
+    }
+    fs::remove(file);
+    std::printf("snapshot of the mirror: %.1f MiB; its pages provided before the lock %.1f-%.1f ms, copy under the lock "
+                "%.1f-%.1f ms, write %.1f-%.1f ms, read %.1f-%.1f ms (7 rounds, file in the page cache)\n",
+                static_cast<double>(bytes) / (1024 * 1024), providing.low, providing.high, copying.low, copying.high, writing.low,
+                writing.high, reading.low, reading.high);
+}
+
+// Before (CLIPBOARD_BENCH_BEFORE: another build's zent-mod-clipboard) and after (this build,
+// with the mirror's snapshot and without), in turns on the same files, so that all meet the
+// same disk and page cache.
 void compareStart(const fs::path& work, const fs::path& dataDir) {
     double textMiB = 0;
     {
         zent::store::Database db(dataDir / "clipboard.sqlite", nullptr);
         textMiB = static_cast<double>(db.count("SELECT SUM(LENGTH(CAST(search AS BLOB))) FROM entries")) / (1024 * 1024);
     }
-    std::vector<std::pair<const char*, fs::path>> builds;
-    if (const char* before = std::getenv("CLIPBOARD_BENCH_BEFORE")) builds.emplace_back("before", before);
-    builds.emplace_back("after", ourBackend());
+    struct Build {
+        const char* label;
+        fs::path executable;
+        bool snapshot;  // a current snapshot of the mirror beside the database at start
+    };
+    std::vector<Build> builds;
+    if (const char* before = std::getenv("CLIPBOARD_BENCH_BEFORE")) builds.push_back({"before", before, false});
+    builds.push_back({"snap", ourBackend(), true});
+    builds.push_back({"no-snap", ourBackend(), false});
     std::printf("searches right after start (search texts %.1f MiB):\n", textMiB);
     std::vector<long> emptyKiB;
-    for (const auto& [label, executable] : builds) {
-        fs::path emptyDir = work / ("empty-" + std::string(label)) / "a" / "clipboard";
-        auto empty = startBackend(emptyDir, executable);
+    for (const Build& build : builds) {
+        fs::path emptyDir = work / ("empty-" + std::string(build.label)) / "a" / "clipboard";
+        auto empty = startBackend(emptyDir, build.executable);
         std::this_thread::sleep_for(std::chrono::seconds(2));
         emptyKiB.push_back(residentKiB(empty->backend().pid()));
         stopBackend(empty);
@@ -307,8 +387,11 @@ void compareStart(const fs::path& work, const fs::path& dataDir) {
     // The builds take turns, so that both meet the machine's load alike.
     const char* runs = std::getenv("CLIPBOARD_BENCH_RUNS");
     for (int run = 0; run < (runs ? std::atoi(runs) : 3); ++run)
-        for (std::size_t b = 0; b < builds.size(); ++b)
-            searchesAfterStart(builds[b].second, builds[b].first, dataDir, emptyKiB[b], textMiB, run == 0);
+        for (std::size_t b = 0; b < builds.size(); ++b) {
+            prepareSnapshot(dataDir, builds[b].snapshot);
+            searchesAfterStart(builds[b].executable, builds[b].label, dataDir, emptyKiB[b], textMiB, run == 0);
+        }
+    prepareSnapshot(dataDir, false);
 }
 
 }  // namespace
@@ -325,6 +408,7 @@ int main(int argc, char** argv) {
         fs::path dataDir = work / "search-50000" / "a" / "clipboard";
         fill(dataDir, 50000, 7);
         compareStart(work, dataDir);
+        snapshotFigures(dataDir, work);
         if (!std::getenv("KEEP_BENCH")) fs::remove_all(work);
         return 0;
     }

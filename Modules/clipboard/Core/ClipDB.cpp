@@ -68,13 +68,15 @@ fs::path ClipDB::dataRootOf(const fs::path& dataDir) {
     return dir.parent_path().parent_path();
 }
 
-ClipDB::ClipDB(fs::path dataDir, zent::JSONValue settings, const zent::Clock& clock, Log log)
+ClipDB::ClipDB(fs::path dataDir, zent::JSONValue settings, const zent::Clock& clock, Log log, Options options)
     : dataDir_(privateFolder(std::move(dataDir))),
       spoolDir_(dataRootOf(dataDir_) / "spool"),
       images_(dataDir_ / "images"),
       clock_(clock),
       log_(std::move(log)),
-      settings_(std::move(settings)) {
+      settings_(std::move(settings)),
+      loop_(options.loop ? *options.loop : zent::EventLoop::shared()),
+      quietBeforeSnapshot_(options.quietBeforeSnapshot) {
     openDatabase();
     if (openSchema()) return;
     // Carrying on with a damaged file would show an empty history and drop every new copy.
@@ -101,7 +103,8 @@ void ClipDB::moveBrokenAside() {
         return;
     }
     // The log and shared-memory files belong to the damaged database; a fresh one must not
-    // replay them. They go aside with it.
+    // replay them. They go aside with it; the search mirror's snapshot is of it and goes.
+    removeSnapshotFiles();
     for (const char* side : {"-wal", "-shm", "-journal"}) {
         fs::path from = file;
         from += side;
@@ -143,6 +146,7 @@ bool ClipDB::openSchema() {
     checkedAtOpen_ = !check.known();
     if (checkedAtOpen_ && !readsSound(*db_)) return false;
     if (!openTables()) return false;
+    createChangeCounter();
     if (checkedAtOpen_) check.passed(clock_.nowMs());
     return true;
 }
@@ -226,6 +230,7 @@ void ClipDB::setOCR(std::int64_t id, const std::string& text) {
     std::lock_guard guard(mutex_);
     db_->execute("UPDATE entries SET ocr_text=?2, preview=?3, search=?4 WHERE id=?1",
                 {id, text, flat.preview, flat.search});
+    noteChange();
     refreshMirrored(id);
 }
 
@@ -234,7 +239,9 @@ void ClipDB::deleteWhere(std::string_view condition, const std::vector<SQLValue>
     zent::store::Transaction tx(*db_);
     auto files = db_->query("SELECT path, thumb, id FROM entries WHERE " + where, values);
     bool deleted = db_->execute("DELETE FROM entries WHERE " + where, values);
+    const bool removedRows = !deleted || db_->changes() > 0;  // a failed delete may have taken some
     if (tx.active()) deleted = tx.commit() && deleted;
+    if (removedRows) noteChange();
     if (!deleted) {
         dropMirror();  // what is left is unknown; read it afresh at the next search
         return;

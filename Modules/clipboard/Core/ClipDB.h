@@ -4,9 +4,11 @@
 // by two threads at once and an operation's statements never interleave with another's.
 // Nothing here calls the shell.
 #include "clipboard/Core/ImageFolder.h"
+#include "clipboard/Core/MirrorSnapshot.h"
 #include "clipboard/Core/SearchMirror.h"
 #include "clipboard/Shared/ClipTypes.h"
 #include "ZentBase/Clock.h"
+#include "ZentModuleRuntime/EventLoop.h"
 #include "ZentProto/JSONValue.h"
 #include "ZentStore/Database.h"
 
@@ -64,10 +66,19 @@ public:
     // unreadable (the old file kept aside under `brokenCopy`); or not at all.
     enum class Health { sound, replaced, failed };
 
+    struct Options {
+        // The search mirror's snapshot is written once the history has not changed for this long.
+        std::chrono::milliseconds quietBeforeSnapshot{60'000};
+        // Where that wait and the write run; the process's shared loop when none.
+        zent::EventLoop* loop = nullptr;
+    };
+
     // Opens (creating when missing) the database and images/ and brings the schema up to date.
     // A database that cannot be opened or read is moved aside and a fresh one started.
     // `log` receives one line per SQLite failure and the store's own notes.
-    ClipDB(std::filesystem::path dataDir, zent::JSONValue settings, const zent::Clock& clock, Log log);
+    ClipDB(std::filesystem::path dataDir, zent::JSONValue settings, const zent::Clock& clock, Log log, Options options);
+    ClipDB(std::filesystem::path dataDir, zent::JSONValue settings, const zent::Clock& clock, Log log)
+        : ClipDB(std::move(dataDir), std::move(settings), clock, std::move(log), Options{}) {}
     ~ClipDB();
 
     // The shell's data root, two levels above a module's data folder: the older installation's
@@ -184,6 +195,35 @@ private:
     void refreshMirrored(std::int64_t id);
     void forgetMirrored(std::int64_t id);
 
+    // The snapshot of the mirror beside the database (ClipSnapshot.cpp).
+    // The change counter the snapshot is checked against, kept by SQLite's own triggers so
+    // that every writer moves it; created when missing.
+    void createChangeCounter();
+    static std::optional<DatabaseGeneration> generationOf(zent::store::Database& db);
+    // Every change this store commits to the entries: the snapshot no longer shows the history
+    // (and may hold a deleted text): it goes at once, and a new one after a quiet spell.
+    void noteChange();
+    void removeSnapshotFiles();
+    // Asks for a snapshot as soon as the loop gets to it (after a read of the mirror).
+    void wantSnapshot();
+    void scheduleSnapshot(std::chrono::milliseconds after);
+    // The loop's pass: writes the snapshot once due; the pause before it looks again.
+    std::chrono::milliseconds snapshotPass();
+    // The state of the history the mirror shows, when a snapshot of it is wanted and can be made.
+    std::optional<DatabaseGeneration> snapshotState();
+    // Copies the mirror under the lock, writes it with the lock released, and puts it in place
+    // under the lock again unless the history changed meanwhile.
+    void writeSnapshot(std::unique_lock<std::mutex>& lock);
+    // The whole mirror from the snapshot when it was made at the state `reader` reads; a file
+    // of another state or a damaged one is removed (`refusal` says why it was damaged).
+    std::optional<SearchMirror> readSnapshot(zent::store::Database& reader, std::string& refusal);
+    // Reads the rows into the mirror a slice at a time; false when the read failed or was overtaken.
+    // `readState` ends once the rows are read.
+    bool readMirrorRows(zent::store::Database& reader, zent::store::Transaction& readState, std::int64_t generation,
+                        const std::function<void()>& step);
+    std::filesystem::path snapshotFile() const { return dataDir_ / MirrorSnapshot::fileName; }
+    std::filesystem::path snapshotTemporary() const;
+
     std::filesystem::path dataDir_;
     std::filesystem::path spoolDir_;
     ImageFolder images_;
@@ -214,6 +254,19 @@ private:
     // Parts come every millisecond or two; a read this long without one is held up.
     std::chrono::milliseconds mirrorStall_{100};
     std::function<void()> mirrorLoadStep_;
+
+    zent::EventLoop& loop_;
+    const std::chrono::milliseconds quietBeforeSnapshot_;
+    zent::EventLoop::Id snapshotPass_ = 0;  // 0 while none is scheduled
+    std::int64_t changeSerial_ = 0;          // counts noteChange()
+    std::int64_t changesAtLoadStart_ = 0;
+    std::chrono::steady_clock::time_point lastChange_;
+    std::chrono::steady_clock::time_point lastSearch_;
+    bool quietPending_ = false;    // a snapshot is due once the history has been quiet for long enough
+    bool snapshotWanted_ = false;  // a snapshot is due now
+    // Whether the file may be there: it is removed at the first change after this turns true.
+    bool snapshotOnDisk_ = true;
+    bool snapshotWriting_ = false;  // the temporary is being written, outside the lock
 };
 
 }  // namespace clipboard

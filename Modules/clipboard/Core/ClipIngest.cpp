@@ -93,6 +93,7 @@ std::optional<ClipDB::NewImage> ClipDB::ingest(const zent::JSONValue& report) {
         // The shell removes its spool file of a known image once this report is answered.
         db_->execute("UPDATE entries SET ts=?2, source=?3, source_bundle=?4, icon_path=?5 WHERE id=?1",
                     {*known, ts, sqlText(source), sqlText(sourceBundle), sqlText(iconPath)});
+        noteChange();
         refreshMirrored(*known);
         countIngest();
         return std::nullopt;
@@ -113,7 +114,10 @@ std::optional<ClipDB::NewImage> ClipDB::ingest(const zent::JSONValue& report) {
         {*kind, sqlText(text), sqlText(pathText), preview, search, sqlText(source), sqlText(sourceBundle),
          sqlText(iconPath), fingerprint, ts});
     std::int64_t id = db_->lastInsertRowId();
-    if (inserted) refreshMirrored(id);
+    if (inserted) {
+        noteChange();
+        refreshMirrored(id);
+    }
     countIngest();
     if (!path) return std::nullopt;
     if (!inserted) {

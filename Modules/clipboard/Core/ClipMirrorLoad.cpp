@@ -39,7 +39,13 @@ constexpr const char* mirrorOrder = " ORDER BY pinned DESC, ts DESC, kind, searc
 }  // namespace
 
 ClipDB::~ClipDB() {
-    closing_ = true;
+    zent::EventLoop::Id pass;
+    {
+        std::lock_guard guard(mutex_);
+        closing_ = true;
+        pass = snapshotPass_;
+    }
+    loop_.remove(pass);  // waits for a write under way, which gives up
     if (mirrorLoader_.joinable()) mirrorLoader_.join();
 }
 
@@ -144,6 +150,7 @@ void ClipDB::startMirrorLoad() {
     ++mirrorLoadSerial_;
     mirrorPlainKeys_ = true;
     changedWhileLoading_.clear();
+    changesAtLoadStart_ = changeSerial_;
     // Taken before the loader's read begins: a change by another writer in between makes the
     // mirror look stale at once and be read again, never current while it misses that change.
     mirrorLoadVersion_ = db_->count("PRAGMA data_version");
@@ -162,54 +169,81 @@ void ClipDB::loadMirror(std::int64_t generation, const std::function<void()>& st
         // A second connection, so that the read never holds up the store's own.
         zent::store::Database reader(db_->file(), [&failures](std::string_view line) { failures.emplace_back(line); },
                                      sideConnection());
-        // One statement, so one state of the file, along the list order index: it holds every
-        // column read here, so the walk never touches the table rows and their long texts, and
-        // the rows come in list order, newest first, each slice searchable as soon as it is in.
-        // Each slice is read outside the store's lock and then added under it in one go, so
-        // that searches meanwhile wait for a copy, never for SQLite.
-        SearchMirror slice;
-        bool slicePlainKeys = true;
-        std::size_t sliceRows = firstLoadSlice;
-        bool current = true;
-        auto publish = [&] {
-            {
-                std::lock_guard guard(mutex_);
-                if (closing_ || generation != mirrorGeneration_) return current = false;
-                mirror_.append(slice);
-                mirrorPlainKeys_ = mirrorPlainKeys_ && slicePlainKeys;
-            }
-            mirrorProgress_.notify_all();
-            slice.clear();
-            sliceRows = std::min(2 * sliceRows, largestLoadSlice);
+        // One read transaction: the rows read when the snapshot does not match are of the very
+        // state it was compared with.
+        zent::store::Transaction readState(reader);
+        std::string refusal;
+        std::optional<SearchMirror> whole = readSnapshot(reader, refusal);
+        bool read = true;
+        if (whole) {
+            readState.commit();
             if (step) step();
-            return true;
-        };
-        bool stepped = reader.forEachRowView(std::string(mirrorColumns) + mirrorOrder, {}, [&](const zent::store::RowView& row) {
-            slice.add(mirrorRowOf(row, slicePlainKeys));
-            return slice.size() < sliceRows || publish();
-        });
-        if (current && stepped) publish();
+        } else {
+            read = readMirrorRows(reader, readState, generation, step);
+        }
         std::unique_lock lock(mutex_);
-        complete = stepped && current && failures.empty() && reader.isOpen() && !closing_ &&
-                   generation == mirrorGeneration_;
+        complete = read && failures.empty() && reader.isOpen() && !closing_ && generation == mirrorGeneration_;
+        // The file was removed unless it was used, and a change since the read began removed it too.
+        snapshotOnDisk_ = whole && changeSerial_ == changesAtLoadStart_;
         if (complete) {
-            mirror_.seal();
+            if (whole)
+                mirror_ = std::move(*whole);
+            else
+                mirror_.seal();
             mirroredVersion_ = mirrorLoadVersion_;
             // Entries this store changed while the read went on may have been read before or
             // after their change: re-read each now.
             std::vector<std::int64_t> changed = std::move(changedWhileLoading_);
             changedWhileLoading_.clear();
             for (std::int64_t id : changed) refreshMirrored(id);
+            // Changes meanwhile wait for their quiet spell instead.
+            if (!whole && changeSerial_ == changesAtLoadStart_) wantSnapshot();
         } else if (generation == mirrorGeneration_) {
             mirror_.invalidate();
         }
         mirrorLoading_ = false;
         mirrorProgress_.notify_all();
-        if (log_)
+        if (log_) {
             for (const std::string& line : failures) log_(line);
+            if (!refusal.empty()) log_("搜索快照已损坏,已删除:" + refusal);
+        }
     }
-    // The statement's rows were freed in this thread's own allocator arena, which keeps them otherwise.
+    // The statement's rows, or the snapshot's items, were freed in this thread's own allocator
+    // arena, which keeps them otherwise.
     if (complete) ::malloc_trim(0);
+}
+
+bool ClipDB::readMirrorRows(zent::store::Database& reader, zent::store::Transaction& readState, std::int64_t generation,
+                            const std::function<void()>& step) {
+    // One statement along the list order index: it holds every column read here, so the walk
+    // never touches the table rows and their long texts, and the rows come in list order,
+    // newest first, each slice searchable as soon as it is in. Each slice is read outside the
+    // store's lock and then added under it in one go, so that searches meanwhile wait for a
+    // copy, never for SQLite.
+    SearchMirror slice;
+    bool slicePlainKeys = true;
+    std::size_t sliceRows = firstLoadSlice;
+    bool current = true;
+    auto publish = [&] {
+        {
+            std::lock_guard guard(mutex_);
+            if (closing_ || generation != mirrorGeneration_) return current = false;
+            mirror_.append(slice);
+            mirrorPlainKeys_ = mirrorPlainKeys_ && slicePlainKeys;
+        }
+        mirrorProgress_.notify_all();
+        slice.clear();
+        sliceRows = std::min(2 * sliceRows, largestLoadSlice);
+        if (step) step();
+        return true;
+    };
+    bool stepped = reader.forEachRowView(std::string(mirrorColumns) + mirrorOrder, {}, [&](const zent::store::RowView& row) {
+        slice.add(mirrorRowOf(row, slicePlainKeys));
+        return slice.size() < sliceRows || publish();
+    });
+    readState.commit();  // the rows are in: no need to hold the file's state while the last slice goes in
+    if (current && stepped) publish();
+    return stepped && current;
 }
 
 void ClipDB::dropMirror() {

@@ -73,6 +73,7 @@ std::vector<ClipEntry> ClipDB::list(const ClipListParams& params) {
     std::int64_t offset = params.offset && *params.offset > 0 ? *params.offset : 0;
 
     std::unique_lock lock(mutex_);
+    lastSearch_ = std::chrono::steady_clock::now();
     std::vector<ClipEntry> out;
     // SQLite answers what the mirror cannot, and what the part read so far cannot settle.
     std::optional<std::vector<std::int64_t>> page;
@@ -151,6 +152,7 @@ ClipStats ClipDB::stats() {
 void ClipDB::touch(std::int64_t id) {
     std::lock_guard guard(mutex_);
     db_->execute("UPDATE entries SET ts=?2 WHERE id=?1", {id, clock_.nowMs()});
+    noteChange();
     refreshMirrored(id);
 }
 

@@ -134,6 +134,7 @@ void ClipDB::removeUnreferencedLocked() {
 void ClipDB::setPinned(std::int64_t id, bool pinned) {
     std::lock_guard guard(mutex_);
     db_->execute("UPDATE entries SET pinned=?2 WHERE id=?1", {id, zent::store::sqlBool(pinned)});
+    noteChange();
     refreshMirrored(id);
 }
 

@@ -43,6 +43,7 @@ void ClipDB::adoptLegacy() {
     bool imagesComplete = adopted && adoptLegacyImages();
     if (adopted) adoptLegacyIcons(legacyDir);
     db_->execute("DETACH DATABASE legacy");
+    noteChange();
     dropMirror();  // rows came in behind its back
     // The marker goes down only once everything is in; an import cut short (the backend is
     // killed soon after being asked to stop) goes on at the next start. Rows already taken are

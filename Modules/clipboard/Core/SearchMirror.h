@@ -108,6 +108,8 @@ public:
     std::vector<std::int64_t> page(Filter filter, std::string_view term, std::int64_t limit, std::int64_t offset) const;
 
 private:
+    friend class MirrorSnapshot;  // writes and reads the whole state below
+
     // 32 bytes: the mirror's cost beside the texts is mostly this, once per entry.
     struct Item {
         std::int64_t id = 0;

@@ -24,10 +24,22 @@ std::size_t wholePages(std::size_t bytes) {
 // Maps in the fresh pages a large append is about to write, in one call: a fault per page
 // cost the load of the search mirror a fifth of its time. Older kernels refuse; the pages then
 // fault in as they are written.
+// Both hold the process's memory map lock while they work, and other threads' mappings (a large
+// malloc, say) wait for it: a megabyte at a time, none waits long.
+constexpr std::size_t stepBytes = std::size_t(1) << 20;
+
 void populate(char* data, std::size_t from, std::size_t to) {
     std::size_t first = wholePages(from);
     std::size_t end = wholePages(to);
-    if (end > first) ::madvise(data + first, end - first, MADV_POPULATE_WRITE);
+    for (std::size_t at = first; at < end; at += stepBytes)
+        ::madvise(data + at, std::min(stepBytes, end - at), MADV_POPULATE_WRITE);
+}
+
+void unmap(char* data, std::size_t capacity) {
+    if (!data) return;
+    for (std::size_t at = stepBytes; at < capacity; at += stepBytes)
+        ::madvise(data + at, std::min(stepBytes, capacity - at), MADV_DONTNEED);
+    ::munmap(data, capacity);
 }
 
 constexpr std::size_t populatedAppend = 64 * 1024;
@@ -35,18 +47,22 @@ constexpr std::size_t populatedAppend = 64 * 1024;
 }  // namespace
 
 TextArena::~TextArena() {
-    if (data_) ::munmap(data_, capacity_);
+    unmap(data_, capacity_);
 }
 
 TextArena::TextArena(TextArena&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)), capacity_(std::exchange(other.capacity_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      resident_(std::exchange(other.resident_, 0)) {}
 
 TextArena& TextArena::operator=(TextArena&& other) noexcept {
     if (this != &other) {
-        if (data_) ::munmap(data_, capacity_);
+        unmap(data_, capacity_);
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
+        resident_ = std::exchange(other.resident_, 0);
     }
     return *this;
 }
@@ -66,16 +82,24 @@ void TextArena::resize(std::size_t capacity) {
     if (moved == MAP_FAILED) throw std::bad_alloc();
     data_ = static_cast<char*>(moved);
     capacity_ = capacity;
+    resident_ = std::min(resident_, capacity_);
 }
 
 void TextArena::reserve(std::size_t bytes) {
     if (bytes > capacity_) resize(bytes);
 }
 
+void TextArena::reserveResident(std::size_t bytes) {
+    reserve(bytes);
+    if (bytes <= resident_) return;
+    populate(data_, resident_, bytes);
+    resident_ = bytes;
+}
+
 std::size_t TextArena::append(std::string_view text) {
     if (text.size() > capacity_ - size_) reserve(std::max(size_ + text.size(), 2 * capacity_));
     std::size_t at = size_;
-    if (text.size() >= populatedAppend) populate(data_, size_, size_ + text.size());
+    if (text.size() >= populatedAppend && size_ + text.size() > resident_) populate(data_, std::max(size_, resident_), size_ + text.size());
     if (!text.empty()) std::memcpy(data_ + size_, text.data(), text.size());
     size_ += text.size();
     return at;

@@ -28,6 +28,9 @@ public:
     // Appends and returns where the text starts. Grows by doubling.
     std::size_t append(std::string_view text);
     void reserve(std::size_t bytes);
+    // The same with the pages faulted in now, so that appends filling them later (under a
+    // lock, say) only copy.
+    void reserveResident(std::size_t bytes);
     // Forgets the bytes but keeps the pages for the next ones.
     void clear() { size_ = 0; }
     // Gives back every page past the last byte; clear() then this gives back all.
@@ -39,6 +42,7 @@ private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;  // whole pages, mapped
+    std::size_t resident_ = 0;  // the bytes from the start known to be faulted in
 };
 
 }  // namespace clipboard

@@ -1,0 +1,242 @@
+#include "clipboard/Core/MirrorSnapshot.h"
+
+#include "clipboard/Core/WordHash.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+namespace clipboard {
+namespace {
+
+constexpr char magic[8] = {'Z', 'C', 'L', 'I', 'P', 'M', 'I', 'R'};
+
+// Native byte order: the file never leaves the machine, and the version guards its layout.
+struct Header {
+    char magic[8];
+    std::uint32_t version;
+    std::uint32_t itemBytes;
+    std::int64_t stamp;
+    std::int64_t changes;
+    std::uint64_t items;
+    std::uint64_t kindBytes;
+    std::uint64_t arenaBytes;
+    std::uint64_t checksum;  // of the header's bytes before it, then of the body
+};
+static_assert(sizeof(Header) == MirrorSnapshot::headerBytes);
+
+// An item as written: id, ts, the packed offset and flags, the two sizes.
+constexpr std::size_t itemBytes = 32;
+constexpr unsigned kindShift = 40, pinnedBit = 56, hasSearchBit = 57, ownCopyBit = 58;
+constexpr std::uint64_t offsetMask = (std::uint64_t(1) << kindShift) - 1;
+
+std::uint64_t checksumOf(const Header& header, std::string_view body) {
+    std::string_view fields(reinterpret_cast<const char*>(&header), offsetof(Header, checksum));
+    return wordHash(body, wordHash(fields));
+}
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) throw std::system_error(errno, std::generic_category(), "write");
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+class Mapping {
+public:
+    Mapping(int fd, std::size_t size) : size_(size) {
+        // Read ahead in one go: the whole file is hashed and copied at once.
+        void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (at == MAP_FAILED) throw MirrorSnapshot::Refused(std::string("无法映射:") + std::strerror(errno));
+        data_ = static_cast<const char*>(at);
+    }
+    ~Mapping() { ::munmap(const_cast<char*>(data_), size_); }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    std::string_view bytes() const { return {data_, size_}; }
+
+private:
+    const char* data_ = nullptr;
+    std::size_t size_;
+};
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+namespace {
+
+std::size_t kindBytesOf(const std::vector<std::string>& kinds) {
+    std::size_t bytes = 0;
+    for (const std::string& kind : kinds) bytes += sizeof(std::uint32_t) + kind.size();
+    return bytes;
+}
+
+}  // namespace
+
+std::size_t MirrorSnapshot::bytesToCopy(const SearchMirror& mirror) {
+    return mirror.items_.size() * itemBytes + kindBytesOf(mirror.kinds_) + mirror.arena_.size();
+}
+
+MirrorSnapshot MirrorSnapshot::copyOf(const SearchMirror& mirror, DatabaseGeneration generation, TextArena buffer) {
+    MirrorSnapshot snapshot;
+    snapshot.generation_ = generation;
+    snapshot.items_ = mirror.items_.size();
+    snapshot.kindBytes_ = kindBytesOf(mirror.kinds_);
+    snapshot.arenaBytes_ = mirror.arena_.size();
+    snapshot.body_ = std::move(buffer);
+    snapshot.body_.clear();
+    snapshot.body_.reserve(bytesToCopy(mirror));
+    // Items go in 64 KiB at a time: large appends fault their pages in at once.
+    std::array<char, 64 * 1024> chunk;
+    std::size_t used = 0;
+    for (const SearchMirror::Item& item : mirror.items_) {
+        std::uint64_t packed = item.folded | std::uint64_t(item.kind) << kindShift | std::uint64_t(item.pinned) << pinnedBit |
+                               std::uint64_t(item.hasSearch) << hasSearchBit | std::uint64_t(item.ownCopy) << ownCopyBit;
+        std::uint32_t sizes[2] = {item.foldedSize, item.searchSize};
+        char* at = chunk.data() + used;
+        std::memcpy(at, &item.id, 8);
+        std::memcpy(at + 8, &item.ts, 8);
+        std::memcpy(at + 16, &packed, 8);
+        std::memcpy(at + 24, sizes, 8);
+        used += itemBytes;
+        if (used == chunk.size()) {
+            snapshot.body_.append({chunk.data(), used});
+            used = 0;
+        }
+    }
+    snapshot.body_.append({chunk.data(), used});
+    for (const std::string& kind : mirror.kinds_) {
+        auto length = static_cast<std::uint32_t>(kind.size());
+        snapshot.body_.append({reinterpret_cast<const char*>(&length), sizeof length});
+        snapshot.body_.append(kind);
+    }
+    snapshot.body_.append(mirror.arena_.view());
+    return snapshot;
+}
+
+void MirrorSnapshot::writeTo(int fd) const {
+    Header header{};
+    std::memcpy(header.magic, magic, sizeof magic);
+    header.version = formatVersion;
+    header.itemBytes = itemBytes;
+    header.stamp = generation_.stamp;
+    header.changes = generation_.changes;
+    header.items = items_;
+    header.kindBytes = kindBytes_;
+    header.arenaBytes = arenaBytes_;
+    header.checksum = checksumOf(header, body_.view());
+    writeAll(fd, {reinterpret_cast<const char*>(&header), sizeof header});
+    writeAll(fd, body_.view());
+}
+
+std::optional<SearchMirror> MirrorSnapshot::read(const std::filesystem::path& file, DatabaseGeneration expected) {
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        throw Refused(std::string("无法打开:") + std::strerror(errno));
+    }
+    struct stat info{};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) throw Refused("不是普通文件");
+    if (static_cast<std::size_t>(info.st_size) < headerBytes) throw Refused("文件不完整");
+    Mapping mapping(fd.get(), static_cast<std::size_t>(info.st_size));
+    return decode(mapping.bytes(), expected);
+}
+
+SearchMirror MirrorSnapshot::decode(std::string_view file, DatabaseGeneration expected) {
+    Header header;
+    if (file.size() < sizeof header) throw Refused("文件不完整");
+    std::memcpy(&header, file.data(), sizeof header);
+    if (std::memcmp(header.magic, magic, sizeof magic) != 0) throw Refused("不是搜索快照");
+    if (header.version != formatVersion || header.itemBytes != itemBytes)
+        throw Refused("格式版本 " + std::to_string(header.version) + " 不符");
+    if (DatabaseGeneration{header.stamp, header.changes} != expected) throw Refused("与历史库的状态不符", true);
+    std::string_view body = file.substr(sizeof header);
+    if (header.items > body.size() / itemBytes || header.kindBytes > body.size() - header.items * itemBytes ||
+        header.arenaBytes != body.size() - header.items * itemBytes - header.kindBytes)
+        throw Refused("大小与文件不符");
+    if (checksumOf(header, body) != header.checksum) throw Refused("校验和不符");
+
+    SearchMirror mirror;
+    std::string_view kinds = body.substr(header.items * itemBytes, header.kindBytes);
+    while (!kinds.empty()) {
+        std::uint32_t length;
+        if (kinds.size() < sizeof length) throw Refused("类型表不完整");
+        std::memcpy(&length, kinds.data(), sizeof length);
+        kinds.remove_prefix(sizeof length);
+        if (length > kinds.size() || mirror.kinds_.size() > UINT16_MAX) throw Refused("类型表不完整");
+        std::string_view name = kinds.substr(0, length);
+        // Filters find a kind by its name: one name, one index.
+        if (std::find(mirror.kinds_.begin(), mirror.kinds_.end(), name) != mirror.kinds_.end()) throw Refused("类型重复");
+        mirror.kinds_.emplace_back(name);
+        kinds.remove_prefix(length);
+    }
+    const std::uint64_t arenaBytes = header.arenaBytes;
+    std::uint64_t live = 0;
+    mirror.items_.reserve(header.items);
+    for (std::uint64_t i = 0; i < header.items; ++i) {
+        const char* at = body.data() + i * itemBytes;
+        SearchMirror::Item item;
+        std::int64_t id, ts;
+        std::uint64_t packed;
+        std::uint32_t sizes[2];
+        std::memcpy(&id, at, 8);
+        std::memcpy(&ts, at + 8, 8);
+        std::memcpy(&packed, at + 16, 8);
+        std::memcpy(sizes, at + 24, 8);
+        item.id = id;
+        item.ts = ts;
+        item.folded = packed & offsetMask;
+        item.kind = (packed >> kindShift) & 0xFFFF;
+        item.pinned = (packed >> pinnedBit) & 1;
+        item.hasSearch = (packed >> hasSearchBit) & 1;
+        item.ownCopy = (packed >> ownCopyBit) & 1;
+        item.foldedSize = sizes[0];
+        item.searchSize = sizes[1];
+        // Every text an item names lies inside the arena, the folded one no longer than the
+        // text it folds (their sizes are 32 bits, the offset 40: no sum overflows).
+        bool inArena = item.kind < mirror.kinds_.size() && item.foldedSize <= item.searchSize &&
+                       (item.hasSearch || (item.foldedSize == 0 && item.searchSize == 0 && !item.ownCopy)) &&
+                       mirror.storedEnd(item) <= arenaBytes;
+        if (!inArena || (packed >> (ownCopyBit + 1)) != 0) throw Refused("条目越出文本区");
+        live += mirror.storedEnd(item) - item.folded;
+        mirror.items_.push_back(item);
+    }
+    if (live > arenaBytes) throw Refused("条目相互重叠");
+    mirror.arena_.reserve(arenaBytes);
+    mirror.arena_.append(body.substr(body.size() - arenaBytes));
+    mirror.wasted_ = arenaBytes - live;
+    // The order every search relies on (reverse list order), as the built mirror kept it.
+    if (!std::is_sorted(mirror.items_.begin(), mirror.items_.end(),
+                        [&mirror](const SearchMirror::Item& a, const SearchMirror::Item& b) { return mirror.before(b, a); }))
+        throw Refused("条目次序错乱");
+    mirror.counts_ = sampleByteCounts(mirror.arena_.view());
+    mirror.countedSize_ = mirror.arena_.size();
+    mirror.built_ = true;
+    return mirror;
+}
+
+}  // namespace clipboard

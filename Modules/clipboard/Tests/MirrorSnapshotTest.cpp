@@ -1,0 +1,320 @@
+// The search mirror's snapshot beside the database: a restart reads it in one part and answers
+// exactly as the rows would; a snapshot of another state, or a damaged one, is never searched;
+// a deleted text leaves the folder with its entry; and the snapshot comes back after a read of
+// the rows and after a quiet spell.
+#include "TestSupport.h"
+
+#include "clipboard/Core/ClipDB.h"
+#include "clipboard/Core/MirrorSnapshot.h"
+#include "clipboard/Core/WordHash.h"
+#include "ZentModuleRuntime/EventLoop.h"
+#include "ZentProto/UnicodeText.h"
+#include "ZentTesting/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace clipboard;
+using namespace clipboard::test;
+using zent::JSONValue;
+using zent::store::SQLValue;
+
+namespace {
+
+constexpr auto deadline = std::chrono::seconds(30);
+
+const char* const pieces[] = {"ka", "Lo", "mi", "HTTP", "http", "://", "剪", "贴", "板", "é", "É", " ",
+                              "\n", "%", "x", "Z", "q", "50", "ß", "#1", "tas", "a"};
+
+std::string randomText(std::mt19937& random, int maxPieces) {
+    std::string text;
+    int n = static_cast<int>(random() % static_cast<unsigned>(maxPieces + 1));
+    for (int i = 0; i < n; ++i) text += pieces[random() % std::size(pieces)];
+    return text;
+}
+
+struct Filter {
+    const char* prefix;
+    const char* condition;
+};
+const Filter filters[] = {
+    {"", ""},
+    {"/pic", " AND kind='image'"},
+    {"/url", " AND kind='text' AND (search LIKE '%http%' OR search LIKE '%://%')"},
+};
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeAll(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class MirrorSnapshotTest : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_TRUE(log.empty()) << log.front(); }
+
+    std::unique_ptr<ClipDB> open(std::chrono::milliseconds quiet = std::chrono::hours(1)) {
+        ClipDB::Options options;
+        options.quietBeforeSnapshot = quiet;
+        options.loop = &loop;
+        return std::make_unique<ClipDB>(dataDir, JSONValue(), clock, [this](std::string_view line) { log.emplace_back(line); },
+                                        options);
+    }
+    // Reads the mirror and returns the parts it came in: one from a snapshot, one per slice
+    // of rows otherwise.
+    int load(ClipDB& store) {
+        auto parts = std::make_shared<std::atomic<int>>(0);
+        store.onMirrorLoadStep([parts] { ++*parts; });
+        store.loadMirrorInBackground();
+        EXPECT_TRUE(zent::testing::waitUntil([&] { return store.mirrorReady(); }, deadline));
+        store.onMirrorLoadStep({});
+        return *parts;
+    }
+    void useFolder(const std::string& name) {
+        dataDir = root / name / "clipboard";
+        snapshot = dataDir / MirrorSnapshot::fileName;
+    }
+    static std::vector<std::int64_t> statementIDs(zent::store::Database& db, const std::string& term) {
+        std::vector<std::int64_t> ids;
+        for (const auto& row : db.query(ClipDB::listStatement(""), {term, std::int64_t{80}, std::int64_t{0}}))
+            ids.push_back(zent::store::integerOf(row[0]).value_or(0));
+        return ids;
+    }
+    bool snapshotAppears() {
+        return zent::testing::waitUntil([&] { return fs::exists(snapshot); }, deadline);
+    }
+
+    // Rows of every kind written behind the store's back, more than one slice of a read, with
+    // capitals, Chinese, NULL texts and pinned rows. Time stamps are distinct: among equal
+    // ones the statement's order is the plan's, which the planner picks.
+    void fillHistory(int rows, unsigned seed) {
+        open().reset();  // the folder and the schema
+        auto db = openDatabase(dataDir / "clipboard.sqlite");
+        std::mt19937 random(seed);
+        const char* kinds[] = {"text", "files", "image"};
+        zent::store::Transaction tx(db);
+        for (int i = 0; i < rows; ++i) {
+            std::string search = randomText(random, 8);
+            db.execute("INSERT INTO entries(kind, text, preview, search, pinned, ts) VALUES(?1, ?2, 'p', ?3, ?4, ?5)",
+                       {std::string(kinds[random() % 3]), search, random() % 10 == 0 ? SQLValue() : SQLValue(search),
+                        std::int64_t(random() % 8 == 0), std::int64_t(1'600'000'000'000 + i)});
+        }
+        tx.commit();
+    }
+
+    // Random searches of the store against the list statement; the number of rows compared.
+    std::size_t expectAnswersAsTheStatement(ClipDB& store, unsigned seed) {
+        auto db = openDatabase(dataDir / "clipboard.sqlite");
+        std::mt19937 random(seed);
+        std::size_t compared = 0;
+        for (int q = 0; q < 100; ++q) {
+            const Filter& filter = filters[random() % std::size(filters)];
+            std::string term = random() % 6 == 0 ? std::string() : randomText(random, 2);
+            std::string query = std::string(filter.prefix) + (filter.prefix[0] && !term.empty() ? " " : "") + term;
+            ClipListParams params{query, 1 + static_cast<std::int64_t>(random() % 120), static_cast<std::int64_t>(random() % 40)};
+            std::vector<std::int64_t> expected;
+            for (const auto& row : db.query(ClipDB::listStatement(filter.condition),
+                                            {zent::lowerCased(zent::trimSpacesAndTabs(term)), *params.limit, *params.offset}))
+                expected.push_back(zent::store::integerOf(row[0]).value_or(0));
+            EXPECT_EQ(idsOf(store.list(params)), expected) << "query [" << query << "] " << *params.limit << " " << *params.offset;
+            compared += expected.size();
+        }
+        return compared;
+    }
+
+    // A store that read the history from its rows and wrote the snapshot, then closed.
+    void snapshotOfHistory(int rows) {
+        fillHistory(rows, 5);
+        auto store = open();
+        ASSERT_GT(load(*store), 1);  // from the rows
+        ASSERT_TRUE(snapshotAppears());
+    }
+
+    zent::EventLoop loop;  // outlives every store of the test
+    TempDir root;
+    fs::path dataDir = root / "a" / "clipboard";
+    fs::path snapshot = dataDir / MirrorSnapshot::fileName;
+    zent::ManualClock clock{1'700'000'000'000};
+    std::vector<std::string> log;
+};
+
+TEST_F(MirrorSnapshotTest, ARestartReadsTheSnapshotInOnePartAndAnswersAsTheRows) {
+    snapshotOfHistory(3000);
+    EXPECT_EQ(modeOf(snapshot), 0600u);
+    auto store = open();
+    EXPECT_EQ(load(*store), 1);
+    EXPECT_GT(expectAnswersAsTheStatement(*store, 1), 1500u);
+    // The mirror read from the file takes changes as one read from the rows does: new and
+    // repeated copies, pins, deletions (and the compaction they bring), recognised texts.
+    std::mt19937 random(9);
+    for (int i = 0; i < 400; ++i) {
+        clock.advance(1);
+        std::int64_t id = 1 + static_cast<std::int64_t>(random() % 3000);
+        switch (random() % 5) {
+        case 0: store->ingest(JSONValue::object({{"kind", "text"}, {"text", randomText(random, 6)}})); break;
+        case 1: store->touch(id); break;
+        case 2: store->setPinned(id, random() % 2 == 0); break;
+        case 3: store->deleteEntry(id); break;
+        case 4: store->setOCR(id, randomText(random, 5)); break;
+        }
+    }
+    EXPECT_FALSE(fs::exists(snapshot));
+    EXPECT_GT(expectAnswersAsTheStatement(*store, 2), 1500u);
+}
+
+TEST_F(MirrorSnapshotTest, ASnapshotMadeStaleByAnotherWriterIsNotUsed) {
+    struct Case {
+        const char* name;
+        const char* statement;
+        bool stale;
+    };
+    // Another connection (another program, an older build, the sqlite3 tool) changes the file
+    // while the backend is not running. A new thumbnail changes nothing a search reads.
+    const Case cases[] = {
+        {"insert", "INSERT INTO entries(kind, text, preview, search, pinned, ts) VALUES('text', 'x', 'p', 'ka outside', 1, 1)", true},
+        {"update", "UPDATE entries SET search = 'ka outside', pinned = 1 WHERE id = 500", true},
+        {"delete", "DELETE FROM entries WHERE id IN (SELECT id FROM entries WHERE search LIKE '%ka%' ORDER BY pinned DESC, ts DESC LIMIT 5)", true},
+        {"thumbnail", "UPDATE entries SET thumb = '/t.png' WHERE id = 10", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useFolder(c.name);
+        snapshotOfHistory(600);
+        std::vector<std::int64_t> before;
+        {
+            auto db = openDatabase(dataDir / "clipboard.sqlite");
+            before = statementIDs(db, "ka");
+            ASSERT_TRUE(db.execute(c.statement));
+            ASSERT_GT(db.changes(), 0);
+        }
+        auto store = open();
+        EXPECT_EQ(load(*store) > 1, c.stale);  // a stale snapshot is not read: the rows are
+        // The answers include the change.
+        auto db = openDatabase(dataDir / "clipboard.sqlite");
+        std::vector<std::int64_t> expected = statementIDs(db, "ka");
+        EXPECT_EQ(expected != before, c.stale);
+        EXPECT_EQ(idsOf(store->list({"ka", 80, 0})), expected);
+        EXPECT_GT(expectAnswersAsTheStatement(*store, 3), 300u);
+    }
+}
+
+TEST_F(MirrorSnapshotTest, ADamagedSnapshotIsRefusedRemovedAndTheRowsRead) {
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;
+    };
+    const Case cases[] = {
+        {"cut short", [](std::string& file) { file.resize(file.size() / 2); }},
+        {"header only", [](std::string& file) { file.resize(MirrorSnapshot::headerBytes); }},
+        {"a byte of the texts flipped", [](std::string& file) { file[file.size() - 100] ^= 0x20; }},
+        {"a byte of an entry flipped", [](std::string& file) { file[MirrorSnapshot::headerBytes + 32 * 7 + 17] ^= 1; }},
+        {"another format version",
+         [](std::string& file) {
+             std::uint32_t version = MirrorSnapshot::formatVersion + 1;
+             std::memcpy(file.data() + 8, &version, sizeof version);
+         }},
+        // A file whose checksum matches (made by hand) but whose entry points past the texts.
+        {"an entry past the texts",
+         [](std::string& file) {
+             std::uint64_t packed;
+             char* entry = file.data() + MirrorSnapshot::headerBytes + 32 * 3;
+             std::memcpy(&packed, entry + 16, 8);
+             packed |= (std::uint64_t(1) << 40) - 4;  // the largest offsets
+             std::memcpy(entry + 16, &packed, 8);
+             std::string_view fields(file.data(), 56), body(file.data() + 64, file.size() - 64);
+             std::uint64_t sum = wordHash(body, wordHash(fields));
+             std::memcpy(file.data() + 56, &sum, 8);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useFolder(c.name);
+        snapshotOfHistory(600);
+        std::string bytes = readAll(snapshot);
+        c.damage(bytes);
+        writeAll(snapshot, bytes);
+        auto store = open();
+        EXPECT_GT(load(*store), 1);  // from the rows
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].rfind("搜索快照已损坏,已删除:", 0), 0u) << log[0];
+        log.clear();
+        // The damaged file is gone; the read from the rows wrote a sound one in its place.
+        ASSERT_TRUE(snapshotAppears());
+        EXPECT_GT(expectAnswersAsTheStatement(*store, 4), 300u);
+        store.reset();
+        EXPECT_EQ(load(*open()), 1);
+    }
+}
+
+TEST_F(MirrorSnapshotTest, ADeletedTextIsInNoFileOfTheFolderOnceTheDeleteReturns) {
+    struct Case {
+        const char* name;
+        std::function<void(ClipDB&, std::int64_t secret)> remove;
+    };
+    const Case cases[] = {
+        {"deleted", [](ClipDB& store, std::int64_t secret) { store.deleteEntry(secret); }},
+        {"history cleared", [](ClipDB& store, std::int64_t) { store.clearUnpinned(); }},
+        {"all purged", [](ClipDB& store, std::int64_t) { store.purge("all"); }},
+        {"past the retention",
+         [this](ClipDB& store, std::int64_t) {
+             clock.advance(std::int64_t{400} * 24 * 3600 * 1000);
+             store.replaceSettings(JSONValue::object(
+                 {{"moduleSettings", JSONValue::object({{"clipboard", JSONValue::object({{"retentionDays", 7}})}})}}));
+             store.prune();
+         }},
+    };
+    const std::string secret = "correct horse battery staple 7731";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useFolder(c.name);
+        fillHistory(300, 6);
+        auto store = open();
+        store->ingest(JSONValue::object({{"kind", "text"}, {"text", secret}}));
+        std::int64_t id = store->lastRowID();
+        store.reset();
+        store = open();
+        load(*store);
+        ASSERT_TRUE(snapshotAppears());
+        ASSERT_NE(readAll(snapshot).find(secret), std::string::npos);  // the grep below can see it
+        c.remove(*store, id);
+        // SQLite's own files keep freed pages until they are used again: they are the
+        // database's business. Every other file of the folder is this store's.
+        for (const auto& entry : fs::recursive_directory_iterator(dataDir)) {
+            std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file() || name.rfind("clipboard.sqlite", 0) == 0) continue;
+            EXPECT_EQ(readAll(entry.path()).find(secret), std::string::npos) << entry.path();
+        }
+        EXPECT_TRUE(idsOf(store->list({"horse", 10, 0})).empty());
+    }
+}
+
+TEST_F(MirrorSnapshotTest, TheSnapshotComesBackAfterAQuietSpellAndShowsTheChanges) {
+    fillHistory(600, 8);
+    auto store = open(std::chrono::milliseconds(50));
+    EXPECT_GT(load(*store), 1);
+    ASSERT_TRUE(snapshotAppears());  // after the read of the rows
+    clock.advance(10);
+    store->ingest(JSONValue::object({{"kind", "text"}, {"text", "written after the snapshot"}}));
+    EXPECT_FALSE(fs::exists(snapshot));  // gone with the change
+    ASSERT_TRUE(snapshotAppears());      // back once the history was quiet
+    store.reset();
+    store = open();
+    EXPECT_EQ(load(*store), 1);
+    ASSERT_EQ(idsOf(store->list({"written after", 10, 0})).size(), 1u);
+    EXPECT_GT(expectAnswersAsTheStatement(*store, 6), 300u);
+}
+
+}  // namespace
