@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cerrno>
 #include <new>
+#include <system_error>
 #include <utility>
 
 namespace clipboard {
@@ -54,7 +56,8 @@ TextArena::TextArena(TextArena&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
-      resident_(std::exchange(other.resident_, 0)) {}
+      resident_(std::exchange(other.resident_, 0)),
+      filePages_(std::exchange(other.filePages_, 0)) {}
 
 TextArena& TextArena::operator=(TextArena&& other) noexcept {
     if (this != &other) {
@@ -63,13 +66,40 @@ TextArena& TextArena::operator=(TextArena&& other) noexcept {
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
         resident_ = std::exchange(other.resident_, 0);
+        filePages_ = std::exchange(other.filePages_, 0);
     }
     return *this;
+}
+
+std::size_t TextArena::pageBytes() {
+    return pageSize;
+}
+
+TextArena TextArena::adopt(int fd, std::uint64_t offset, std::size_t bytes) {
+    TextArena arena;
+    if (bytes == 0) return arena;
+    const std::size_t filePages = wholePages(bytes);
+    // Room to grow as much again before the bytes have to move.
+    arena.resize(2 * filePages);
+    // Read-only while the pages are brought in: populating a writable private mapping would
+    // copy every page of it. Writable afterwards, each page copied when first written.
+    void* at = ::mmap(arena.data_, filePages, PROT_READ, MAP_FIXED | MAP_PRIVATE | MAP_POPULATE, fd, static_cast<off_t>(offset));
+    if (at == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "mmap");
+    arena.filePages_ = filePages;
+    if (::mprotect(arena.data_, filePages, PROT_READ | PROT_WRITE) != 0)
+        throw std::system_error(errno, std::generic_category(), "mprotect");
+    arena.size_ = bytes;
+    arena.resident_ = filePages;  // never populated for writing: that would copy them all
+    return arena;
 }
 
 void TextArena::resize(std::size_t capacity) {
     capacity = wholePages(capacity);
     if (capacity == capacity_) return;
+    // Pages of a file cannot grow in place: the file ends where they do (a page past its end
+    // faults when read), and mremap refuses a range that spans the file's pages and the
+    // anonymous ones after them. The bytes move to fresh pages instead, once.
+    if (capacity > capacity_ && filePages_ != 0) return moveToFreshPages(capacity);
     void* moved;
     if (capacity == 0) {
         ::munmap(data_, capacity_);
@@ -77,12 +107,27 @@ void TextArena::resize(std::size_t capacity) {
     } else if (!data_) {
         moved = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     } else {
+        // Shrinking unmaps the tail, whatever mappings it spans.
         moved = ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
     }
     if (moved == MAP_FAILED) throw std::bad_alloc();
     data_ = static_cast<char*>(moved);
     capacity_ = capacity;
     resident_ = std::min(resident_, capacity_);
+    filePages_ = std::min(filePages_, capacity_);
+}
+
+void TextArena::moveToFreshPages(std::size_t capacity) {
+    void* fresh = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (fresh == MAP_FAILED) throw std::bad_alloc();
+    char* to = static_cast<char*>(fresh);
+    populate(to, 0, size_);
+    std::memcpy(to, data_, size_);
+    unmap(data_, capacity_);
+    data_ = to;
+    capacity_ = capacity;
+    resident_ = wholePages(size_);
+    filePages_ = 0;
 }
 
 void TextArena::reserve(std::size_t bytes) {
