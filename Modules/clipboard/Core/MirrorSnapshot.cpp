@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <future>
 #include <system_error>
 #include <vector>
 
@@ -39,11 +40,12 @@ constexpr std::size_t itemBytes = 32;
 constexpr unsigned kindShift = 40, pinnedBit = 56, hasSearchBit = 57, ownCopyBit = 58;
 constexpr std::uint64_t offsetMask = (std::uint64_t(1) << kindShift) - 1;
 
-// Of the header's fields, then of the items, kinds and padding, then of the arena: the two
-// parts a read maps apart.
-std::uint64_t checksumOf(const Header& header, std::string_view head, std::string_view arena) {
+// Of the header's fields with the items, kinds and padding, and of the arena's texts apart
+// (their sum comes from a thread of its own: see read), the two sums made one.
+std::uint64_t checksumOf(const Header& header, std::string_view head, std::uint64_t textsSum) {
     std::string_view fields(reinterpret_cast<const char*>(&header), offsetof(Header, checksum));
-    return wordHash(arena, wordHash(head, wordHash(fields)));
+    const std::uint64_t sums[2] = {wordHash(head, wordHash(fields)), textsSum};
+    return wordHash({reinterpret_cast<const char*>(sums), sizeof sums});
 }
 
 // Where the arena starts: the first page boundary after the header, items and kinds.
@@ -171,7 +173,7 @@ void MirrorSnapshot::writeTo(int fd) const {
     header.kindBytes = kindBytes_;
     header.arenaBytes = arenaBytes_;
     std::string_view head = body_.view().substr(0, body_.size() - arenaBytes_);
-    header.checksum = checksumOf(header, head, body_.view().substr(head.size()));
+    header.checksum = checksumOf(header, head, wordHash(body_.view().substr(head.size())));
     writeAll(fd, {reinterpret_cast<const char*>(&header), sizeof header});
     writeAll(fd, body_.view());
 }
@@ -200,21 +202,32 @@ std::optional<SearchMirror> MirrorSnapshot::read(const std::filesystem::path& fi
         throw Refused("大小与文件不符");
     const std::uint64_t arenaOffset = fileBytes - header.arenaBytes;
     Mapping head(fd.get(), arenaOffset);
-    TextArena arena;
+    SearchMirror mirror;  // made before the sum of its texts below, so that it outlives the sum's thread
     try {
-        arena = TextArena::adopt(fd.get(), arenaOffset, header.arenaBytes);
+        mirror.arena_ = TextArena::adopt(fd.get(), arenaOffset, header.arenaBytes);
     } catch (const std::system_error& error) {
         throw Refused("无法映射:" + error.code().message());
     }
-    if (checksumOf(header, head.bytes().substr(sizeof header), arena.view()) != header.checksum) throw Refused("校验和不符");
-    return decode(head.bytes(), std::move(arena));
+    // The texts, most of the file, are summed while the items are read: the read takes half
+    // the time it would one after the other.
+    std::future<std::uint64_t> textsSum =
+        std::async(std::launch::async, [texts = mirror.arena_.view()] { return wordHash(texts); });
+    // A damaged file is refused for its checksum, whatever its items look like.
+    std::optional<Refused> refusal;
+    try {
+        decode(head.bytes(), mirror);
+    } catch (const Refused& refused) {
+        refusal = refused;
+    }
+    if (checksumOf(header, head.bytes().substr(sizeof header), textsSum.get()) != header.checksum) throw Refused("校验和不符");
+    if (refusal) throw *refusal;
+    return mirror;
 }
 
-SearchMirror MirrorSnapshot::decode(std::string_view head, TextArena arena) {
+void MirrorSnapshot::decode(std::string_view head, SearchMirror& mirror) {
     Header header;
     std::memcpy(&header, head.data(), sizeof header);
     std::string_view body = head.substr(sizeof header);
-    SearchMirror mirror;
     std::string_view kinds = body.substr(header.items * itemBytes, header.kindBytes);
     while (!kinds.empty()) {
         std::uint32_t length;
@@ -228,7 +241,7 @@ SearchMirror MirrorSnapshot::decode(std::string_view head, TextArena arena) {
         mirror.kinds_.emplace_back(name);
         kinds.remove_prefix(length);
     }
-    const std::uint64_t arenaBytes = arena.size();
+    const std::uint64_t arenaBytes = mirror.arena_.size();
     std::uint64_t live = 0;
     mirror.items_.reserve(header.items);
     for (std::uint64_t i = 0; i < header.items; ++i) {
@@ -260,7 +273,6 @@ SearchMirror MirrorSnapshot::decode(std::string_view head, TextArena arena) {
         mirror.items_.push_back(item);
     }
     if (live > arenaBytes) throw Refused("条目相互重叠");
-    mirror.arena_ = std::move(arena);
     mirror.wasted_ = arenaBytes - live;
     // The order every search relies on (reverse list order), as the built mirror kept it.
     if (!std::is_sorted(mirror.items_.begin(), mirror.items_.end(),
@@ -269,7 +281,6 @@ SearchMirror MirrorSnapshot::decode(std::string_view head, TextArena arena) {
     mirror.counts_ = sampleByteCounts(mirror.arena_.view());
     mirror.countedSize_ = mirror.arena_.size();
     mirror.built_ = true;
-    return mirror;
 }
 
 }  // namespace clipboard

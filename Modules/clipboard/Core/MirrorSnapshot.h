@@ -62,9 +62,9 @@ public:
 
 private:
     MirrorSnapshot() = default;
-    // The mirror from the file's part before the arena (header, items, kinds), checked but for
-    // the items and kinds themselves, and its arena.
-    static SearchMirror decode(std::string_view head, TextArena arena);
+    // The mirror's items and kinds from the file's part before the arena (header, items, kinds),
+    // checked but for the items and kinds themselves; the mirror holds its arena already.
+    static void decode(std::string_view head, SearchMirror& mirror);
 
     DatabaseGeneration generation_;
     std::uint64_t items_ = 0;

@@ -19,6 +19,9 @@ std::size_t wholePages(std::size_t bytes) {
     return (bytes + pageSize - 1) / pageSize * pageSize;
 }
 
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22
+#endif
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
@@ -81,13 +84,12 @@ TextArena TextArena::adopt(int fd, std::uint64_t offset, std::size_t bytes) {
     const std::size_t filePages = wholePages(bytes);
     // Room to grow as much again before the bytes have to move.
     arena.resize(2 * filePages);
-    // Read-only while the pages are brought in: populating a writable private mapping would
-    // copy every page of it. Writable afterwards, each page copied when first written.
-    void* at = ::mmap(arena.data_, filePages, PROT_READ, MAP_FIXED | MAP_PRIVATE | MAP_POPULATE, fd, static_cast<off_t>(offset));
+    void* at = ::mmap(arena.data_, filePages, PROT_READ | PROT_WRITE, MAP_FIXED | MAP_PRIVATE, fd, static_cast<off_t>(offset));
     if (at == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "mmap");
     arena.filePages_ = filePages;
-    if (::mprotect(arena.data_, filePages, PROT_READ | PROT_WRITE) != 0)
-        throw std::system_error(errno, std::generic_category(), "mprotect");
+    // The file's pages mapped in now, as they are: MAP_POPULATE on a writable private mapping
+    // would copy every page. Older kernels refuse; the pages then come as they are read.
+    ::madvise(arena.data_, filePages, MADV_POPULATE_READ);
     arena.size_ = bytes;
     arena.resident_ = filePages;  // never populated for writing: that would copy them all
     return arena;

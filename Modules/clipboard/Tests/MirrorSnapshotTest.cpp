@@ -71,13 +71,14 @@ std::uint64_t fieldOf(const std::string& file, std::size_t at) {
     return value;
 }
 
-// A file changed by hand with a checksum that matches again: of the header's fields, the part
-// before the texts, the texts.
+// A file changed by hand with a checksum that matches again: of the header's fields with the
+// part before the texts, and of the texts.
 void reseal(std::string& file) {
     const std::size_t arenaAt = file.size() - fieldOf(file, arenaBytesAt);
     std::string_view fields(file.data(), checksumAt), head(file.data() + MirrorSnapshot::headerBytes, arenaAt - MirrorSnapshot::headerBytes),
         arena(file.data() + arenaAt, file.size() - arenaAt);
-    std::uint64_t sum = wordHash(arena, wordHash(head, wordHash(fields)));
+    const std::uint64_t sums[2] = {wordHash(head, wordHash(fields)), wordHash(arena)};
+    std::uint64_t sum = wordHash({reinterpret_cast<const char*>(sums), sizeof sums});
     std::memcpy(file.data() + checksumAt, &sum, sizeof sum);
 }
 
