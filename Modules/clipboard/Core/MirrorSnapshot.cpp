@@ -54,6 +54,8 @@ std::uint64_t arenaOffsetOf(std::uint64_t items, std::uint64_t kindBytes) {
     return (MirrorSnapshot::headerBytes + items * itemBytes + kindBytes + page - 1) / page * page;
 }
 
+constexpr std::size_t parallelSumBytes = std::size_t(1) << 20;
+
 void readHeader(int fd, Header& header) {
     auto* to = reinterpret_cast<char*>(&header);
     std::size_t done = 0;
@@ -208,10 +210,12 @@ std::optional<SearchMirror> MirrorSnapshot::read(const std::filesystem::path& fi
     } catch (const std::system_error& error) {
         throw Refused("无法映射:" + error.code().message());
     }
-    // The texts, most of the file, are summed while the items are read: the read takes half
-    // the time it would one after the other.
-    std::future<std::uint64_t> textsSum =
-        std::async(std::launch::async, [texts = mirror.arena_.view()] { return wordHash(texts); });
+    // The texts, most of the file, are summed while the items are read, on a thread of their
+    // own once they are large enough to repay starting one (at 8 MiB the read takes two thirds
+    // of the time it would one after the other); small ones when the sum is asked for.
+    const std::string_view texts = mirror.arena_.view();
+    std::future<std::uint64_t> textsSum = std::async(texts.size() >= parallelSumBytes ? std::launch::async : std::launch::deferred,
+                                                     [texts] { return wordHash(texts); });
     // A damaged file is refused for its checksum, whatever its items look like.
     std::optional<Refused> refusal;
     try {
@@ -244,6 +248,7 @@ void MirrorSnapshot::decode(std::string_view head, SearchMirror& mirror) {
     const std::uint64_t arenaBytes = mirror.arena_.size();
     std::uint64_t live = 0;
     mirror.items_.reserve(header.items);
+    TextArena::populateForWriting(mirror.items_.data(), header.items * sizeof(SearchMirror::Item));
     for (std::uint64_t i = 0; i < header.items; ++i) {
         const char* at = body.data() + i * itemBytes;
         SearchMirror::Item item;

@@ -78,6 +78,13 @@ std::size_t TextArena::pageBytes() {
     return pageSize;
 }
 
+void TextArena::populateForWriting(void* begin, std::size_t bytes) {
+    // The pages wholly inside: those at either end are partly other memory's.
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t first = (start + pageSize - 1) / pageSize * pageSize, end = (start + bytes) / pageSize * pageSize;
+    if (end > first) populate(reinterpret_cast<char*>(first), 0, end - first);
+}
+
 TextArena TextArena::adopt(int fd, std::uint64_t offset, std::size_t bytes) {
     TextArena arena;
     if (bytes == 0) return arena;

@@ -33,6 +33,9 @@ public:
     // Throws std::bad_alloc, or std::system_error when the file cannot be mapped.
     static TextArena adopt(int fd, std::uint64_t offset, std::size_t bytes);
     static std::size_t pageBytes();
+    // Faults in the whole pages of [begin, begin + bytes) for writing in one call, where writing
+    // them faulted a page at a time (other memory a large write is about to fill, say).
+    static void populateForWriting(void* begin, std::size_t bytes);
 
     // Never null, so that offsets can always be added to it.
     const char* data() const { return data_ ? data_ : ""; }
