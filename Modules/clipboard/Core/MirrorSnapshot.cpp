@@ -56,6 +56,18 @@ std::uint64_t arenaOffsetOf(std::uint64_t items, std::uint64_t kindBytes) {
 
 constexpr std::size_t parallelSumBytes = std::size_t(1) << 20;
 
+std::future<std::uint64_t> sumOf(std::string_view texts) {
+    auto sum = [texts] { return wordHash(texts); };
+    if (texts.size() >= parallelSumBytes) {
+        try {
+            return std::async(std::launch::async, sum);
+        } catch (const std::system_error&) {
+            // No thread to be had: summed when asked for, as small texts are.
+        }
+    }
+    return std::async(std::launch::deferred, sum);
+}
+
 void readHeader(int fd, Header& header) {
     auto* to = reinterpret_cast<char*>(&header);
     std::size_t done = 0;
@@ -213,9 +225,7 @@ std::optional<SearchMirror> MirrorSnapshot::read(const std::filesystem::path& fi
     // The texts, most of the file, are summed while the items are read, on a thread of their
     // own once they are large enough to repay starting one (at 8 MiB the read takes two thirds
     // of the time it would one after the other); small ones when the sum is asked for.
-    const std::string_view texts = mirror.arena_.view();
-    std::future<std::uint64_t> textsSum = std::async(texts.size() >= parallelSumBytes ? std::launch::async : std::launch::deferred,
-                                                     [texts] { return wordHash(texts); });
+    std::future<std::uint64_t> textsSum = sumOf(mirror.arena_.view());
     // A damaged file is refused for its checksum, whatever its items look like.
     std::optional<Refused> refusal;
     try {
