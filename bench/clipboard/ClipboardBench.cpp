@@ -383,7 +383,13 @@ void compareStart(const fs::path& work, const fs::path& dataDir) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         emptyKiB.push_back(residentKiB(empty->backend().pid()));
         stopBackend(empty);
-        std::printf("  %-11s idle with an empty history: RSS %ld KiB\n", build.label, emptyKiB.back());
+        // Again, with whatever the first start left beside the database (a snapshot, say).
+        empty = startBackend(emptyDir, build.executable);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const long restartKiB = residentKiB(empty->backend().pid());
+        stopBackend(empty);
+        std::printf("  %-11s idle with an empty history: RSS %ld KiB, %ld KiB after a restart\n", build.label, emptyKiB.back(),
+                    restartKiB);
     }
     // The builds take turns, so that both meet the machine's load alike.
     const char* runs = std::getenv("CLIPBOARD_BENCH_RUNS");
