@@ -5,9 +5,9 @@
 //
 // KEEP_BENCH=1 leaves the work folder behind for a look at the databases.
 // CLIPBOARD_BENCH_START_ONLY=1 measures only the searches right after start, at 50,000 entries:
-// this build with the search mirror's snapshot beside the database (a restart) and without one
-// (the first start after an upgrade, or after a crash that followed a change), and what the
-// snapshot costs to copy, write and read.
+// this build (and the CLIPBOARD_BENCH_BEFORE one) with the search mirror's snapshot beside the
+// database (a restart) and without one (the first start after an upgrade, or after a crash that
+// followed a change), and what the snapshot costs to copy, write and read.
 // CLIPBOARD_BENCH_RUNS=<n> sets how many turns each build takes there (3 by default).
 // CLIPBOARD_BENCH_SLOW=1 lists each of the first searches after start that took over 5 ms.
 // With CLIPBOARD_BENCH_NARROW_INDEX=1 the list order index is cut back to (pinned, ts) after
@@ -259,7 +259,7 @@ void searchesAfterStart(const fs::path& executable, const char* label, const fs:
     double first = samples.front();
     Latency all = percentiles(samples);
     if (std::getenv("CLIPBOARD_BENCH_SLOW")) {
-        std::printf("  %-7s over 5 ms:", label);
+        std::printf("  %-11s over 5 ms:", label);
         for (std::size_t i = 0; i < samples.size(); ++i)
             if (samples[i] > 5) std::printf(" #%zu[%s] %.1f", i, queries[i % std::size(queries)], samples[i]);
         std::printf("\n");
@@ -267,13 +267,13 @@ void searchesAfterStart(const fs::path& executable, const char* label, const fs:
     std::this_thread::sleep_for(std::chrono::seconds(2));
     long settled = residentKiB(shell->backend().pid());
     long slow = std::count_if(samples.begin(), samples.end(), [](double ms) { return ms > 5; });
-    std::printf("  %-7s start %6.1f ms, first %7.2f ms, first 240: p50 %5.2f ms, p99 %7.2f ms, max %7.2f ms, %ld over 5 ms; "
+    std::printf("  %-11s start %6.1f ms, first %7.2f ms, first 240: p50 %5.2f ms, p99 %7.2f ms, max %7.2f ms, %ld over 5 ms; "
                 "RSS %6ld KiB, %+.1f MiB over an empty history = %.2f x the texts\n",
                 label, startMs, first, all.p50, all.p99, all.max, slow, settled, (settled - emptyKiB) / 1024.0,
                 (settled - emptyKiB) / 1024.0 / textMiB);
     if (steadyKinds) {
         // Once settled: each kind of query on its own, round trip p50 over 30.
-        std::printf("  %-7s steady p50 ms:", label);
+        std::printf("  %-11s steady p50 ms:", label);
         for (const char* query : queries) {
             std::vector<double> kind;
             for (int r = 0; r < 30; ++r) {
@@ -288,16 +288,13 @@ void searchesAfterStart(const fs::path& executable, const char* label, const fs:
     stopBackend(shell);
 }
 
-// Puts a current snapshot of the search mirror beside the database (this build writes one once
-// it read the mirror from the rows), or removes it.
-void prepareSnapshot(const fs::path& dataDir, bool present) {
+// Puts a current snapshot of the search mirror beside the database, as `executable` writes it
+// once it read the mirror from the rows (builds differ in its format), or removes it.
+void prepareSnapshot(const fs::path& dataDir, const fs::path& executable, bool present) {
     fs::path file = dataDir / clipboard::MirrorSnapshot::fileName;
-    if (!present) {
-        fs::remove(file);
-        return;
-    }
-    if (fs::exists(file)) return;
-    auto shell = startBackend(dataDir);
+    fs::remove(file);
+    if (!present) return;
+    auto shell = startBackend(dataDir, executable);
     auto deadline = Clock::now() + std::chrono::seconds(60);
     while (!fs::exists(file) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     stopBackend(shell);
@@ -372,7 +369,10 @@ void compareStart(const fs::path& work, const fs::path& dataDir) {
         bool snapshot;  // a current snapshot of the mirror beside the database at start
     };
     std::vector<Build> builds;
-    if (const char* before = std::getenv("CLIPBOARD_BENCH_BEFORE")) builds.push_back({"before", before, false});
+    if (const char* before = std::getenv("CLIPBOARD_BENCH_BEFORE")) {
+        builds.push_back({"before+snap", before, true});
+        builds.push_back({"before", before, false});
+    }
     builds.push_back({"snap", ourBackend(), true});
     builds.push_back({"no-snap", ourBackend(), false});
     std::printf("searches right after start (search texts %.1f MiB):\n", textMiB);
@@ -383,15 +383,22 @@ void compareStart(const fs::path& work, const fs::path& dataDir) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         emptyKiB.push_back(residentKiB(empty->backend().pid()));
         stopBackend(empty);
+        // Again, with whatever the first start left beside the database (a snapshot, say).
+        empty = startBackend(emptyDir, build.executable);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const long restartKiB = residentKiB(empty->backend().pid());
+        stopBackend(empty);
+        std::printf("  %-11s idle with an empty history: RSS %ld KiB, %ld KiB after a restart\n", build.label, emptyKiB.back(),
+                    restartKiB);
     }
     // The builds take turns, so that both meet the machine's load alike.
     const char* runs = std::getenv("CLIPBOARD_BENCH_RUNS");
     for (int run = 0; run < (runs ? std::atoi(runs) : 3); ++run)
         for (std::size_t b = 0; b < builds.size(); ++b) {
-            prepareSnapshot(dataDir, builds[b].snapshot);
+            prepareSnapshot(dataDir, builds[b].executable, builds[b].snapshot);
             searchesAfterStart(builds[b].executable, builds[b].label, dataDir, emptyKiB[b], textMiB, run == 0);
         }
-    prepareSnapshot(dataDir, false);
+    prepareSnapshot(dataDir, ourBackend(), false);
 }
 
 }  // namespace

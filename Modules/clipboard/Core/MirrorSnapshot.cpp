@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <future>
 #include <system_error>
 #include <vector>
 
@@ -39,9 +40,44 @@ constexpr std::size_t itemBytes = 32;
 constexpr unsigned kindShift = 40, pinnedBit = 56, hasSearchBit = 57, ownCopyBit = 58;
 constexpr std::uint64_t offsetMask = (std::uint64_t(1) << kindShift) - 1;
 
-std::uint64_t checksumOf(const Header& header, std::string_view body) {
+// Of the header's fields with the items, kinds and padding, and of the arena's texts apart
+// (their sum comes from a thread of its own: see read), the two sums made one.
+std::uint64_t checksumOf(const Header& header, std::string_view head, std::uint64_t textsSum) {
     std::string_view fields(reinterpret_cast<const char*>(&header), offsetof(Header, checksum));
-    return wordHash(body, wordHash(fields));
+    const std::uint64_t sums[2] = {wordHash(head, wordHash(fields)), textsSum};
+    return wordHash({reinterpret_cast<const char*>(sums), sizeof sums});
+}
+
+// Where the arena starts: the first page boundary after the header, items and kinds.
+std::uint64_t arenaOffsetOf(std::uint64_t items, std::uint64_t kindBytes) {
+    const std::uint64_t page = TextArena::pageBytes();
+    return (MirrorSnapshot::headerBytes + items * itemBytes + kindBytes + page - 1) / page * page;
+}
+
+constexpr std::size_t parallelSumBytes = std::size_t(1) << 20;
+
+std::future<std::uint64_t> sumOf(std::string_view texts) {
+    auto sum = [texts] { return wordHash(texts); };
+    if (texts.size() >= parallelSumBytes) {
+        try {
+            return std::async(std::launch::async, sum);
+        } catch (const std::system_error&) {
+            // No thread to be had: summed when asked for, as small texts are.
+        }
+    }
+    return std::async(std::launch::deferred, sum);
+}
+
+void readHeader(int fd, Header& header) {
+    auto* to = reinterpret_cast<char*>(&header);
+    std::size_t done = 0;
+    while (done < sizeof header) {
+        ssize_t got = ::pread(fd, to + done, sizeof header - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw MirrorSnapshot::Refused(std::string("无法读取:") + std::strerror(errno));
+        if (got == 0) throw MirrorSnapshot::Refused("文件不完整");
+        done += static_cast<std::size_t>(got);
+    }
 }
 
 void writeAll(int fd, std::string_view bytes) {
@@ -56,7 +92,7 @@ void writeAll(int fd, std::string_view bytes) {
 class Mapping {
 public:
     Mapping(int fd, std::size_t size) : size_(size) {
-        // Read ahead in one go: the whole file is hashed and copied at once.
+        // Read ahead in one go: the whole part is hashed and copied at once.
         void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (at == MAP_FAILED) throw MirrorSnapshot::Refused(std::string("无法映射:") + std::strerror(errno));
         data_ = static_cast<const char*>(at);
@@ -98,7 +134,7 @@ std::size_t kindBytesOf(const std::vector<std::string>& kinds) {
 }  // namespace
 
 std::size_t MirrorSnapshot::bytesToCopy(const SearchMirror& mirror) {
-    return mirror.items_.size() * itemBytes + kindBytesOf(mirror.kinds_) + mirror.arena_.size();
+    return arenaOffsetOf(mirror.items_.size(), kindBytesOf(mirror.kinds_)) - headerBytes + mirror.arena_.size();
 }
 
 MirrorSnapshot MirrorSnapshot::copyOf(const SearchMirror& mirror, DatabaseGeneration generation, TextArena buffer) {
@@ -134,6 +170,8 @@ MirrorSnapshot MirrorSnapshot::copyOf(const SearchMirror& mirror, DatabaseGenera
         snapshot.body_.append({reinterpret_cast<const char*>(&length), sizeof length});
         snapshot.body_.append(kind);
     }
+    const std::size_t arenaAt = arenaOffsetOf(snapshot.items_, snapshot.kindBytes_) - headerBytes;
+    snapshot.body_.append(std::string(arenaAt - snapshot.body_.size(), '\0'));
     snapshot.body_.append(mirror.arena_.view());
     return snapshot;
 }
@@ -148,7 +186,8 @@ void MirrorSnapshot::writeTo(int fd) const {
     header.items = items_;
     header.kindBytes = kindBytes_;
     header.arenaBytes = arenaBytes_;
-    header.checksum = checksumOf(header, body_.view());
+    std::string_view head = body_.view().substr(0, body_.size() - arenaBytes_);
+    header.checksum = checksumOf(header, head, wordHash(body_.view().substr(head.size())));
     writeAll(fd, {reinterpret_cast<const char*>(&header), sizeof header});
     writeAll(fd, body_.view());
 }
@@ -161,26 +200,48 @@ std::optional<SearchMirror> MirrorSnapshot::read(const std::filesystem::path& fi
     }
     struct stat info{};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) throw Refused("不是普通文件");
-    if (static_cast<std::size_t>(info.st_size) < headerBytes) throw Refused("文件不完整");
-    Mapping mapping(fd.get(), static_cast<std::size_t>(info.st_size));
-    return decode(mapping.bytes(), expected);
-}
-
-SearchMirror MirrorSnapshot::decode(std::string_view file, DatabaseGeneration expected) {
+    const auto fileBytes = static_cast<std::uint64_t>(info.st_size);
     Header header;
-    if (file.size() < sizeof header) throw Refused("文件不完整");
-    std::memcpy(&header, file.data(), sizeof header);
+    if (fileBytes < sizeof header) throw Refused("文件不完整");
+    readHeader(fd.get(), header);
     if (std::memcmp(header.magic, magic, sizeof magic) != 0) throw Refused("不是搜索快照");
+    // An older build's file: read from the rows and written anew, like one of another state.
+    if (header.version < formatVersion) throw Refused("格式版本 " + std::to_string(header.version) + " 已过时", true);
     if (header.version != formatVersion || header.itemBytes != itemBytes)
         throw Refused("格式版本 " + std::to_string(header.version) + " 不符");
     if (DatabaseGeneration{header.stamp, header.changes} != expected) throw Refused("与历史库的状态不符", true);
-    std::string_view body = file.substr(sizeof header);
-    if (header.items > body.size() / itemBytes || header.kindBytes > body.size() - header.items * itemBytes ||
-        header.arenaBytes != body.size() - header.items * itemBytes - header.kindBytes)
+    // Each bounded by the file first, so that the sum cannot overflow.
+    if (header.items > fileBytes / itemBytes || header.kindBytes > fileBytes || header.arenaBytes > fileBytes ||
+        arenaOffsetOf(header.items, header.kindBytes) + header.arenaBytes != fileBytes)
         throw Refused("大小与文件不符");
-    if (checksumOf(header, body) != header.checksum) throw Refused("校验和不符");
+    const std::uint64_t arenaOffset = fileBytes - header.arenaBytes;
+    Mapping head(fd.get(), arenaOffset);
+    SearchMirror mirror;  // made before the sum of its texts below, so that it outlives the sum's thread
+    try {
+        mirror.arena_ = TextArena::adopt(fd.get(), arenaOffset, header.arenaBytes);
+    } catch (const std::system_error& error) {
+        throw Refused("无法映射:" + error.code().message());
+    }
+    // The texts, most of the file, are summed while the items are read, on a thread of their
+    // own once they are large enough to repay starting one (at 8 MiB the read takes two thirds
+    // of the time it would one after the other); small ones when the sum is asked for.
+    std::future<std::uint64_t> textsSum = sumOf(mirror.arena_.view());
+    // A damaged file is refused for its checksum, whatever its items look like.
+    std::optional<Refused> refusal;
+    try {
+        decode(head.bytes(), mirror);
+    } catch (const Refused& refused) {
+        refusal = refused;
+    }
+    if (checksumOf(header, head.bytes().substr(sizeof header), textsSum.get()) != header.checksum) throw Refused("校验和不符");
+    if (refusal) throw *refusal;
+    return mirror;
+}
 
-    SearchMirror mirror;
+void MirrorSnapshot::decode(std::string_view head, SearchMirror& mirror) {
+    Header header;
+    std::memcpy(&header, head.data(), sizeof header);
+    std::string_view body = head.substr(sizeof header);
     std::string_view kinds = body.substr(header.items * itemBytes, header.kindBytes);
     while (!kinds.empty()) {
         std::uint32_t length;
@@ -194,9 +255,10 @@ SearchMirror MirrorSnapshot::decode(std::string_view file, DatabaseGeneration ex
         mirror.kinds_.emplace_back(name);
         kinds.remove_prefix(length);
     }
-    const std::uint64_t arenaBytes = header.arenaBytes;
+    const std::uint64_t arenaBytes = mirror.arena_.size();
     std::uint64_t live = 0;
     mirror.items_.reserve(header.items);
+    TextArena::populateForWriting(mirror.items_.data(), header.items * sizeof(SearchMirror::Item));
     for (std::uint64_t i = 0; i < header.items; ++i) {
         const char* at = body.data() + i * itemBytes;
         SearchMirror::Item item;
@@ -226,8 +288,6 @@ SearchMirror MirrorSnapshot::decode(std::string_view file, DatabaseGeneration ex
         mirror.items_.push_back(item);
     }
     if (live > arenaBytes) throw Refused("条目相互重叠");
-    mirror.arena_.reserve(arenaBytes);
-    mirror.arena_.append(body.substr(body.size() - arenaBytes));
     mirror.wasted_ = arenaBytes - live;
     // The order every search relies on (reverse list order), as the built mirror kept it.
     if (!std::is_sorted(mirror.items_.begin(), mirror.items_.end(),
@@ -236,7 +296,6 @@ SearchMirror MirrorSnapshot::decode(std::string_view file, DatabaseGeneration ex
     mirror.counts_ = sampleByteCounts(mirror.arena_.view());
     mirror.countedSize_ = mirror.arena_.size();
     mirror.built_ = true;
-    return mirror;
 }
 
 }  // namespace clipboard

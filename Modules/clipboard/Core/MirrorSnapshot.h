@@ -4,6 +4,10 @@
 // database the mirror was copied at, so that a file of any other state is never used, and
 // carries a checksum of the whole, so that a torn, cut short or damaged file is refused, never
 // searched; every offset read is checked against the arena before use.
+//
+// The file ends with the arena's bytes, from a page boundary on, so that a read maps them as
+// the mirror's arena where they lie in the file (see TextArena::adopt) instead of copying them:
+// at 50,000 entries the copy into fresh memory took most of the read's 8-12 ms.
 #include "clipboard/Core/SearchMirror.h"
 #include "clipboard/Core/TextArena.h"
 
@@ -27,7 +31,7 @@ struct DatabaseGeneration {
 class MirrorSnapshot {
 public:
     static constexpr const char* fileName = "search-mirror.bin";
-    static constexpr std::uint32_t formatVersion = 1;
+    static constexpr std::uint32_t formatVersion = 2;
     static constexpr std::size_t headerBytes = 64;
 
     // Why a file was not used: stale when it shows another state of the database, otherwise
@@ -55,17 +59,18 @@ public:
     // The mirror the file holds when it was made at `expected`; none when there is no file.
     // Throws Refused.
     static std::optional<SearchMirror> read(const std::filesystem::path& file, DatabaseGeneration expected);
-    // The same from the file's bytes.
-    static SearchMirror decode(std::string_view file, DatabaseGeneration expected);
 
 private:
     MirrorSnapshot() = default;
+    // The mirror's items and kinds from the file's part before the arena (header, items, kinds),
+    // checked but for the items and kinds themselves; the mirror holds its arena already.
+    static void decode(std::string_view head, SearchMirror& mirror);
 
     DatabaseGeneration generation_;
     std::uint64_t items_ = 0;
     std::uint64_t kindBytes_ = 0;
     std::uint64_t arenaBytes_ = 0;
-    TextArena body_;  // the items, the kinds' names, the arena; a mapping of its own, gone with it
+    TextArena body_;  // the items, the kinds' names, padding, the arena; a mapping of its own, gone with it
 };
 
 }  // namespace clipboard

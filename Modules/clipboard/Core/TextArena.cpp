@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cerrno>
 #include <new>
+#include <system_error>
 #include <utility>
 
 namespace clipboard {
@@ -17,6 +19,9 @@ std::size_t wholePages(std::size_t bytes) {
     return (bytes + pageSize - 1) / pageSize * pageSize;
 }
 
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22
+#endif
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
@@ -54,7 +59,8 @@ TextArena::TextArena(TextArena&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
-      resident_(std::exchange(other.resident_, 0)) {}
+      resident_(std::exchange(other.resident_, 0)),
+      filePages_(std::exchange(other.filePages_, 0)) {}
 
 TextArena& TextArena::operator=(TextArena&& other) noexcept {
     if (this != &other) {
@@ -63,13 +69,46 @@ TextArena& TextArena::operator=(TextArena&& other) noexcept {
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
         resident_ = std::exchange(other.resident_, 0);
+        filePages_ = std::exchange(other.filePages_, 0);
     }
     return *this;
+}
+
+std::size_t TextArena::pageBytes() {
+    return pageSize;
+}
+
+void TextArena::populateForWriting(void* begin, std::size_t bytes) {
+    // The pages wholly inside: those at either end are partly other memory's.
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t first = (start + pageSize - 1) / pageSize * pageSize, end = (start + bytes) / pageSize * pageSize;
+    if (end > first) populate(reinterpret_cast<char*>(first), 0, end - first);
+}
+
+TextArena TextArena::adopt(int fd, std::uint64_t offset, std::size_t bytes) {
+    TextArena arena;
+    if (bytes == 0) return arena;
+    const std::size_t filePages = wholePages(bytes);
+    // Room to grow as much again before the bytes have to move.
+    arena.resize(2 * filePages);
+    void* at = ::mmap(arena.data_, filePages, PROT_READ | PROT_WRITE, MAP_FIXED | MAP_PRIVATE, fd, static_cast<off_t>(offset));
+    if (at == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "mmap");
+    arena.filePages_ = filePages;
+    // The file's pages mapped in now, as they are: MAP_POPULATE on a writable private mapping
+    // would copy every page. Older kernels refuse; the pages then come as they are read.
+    ::madvise(arena.data_, filePages, MADV_POPULATE_READ);
+    arena.size_ = bytes;
+    arena.resident_ = filePages;  // never populated for writing: that would copy them all
+    return arena;
 }
 
 void TextArena::resize(std::size_t capacity) {
     capacity = wholePages(capacity);
     if (capacity == capacity_) return;
+    // Pages of a file cannot grow in place: the file ends where they do (a page past its end
+    // faults when read), and mremap refuses a range that spans the file's pages and the
+    // anonymous ones after them. The bytes move to fresh pages instead, once.
+    if (capacity > capacity_ && filePages_ != 0) return moveToFreshPages(capacity);
     void* moved;
     if (capacity == 0) {
         ::munmap(data_, capacity_);
@@ -77,12 +116,27 @@ void TextArena::resize(std::size_t capacity) {
     } else if (!data_) {
         moved = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     } else {
+        // Shrinking unmaps the tail, whatever mappings it spans.
         moved = ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
     }
     if (moved == MAP_FAILED) throw std::bad_alloc();
     data_ = static_cast<char*>(moved);
     capacity_ = capacity;
     resident_ = std::min(resident_, capacity_);
+    filePages_ = std::min(filePages_, capacity_);
+}
+
+void TextArena::moveToFreshPages(std::size_t capacity) {
+    void* fresh = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (fresh == MAP_FAILED) throw std::bad_alloc();
+    char* to = static_cast<char*>(fresh);
+    populate(to, 0, size_);
+    std::memcpy(to, data_, size_);
+    unmap(data_, capacity_);
+    data_ = to;
+    capacity_ = capacity;
+    resident_ = wholePages(size_);
+    filePages_ = 0;
 }
 
 void TextArena::reserve(std::size_t bytes) {

@@ -5,7 +5,12 @@
 // every step, briefly held twice its size, and left holes in the heap that the small
 // allocations after it kept from going back. Unused capacity is never touched, so it costs
 // address space only.
+//
+// An arena can also start as pages of a file (the search mirror's snapshot): adopt() maps them
+// copy-on-write, so that the texts are there without being read or copied, and appends go on
+// right after them.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace clipboard {
@@ -18,6 +23,19 @@ public:
     TextArena& operator=(TextArena&& other) noexcept;
     TextArena(const TextArena&) = delete;
     TextArena& operator=(const TextArena&) = delete;
+
+    // An arena whose bytes are `bytes` of the file open at `fd` from `offset` (a multiple of
+    // pageBytes()), mapped privately: writes into them copy the page written, never reach the
+    // file. The mapping stays valid once the descriptor is closed and the file unlinked; only
+    // someone cutting the file short in place could break it (a read past its new end faults),
+    // and someone writing into it in place would show through pages not yet written here. The
+    // snapshot's writer never does either: it writes a new file and renames it over the old one.
+    // Throws std::bad_alloc, or std::system_error when the file cannot be mapped.
+    static TextArena adopt(int fd, std::uint64_t offset, std::size_t bytes);
+    static std::size_t pageBytes();
+    // Faults in the whole pages of [begin, begin + bytes) for writing in one call, where writing
+    // them faulted a page at a time (other memory a large write is about to fill, say).
+    static void populateForWriting(void* begin, std::size_t bytes);
 
     // Never null, so that offsets can always be added to it.
     const char* data() const { return data_ ? data_ : ""; }
@@ -38,11 +56,13 @@ public:
 
 private:
     void resize(std::size_t capacity);
+    void moveToFreshPages(std::size_t capacity);
 
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;  // whole pages, mapped
     std::size_t resident_ = 0;  // the bytes from the start known to be faulted in
+    std::size_t filePages_ = 0;  // the bytes from the start mapped from a file (whole pages)
 };
 
 }  // namespace clipboard

@@ -13,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <fstream>
 #include <mutex>
@@ -311,6 +313,97 @@ TEST(SearchMirrorArena, TextArenaKeepsItsBytesThroughGrowthAndShrinking) {
     EXPECT_EQ(moved.capacity(), 0u);  // every page given back
     EXPECT_EQ(moved.append("again"), 0u);
     EXPECT_EQ(moved.view(), "again");
+}
+
+// An arena whose first bytes are pages of a file (the snapshot's texts): appends go on after
+// them, into the file's last page and past the room reserved, the file itself never changes,
+// and shrinking, growing again and giving everything back work wherever the bytes lie.
+TEST(SearchMirrorArena, AnArenaAdoptedFromAFileKeepsItsBytesThroughEveryChange) {
+    const std::size_t page = TextArena::pageBytes();
+    TempDir dir;
+    const std::filesystem::path file = dir / "texts";
+    std::string texts(3 * page + 100, '\0');
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = static_cast<char>('a' + i * 7 % 26);
+    const std::string contents = std::string(page, 'h') + texts;  // the texts start a page in
+    std::ofstream(file, std::ios::binary) << contents;
+    auto adopted = [&] {
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        TextArena arena = TextArena::adopt(fd, page, texts.size());
+        ::close(fd);
+        return arena;
+    };
+    auto fileNow = [&] {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    };
+    const std::string more(page / 2 + 3, 'M');
+
+    struct Case {
+        const char* name;
+        std::function<void(TextArena&, std::string& expected)> change;
+    };
+    const Case cases[] = {
+        {"appended into its last page", [&](TextArena& arena, std::string& expected) {
+             EXPECT_EQ(arena.append("tail"), expected.size());
+             expected += "tail";
+         }},
+        {"appended past the room reserved", [&](TextArena& arena, std::string& expected) {
+             const std::size_t room = arena.capacity();
+             while (arena.capacity() == room) {
+                 EXPECT_EQ(arena.append(more), expected.size());
+                 expected += more;
+             }
+         }},
+        {"shrunk to its bytes, then appended to", [&](TextArena& arena, std::string& expected) {
+             arena.shrinkToFit();
+             EXPECT_EQ(arena.capacity(), 4 * page);
+             for (int i = 0; i < 8; ++i) {
+                 arena.append(more);
+                 expected += more;
+             }
+         }},
+        // Shrunk to the file's first page: growing again must not stretch the file's mapping
+        // past the file's end.
+        {"cleared, shrunk inside the file's pages, then grown", [&](TextArena& arena, std::string& expected) {
+             arena.clear();
+             expected = "x";
+             arena.append(expected);
+             arena.shrinkToFit();
+             EXPECT_EQ(arena.capacity(), page);
+             for (int i = 0; i < 12; ++i) {
+                 arena.append(more);
+                 expected += more;
+             }
+         }},
+        {"moved", [&](TextArena& arena, std::string&) {
+             TextArena moved = std::move(arena);
+             arena = std::move(moved);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextArena arena = adopted();
+        EXPECT_EQ(arena.view(), texts);
+        EXPECT_GE(arena.capacity(), 2 * 4 * page);
+        std::string expected = texts;
+        c.change(arena, expected);
+        EXPECT_EQ(arena.view(), expected);
+        EXPECT_EQ(fileNow(), contents);  // the writes stayed in the process
+        arena.clear();
+        arena.shrinkToFit();
+        EXPECT_EQ(arena.capacity(), 0u);  // every page given back
+        EXPECT_EQ(arena.append("again"), 0u);
+        EXPECT_EQ(arena.view(), "again");
+    }
+    // The file may go while its pages are the arena's.
+    TextArena arena = adopted();
+    std::filesystem::remove(file);
+    EXPECT_EQ(arena.view(), texts);
+    arena.append(more);
+    EXPECT_EQ(arena.view(), texts + more);
 }
 
 TEST(SearchMirrorArena, RareAndCommonTermsPageAsABruteForceSearch) {

@@ -62,6 +62,26 @@ void writeAll(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// The header's fields a test changes: the format version, the arena's size, the checksum.
+constexpr std::size_t versionAt = 8, arenaBytesAt = 48, checksumAt = 56;
+
+std::uint64_t fieldOf(const std::string& file, std::size_t at) {
+    std::uint64_t value;
+    std::memcpy(&value, file.data() + at, sizeof value);
+    return value;
+}
+
+// A file changed by hand with a checksum that matches again: of the header's fields with the
+// part before the texts, and of the texts.
+void reseal(std::string& file) {
+    const std::size_t arenaAt = file.size() - fieldOf(file, arenaBytesAt);
+    std::string_view fields(file.data(), checksumAt), head(file.data() + MirrorSnapshot::headerBytes, arenaAt - MirrorSnapshot::headerBytes),
+        arena(file.data() + arenaAt, file.size() - arenaAt);
+    const std::uint64_t sums[2] = {wordHash(head, wordHash(fields)), wordHash(arena)};
+    std::uint64_t sum = wordHash({reinterpret_cast<const char*>(sums), sizeof sums});
+    std::memcpy(file.data() + checksumAt, &sum, sizeof sum);
+}
+
 class MirrorSnapshotTest : public ::testing::Test {
 protected:
     void TearDown() override { EXPECT_TRUE(log.empty()) << log.front(); }
@@ -175,6 +195,78 @@ TEST_F(MirrorSnapshotTest, ARestartReadsTheSnapshotInOnePartAndAnswersAsTheRows)
     EXPECT_GT(expectAnswersAsTheStatement(*store, 2), 1500u);
 }
 
+// The mirror read from the file keeps its texts where the file has them: whatever comes after
+// (texts added past the room the read reserved, deletions, the compaction they bring, the file
+// gone or replaced) answers as the rows do.
+TEST_F(MirrorSnapshotTest, AMirrorReadFromTheSnapshotAnswersAsTheRowsThroughLaterChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(ClipDB&, std::uint64_t arenaBytes)> change;
+    };
+    auto add = [this](ClipDB& store, int count, unsigned seed) {
+        std::mt19937 random(seed);
+        for (int i = 0; i < count; ++i) {
+            clock.advance(1);
+            std::string text;
+            while (text.size() < 700) text += randomText(random, 8);
+            store.ingest(JSONValue::object({{"kind", "text"}, {"text", text}}));
+        }
+    };
+    const Case cases[] = {
+        {"texts added past the room reserved",
+         [&](ClipDB& store, std::uint64_t arenaBytes) { add(store, static_cast<int>(3 * arenaBytes / 700) + 10, 21); }},
+        {"entries deleted",
+         [](ClipDB& store, std::uint64_t) {
+             for (std::int64_t id = 1; id <= 1500; id += 37) store.deleteEntry(id);
+         }},
+        {"most deleted (compacted), then texts added",
+         [&](ClipDB& store, std::uint64_t) {
+             store.clearUnpinned();
+             add(store, 40, 22);
+         }},
+        {"the file removed behind the store's back",
+         [&](ClipDB&, std::uint64_t) { ASSERT_TRUE(fs::remove(snapshot)); }},
+        {"the file written anew over it, then texts added",
+         [&](ClipDB& store, std::uint64_t) {
+             add(store, 5, 23);
+             ASSERT_TRUE(snapshotAppears());
+             add(store, 5, 24);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useFolder(c.name);
+        snapshotOfHistory(1500);
+        clock.set(1'600'000'100'000);  // days after the rows, not years: the retention keeps them
+        const std::uint64_t arenaBytes = fieldOf(readAll(snapshot), arenaBytesAt);
+        auto store = open(std::chrono::milliseconds(20));
+        ASSERT_EQ(load(*store), 1);
+        c.change(*store, arenaBytes);
+        EXPECT_GT(expectAnswersAsTheStatement(*store, 7), 200u);
+    }
+}
+
+// A file of the previous format is no damage: the rows are read without a word in the log,
+// and a file of this format takes its place.
+TEST_F(MirrorSnapshotTest, AFileOfTheFormerFormatIsReadFromTheRowsAndWrittenAnew) {
+    snapshotOfHistory(600);
+    std::string bytes = readAll(snapshot);
+    std::uint32_t former = MirrorSnapshot::formatVersion - 1;
+    std::memcpy(bytes.data() + versionAt, &former, sizeof former);
+    reseal(bytes);
+    writeAll(snapshot, bytes);
+    auto store = open();
+    EXPECT_GT(load(*store), 1);  // from the rows
+    ASSERT_TRUE(snapshotAppears());
+    std::uint32_t version;
+    std::memcpy(&version, readAll(snapshot).data() + versionAt, sizeof version);
+    EXPECT_EQ(version, MirrorSnapshot::formatVersion);
+    store.reset();
+    store = open();
+    EXPECT_EQ(load(*store), 1);
+    EXPECT_GT(expectAnswersAsTheStatement(*store, 8), 300u);
+}
+
 TEST_F(MirrorSnapshotTest, ASnapshotMadeStaleByAnotherWriterIsNotUsed) {
     struct Case {
         const char* name;
@@ -215,18 +307,22 @@ TEST_F(MirrorSnapshotTest, ADamagedSnapshotIsRefusedRemovedAndTheRowsRead) {
     struct Case {
         const char* name;
         std::function<void(std::string&)> damage;
+        std::string reason;
     };
     const Case cases[] = {
-        {"cut short", [](std::string& file) { file.resize(file.size() / 2); }},
-        {"header only", [](std::string& file) { file.resize(MirrorSnapshot::headerBytes); }},
-        {"a byte of the texts flipped", [](std::string& file) { file[file.size() - 100] ^= 0x20; }},
-        {"a byte of an entry flipped", [](std::string& file) { file[MirrorSnapshot::headerBytes + 32 * 7 + 17] ^= 1; }},
-        {"another format version",
+        {"cut short", [](std::string& file) { file.resize(file.size() / 2); }, "大小与文件不符"},
+        {"header only", [](std::string& file) { file.resize(MirrorSnapshot::headerBytes); }, "大小与文件不符"},
+        {"a byte of the texts flipped", [](std::string& file) { file[file.size() - 100] ^= 0x20; }, "校验和不符"},
+        {"a byte of an entry flipped", [](std::string& file) { file[MirrorSnapshot::headerBytes + 32 * 7 + 17] ^= 1; }, "校验和不符"},
+        {"a byte of the padding before the texts flipped",
+         [](std::string& file) { file[file.size() - fieldOf(file, arenaBytesAt) - 1] ^= 1; }, "校验和不符"},
+        {"a later format version",
          [](std::string& file) {
              std::uint32_t version = MirrorSnapshot::formatVersion + 1;
-             std::memcpy(file.data() + 8, &version, sizeof version);
-         }},
-        // A file whose checksum matches (made by hand) but whose entry points past the texts.
+             std::memcpy(file.data() + versionAt, &version, sizeof version);
+         },
+         "格式版本 " + std::to_string(MirrorSnapshot::formatVersion + 1) + " 不符"},
+        // Files whose checksum matches (made by hand) but whose layout is wrong.
         {"an entry past the texts",
          [](std::string& file) {
              std::uint64_t packed;
@@ -234,10 +330,15 @@ TEST_F(MirrorSnapshotTest, ADamagedSnapshotIsRefusedRemovedAndTheRowsRead) {
              std::memcpy(&packed, entry + 16, 8);
              packed |= (std::uint64_t(1) << 40) - 4;  // the largest offsets
              std::memcpy(entry + 16, &packed, 8);
-             std::string_view fields(file.data(), 56), body(file.data() + 64, file.size() - 64);
-             std::uint64_t sum = wordHash(body, wordHash(fields));
-             std::memcpy(file.data() + 56, &sum, 8);
-         }},
+             reseal(file);
+         },
+         "条目越出文本区"},
+        {"the texts off their page boundary",
+         [](std::string& file) {
+             file.insert(file.size() - fieldOf(file, arenaBytesAt), 8, '\0');
+             reseal(file);
+         },
+         "大小与文件不符"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,7 +350,7 @@ TEST_F(MirrorSnapshotTest, ADamagedSnapshotIsRefusedRemovedAndTheRowsRead) {
         auto store = open();
         EXPECT_GT(load(*store), 1);  // from the rows
         ASSERT_EQ(log.size(), 1u);
-        EXPECT_EQ(log[0].rfind("搜索快照已损坏,已删除:", 0), 0u) << log[0];
+        EXPECT_EQ(log[0], "搜索快照已损坏,已删除:" + c.reason);
         log.clear();
         // The damaged file is gone; the read from the rows wrote a sound one in its place.
         ASSERT_TRUE(snapshotAppears());
