@@ -1,6 +1,7 @@
 // The tray's pictures: drawn without a painter once the letters are known, they must look as a
 // painter draws them, and a push that changes nothing must not draw at all.
 #include "TrayController.h"
+#include "TrayIconSizes.h"
 #include "TrayTextPicture.h"
 
 #include "ZentBase/Base64.h"
@@ -181,5 +182,40 @@ TEST(TrayPicture, OnlyATextWithLettersNotDrawnBeforeUsesTheFonts) {
         tray.push("sysmon", JSONValue::object({{"mode", "cpu"}, {"text", text}}));
         EXPECT_EQ(uses - before, usesFonts ? 1 : 0) << text;
         EXPECT_EQ(tray.texts().at("sysmon"), QString::fromUtf8(text));
+    }
+}
+
+TEST(TrayPicture, TheSizesTraysAskForAreMadeOnceAndLookAsQtScalesThem) {
+    test::app();
+    TrayController tray({{}, {}, {}, [](const std::string&) { return QStringLiteral("系统监控"); }});
+    tray.push("sysmon", JSONValue::object({{"mode", "net"}, {"text", "↓1.2M ↑340K"}}));
+    const QImage battery = ZentIcon::image("grid", 64, 2.4).convertToFormat(QImage::Format_RGBA8888);
+    const std::string rgba(reinterpret_cast<const char*>(battery.constBits()), 64 * 64 * 4);
+    tray.push("battery", JSONValue::object({{"icon", JSONValue::object({{"rgba", base64Encode(rgba)}, {"w", 64}, {"h", 64}})}}));
+    const QImage slotted = TrayController::readableOnAnyBar(TrayTextPicture(64).draw("CPU 7%"));
+    const std::pair<const char*, QIcon> icons[] = {{"shell", tray.mainIcon()->icon()},
+                                                   {"text", tray.moduleIcon("sysmon")->icon()},
+                                                   {"picture", tray.moduleIcon("battery")->icon()},
+                                                   {"slot of 26", trayIconAtSizes(slotted, 26)}};
+    for (const auto& [name, icon] : icons) {
+        // A tray on D-Bus is sent 22 and 64 pixels; an X11 tray's slot is mostly 22 or its own.
+        QList<QSize> expected{{64, 64}, {22, 22}};
+        if (std::string(name) == "slot of 26") expected << QSize(26, 26);
+        EXPECT_EQ(icon.availableSizes(), expected) << name;
+        const QImage large = icon.pixmap(QSize(64, 64)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (const QSize& size : expected) {
+            const QImage made = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage scaled = large.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            auto [largest, beyond] = pictureDifference(made, scaled, 2);
+            EXPECT_LE(largest, 3) << name << " " << size.width();
+            EXPECT_EQ(beyond, 0) << name << " " << size.width();
+            // An X11 tray's slot of that size shows the picture made for it, as it is.
+            QImage slot = clearPicture(size, QImage::Format_ARGB32_Premultiplied);
+            {
+                QPainter painter(&slot);
+                icon.paint(&painter, slot.rect());
+            }
+            EXPECT_EQ(slot, made) << name << " " << size.width();
+        }
     }
 }
