@@ -113,7 +113,8 @@ QSystemTrayIcon* TrayController::item(const std::string& moduleID) {
 
 void TrayController::push(const std::string& moduleID, const JSONValue& params) {
     // The same push again would draw the same pixels: the item is left as it is.
-    if (auto last = lastPushes_.find(moduleID); last != lastPushes_.end() && last->second == params) return;
+    std::string written = params.compactString();
+    if (auto last = lastPushes_.find(moduleID); last != lastPushes_.end() && last->second == written) return;
     bool fresh = !items_.count(moduleID);
     QSystemTrayIcon* tray = item(moduleID);
     QString name = actions_.moduleName ? actions_.moduleName(moduleID) : QString::fromStdString(moduleID);
@@ -124,7 +125,7 @@ void TrayController::push(const std::string& moduleID, const JSONValue& params) 
         if (textPictures_.fontUses() != fontUses && actions_.usedFonts) actions_.usedFonts();
         tray->setToolTip(QStringLiteral("%1:%2").arg(name, value));
         texts_[moduleID] = value;
-        lastPushes_[moduleID] = params;
+        lastPushes_[moduleID] = std::move(written);
         if (fresh) tray->show();
         return;
     }
@@ -147,7 +148,7 @@ void TrayController::push(const std::string& moduleID, const JSONValue& params) 
     tray->setIcon(trayIconAtSizes(shape ? readableOnAnyBar(image) : image.copy(), slotSide(tray)));
     tray->setToolTip(name);
     texts_[moduleID] = QString();
-    lastPushes_[moduleID] = params;
+    lastPushes_[moduleID] = std::move(written);
     if (fresh) tray->show();
 }
 

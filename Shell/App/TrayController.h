@@ -62,8 +62,11 @@ private:
     QSystemTrayIcon* main_;
     std::map<std::string, QSystemTrayIcon*> items_;
     std::map<std::string, QString> texts_;
-    // What each module's item shows: a push equal to it changes no pixel.
-    std::map<std::string, JSONValue> lastPushes_;
+    // What each module's item shows, as written: a push equal to it byte for byte changes no
+    // pixel. Bytes, not canonical equality: the picture is put together code point by code point,
+    // and comparing canonically would bring the Unicode normaliser back into memory for every
+    // changed text.
+    std::map<std::string, std::string> lastPushes_;
     static constexpr int pictureSide = 64;
     TrayTextPicture textPictures_{pictureSide};
     QPointer<QMenu> menu_;

@@ -153,10 +153,14 @@ TEST(TrayPicture, APushThatShowsWhatTheItemShowsDrawsNothing) {
     };
     const JSONValue text = JSONValue::parse(R"({"mode":"net","text":"↓0B ↑0B"})");
     const JSONValue other = JSONValue::parse(R"({"mode":"net","text":"↓0B ↑2B"})");
+    // The same text in other code points ("é" as "e" and a combining accent) is other letters.
+    const JSONValue composed = JSONValue::object({{"mode", "net"}, {"text", "Caf\u00e9"}});
+    const JSONValue decomposed = JSONValue::object({{"mode", "net"}, {"text", "Cafe\u0301"}});
     // Each push after the first: whether the item's picture must be drawn anew.
     const std::pair<JSONValue, bool> pushes[] = {
         {text, true}, {text, false}, {other, true}, {text, true},
         {picture(true), true}, {picture(true), false}, {picture(false), true}, {text, true},
+        {composed, true}, {decomposed, true}, {decomposed, false},
     };
     tray.push("sysmon", pushes[0].first);
     for (std::size_t i = 1; i < std::size(pushes); ++i) {
@@ -164,8 +168,8 @@ TEST(TrayPicture, APushThatShowsWhatTheItemShowsDrawsNothing) {
         tray.push("sysmon", pushes[i].first);
         EXPECT_EQ(tray.moduleIcon("sysmon")->icon().cacheKey() != before, pushes[i].second) << i;
     }
-    EXPECT_EQ(tray.texts().at("sysmon"), "↓0B ↑0B");
-    EXPECT_EQ(tray.moduleIcon("sysmon")->toolTip(), "系统监控:↓0B ↑0B");
+    EXPECT_EQ(tray.texts().at("sysmon"), QString::fromUtf8("Cafe\u0301"));
+    EXPECT_EQ(tray.moduleIcon("sysmon")->toolTip(), QString::fromUtf8("系统监控:Cafe\u0301"));
 }
 
 TEST(TrayPicture, OnlyATextWithLettersNotDrawnBeforeUsesTheFonts) {
