@@ -33,7 +33,12 @@ public:
         for (const QPixmap& each : pixmaps_) sizes << each.size();
         return sizes;
     }
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return nearest(size).size().boundedTo(size); }
+    // As a plain icon does: a picture larger than asked shrinks into it, keeping its proportions.
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        QSize actual = nearest(size).size();
+        if (actual.width() > size.width() || actual.height() > size.height()) actual.scale(size, Qt::KeepAspectRatio);
+        return actual;
+    }
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
         const QPixmap& best = nearest(size);
         // A size not made here (a scaled screen): Qt's scaling, as a plain icon would do.

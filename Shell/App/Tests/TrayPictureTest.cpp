@@ -222,4 +222,17 @@ TEST(TrayPicture, TheSizesTraysAskForAreMadeOnceAndLookAsQtScalesThem) {
             EXPECT_EQ(slot, made) << name << " " << size.width();
         }
     }
+    // A picture that is not square is left to Qt, and shows in a square slot as a plain icon shows it.
+    const QImage tall = ZentIcon::image("calendar", 64, 2).copy(8, 0, 44, 64);
+    const std::string tallBytes(reinterpret_cast<const char*>(tall.convertToFormat(QImage::Format_RGBA8888).constBits()),
+                                44 * 64 * 4);
+    tray.push("calendar", JSONValue::object({{"icon", JSONValue::object({{"rgba", base64Encode(tallBytes)}, {"w", 44}, {"h", 64}})}}));
+    auto inSlot = [](const QIcon& icon) {
+        QImage slot = clearPicture(QSize(22, 22), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&slot);
+        icon.paint(&painter, slot.rect());
+        return slot;
+    };
+    const QImage plain = inSlot(QIcon(QPixmap::fromImage(tall.convertToFormat(QImage::Format_ARGB32_Premultiplied))));
+    EXPECT_EQ(pictureDifference(inSlot(tray.moduleIcon("calendar")->icon()), plain, 1).second, 0);
 }
