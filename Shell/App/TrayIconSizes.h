@@ -1,9 +1,10 @@
 #pragma once
 // A tray item's picture at the sizes trays draw it. Given one large picture, Qt's icon scales it
 // smoothly for each size a tray asks (a tray of X11 panels paints it at the size of its slot; a
-// D-Bus tray is sent 22 and 64 pixels) and keeps the result in its pixmap cache: every change of
-// the picture brings that code back into memory after the idle release gave it back. Here each
-// size is shrunk once with plain pixel arithmetic, and the icon hands over the size asked as it is.
+// D-Bus tray is sent 22 and 64 pixels, converted to straight alpha) and keeps the result in its
+// pixmap cache: every change of the picture brings that code back into memory after the idle
+// release gave it back. Here each size is shrunk once with plain pixel arithmetic, and the icon
+// hands over the size asked as it is, in the form it is asked in.
 #include <QIcon>
 #include <QImage>
 #include <QSize>

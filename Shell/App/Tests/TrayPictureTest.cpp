@@ -208,7 +208,10 @@ TEST(TrayPicture, TheSizesTraysAskForAreMadeOnceAndLookAsQtScalesThem) {
         EXPECT_EQ(icon.availableSizes(), expected) << name;
         const QImage large = icon.pixmap(QSize(64, 64)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         for (const QSize& size : expected) {
-            const QImage made = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            // Straight alpha, the form a D-Bus tray is sent: nothing to convert on the way.
+            const QImage handed = icon.pixmap(size).toImage();
+            EXPECT_EQ(handed.format(), QImage::Format_ARGB32) << name << " " << size.width();
+            const QImage made = handed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             const QImage scaled = large.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             auto [largest, beyond] = pictureDifference(made, scaled, 2);
             EXPECT_LE(largest, 3) << name << " " << size.width();
@@ -220,6 +223,9 @@ TEST(TrayPicture, TheSizesTraysAskForAreMadeOnceAndLookAsQtScalesThem) {
                 icon.paint(&painter, slot.rect());
             }
             EXPECT_EQ(slot, made) << name << " " << size.width();
+            // What Qt's own conversion of the painted picture would have sent, to its rounding.
+            EXPECT_EQ(pictureDifference(handed, slot.convertToFormat(QImage::Format_ARGB32), 1).second, 0)
+                << name << " " << size.width();
         }
     }
     // A picture that is not square is left to Qt, and shows in a square slot as a plain icon shows it.
