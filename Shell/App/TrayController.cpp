@@ -23,12 +23,6 @@ QRgb channelsTimes(QRgb pixel, uint alpha) {
     return alphaGreen | redBlue;
 }
 
-// The side of the slot a tray of X11 panels gives the item (0 before it docked, and for a tray
-// on D-Bus, which is sent fixed sizes).
-int slotSide(const QSystemTrayIcon* tray) {
-    const QRect slot = tray->geometry();
-    return slot.width() == slot.height() ? slot.width() : 0;
-}
 
 }  // namespace
 
@@ -111,6 +105,17 @@ QSystemTrayIcon* TrayController::item(const std::string& moduleID) {
     return tray;
 }
 
+int TrayController::slotSide(const std::string& moduleID, const QSystemTrayIcon* tray) {
+    int& side = slotSides_[moduleID];
+    // Asked until known: the answer maps the item's window on the screen, code a tray text
+    // change would otherwise bring back each time.
+    if (!side) {
+        const QRect slot = tray->geometry();
+        if (slot.width() == slot.height()) side = slot.width();
+    }
+    return side;
+}
+
 void TrayController::push(const std::string& moduleID, const JSONValue& params) {
     // The same push again would draw the same pixels: the item is left as it is.
     std::string written = params.compactString();
@@ -121,7 +126,7 @@ void TrayController::push(const std::string& moduleID, const JSONValue& params) 
     if (const JSONValue* text = params.get("text"); text && text->stringValue()) {
         QString value = QString::fromStdString(*text->stringValue());
         const int fontUses = textPictures_.fontUses();
-        tray->setIcon(trayIconAtSizes(readableOnAnyBar(textPictures_.draw(value)), slotSide(tray)));
+        tray->setIcon(trayIconAtSizes(readableOnAnyBar(textPictures_.draw(value)), slotSide(moduleID, tray)));
         if (textPictures_.fontUses() != fontUses && actions_.usedFonts) actions_.usedFonts();
         tray->setToolTip(QStringLiteral("%1:%2").arg(name, value));
         texts_[moduleID] = value;
@@ -145,7 +150,7 @@ void TrayController::push(const std::string& moduleID, const JSONValue& params) 
     // here it gets the rim that makes it read on any bar.
     const JSONValue* templ = icon->get("template");
     bool shape = templ && templ->boolValue() == true;
-    tray->setIcon(trayIconAtSizes(shape ? readableOnAnyBar(image) : image.copy(), slotSide(tray)));
+    tray->setIcon(trayIconAtSizes(shape ? readableOnAnyBar(image) : image.copy(), slotSide(moduleID, tray)));
     tray->setToolTip(name);
     texts_[moduleID] = QString();
     lastPushes_[moduleID] = std::move(written);
