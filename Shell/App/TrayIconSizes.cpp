@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 namespace zent::shell {
@@ -113,8 +114,9 @@ QImage clearPicture(QSize size, QImage::Format format) {
 }
 
 QImage shrunkByArea(const QImage& from, QSize to, qreal scale) {
-    QImage out(to, from.format());
     const int bytes = from.depth() / 8;
+    if (bytes < 1 || bytes > 4) throw std::invalid_argument("shrunkByArea: pictures of 1 to 4 bytes a pixel only");
+    QImage out(to, from.format());
     // Each column's share of the source columns, worked out once for every row.
     std::vector<std::vector<Overlap>> columns;
     for (int x = 0; x < to.width(); ++x) columns.push_back(overlaps(x / scale, (x + 1) / scale, from.width()));
