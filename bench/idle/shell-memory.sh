@@ -16,7 +16,8 @@
 # AppIndicator extension are; Qt then hands each picture over D-Bus). TRAFFIC=1 runs each build in
 # a network namespace of its own with network traffic that changes every second
 # (bench/idle/traffic.py), so the system monitor's tray text changes after every sample as on a
-# desktop in use; without it the text stays "↓0B ↑0B" and the shell skips redrawing it.
+# desktop in use; without it the text stays "↓0B ↑0B" and the shell skips redrawing it (run as
+# root, each build has a network namespace of its own either way).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 [ $# -gt 0 ] || set -- build/release
@@ -42,8 +43,11 @@ if [ "$tray" = sni ]; then
   "$(pkg-config --variable=libexecdir Qt6Core)/moc" bench/idle/StatusNotifierHost.cpp -o "$work/StatusNotifierHost.moc"
   c++ -O1 -fPIC -I"$work" bench/idle/StatusNotifierHost.cpp $(pkg-config --cflags --libs Qt6DBus) -o "$work/status-notifier-host"
 fi
+# A network namespace of its own where it can have one (root): the monitor's text then changes
+# only with the bench's own traffic, not with whatever the machine downloads meanwhile.
 isolated=()
-[ "$traffic" = 1 ] && isolated=(unshare --net)
+if unshare --net true 2>/dev/null; then isolated=(unshare --net); fi
+[ "$traffic" = 1 ] && [ ${#isolated[@]} -eq 0 ] && { echo "shell-memory: TRAFFIC=1 needs root (a network namespace)" >&2; exit 1; }
 
 run_one() {  # build label: measures one build, under its own X server and bus
   local build="$1" label="$2"
