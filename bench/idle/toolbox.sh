@@ -17,11 +17,7 @@ start_toolbox() {
 
   # Without a tray host the shell opens its panel after 2 s, so a window manager runs and the
   # panel is closed as a user would close it: what is measured is the toolbox with its panel hidden.
-  # A network namespace of its own where it can have one (root): the system monitor's tray text
-  # then does not change with whatever the machine downloads meanwhile.
-  local isolated=()
-  if unshare --net true 2>/dev/null; then isolated=(unshare --net); fi
-  "${isolated[@]}" xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" bash -c '
+  xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" bash -c '
     openbox >/dev/null 2>&1 &
     dbus-run-session -- "$0" --modules "$1" --hidden &
     for _ in $(seq 150); do
