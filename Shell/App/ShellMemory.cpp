@@ -3,6 +3,7 @@
 #include "ZentProto/FilePages.h"
 #include "ZentProto/JSONValue.h"
 #include "ZentProto/MemoryRelease.h"
+#include "ZentKit/Icons/ZentIcon.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -76,6 +77,7 @@ void releaseIdleMemory() {
 
 void releaseIdleMemoryAndFonts() {
     dropFontEngines();
+    ZentIcon::dropCachedShapes();
     releaseIdleMemory();
 }
 

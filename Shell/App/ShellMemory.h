@@ -19,8 +19,8 @@ namespace zent::shell {
 // faults.
 void releaseIdleMemory();
 
-// The same, and Qt's font engines with their faces and the glyphs they rendered (after the
-// panel was shown, about 3 MiB). Safe while a window shows, but loading them again costs the
+// The same, Qt's font engines with their faces and the glyphs they rendered (after the panel
+// was shown, about 3 MiB), and the icons' parsed shapes with the paths Qt kept from drawing them. Safe while a window shows, but loading them again costs the
 // next window shown some milliseconds: for when no window has shown for longer.
 void releaseIdleMemoryAndFonts();
 

@@ -1,5 +1,7 @@
 #include "TrayController.h"
 
+#include "TrayIconSizes.h"
+
 #include "ZentKit/Icons/ZentIcon.h"
 #include "ZentBase/Base64.h"
 
@@ -21,9 +23,6 @@ QRgb channelsTimes(QRgb pixel, uint alpha) {
     return alphaGreen | redBlue;
 }
 
-QIcon iconOf(const QImage& image) {
-    return QIcon(QPixmap::fromImage(image));
-}
 
 }  // namespace
 
@@ -31,15 +30,16 @@ QImage TrayController::readableOnAnyBar(const QImage& shape) {
     // Plain pixel arithmetic rather than a painter: this runs for every tray text, and a painter
     // would bring its compositing code back into memory each time. The same blending as the
     // painter's "source over" on premultiplied pixels.
-    const QImage source = shape.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage source = shape.format() == QImage::Format_ARGB32_Premultiplied
+                              ? shape
+                              : shape.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int width = source.width(), height = source.height();
     auto over = [](QRgb below, QRgb above) { return above + channelsTimes(below, 255 - qAlpha(above)); };
     auto tint = [](uint grey, int alpha) { return channelsTimes(qRgba(grey, grey, grey, 255), alpha); };
     // Under one screen pixel of rim at the size trays show (22 pixels high): enough to stand
     // out on a light bar without drowning the shape.
     const int radius = std::max(1, height / 28);
-    QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
+    QImage out = clearPicture(source.size(), QImage::Format_ARGB32_Premultiplied);
     for (int dx = -radius; dx <= radius; ++dx)
         for (int dy = -radius; dy <= radius; ++dy) {
             if (dx * dx + dy * dy > radius * radius) continue;
@@ -61,7 +61,7 @@ QImage TrayController::readableOnAnyBar(const QImage& shape) {
 
 TrayController::TrayController(Actions actions, QObject* parent)
     : QObject(parent), actions_(std::move(actions)), main_(new QSystemTrayIcon(this)) {
-    main_->setIcon(iconOf(readableOnAnyBar(ZentIcon::image("grid", pictureSide, 2.4))));
+    main_->setIcon(trayIconAtSizes(readableOnAnyBar(ZentIcon::image("grid", pictureSide, 2.4)), 0));
     main_->setToolTip(QStringLiteral("Zent"));
     connect(main_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) { activated({}, reason); });
     // Shown even while there is no tray: Qt docks a shown icon in a tray that comes later.
@@ -105,20 +105,32 @@ QSystemTrayIcon* TrayController::item(const std::string& moduleID) {
     return tray;
 }
 
+int TrayController::slotSide(const std::string& moduleID, const QSystemTrayIcon* tray) {
+    int& side = slotSides_[moduleID];
+    // Asked until known: the answer maps the item's window on the screen, code a tray text
+    // change would otherwise bring back each time.
+    if (!side) {
+        const QRect slot = tray->geometry();
+        if (slot.width() == slot.height()) side = slot.width();
+    }
+    return side;
+}
+
 void TrayController::push(const std::string& moduleID, const JSONValue& params) {
     // The same push again would draw the same pixels: the item is left as it is.
-    if (auto last = lastPushes_.find(moduleID); last != lastPushes_.end() && last->second == params) return;
+    std::string written = params.compactString();
+    if (auto last = lastPushes_.find(moduleID); last != lastPushes_.end() && last->second == written) return;
     bool fresh = !items_.count(moduleID);
     QSystemTrayIcon* tray = item(moduleID);
     QString name = actions_.moduleName ? actions_.moduleName(moduleID) : QString::fromStdString(moduleID);
     if (const JSONValue* text = params.get("text"); text && text->stringValue()) {
         QString value = QString::fromStdString(*text->stringValue());
         const int fontUses = textPictures_.fontUses();
-        tray->setIcon(iconOf(readableOnAnyBar(textPictures_.draw(value))));
+        tray->setIcon(trayIconAtSizes(readableOnAnyBar(textPictures_.draw(value)), slotSide(moduleID, tray)));
         if (textPictures_.fontUses() != fontUses && actions_.usedFonts) actions_.usedFonts();
         tray->setToolTip(QStringLiteral("%1:%2").arg(name, value));
         texts_[moduleID] = value;
-        lastPushes_[moduleID] = params;
+        lastPushes_[moduleID] = std::move(written);
         if (fresh) tray->show();
         return;
     }
@@ -138,10 +150,10 @@ void TrayController::push(const std::string& moduleID, const JSONValue& params) 
     // here it gets the rim that makes it read on any bar.
     const JSONValue* templ = icon->get("template");
     bool shape = templ && templ->boolValue() == true;
-    tray->setIcon(iconOf(shape ? readableOnAnyBar(image) : image.copy()));
+    tray->setIcon(trayIconAtSizes(shape ? readableOnAnyBar(image) : image.copy(), slotSide(moduleID, tray)));
     tray->setToolTip(name);
     texts_[moduleID] = QString();
-    lastPushes_[moduleID] = params;
+    lastPushes_[moduleID] = std::move(written);
     if (fresh) tray->show();
 }
 

@@ -57,13 +57,20 @@ public:
 private:
     QSystemTrayIcon* item(const std::string& moduleID);
     void activated(const std::string& moduleID, QSystemTrayIcon::ActivationReason reason);
+    // The side of the slot a tray of X11 panels gave the item: 0 before it docked, and for a tray
+    // on D-Bus, which is sent fixed sizes.
+    int slotSide(const std::string& moduleID, const QSystemTrayIcon* tray);
 
     Actions actions_;
     QSystemTrayIcon* main_;
     std::map<std::string, QSystemTrayIcon*> items_;
     std::map<std::string, QString> texts_;
-    // What each module's item shows: a push equal to it changes no pixel.
-    std::map<std::string, JSONValue> lastPushes_;
+    std::map<std::string, int> slotSides_;
+    // What each module's item shows, as written: a push equal to it byte for byte changes no
+    // pixel. Bytes, not canonical equality: the picture is put together code point by code point,
+    // and comparing canonically would bring the Unicode normaliser back into memory for every
+    // changed text.
+    std::map<std::string, std::string> lastPushes_;
     static constexpr int pictureSide = 64;
     TrayTextPicture textPictures_{pictureSide};
     QPointer<QMenu> menu_;

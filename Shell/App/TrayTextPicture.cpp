@@ -1,5 +1,7 @@
 #include "TrayTextPicture.h"
 
+#include "TrayIconSizes.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -21,15 +23,6 @@ QFont boldFont() {
     font.setBold(true);
     font.setPixelSize(largestSize);
     return font;
-}
-
-// How much of the source pixels [first, first + 1), ... the interval [from, to) covers.
-template <typename Each>
-void overlaps(qreal from, qreal to, int count, Each each) {
-    for (int i = std::max(0, static_cast<int>(std::floor(from))); i < count && i < to; ++i) {
-        const qreal part = std::min<qreal>(i + 1, to) - std::max<qreal>(i, from);
-        if (part > 0) each(i, part);
-    }
 }
 
 }  // namespace
@@ -108,20 +101,9 @@ const QImage& TrayTextPicture::shrunk(char32_t code, int size) {
     if (shrunk_.size() >= mostLettersKept) shrunk_.clear();
     const QImage& from = letter(code).coverage;
     const qreal scale = qreal(size) / largestSize;
-    QImage to(static_cast<int>(std::ceil(from.width() * scale)), static_cast<int>(std::ceil(from.height() * scale)),
-              QImage::Format_Alpha8);
-    for (int y = 0; y < to.height(); ++y) {
-        uchar* line = to.scanLine(y);
-        for (int x = 0; x < to.width(); ++x) {
-            qreal sum = 0;
-            overlaps(y / scale, (y + 1) / scale, from.height(), [&](int row, qreal rowPart) {
-                const uchar* source = from.constScanLine(row);
-                overlaps(x / scale, (x + 1) / scale, from.width(),
-                         [&](int column, qreal columnPart) { sum += rowPart * columnPart * source[column]; });
-            });
-            line[x] = static_cast<uchar>(std::min(255, static_cast<int>(std::lround(sum * scale * scale))));
-        }
-    }
+    QImage to = shrunkByArea(
+        from, QSize(static_cast<int>(std::ceil(from.width() * scale)), static_cast<int>(std::ceil(from.height() * scale))),
+        scale);
     return shrunk_[{code, size}] = std::move(to);
 }
 
@@ -157,8 +139,7 @@ QImage TrayTextPicture::draw(const QString& text) {
     const int size = std::max(bestSize, smallestSize);
     const qreal scale = qreal(size) / largestSize;
 
-    QImage image(side_, side_, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = clearPicture(QSize(side_, side_), QImage::Format_ARGB32_Premultiplied);
     qreal top = (side_ - box(best, scale).height()) / 2;
     for (const QString& line : best) {
         // The baseline a whole pixel below the line's top, as the painter's hinted text sits.

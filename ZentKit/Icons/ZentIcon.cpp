@@ -93,6 +93,12 @@ bool ZentIcon::isCached(const std::string& name) {
     return cache().count(name) > 0;
 }
 
+void ZentIcon::dropCachedShapes() {
+    std::lock_guard guard(cacheLock());
+    cache().clear();
+    standInCache().clear();
+}
+
 ZentIcon::Shapes ZentIcon::drawable(const std::string& name) {
     if (auto own = shapes(name)) return own;
     std::lock_guard guard(cacheLock());

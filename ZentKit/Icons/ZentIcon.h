@@ -26,6 +26,9 @@ public:
     // Cached under the name as asked; none (and nothing cached) for a name the kit lacks.
     static Shapes shapes(const std::string& name);
     static bool isCached(const std::string& name);
+    // Forgets every parsed shape, and with them what drawing them kept (Qt keeps a converted copy
+    // of each path it drew, as large as the path): the next drawing parses its icon again.
+    static void dropCachedShapes();
     // The kit's shapes, else a stand-in drawing for a symbol name, else none.
     static Shapes drawable(const std::string& name);
 

@@ -11,11 +11,21 @@
 # SETTLE (seconds, default 15) is the wait before the first two measurements; a third one follows
 # after the panel stayed closed LONG seconds more (default 70). Also timed: from the request to
 # open the panel to the panel shown, the first time and after each of the two later measurements.
+# TRAY picks the tray that takes the icons: xembed (default; the freedesktop tray of X11 panels)
+# or sni (a StatusNotifierItem watcher and host on the session bus, as KDE's panel and GNOME's
+# AppIndicator extension are; Qt then hands each picture over D-Bus). TRAFFIC=1 runs each build in
+# a network namespace of its own with network traffic that changes every second
+# (bench/idle/traffic.py), so the system monitor's tray text changes after every sample as on a
+# desktop in use; without it the text stays "↓0B ↑0B" and the shell skips redrawing it (run as
+# root, each build has a network namespace of its own either way).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 [ $# -gt 0 ] || set -- build/release
 settle="${SETTLE:-15}"
 long="${LONG:-70}"
+tray="${TRAY:-xembed}"
+traffic="${TRAFFIC:-0}"
+case "$tray" in xembed|sni) ;; *) echo "shell-memory: TRAY is xembed or sni" >&2; exit 1;; esac
 for build in "$@"; do
   [ -x "$build/bin/zent-shell" ] || { echo "shell-memory: no $build/bin/zent-shell (build it first)" >&2; exit 1; }
 done
@@ -29,17 +39,38 @@ trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true
       rm -rf "$work" 2>/dev/null || true' EXIT
 # The shell shows its panel when no tray takes its icon: the tests' tray host takes it.
 c++ -O1 Shell/App/Tests/TrayHostProbe.cpp $(pkg-config --cflags --libs x11) -o "$work/tray-host"
+if [ "$tray" = sni ]; then
+  "$(pkg-config --variable=libexecdir Qt6Core)/moc" bench/idle/StatusNotifierHost.cpp -o "$work/StatusNotifierHost.moc"
+  c++ -O1 -fPIC -I"$work" bench/idle/StatusNotifierHost.cpp $(pkg-config --cflags --libs Qt6DBus) -o "$work/status-notifier-host"
+fi
+# A network namespace of its own where it can have one (root): the monitor's text then changes
+# only with the bench's own traffic, not with whatever the machine downloads meanwhile.
+isolated=()
+if unshare --net true 2>/dev/null; then isolated=(unshare --net); fi
+[ "$traffic" = 1 ] && [ ${#isolated[@]} -eq 0 ] && { echo "shell-memory: TRAFFIC=1 needs root (a network namespace)" >&2; exit 1; }
 
 run_one() {  # build label: measures one build, under its own X server and bus
   local build="$1" label="$2"
   HOME="$work/$label/home" XDG_CONFIG_HOME="$work/$label/config" XDG_DATA_HOME="$work/$label/data" \
   XDG_CACHE_HOME="$work/$label/cache" XDG_RUNTIME_DIR="$work/$label/run" LD_LIBRARY_PATH="$build/lib" \
-  xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" dbus-run-session -- bash -c '
+  "${isolated[@]}" xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" dbus-run-session -- bash -c '
     set -eu
-    work="$1" build="$2" label="$3" modules="$4" settle="$5" long="$6"
+    work="$1" build="$2" label="$3" modules="$4" settle="$5" long="$6" tray="$7" traffic="$8"
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+    trap "kill \$(jobs -p) 2>/dev/null || true" EXIT
     openbox >/dev/null 2>&1 &
-    "$work/tray-host" 1100 0 grey 2>/dev/null &
+    if [ "$traffic" = 1 ]; then
+      python3 bench/idle/traffic.py >/dev/null 2>&1 &
+      for _ in $(seq 100); do ip link show eth1 >/dev/null 2>&1 && break; sleep 0.1; done
+    fi
+    if [ "$tray" = sni ]; then
+      # Qt looks for the watcher once, when the first tray icon is made.
+      "$work/status-notifier-host" 2>"$work/$label.sni" &
+      host=$!
+      for _ in $(seq 100); do grep -q watching "$work/$label.sni" && break; sleep 0.1; done
+    else
+      "$work/tray-host" 1100 0 grey 2>/dev/null &
+    fi
     "$build/bin/zent-shell" --modules "$modules" --hidden >"$work/$label.log" 2>&1 &
     shell=$!
     for _ in $(seq 150); do [ "$(pgrep -P "$shell" | wc -l)" -ge 10 ] && break; sleep 0.2; done
@@ -76,8 +107,9 @@ run_one() {  # build label: measures one build, under its own X server and bus
     sleep "$long"
     measure "$work/$label.closed.json"
     open_and_close
+    if [ "$tray" = sni ]; then kill "$host"; wait "$host" 2>/dev/null || true; fi
     kill "$shell"; wait "$shell" 2>/dev/null || true
-  ' _ "$work" "$(realpath "$build")" "$label" "$PWD/Modules" "$settle" "$long"
+  ' _ "$work" "$(realpath "$build")" "$label" "$PWD/Modules" "$settle" "$long" "$tray" "$traffic"
 }
 
 labels=()
@@ -87,8 +119,9 @@ for build in "$@"; do
   run_one "$build" "$label"
 done
 
+echo "tray: $tray, network traffic: $([ "$traffic" = 1 ] && echo changing || echo none)"
 python3 - "$work" "$@" <<'PY'
-import collections, json, sys
+import collections, json, os, sys
 work, builds = sys.argv[1], sys.argv[2:]
 labels = [f'b{i + 1}' for i in range(len(builds))]
 mib = lambda b: b / 2**20
@@ -127,4 +160,6 @@ for stage, title in (('started', 'after start-up, panel never shown'),
 for b, label in zip(builds, labels):
     first, again, late = open(f'{work}/{label}.opens').read().split()
     print(f'panel shown (ms), {b}: first {first}, after the second measurement {again}, after the third {late}')
+    if os.path.exists(f'{work}/{label}.sni'):
+        print(f'  {open(f"{work}/{label}.sni").read().splitlines()[-1]} (by the tray host)')
 PY

@@ -2,6 +2,7 @@
 // go, a shown window still draws the same, and the release waits until the last window hides.
 #include "ShellMemory.h"
 
+#include "ZentKit/Icons/ZentIcon.h"
 #include "ZentKit/Tests/TestApp.h"
 
 #include <QImage>
@@ -70,6 +71,26 @@ TEST(ShellMemory, FontEnginesGoAndTextDrawsTheSameAfter) {
     shown.show();
     EXPECT_EQ(drawn(shown), before);
     EXPECT_GT(zent::shell::mappedFontFiles().size(), kept.size());
+}
+
+TEST(ShellMemory, IconShapesGoWithTheFontsAndIconsDrawTheSameAfter) {
+    app();
+    // Drawn as the panel's cards draw them: in a view, filled and stroked.
+    zent::ZentIconView view("calendar", 32, 1.6, true);
+    view.resize(40, 40);
+    view.show();
+    const QImage before = drawn(view);
+    const QImage sheet = zent::ZentIcon::image("gearshape", 64, 2);
+    ASSERT_TRUE(zent::ZentIcon::isCached("calendar") && zent::ZentIcon::isCached("gearshape"));
+
+    zent::shell::releaseIdleMemory();
+    EXPECT_TRUE(zent::ZentIcon::isCached("calendar")) << "the quick release keeps them";
+    zent::shell::releaseIdleMemoryAndFonts();
+    EXPECT_FALSE(zent::ZentIcon::isCached("calendar"));
+    EXPECT_FALSE(zent::ZentIcon::isCached("gearshape"));
+    view.update();
+    EXPECT_EQ(drawn(view), before);
+    EXPECT_EQ(zent::ZentIcon::image("gearshape", 64, 2), sheet);
 }
 
 TEST(ShellMemory, ReleasesOnlyOnceTheLastWindowHid) {

@@ -1,6 +1,7 @@
 // The tray's pictures: drawn without a painter once the letters are known, they must look as a
 // painter draws them, and a push that changes nothing must not draw at all.
 #include "TrayController.h"
+#include "TrayIconSizes.h"
 #include "TrayTextPicture.h"
 
 #include "ZentBase/Base64.h"
@@ -152,10 +153,14 @@ TEST(TrayPicture, APushThatShowsWhatTheItemShowsDrawsNothing) {
     };
     const JSONValue text = JSONValue::parse(R"({"mode":"net","text":"↓0B ↑0B"})");
     const JSONValue other = JSONValue::parse(R"({"mode":"net","text":"↓0B ↑2B"})");
+    // The same text in other code points ("é" as "e" and a combining accent) is other letters.
+    const JSONValue composed = JSONValue::object({{"mode", "net"}, {"text", "Caf\u00e9"}});
+    const JSONValue decomposed = JSONValue::object({{"mode", "net"}, {"text", "Cafe\u0301"}});
     // Each push after the first: whether the item's picture must be drawn anew.
     const std::pair<JSONValue, bool> pushes[] = {
         {text, true}, {text, false}, {other, true}, {text, true},
         {picture(true), true}, {picture(true), false}, {picture(false), true}, {text, true},
+        {composed, true}, {decomposed, true}, {decomposed, false},
     };
     tray.push("sysmon", pushes[0].first);
     for (std::size_t i = 1; i < std::size(pushes); ++i) {
@@ -163,8 +168,8 @@ TEST(TrayPicture, APushThatShowsWhatTheItemShowsDrawsNothing) {
         tray.push("sysmon", pushes[i].first);
         EXPECT_EQ(tray.moduleIcon("sysmon")->icon().cacheKey() != before, pushes[i].second) << i;
     }
-    EXPECT_EQ(tray.texts().at("sysmon"), "↓0B ↑0B");
-    EXPECT_EQ(tray.moduleIcon("sysmon")->toolTip(), "系统监控:↓0B ↑0B");
+    EXPECT_EQ(tray.texts().at("sysmon"), QString::fromUtf8("Cafe\u0301"));
+    EXPECT_EQ(tray.moduleIcon("sysmon")->toolTip(), QString::fromUtf8("系统监控:Cafe\u0301"));
 }
 
 TEST(TrayPicture, OnlyATextWithLettersNotDrawnBeforeUsesTheFonts) {
@@ -182,4 +187,58 @@ TEST(TrayPicture, OnlyATextWithLettersNotDrawnBeforeUsesTheFonts) {
         EXPECT_EQ(uses - before, usesFonts ? 1 : 0) << text;
         EXPECT_EQ(tray.texts().at("sysmon"), QString::fromUtf8(text));
     }
+}
+
+TEST(TrayPicture, TheSizesTraysAskForAreMadeOnceAndLookAsQtScalesThem) {
+    test::app();
+    TrayController tray({{}, {}, {}, [](const std::string&) { return QStringLiteral("系统监控"); }});
+    tray.push("sysmon", JSONValue::object({{"mode", "net"}, {"text", "↓1.2M ↑340K"}}));
+    const QImage battery = ZentIcon::image("grid", 64, 2.4).convertToFormat(QImage::Format_RGBA8888);
+    const std::string rgba(reinterpret_cast<const char*>(battery.constBits()), 64 * 64 * 4);
+    tray.push("battery", JSONValue::object({{"icon", JSONValue::object({{"rgba", base64Encode(rgba)}, {"w", 64}, {"h", 64}})}}));
+    const QImage slotted = TrayController::readableOnAnyBar(TrayTextPicture(64).draw("CPU 7%"));
+    const std::pair<const char*, QIcon> icons[] = {{"shell", tray.mainIcon()->icon()},
+                                                   {"text", tray.moduleIcon("sysmon")->icon()},
+                                                   {"picture", tray.moduleIcon("battery")->icon()},
+                                                   {"slot of 26", trayIconAtSizes(slotted, 26)}};
+    for (const auto& [name, icon] : icons) {
+        // A tray on D-Bus is sent 22 and 64 pixels; an X11 tray's slot is mostly 22 or its own.
+        QList<QSize> expected{{64, 64}, {22, 22}};
+        if (std::string(name) == "slot of 26") expected << QSize(26, 26);
+        EXPECT_EQ(icon.availableSizes(), expected) << name;
+        const QImage large = icon.pixmap(QSize(64, 64)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (const QSize& size : expected) {
+            // Straight alpha, the form a D-Bus tray is sent: nothing to convert on the way.
+            const QImage handed = icon.pixmap(size).toImage();
+            EXPECT_EQ(handed.format(), QImage::Format_ARGB32) << name << " " << size.width();
+            const QImage made = handed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage scaled = large.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            auto [largest, beyond] = pictureDifference(made, scaled, 2);
+            EXPECT_LE(largest, 3) << name << " " << size.width();
+            EXPECT_EQ(beyond, 0) << name << " " << size.width();
+            // An X11 tray's slot of that size shows the picture made for it, as it is.
+            QImage slot = clearPicture(size, QImage::Format_ARGB32_Premultiplied);
+            {
+                QPainter painter(&slot);
+                icon.paint(&painter, slot.rect());
+            }
+            EXPECT_EQ(slot, made) << name << " " << size.width();
+            // What Qt's own conversion of the painted picture would have sent, to its rounding.
+            EXPECT_EQ(pictureDifference(handed, slot.convertToFormat(QImage::Format_ARGB32), 1).second, 0)
+                << name << " " << size.width();
+        }
+    }
+    // A picture that is not square is left to Qt, and shows in a square slot as a plain icon shows it.
+    const QImage tall = ZentIcon::image("calendar", 64, 2).copy(8, 0, 44, 64);
+    const std::string tallBytes(reinterpret_cast<const char*>(tall.convertToFormat(QImage::Format_RGBA8888).constBits()),
+                                44 * 64 * 4);
+    tray.push("calendar", JSONValue::object({{"icon", JSONValue::object({{"rgba", base64Encode(tallBytes)}, {"w", 44}, {"h", 64}})}}));
+    auto inSlot = [](const QIcon& icon) {
+        QImage slot = clearPicture(QSize(22, 22), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&slot);
+        icon.paint(&painter, slot.rect());
+        return slot;
+    };
+    const QImage plain = inSlot(QIcon(QPixmap::fromImage(tall.convertToFormat(QImage::Format_ARGB32_Premultiplied))));
+    EXPECT_EQ(pictureDifference(inSlot(tray.moduleIcon("calendar")->icon()), plain, 1).second, 0);
 }
