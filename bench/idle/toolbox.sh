@@ -5,10 +5,12 @@
 start_toolbox() {
   local build="$1" me="$2"
   work="$(mktemp -d)"
-  shell=""
+  shell="" server=""
   # The shell too: dbus-run-session leaves it behind when xvfb-run ends. A document portal the
   # session started may have mounted itself in the runtime folder.
-  trap 'kill $shell $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true
+  # The X server too: xvfb-run stops it only when it ends on its own, not when it is killed.
+  trap 'kill $shell 2>/dev/null || true; [ -z "$server" ] || pkill -P "$server" 2>/dev/null || true
+        kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true
         fusermount3 -u "$work/run/doc" 2>/dev/null || fusermount -u "$work/run/doc" 2>/dev/null || true
         rm -rf "$work" 2>/dev/null || true' EXIT
   export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
@@ -26,6 +28,7 @@ start_toolbox() {
       sleep 0.2
     done
     wait' "$build/bin/zent-shell" "$PWD/Modules" >"$work/shell.log" 2>&1 &
+  server=$!
 
   for _ in $(seq 100); do
     # Our own shell: another checkout's bench may run beside this one.
