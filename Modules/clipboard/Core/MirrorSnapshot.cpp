@@ -1,6 +1,7 @@
 #include "clipboard/Core/MirrorSnapshot.h"
 
 #include "clipboard/Core/WordHash.h"
+#include "ZentBase/OwnedDescriptor.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -107,24 +108,6 @@ private:
     std::size_t size_;
 };
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-}  // namespace
-
-namespace {
-
 std::size_t kindBytesOf(const std::vector<std::string>& kinds) {
     std::size_t bytes = 0;
     for (const std::string& kind : kinds) bytes += sizeof(std::uint32_t) + kind.size();
@@ -193,7 +176,7 @@ void MirrorSnapshot::writeTo(int fd) const {
 }
 
 std::optional<SearchMirror> MirrorSnapshot::read(const std::filesystem::path& file, DatabaseGeneration expected) {
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    zent::OwnedDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT) return std::nullopt;
         throw Refused(std::string("无法打开:") + std::strerror(errno));

@@ -1,4 +1,5 @@
 #include "ZentBase/RegularFile.h"
+#include "ZentBase/OwnedDescriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,20 +9,6 @@
 
 namespace zent {
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 [[noreturn]] void refuseNotRegular(const std::filesystem::path& path) {
     throw RegularFileRefused(RegularFileRefused::Why::notRegular, path.string() + " is not a regular file");
@@ -35,7 +22,7 @@ private:
 }  // namespace
 
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    OwnedDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ELOOP) refuseNotRegular(path);  // the last part is a link
         return std::nullopt;

@@ -1,4 +1,5 @@
 #include "ZentOCR/ImageFile.h"
+#include "ZentBase/OwnedDescriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -6,27 +7,10 @@
 #include <unistd.h>
 
 namespace zent::ocr {
-namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-}  // namespace
 
 std::optional<std::string> readImageFile(const std::filesystem::path& path) {
     // O_NONBLOCK: opening a FIFO without a writer returns at once instead of waiting.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    OwnedDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return std::nullopt;
