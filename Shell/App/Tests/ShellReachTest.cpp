@@ -653,8 +653,10 @@ TEST_F(ShellReachTest, ATrayThatStartsLaterGetsTheIconWhoseLeftClickTogglesThePa
         run({"xdotool", "mousemove", std::to_string(x + side), std::to_string(y), "click", button});
     };
 
-    click("1");
-    EXPECT_TRUE(waitUntil([] { return activeName() == "Zent"; }, 5s)) << "active: " << activeName();
+    // Shown for want of a tray, the panel may or may not have been given the focus, as the window
+    // manager got to it: in front for certain, the first click closes it.
+    run({"xdotool", "search", "--onlyvisible", "--name", "^Zent$", "windowactivate", "--sync"});
+    ASSERT_TRUE(waitUntil([] { return activeName() == "Zent"; }, 10s)) << "active: " << activeName();
     click("1");
     EXPECT_TRUE(waitUntil([] { return !visibleWindowNamed("Zent"); }, 5s)) << "a click on the icon closes the panel in front";
     click("3");
@@ -663,7 +665,7 @@ TEST_F(ShellReachTest, ATrayThatStartsLaterGetsTheIconWhoseLeftClickTogglesThePa
     run({"xdotool", "key", "Escape"});
     EXPECT_TRUE(waitUntil([] { return !visibleWindowNamed("Zent 菜单"); }, 5s));
     click("1");
-    EXPECT_TRUE(waitUntil([] { return visibleWindowNamed("Zent"); }, 5s));
+    EXPECT_TRUE(waitUntil([] { return activeName() == "Zent"; }, 5s)) << "a click opens the panel in front; active: " << activeName();
 }
 
 }  // namespace
