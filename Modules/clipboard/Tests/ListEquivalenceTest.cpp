@@ -3,7 +3,6 @@
 #include "TestSupport.h"
 
 #include "clipboard/Core/ClipDB.h"
-#include "ZentProto/UnicodeText.h"
 #include "ZentTesting/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -17,27 +16,6 @@ using zent::JSONValue;
 using zent::store::SQLValue;
 
 namespace {
-
-const char* const pieces[] = {"ka", "Lo", "mi", "HTTP", "http", "://", "剪", "贴", "板", "é", "É", " ", "  ", "\n", "%", "_",
-                              "x", "Z", "q", "50", "ß", "ǅ", "#1", "tas", "a"};
-
-std::string randomText(std::mt19937& random, int maxPieces) {
-    std::string text;
-    int n = static_cast<int>(random() % static_cast<unsigned>(maxPieces + 1));
-    for (int i = 0; i < n; ++i) text += pieces[random() % std::size(pieces)];
-    return text;
-}
-
-struct Filter {
-    const char* prefix;
-    const char* condition;
-};
-// The list statement's filters, as the search box has always had them.
-const Filter filters[] = {
-    {"", ""},
-    {"/pic", " AND kind='image'"},
-    {"/url", " AND kind='text' AND (search LIKE '%http%' OR search LIKE '%://%')"},
-};
 
 // Random histories of texts up to `maxPieces` pieces long, changed and searched at random.
 void expectMirrorAnswersAsTheStatement(unsigned seed, int maxPieces) {
@@ -86,7 +64,7 @@ void expectMirrorAnswersAsTheStatement(unsigned seed, int maxPieces) {
         ASSERT_TRUE(zent::testing::waitUntil([&] { return store.mirrorReady(); }));
 
         for (int q = 0; q < 40; ++q) {
-            const Filter& filter = filters[random() % std::size(filters)];
+            const ListFilter& filter = listFilters[random() % std::size(listFilters)];
             std::string term = random() % 5 == 0 ? std::string() : randomText(random, 2 + maxPieces / 10);
             std::string query = std::string(filter.prefix) + (filter.prefix[0] && !term.empty() ? " " : "") + term;
             if (random() % 4 == 0) query = "  " + query + "\t";
@@ -96,10 +74,7 @@ void expectMirrorAnswersAsTheStatement(unsigned seed, int maxPieces) {
             params.offset = static_cast<std::int64_t>(random() % 30);
             std::vector<std::int64_t> mirrored = idsOf(store.list(params));
 
-            std::string lowered = zent::lowerCased(zent::trimSpacesAndTabs(term));
-            std::vector<std::int64_t> expected;
-            for (const auto& row : db.query(ClipDB::listStatement(filter.condition), {lowered, *params.limit, *params.offset}))
-                expected.push_back(zent::store::integerOf(row[0]).value_or(0));
+            std::vector<std::int64_t> expected = statementPage(db, filter.condition, term, *params.limit, *params.offset);
             ASSERT_EQ(mirrored, expected) << "query [" << query << "] limit " << *params.limit << " offset " << *params.offset;
             compared += expected.size();
         }

@@ -8,7 +8,6 @@
 #include "clipboard/Core/MirrorSnapshot.h"
 #include "clipboard/Core/WordHash.h"
 #include "ZentModuleRuntime/EventLoop.h"
-#include "ZentProto/UnicodeText.h"
 #include "ZentTesting/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <random>
-#include <sstream>
 
 namespace fs = std::filesystem;
 using namespace clipboard;
@@ -30,33 +28,6 @@ using zent::store::SQLValue;
 namespace {
 
 constexpr auto deadline = std::chrono::seconds(30);
-
-const char* const pieces[] = {"ka", "Lo", "mi", "HTTP", "http", "://", "剪", "贴", "板", "é", "É", " ",
-                              "\n", "%", "x", "Z", "q", "50", "ß", "#1", "tas", "a"};
-
-std::string randomText(std::mt19937& random, int maxPieces) {
-    std::string text;
-    int n = static_cast<int>(random() % static_cast<unsigned>(maxPieces + 1));
-    for (int i = 0; i < n; ++i) text += pieces[random() % std::size(pieces)];
-    return text;
-}
-
-struct Filter {
-    const char* prefix;
-    const char* condition;
-};
-const Filter filters[] = {
-    {"", ""},
-    {"/pic", " AND kind='image'"},
-    {"/url", " AND kind='text' AND (search LIKE '%http%' OR search LIKE '%://%')"},
-};
-
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 void writeAll(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
@@ -107,12 +78,6 @@ protected:
         dataDir = root / name / "clipboard";
         snapshot = dataDir / MirrorSnapshot::fileName;
     }
-    static std::vector<std::int64_t> statementIDs(zent::store::Database& db, const std::string& term) {
-        std::vector<std::int64_t> ids;
-        for (const auto& row : db.query(ClipDB::listStatement(""), {term, std::int64_t{80}, std::int64_t{0}}))
-            ids.push_back(zent::store::integerOf(row[0]).value_or(0));
-        return ids;
-    }
     bool snapshotAppears() {
         return zent::testing::waitUntil([&] { return fs::exists(snapshot); }, deadline);
     }
@@ -141,14 +106,11 @@ protected:
         std::mt19937 random(seed);
         std::size_t compared = 0;
         for (int q = 0; q < 100; ++q) {
-            const Filter& filter = filters[random() % std::size(filters)];
+            const ListFilter& filter = listFilters[random() % std::size(listFilters)];
             std::string term = random() % 6 == 0 ? std::string() : randomText(random, 2);
             std::string query = std::string(filter.prefix) + (filter.prefix[0] && !term.empty() ? " " : "") + term;
             ClipListParams params{query, 1 + static_cast<std::int64_t>(random() % 120), static_cast<std::int64_t>(random() % 40)};
-            std::vector<std::int64_t> expected;
-            for (const auto& row : db.query(ClipDB::listStatement(filter.condition),
-                                            {zent::lowerCased(zent::trimSpacesAndTabs(term)), *params.limit, *params.offset}))
-                expected.push_back(zent::store::integerOf(row[0]).value_or(0));
+            std::vector<std::int64_t> expected = statementPage(db, filter.condition, term, *params.limit, *params.offset);
             EXPECT_EQ(idsOf(store.list(params)), expected) << "query [" << query << "] " << *params.limit << " " << *params.offset;
             compared += expected.size();
         }
@@ -238,7 +200,7 @@ TEST_F(MirrorSnapshotTest, AMirrorReadFromTheSnapshotAnswersAsTheRowsThroughLate
         useFolder(c.name);
         snapshotOfHistory(1500);
         clock.set(1'600'000'100'000);  // days after the rows, not years: the retention keeps them
-        const std::uint64_t arenaBytes = fieldOf(readAll(snapshot), arenaBytesAt);
+        const std::uint64_t arenaBytes = fieldOf(fileBytes(snapshot), arenaBytesAt);
         auto store = open(std::chrono::milliseconds(20));
         ASSERT_EQ(load(*store), 1);
         c.change(*store, arenaBytes);
@@ -250,7 +212,7 @@ TEST_F(MirrorSnapshotTest, AMirrorReadFromTheSnapshotAnswersAsTheRowsThroughLate
 // and a file of this format takes its place.
 TEST_F(MirrorSnapshotTest, AFileOfTheFormerFormatIsReadFromTheRowsAndWrittenAnew) {
     snapshotOfHistory(600);
-    std::string bytes = readAll(snapshot);
+    std::string bytes = fileBytes(snapshot);
     std::uint32_t former = MirrorSnapshot::formatVersion - 1;
     std::memcpy(bytes.data() + versionAt, &former, sizeof former);
     reseal(bytes);
@@ -259,7 +221,7 @@ TEST_F(MirrorSnapshotTest, AFileOfTheFormerFormatIsReadFromTheRowsAndWrittenAnew
     EXPECT_GT(load(*store), 1);  // from the rows
     ASSERT_TRUE(snapshotAppears());
     std::uint32_t version;
-    std::memcpy(&version, readAll(snapshot).data() + versionAt, sizeof version);
+    std::memcpy(&version, fileBytes(snapshot).data() + versionAt, sizeof version);
     EXPECT_EQ(version, MirrorSnapshot::formatVersion);
     store.reset();
     store = open();
@@ -277,7 +239,7 @@ TEST_F(MirrorSnapshotTest, ASnapshotMadeStaleByAnotherWriterIsNotUsed) {
     // while the backend is not running. A new thumbnail changes nothing a search reads.
     const Case cases[] = {
         {"insert", "INSERT INTO entries(kind, text, preview, search, pinned, ts) VALUES('text', 'x', 'p', 'ka outside', 1, 1)", true},
-        {"update", "UPDATE entries SET search = 'ka outside', pinned = 1 WHERE id = 500", true},
+        {"update", "UPDATE entries SET search = 'ka outside', pinned = 1, ts = 2000000000000 WHERE id = 500", true},
         {"delete", "DELETE FROM entries WHERE id IN (SELECT id FROM entries WHERE search LIKE '%ka%' ORDER BY pinned DESC, ts DESC LIMIT 5)", true},
         {"thumbnail", "UPDATE entries SET thumb = '/t.png' WHERE id = 10", false},
     };
@@ -288,7 +250,7 @@ TEST_F(MirrorSnapshotTest, ASnapshotMadeStaleByAnotherWriterIsNotUsed) {
         std::vector<std::int64_t> before;
         {
             auto db = openDatabase(dataDir / "clipboard.sqlite");
-            before = statementIDs(db, "ka");
+            before = statementPage(db, "", "ka", 80, 0);
             ASSERT_TRUE(db.execute(c.statement));
             ASSERT_GT(db.changes(), 0);
         }
@@ -296,7 +258,7 @@ TEST_F(MirrorSnapshotTest, ASnapshotMadeStaleByAnotherWriterIsNotUsed) {
         EXPECT_EQ(load(*store) > 1, c.stale);  // a stale snapshot is not read: the rows are
         // The answers include the change.
         auto db = openDatabase(dataDir / "clipboard.sqlite");
-        std::vector<std::int64_t> expected = statementIDs(db, "ka");
+        std::vector<std::int64_t> expected = statementPage(db, "", "ka", 80, 0);
         EXPECT_EQ(expected != before, c.stale);
         EXPECT_EQ(idsOf(store->list({"ka", 80, 0})), expected);
         EXPECT_GT(expectAnswersAsTheStatement(*store, 3), 300u);
@@ -344,7 +306,7 @@ TEST_F(MirrorSnapshotTest, ADamagedSnapshotIsRefusedRemovedAndTheRowsRead) {
         SCOPED_TRACE(c.name);
         useFolder(c.name);
         snapshotOfHistory(600);
-        std::string bytes = readAll(snapshot);
+        std::string bytes = fileBytes(snapshot);
         c.damage(bytes);
         writeAll(snapshot, bytes);
         auto store = open();
@@ -389,14 +351,14 @@ TEST_F(MirrorSnapshotTest, ADeletedTextIsInNoFileOfTheFolderOnceTheDeleteReturns
         store = open();
         load(*store);
         ASSERT_TRUE(snapshotAppears());
-        ASSERT_NE(readAll(snapshot).find(secret), std::string::npos);  // the grep below can see it
+        ASSERT_NE(fileBytes(snapshot).find(secret), std::string::npos);  // the grep below can see it
         c.remove(*store, id);
         // SQLite's own files keep freed pages until they are used again: they are the
         // database's business. Every other file of the folder is this store's.
         for (const auto& entry : fs::recursive_directory_iterator(dataDir)) {
             std::string name = entry.path().filename().string();
             if (!entry.is_regular_file() || name.rfind("clipboard.sqlite", 0) == 0) continue;
-            EXPECT_EQ(readAll(entry.path()).find(secret), std::string::npos) << entry.path();
+            EXPECT_EQ(fileBytes(entry.path()).find(secret), std::string::npos) << entry.path();
         }
         EXPECT_TRUE(idsOf(store->list({"horse", 10, 0})).empty());
     }

@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include "clipboard/Core/ClipDB.h"
+#include "ZentProto/UnicodeText.h"
+
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
@@ -41,12 +44,37 @@ PIX* halves(int width, int height) {
     return pix;
 }
 
-std::string readFile(const fs::path& file) {
+const char* const textPieces[] = {"ka", "Lo", "mi", "HTTP", "http", "://", "剪", "贴", "板", "é", "É", " ", "  ", "\n", "%", "_",
+                                  "x", "Z", "q", "50", "ß", "ǅ", "#1", "tas", "a"};
+
+}  // namespace
+
+std::string fileBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-}  // namespace
+std::string randomText(std::mt19937& random, int maxPieces) {
+    std::string text;
+    int n = static_cast<int>(random() % static_cast<unsigned>(maxPieces + 1));
+    for (int i = 0; i < n; ++i) text += textPieces[random() % std::size(textPieces)];
+    return text;
+}
+
+const ListFilter listFilters[3] = {
+    {"", ""},
+    {"/pic", " AND kind='image'"},
+    {"/url", " AND kind='text' AND (search LIKE '%http%' OR search LIKE '%://%')"},
+};
+
+std::vector<std::int64_t> statementPage(zent::store::Database& db, const char* condition, const std::string& term,
+                                        std::int64_t limit, std::int64_t offset) {
+    std::vector<std::int64_t> ids;
+    for (const auto& row : db.query(ClipDB::listStatement(condition),
+                                    {zent::lowerCased(zent::trimSpacesAndTabs(term)), limit, offset}))
+        ids.push_back(zent::store::integerOf(row[0]).value_or(0));
+    return ids;
+}
 
 void writeHalvesPNG(const fs::path& file, int width, int height) {
     PIX* pix = halves(width, height);
@@ -67,7 +95,7 @@ void writeHalvesJPEG(const fs::path& file, int width, int height) {
 }
 
 void addExifOrientation(const fs::path& jpeg, int orientation) {
-    std::string bytes = readFile(jpeg);
+    std::string bytes = fileBytes(jpeg);
     ASSERT_GE(bytes.size(), 2u);
     // Big-endian TIFF with one IFD entry: tag 0x0112, type SHORT, count 1, the value.
     std::string tiff = std::string("MM\0\x2a\0\0\0\x08", 8) + std::string("\0\x01", 2) +

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,21 @@ private:
 };
 
 unsigned modeOf(const std::filesystem::path& file);
+// The file's bytes; empty when it cannot be read.
+std::string fileBytes(const std::filesystem::path& file);
+
+// Up to `maxPieces` pieces of text that searches trip over: ASCII in both cases, Chinese,
+// accented letters, LIKE's wildcards, spaces and line ends.
+std::string randomText(std::mt19937& random, int maxPieces);
+// The list statement's filters, as the search box has always had them.
+struct ListFilter {
+    const char* prefix;
+    const char* condition;
+};
+extern const ListFilter listFilters[3];
+// The ids of one page the list statement gives for a term as typed after the filter's prefix.
+std::vector<std::int64_t> statementPage(zent::store::Database& db, const char* condition, const std::string& term,
+                                        std::int64_t limit, std::int64_t offset);
 
 // An image whose left half is red and right half blue, as PNG or JPEG.
 void writeHalvesPNG(const std::filesystem::path& file, int width, int height);
