@@ -74,6 +74,8 @@ public:
     Exchange(const Exchange&) = delete;
     Exchange& operator=(const Exchange&) = delete;
 
+    // A child that stops reading has ended or is about to: what it wrote before tells why,
+    // so the answer is read all the same.
     void send(std::string_view bytes) {
         while (!bytes.empty()) {
             waitFor(POLLOUT);
@@ -82,7 +84,7 @@ public:
                 bytes.remove_prefix(static_cast<std::size_t>(sent));
                 lastSign_ = Clock::now();
             } else if (sent < 0 && errno != EAGAIN && errno != EINTR) {
-                throw TransportError("网络请求程序意外退出");
+                return;
             }
         }
     }
