@@ -59,6 +59,9 @@ std::string answerTo(wire::FieldReader& reader) {
     if (operation == wire::webURLOperation) return wire::webURLAnswer(child::webURLWithCurl(reader.field(1 << 20)));
     if (operation != wire::performOperation) throw wire::MalformedMessage("unknown operation");
     const Request request = readRequest(reader);
+    // Most of the child's start (some 8 ms: the TLS library's set-up), which reading an
+    // address does not need.
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return wire::failureMessage("网络库无法初始化");
     try {
         return wire::answerMessage(child::performWithCurl(request, aliveSigns()));
     } catch (const TransportError& error) {
@@ -70,10 +73,6 @@ std::string answerTo(wire::FieldReader& reader) {
 
 int main() {
     ::signal(SIGPIPE, SIG_IGN);
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-        writeAll(wire::failureMessage("网络库无法初始化"));
-        return 1;
-    }
     wire::FieldReader reader(readExactly);
     try {
         writeAll(answerTo(reader));
