@@ -3,7 +3,9 @@
 // libcurl or a TLS library. OpenSSL's libraries refuse to be unloaded and keep their global
 // state until exit, which cost every backend that made one request some 1 MiB for its life.
 // The request goes to the child's stdin (never argv or the environment: its headers and body
-// may hold keys); the answer comes back on its stdout.
+// may hold keys); the answer comes back on its stdout. A child per request keeps concurrent
+// requests apart for nothing: no connection outlived its request before either, and a start
+// (some 13 ms, mostly the TLS library's set-up) is small beside a request to a server far away.
 #include "ZentHTTP/HTTPClient.h"
 
 #include <chrono>

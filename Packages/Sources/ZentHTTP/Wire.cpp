@@ -1,6 +1,8 @@
 #include "ZentHTTP/Wire.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 namespace zent::http::wire {
 namespace {
