@@ -43,6 +43,10 @@ endforeach()
 if(TARGET zent-ocr-engine)
   install(TARGETS zent-ocr-engine LIBRARY DESTINATION ${ZENT_INSTALL_BACKENDDIR})
 endif()
+# The backends' requests run in this child, found beside them.
+if(TARGET zent-http)
+  install(TARGETS zent-http RUNTIME DESTINATION ${ZENT_INSTALL_BACKENDDIR})
+endif()
 # The port killer's privileged helper lives beside its backend.
 if(TARGET zent-sysmon-helper)
   install(TARGETS zent-sysmon-helper RUNTIME DESTINATION ${ZENT_INSTALL_BACKENDDIR})

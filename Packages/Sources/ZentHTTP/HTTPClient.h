@@ -1,6 +1,7 @@
 #pragma once
-// The one HTTP client of the backends (libcurl). Outside services are settings with their
-// real address as default; tests point them at a server on loopback.
+// The one HTTP client of the backends: libcurl, in a child process per request (HTTPChild.h).
+// Outside services are settings with their real address as default; tests point them at a
+// server on loopback.
 #include <chrono>
 #include <map>
 #include <stdexcept>
@@ -32,13 +33,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Any HTTP status is a response; only transport failures throw. Redirects are followed only
+// Any HTTP status is a response; only transport failures throw, among them a child that
+// cannot be started, dies or answers nonsense. Redirects are followed only
 // within the request's origin (scheme, host, port), since its headers may hold keys; any other
 // redirect comes back as the response.
 Response perform(const Request& request);
 
 // Whether url is an absolute http:// or https:// address as the client reads addresses.
-// Throws TransportError when the client's library cannot be loaded.
+// Throws TransportError when the child that reads it cannot be asked.
 bool isWebURL(const std::string& url);
 
 // application/x-www-form-urlencoded escaping of one value.
