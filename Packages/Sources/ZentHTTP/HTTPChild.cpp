@@ -165,7 +165,9 @@ auto exchange(const HTTPChild& child, std::chrono::milliseconds timeout, const s
 HTTPChild HTTPChild::besideProgram() {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return HTTPChild{.program = error ? fs::path(programName) : self.parent_path() / programName};
+    // Without our own place there is no program to trust: a bare name would run whatever the
+    // working directory holds, so the request fails as a missing program instead.
+    return HTTPChild{.program = error ? fs::path() : self.parent_path() / programName};
 }
 
 Response HTTPChild::perform(const Request& request) const {
