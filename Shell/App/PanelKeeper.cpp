@@ -1,6 +1,8 @@
 #include "PanelKeeper.h"
 
 #include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <QWidget>
 
 namespace zent::shell {
@@ -15,6 +17,22 @@ QImage drawing(QWidget& view, QSize size) {
     return image;
 }
 
+// Where the view's labels are. A label shows what the module knows or the clock says, never
+// something the user set, and a view made now shows it as it is now (a copy's age, a sample).
+QRegion labels(const QWidget& view) {
+    if (qobject_cast<const QLabel*>(&view)) return QRegion(view.rect());
+    QRegion region;
+    for (const QLabel* label : view.findChildren<QLabel*>())
+        if (label->isVisibleTo(&view)) region += QRect(label->mapTo(&view, QPoint(0, 0)), label->size());
+    return region;
+}
+
+void blank(QImage& image, const QRegion& region) {
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& rect : region) painter.fillRect(rect, Qt::transparent);
+}
+
 }  // namespace
 
 bool drawnAlike(QWidget& shown, QWidget& fresh) {
@@ -25,9 +43,12 @@ bool drawnAlike(QWidget& shown, QWidget& fresh) {
     QWidget* parent = fresh.parentWidget();
     fresh.setParent(&holder);
     fresh.resize(size);
-    bool alike = drawing(shown, size) == drawing(fresh, size);
+    QImage before = drawing(shown, size), now = drawing(fresh, size);
+    const QRegion texts = labels(shown) + labels(fresh);
+    blank(before, texts);
+    blank(now, texts);
     fresh.setParent(parent);
-    return alike;
+    return before == now;
 }
 
 PanelWindow& PanelKeeper::panel() {

@@ -4,7 +4,8 @@
 // gained by showing it. The next opening makes it again, where the last one was, scrolled as far,
 // with the focus on the same control. A view that a module would now make differently from the
 // one the user left (a selection, a draft, an open form, a list scrolled inside a card: what the
-// module keeps only in the view) keeps the whole panel as it is.
+// module keeps only in the view) keeps the whole panel as it is. Labels may differ: they show
+// what the module and the clock say, and the new ones say it as it is now.
 #include "PanelWindow.h"
 
 #include <functional>
@@ -16,8 +17,8 @@ class QWidget;
 
 namespace zent::shell {
 
-// Whether the two views draw the same pixels at the size of the first; the second is laid out
-// at that size first. Neither needs to be shown.
+// Whether the two views draw the same pixels at the size of the first, where neither has a
+// label; the second is laid out at that size first. Neither needs to be shown.
 bool drawnAlike(QWidget& shown, QWidget& fresh);
 
 class PanelKeeper {

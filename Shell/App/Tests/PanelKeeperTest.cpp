@@ -7,7 +7,9 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -161,11 +163,24 @@ TEST(PanelKeeper, ViewsAreDrawnAlikeOnlyWhenEveryPixelIs) {
             return static_cast<QWidget*>(area);
         };
     };
+    auto field = [](const char* text) {
+        return [text] { return static_cast<QWidget*>(new QLineEdit(QString::fromUtf8(text))); };
+    };
+    // A copy's row: its age is read from the clock when the row is made.
+    auto row = [](const char* age) {
+        return [age] {
+            auto* holder = new QWidget;
+            auto* line = new QHBoxLayout(holder);
+            line->addWidget(new QLabel(QStringLiteral("https://example.org")), 1);
+            line->addWidget(new QLabel(QString::fromUtf8(age)));
+            return holder;
+        };
+    };
     auto hiddenChild = [](bool hidden) {
         return [hidden] {
             auto* holder = new QWidget;
             auto* column = new QVBoxLayout(holder);
-            auto* form = new QLabel(QStringLiteral("表单"));
+            auto* form = new QPushButton(QStringLiteral("开始"));
             column->addWidget(form);
             form->setVisible(!hidden);
             return holder;
@@ -173,7 +188,9 @@ TEST(PanelKeeper, ViewsAreDrawnAlikeOnlyWhenEveryPixelIs) {
     };
     const std::vector<Case> cases{
         {"same text", label("番茄钟 25:00"), label("番茄钟 25:00"), true},
-        {"other text", label("番茄钟 25:00"), label("番茄钟 24:59"), false},
+        {"a label saying what is now", label("番茄钟 25:00"), label("番茄钟 24:59"), true},
+        {"a copy's age read again", row("刚刚"), row("2 分钟前"), true},
+        {"a draft typed", field("买菜"), field(""), false},
         {"checked", box(true), box(false), false},
         {"same check", box(true), box(true), true},
         {"list scrolled inside", list(60), list(0), false},
