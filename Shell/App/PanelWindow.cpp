@@ -138,7 +138,10 @@ void PanelWindow::addCard(const std::string& moduleID, const QString& name, cons
     header->addWidget(restart);
     restartButtons_[moduleID] = restart;
     column->addLayout(header);
-    if (card) column->addWidget(card);
+    if (card) {
+        column->addWidget(card);
+        moduleViews_.push_back({moduleID, false, card});
+    }
     stateLabels_[moduleID] = state;
     cards_[moduleID] = frame;
     order_.push_back(frame);
@@ -151,6 +154,7 @@ void PanelWindow::addWidgetView(const std::string& moduleID, QWidget* widget) {
     auto* box = new QVBoxLayout(frame);
     box->setContentsMargins(8, 8, 8, 8);
     box->addWidget(widget);
+    moduleViews_.push_back({moduleID, true, widget});
     widgetRow_->addWidget(frame);
     widgets_[moduleID] = frame;
 }
@@ -181,6 +185,18 @@ void PanelWindow::revealCard(const std::string& moduleID) {
     QTimer::singleShot(0, this, [this, frame = QPointer<QWidget>(card(moduleID))] {
         if (frame) scroll_->ensureWidgetVisible(frame, 0, 0);
     });
+}
+
+PanelWindow::Place PanelWindow::place() const {
+    Place place{std::nullopt, scroll_->verticalScrollBar()->value(), -1};
+    if (testAttribute(Qt::WA_WState_Created)) place.position = pos();
+    if (lastFocus_) place.focus = static_cast<int>(findChildren<QWidget*>().indexOf(lastFocus_.data()));
+    return place;
+}
+
+void PanelWindow::takePlace(const Place& place) {
+    if (place.position) move(*place.position);
+    placeToTake_ = place;
 }
 
 namespace {
@@ -334,6 +350,15 @@ void PanelWindow::showEvent(QShowEvent* event) {
     // The frame is known once the window manager has framed and placed the window.
     refitOnMove_ = true;
     QWidget::showEvent(event);
+    if (placeToTake_) {
+        // Once the cards are laid out at the panel's size.
+        QTimer::singleShot(0, this, [this, place = *placeToTake_] {
+            scroll_->verticalScrollBar()->setValue(place.scroll);
+            QList<QWidget*> widgets = findChildren<QWidget*>();
+            if (place.focus >= 0 && place.focus < widgets.size()) widgets[place.focus]->setFocus(Qt::OtherFocusReason);
+        });
+        placeToTake_.reset();
+    }
 }
 
 void PanelWindow::moveEvent(QMoveEvent* event) {

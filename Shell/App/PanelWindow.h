@@ -5,11 +5,13 @@
 // would not fit but two fit side by side, the cards take two columns.
 #include "ZentProto/JSONValue.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,26 @@ namespace zent::shell {
 class PanelWindow : public QWidget {
 public:
     explicit PanelWindow(QWidget* parent = nullptr);
+
+    // Where a panel made again takes up what the user left in the one before: its place on the
+    // screen, how far the cards were scrolled and which control had the focus (its place among
+    // the panel's widgets, made in the same order).
+    struct Place {
+        std::optional<QPoint> position;  // none before it was first shown: the window manager places it
+        int scroll = 0;
+        int focus = -1;
+    };
+    Place place() const;
+    // Before the panel is first shown.
+    void takePlace(const Place& place);
+
+    // A view a module made for the panel: its card (with the action bar) or its widget.
+    struct ModuleView {
+        std::string moduleID;
+        bool widget = false;
+        QWidget* view = nullptr;
+    };
+    const std::vector<ModuleView>& moduleViews() const { return moduleViews_; }
     // The card frame of a module: its icon, name and state line, with the bundle's card
     // (or a placeholder) inside.
     void addCard(const std::string& moduleID, const QString& name, const std::string& symbol, QWidget* card);
@@ -94,6 +116,8 @@ private:
     std::map<std::string, QLabel*> stateLabels_;
     std::map<std::string, QWidget*> cards_;
     std::map<std::string, QPushButton*> restartButtons_;
+    std::vector<ModuleView> moduleViews_;
+    std::optional<Place> placeToTake_;
 };
 
 }  // namespace zent::shell

@@ -126,6 +126,9 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
     probe_ = startDesktopProbe(*pasteboard_, this);
     gnomeBridge_ = startGnomeBridge(*pasteboard_, *probe_, [this] { return hotkeys_.get(); },
                      [this](const std::string& module, const std::string& action) { runAction(module, action); }, this);
+    panels_ = std::make_unique<PanelKeeper>(PanelKeeper::Makers{
+        [this] { return makePanel(); },
+        [this](const std::string& module, bool widget) { return makeModuleView(module, widget); }});
     ZentDesktop::provide([this] { return probe_->desktopFacts(); });
     ZentMessageWindow::tellWith([this](const QString& text) { notify("shell", "Zent", text.toStdString()); });
     keepAwake_ = std::make_unique<KeepAwake>(inhibitor_, [](const std::string& line) { std::cerr << line << "\n"; });
@@ -216,24 +219,31 @@ bool ShellApplication::hasCard(const std::string& module) const {
 }
 
 PanelWindow& ShellApplication::panel() {
-    if (panel_) return *panel_;
-    panel_ = std::make_unique<PanelWindow>();
+    return panels_->panel();
+}
+
+std::unique_ptr<PanelWindow> ShellApplication::makePanel() {
+    auto panel = std::make_unique<PanelWindow>();
     for (const std::string& id : registry_->moduleIDs()) {
         if (!hasCard(id)) continue;
         const ModuleManifest& manifest = registry_->entry(id)->manifest;
-        QWidget* card = nullptr;
-        if (ZentModuleUI* bundle = bundles_->bundle(id)) card = bundle->makeCard();
-        card = withActionBar(id, card);
-        if (!card) card = new ZentPlaceholder(QStringLiteral("没有卡片"), manifest.symbol);
-        panel_->addCard(id, QString::fromStdString(manifest.name), manifest.symbol, card);
-        panel_->onRestart(id, [this, id] { restartModule(id); });
-        showState(id, registry_->state(id));
+        panel->addCard(id, QString::fromStdString(manifest.name), manifest.symbol, makeModuleView(id, false));
+        panel->onRestart(id, [this, id] { restartModule(id); });
+        showState(*panel, id, registry_->state(id));
     }
-    addWidgetViews();
-    auto* settingsButton = new QPushButton(QStringLiteral("设置"), panel_.get());
+    addWidgetViews(*panel);
+    auto* settingsButton = new QPushButton(QStringLiteral("设置"), panel.get());
     connect(settingsButton, &QPushButton::clicked, this, [this] { showSettings(); });
-    panel_->addFooter(settingsButton);
-    return *panel_;
+    panel->addFooter(settingsButton);
+    return panel;
+}
+
+QWidget* ShellApplication::makeModuleView(const std::string& module, bool widget) {
+    ZentModuleUI* bundle = bundles_->bundle(module);
+    if (widget) return bundle ? bundle->makeWidget() : nullptr;
+    QWidget* card = withActionBar(module, bundle ? bundle->makeCard() : nullptr);
+    if (!card) card = new ZentPlaceholder(QStringLiteral("没有卡片"), registry_->entry(module)->manifest.symbol);
+    return card;
 }
 
 void ShellApplication::showSettings() {
@@ -277,7 +287,7 @@ void ShellApplication::showToast(const QString& text) {
     toast_->adjustSize();
     std::optional<QRect> near;
     if (QRect icon = tray_->mainIcon()->geometry(); icon.isValid()) near = icon;
-    else if (panel_ && panel_->isVisible()) near = panel_->frameGeometry();
+    else if (PanelWindow* panel = madePanel(); panel && panel->isVisible()) near = panel->frameGeometry();
     toast_->move(toastPosition(toast_->size(), freeAreaNear(near), near));
     if (!ZentMessageWindow::attach(toast_)) return ZentMessageWindow::tell(text);
     toast_->show();
@@ -326,15 +336,18 @@ void ShellApplication::stateChanged(const std::string& module, ModuleState state
 }
 
 void ShellApplication::showState(const std::string& module, ModuleState state) {
-    if (!panel_) return;
+    if (PanelWindow* panel = madePanel()) showState(*panel, module, state);
+}
+
+void ShellApplication::showState(PanelWindow& panel, const std::string& module, ModuleState state) {
     QString text = stateText(state);
     if (std::string reason = registry_->downReason(module); state == ModuleState::down && !reason.empty())
         text = QString::fromStdString(reason);
     // A refusal outlasts every state: no restart mends it.
     std::string refused = bundles_->refusal(module);
     if (!refused.empty()) text = QString::fromStdString(refused);
-    panel_->setState(module, text, state == ModuleState::down || !refused.empty());
-    panel_->showRestart(module, state == ModuleState::down && refused.empty());
+    panel.setState(module, text, state == ModuleState::down || !refused.empty());
+    panel.showRestart(module, state == ModuleState::down && refused.empty());
 }
 
 void ShellApplication::restartModule(const std::string& module) {

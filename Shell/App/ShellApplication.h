@@ -12,6 +12,7 @@
 #include "HotkeyGrabber.h"
 #include "LogindInhibitor.h"
 #include "Notifier.h"
+#include "PanelKeeper.h"
 #include "PanelWindow.h"
 #include "PasteTarget.h"
 #include "CapabilityProbe.h"
@@ -77,6 +78,10 @@ public:
     void openModule(const std::string& module);
     // Called when a tray picture brought the text machinery back into memory.
     void whenTrayUsesFonts(std::function<void()> then) { trayUsedFonts_ = std::move(then); }
+    // Lets the panel's widgets go once it has stayed closed a while (see PanelKeeper).
+    void releasePanel() {
+        if (panels_) panels_->release();
+    }
     // Writes the state report and stops every module, once; the application quits after.
     void finish();
     // Stops every backend, from any thread: all that can be saved when the window thread is stuck.
@@ -95,6 +100,10 @@ private:
     // The panel with every card and widget, made when it is first shown or looked at: a module
     // whose views are never opened costs no widgets.
     PanelWindow& panel();
+    PanelWindow* madePanel() const { return panels_ ? panels_->made() : nullptr; }
+    std::unique_ptr<PanelWindow> makePanel();
+    // A module's card with its action bar (or the placeholder), or its widget.
+    QWidget* makeModuleView(const std::string& module, bool widget);
     bool hasCard(const std::string& module) const;
     void showToast(const QString& text);
     void showSettings();
@@ -107,6 +116,7 @@ private:
     void quitAll();
     void updateKeepAwake();
     void showState(const std::string& module, ModuleState state);
+    void showState(PanelWindow& panel, const std::string& module, ModuleState state);
     void restartModule(const std::string& module);
     void wakeModules(const char* why);  // mod.wake to every backend, wake to every bundle
 
@@ -116,7 +126,7 @@ private:
     void pressHotkey(const std::string& module, const std::string& action);
     void pressCardAction(const std::string& module, const std::string& id);
     QWidget* withActionBar(const std::string& module, QWidget* card);
-    void addWidgetViews();
+    void addWidgetViews(PanelWindow& panel);
     void setUpTrayMenu();
     QString moduleName(const std::string& module) const;
     // Started hidden on a desktop without a tray: the user is told how to reach the panel, or,
@@ -139,7 +149,7 @@ private:
     std::unique_ptr<ModuleRegistry> registry_;
     std::shared_ptr<ShellContextBackend> contexts_;
     std::unique_ptr<BundleHost> bundles_;  // before the views its bundles made, which go first
-    std::unique_ptr<PanelWindow> panel_;
+    std::unique_ptr<PanelKeeper> panels_;
     std::unique_ptr<QWidget> settingsWindow_;
     TrayController* tray_ = nullptr;
     std::function<void()> trayUsedFonts_;
@@ -161,7 +171,6 @@ private:
     std::unique_ptr<TrayMenu> trayMenu_;
     std::unique_ptr<WindowHost> windows_;  // after the settings it keeps the frames in
     DesktopAppearance* desktopAppearance_ = nullptr;
-    std::map<std::string, CardActionBar*> actionBars_;
 
     ShellActivity activity_;
     ShellScript* script_ = nullptr;

@@ -128,10 +128,11 @@ QWidget* ShellApplication::withActionBar(const std::string& module, QWidget* car
     if (buttons.empty()) return card;
     auto* bar = new CardActionBar(std::move(buttons), press);
     bar->applySettings(registry_->settings().moduleSettings(module));
-    contexts_->subscribe(module, "settingsChanged", [this, module, bar = QPointer<CardActionBar>(bar)](const std::string&) {
-        if (bar) bar->applySettings(registry_->settings().moduleSettings(module));
+    // As long as the bar lives: the panel makes its cards again after it let them go.
+    QUuid token = contexts_->subscribe(module, "settingsChanged", [this, module, bar](const std::string&) {
+        bar->applySettings(registry_->settings().moduleSettings(module));
     });
-    actionBars_[module] = bar;
+    connect(bar, &QObject::destroyed, this, [this, token] { contexts_->unsubscribe(token); });
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
@@ -141,12 +142,12 @@ QWidget* ShellApplication::withActionBar(const std::string& module, QWidget* car
     return holder;
 }
 
-void ShellApplication::addWidgetViews() {
+void ShellApplication::addWidgetViews(PanelWindow& panel) {
     for (const std::string& id : registry_->moduleIDs()) {
         const ModuleManifest& manifest = registry_->entry(id)->manifest;
         ZentModuleUI* bundle = bundles_->bundle(id);
         if (!manifest.panel || !manifest.panel->widget || !bundle) continue;
-        if (QWidget* widget = bundle->makeWidget()) panel_->addWidgetView(id, widget);
+        if (QWidget* widget = makeModuleView(id, true)) panel.addWidgetView(id, widget);
     }
 }
 
@@ -194,7 +195,7 @@ void ShellApplication::raisePanel() {
 
 void ShellApplication::togglePanel() {
     // Open and in front: the click closes it; open behind other windows: it comes forward.
-    if (panel_ && panel_->isVisible() && panel_->isActiveWindow()) panel_->hide();
+    if (PanelWindow* panel = madePanel(); panel && panel->isVisible() && panel->isActiveWindow()) panel->hide();
     else raisePanel();
 }
 
@@ -202,7 +203,7 @@ void ShellApplication::openModule(const std::string& module) {
     const ModuleEntry* entry = registry_->entry(module);
     if (hasCard(module)) {
         raisePanel();
-        panel_->revealCard(module);
+        panel().revealCard(module);
     } else if (entry && !entry->manifest.windows.empty()) {
         windows_->apply(module, entry->manifest.windows.front().name, WindowOp::show);
     } else {
@@ -221,11 +222,11 @@ void ShellApplication::showPanelWithoutTray() {
         std::cerr << "zent-shell: no system tray; the panel opens when zent-shell is started again\n";
         notifier_->notify(QStringLiteral("Zent 正在后台运行"),
                           QStringLiteral("桌面上没有系统托盘:再次运行 zent-shell 即可打开面板。"), [this](bool byTheService) {
-                              if (byTheService || (panel_ && panel_->isVisible())) return;
+                              if (byTheService || (madePanel() && madePanel()->isVisible())) return;
                               // Not in front of what the user is doing: the panel only appears.
                               panel().setAttribute(Qt::WA_ShowWithoutActivating, true);
-                              panel_->show();
-                              panel_->setAttribute(Qt::WA_ShowWithoutActivating, false);
+                              panel().show();
+                              panel().setAttribute(Qt::WA_ShowWithoutActivating, false);
                           });
     });
 }

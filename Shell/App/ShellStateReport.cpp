@@ -39,7 +39,7 @@ void ShellApplication::writeState(const std::filesystem::path& file) {
         JSONObject shownWindows;
         for (const auto& [name, shown] : windows_->shown(id)) shownWindows.set(name, textArray(visibleTexts(shown)));
         JSONObject texts;
-        texts.set("card", textArray(visibleTexts(panel_ ? panel_->card(id) : nullptr)));
+        texts.set("card", textArray(visibleTexts(madePanel() ? madePanel()->card(id) : nullptr)));
         texts.set("windows", JSONValue(std::move(shownWindows)));
         modules.set(id, JSONValue::object({{"state", stateName(registry_->state(id))},
                                            {"card", hasCard(id)},
@@ -57,7 +57,7 @@ void ShellApplication::writeState(const std::filesystem::path& file) {
                        {"keepAwake", keepAwake_->held()},
                        {"hotkeys", hotkeyReport()},
                        {"capabilities", probe_->report()},
-                       {"panel", panel_ ? panel_->report() : JSONValue()}});
+                       {"panel", madePanel() ? madePanel()->report() : JSONValue()}});
     activity_.addTo(report);
     atomicWrite(JSONValue(std::move(report)).write({.pretty = true}), file);
 }

@@ -110,11 +110,14 @@ int main(int argc, char** argv) {
     // fonts: once start-up has settled with no window shown, and whenever the last window
     // closes, they go back.
     zent::shell::IdleMemoryRelease idleRelease(std::chrono::seconds(10));
-    // The font engines too, once the panel has stayed closed for a minute: closed and opened
-    // again soon, it finds them loaded. Start-up loads few (the tray's letters are kept as
-    // pictures), and dropping them costs a reload of the font list the next time a letter is new.
-    zent::shell::IdleMemoryRelease fontRelease(std::chrono::seconds(60), zent::shell::releaseIdleMemoryAndFonts,
-                                               zent::shell::IdleMemoryRelease::First::afterAHide);
+    // The panel's widgets and the font engines too, once the panel has stayed closed for a
+    // minute: closed and opened again soon, it finds them there. Start-up loads few fonts (the
+    // tray's letters are kept as pictures), and dropping them costs a reload of the font list the
+    // next time a letter is new. The panel goes first: its texts hold fonts.
+    zent::shell::IdleMemoryRelease fontRelease(std::chrono::seconds(60), [&shell] {
+        shell.releasePanel();
+        zent::shell::releaseIdleMemoryAndFonts();
+    }, zent::shell::IdleMemoryRelease::First::afterAHide);
     // A tray text with letters not drawn before lays out text again: that goes back too.
     shell.whenTrayUsesFonts([&idleRelease] { idleRelease.again(); });
     // No shell ran, so this one started for the action: a desktop shortcut bound to the command

@@ -4,6 +4,7 @@
 #include "ZentKit/ZentModuleUI.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <fstream>
@@ -88,7 +89,7 @@ private:
 
     zent::ModuleContext& context_;
     zent::JSONObject report_;
-    QLabel* status_ = nullptr;
+    QPointer<QLabel> status_;  // the last card made
     std::int64_t ups_ = 0;
 };
 
