@@ -10,6 +10,7 @@
 # bench/idle/heap-diff.py), malloc_info (in OUT.log, the shell's stderr) and the heap's pages
 # (OUT.heap; heaptrack's own records live in the heap too).
 set -euo pipefail
+command -v heaptrack >/dev/null || { echo "panel-heap: needs heaptrack (apt-get install heaptrack)" >&2; exit 1; }
 cd "$(dirname "$0")/../.."
 build="$(realpath "$1")" point="$2" out="$(realpath -m "$3")"
 settle="${SETTLE:-20}" long="${LONG:-75}"
