@@ -1,0 +1,164 @@
+// The tray item of X11 panels against a freedesktop tray on a private X server: it docks, the
+// slot shows the picture over the tray's background, clicks and hovering reach it, and a tray
+// that starts after it (or in place of one that died) docks it.
+#include "XEmbedTrayItem.h"
+
+#include "ShellCore/BackendProcess.h"
+#include "ZentKit/Tests/TestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QToolTip>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace zent::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The probe's bar is at (barX, 0); its first slot at (+4, +5), 22 pixels square.
+constexpr int barX = 100, slotX = barX + 4, slotY = 5, slotSide = 22;
+
+std::unique_ptr<BackendProcess> startTrayHost() {
+    auto host = std::make_unique<BackendProcess>(
+        BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-tray-host-probe", {std::to_string(barX), "0", "#303030"}, {}},
+        [](const Frame&) {});
+    return host;
+}
+
+// The screen's pixels of the slot, 0xRRGGBB each, row by row.
+std::vector<std::uint32_t> slotPixels(Display* display) {
+    std::vector<std::uint32_t> out;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), slotX, slotY, slotSide, slotSide, AllPlanes, ZPixmap);
+    if (!image) return out;
+    for (int y = 0; y < slotSide; ++y)
+        for (int x = 0; x < slotSide; ++x) out.push_back(XGetPixel(image, x, y) & 0xffffff);
+    XDestroyImage(image);
+    return out;
+}
+
+bool near(std::uint32_t a, std::uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 2) return false;
+    return true;
+}
+
+// Every pixel of the slot as `expected(x, y)` says.
+bool slotShows(Display* display, const std::function<std::uint32_t(int, int)>& expected) {
+    const std::vector<std::uint32_t> pixels = slotPixels(display);
+    if (pixels.size() != slotSide * slotSide) return false;
+    for (int y = 0; y < slotSide; ++y)
+        for (int x = 0; x < slotSide; ++x)
+            if (!near(pixels[y * slotSide + x], expected(x, y))) return false;
+    return true;
+}
+
+QImage filled(QRgb premultiplied) {
+    QImage picture(64, 64, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(premultiplied);
+    return picture;
+}
+
+class XEmbedTrayItemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zent::test::app();
+        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+    }
+    void TearDown() override {
+        if (display) XCloseDisplay(display);
+    }
+    void click(int button) {
+        XTestFakeMotionEvent(display, -1, slotX + slotSide / 2, slotY + slotSide / 2, CurrentTime);
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+        XFlush(display);
+    }
+
+    Display* display = nullptr;
+};
+
+TEST_F(XEmbedTrayItemTest, DocksAndShowsThePictureOverTheTraysBackground) {
+    auto host = startTrayHost();
+    XEmbedTrayItem item;
+    // Left half opaque red; right half green at half opacity, which must blend with the bar's grey.
+    QImage picture = filled(qRgba(255, 0, 0, 255));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 32; x < 64; ++x) picture.setPixel(x, y, qRgba(0, 128, 0, 128));
+    item.setPicture(picture);
+    ASSERT_TRUE(zent::test::waitUntil([&] { return item.docked(); }, 20000)) << host->stderrText();
+    EXPECT_EQ(item.geometry(), QRect(slotX, slotY, slotSide, slotSide));
+    // 0x80 of green over 0x30 grey kept at 127/255: 0x18 in red and blue, 0x98 in green.
+    EXPECT_TRUE(zent::test::waitUntil([&] {
+        return slotShows(display, [](int x, int) { return x < 11 ? 0xff0000u : 0x189818u; });
+    }, 20000)) << std::hex << slotPixels(display)[0] << " " << slotPixels(display)[slotSide - 1];
+
+    item.setPicture(filled(qRgba(0, 0, 255, 255)));
+    EXPECT_TRUE(zent::test::waitUntil([&] { return slotShows(display, [](int, int) { return 0x0000ffu; }); }, 20000));
+}
+
+TEST_F(XEmbedTrayItemTest, ClicksAndHoverReachTheItem) {
+    auto host = startTrayHost();
+    XEmbedTrayItem item;
+    item.setPicture(filled(qRgba(255, 255, 255, 255)));
+    item.setToolTip(QStringLiteral("Zent"));
+    QMenu menu;
+    menu.addAction(QStringLiteral("退出"));
+    item.setContextMenu(&menu);
+    std::vector<QSystemTrayIcon::ActivationReason> reasons;
+    QObject::connect(&item, &XEmbedTrayItem::activated, [&](QSystemTrayIcon::ActivationReason reason) { reasons.push_back(reason); });
+    ASSERT_TRUE(zent::test::waitUntil([&] { return item.docked(); }, 20000)) << host->stderrText();
+
+    XTestFakeMotionEvent(display, -1, slotX + slotSide / 2, slotY + slotSide / 2, CurrentTime);
+    XFlush(display);
+    EXPECT_TRUE(zent::test::waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == "Zent"; }, 20000));
+
+    // Two presses in quick succession: a trigger, then the pair is a double click.
+    const std::vector<std::pair<int, std::vector<QSystemTrayIcon::ActivationReason>>> steps = {
+        {1, {QSystemTrayIcon::Trigger}},
+        {1, {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick}},
+        {2, {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick}},
+        {3, {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Context}},
+    };
+    for (const auto& [button, expected] : steps) {
+        click(button);
+        EXPECT_TRUE(zent::test::waitUntil([&] { return reasons.size() >= expected.size(); }, 20000)) << "button " << button;
+        EXPECT_EQ(reasons, expected) << "button " << button;
+    }
+    EXPECT_TRUE(zent::test::waitUntil([&] { return menu.isVisible(); }, 20000));
+    const QPoint at = menu.geometry().topLeft();
+    EXPECT_LE((at - QPoint(slotX + slotSide / 2, slotY + slotSide / 2)).manhattanLength(), 2) << at.x() << "," << at.y();
+    menu.hide();
+}
+
+TEST_F(XEmbedTrayItemTest, ATrayStartedLaterOrInPlaceOfADeadOneDocksTheItem) {
+    XEmbedTrayItem item;
+    item.setPicture(filled(qRgba(0, 255, 0, 255)));
+    zent::test::spin(20);
+    EXPECT_FALSE(item.docked());
+    EXPECT_TRUE(item.geometry().isEmpty());
+    auto host = startTrayHost();
+    ASSERT_TRUE(zent::test::waitUntil([&] { return item.docked(); }, 20000)) << host->stderrText();
+    EXPECT_TRUE(zent::test::waitUntil([&] { return slotShows(display, [](int, int) { return 0x00ff00u; }); }, 20000));
+
+    host.reset();
+    ASSERT_TRUE(zent::test::waitUntil([&] { return !item.docked(); }, 20000));
+    host = startTrayHost();
+    ASSERT_TRUE(zent::test::waitUntil([&] { return item.docked(); }, 20000)) << host->stderrText();
+    EXPECT_TRUE(zent::test::waitUntil([&] { return slotShows(display, [](int, int) { return 0x00ff00u; }); }, 20000));
+}
+
+}  // namespace
+}  // namespace zent::shell
