@@ -286,7 +286,7 @@ void ShellApplication::showToast(const QString& text) {
     static_cast<QLabel*>(toast_.data())->setText(text);
     toast_->adjustSize();
     std::optional<QRect> near;
-    if (QRect icon = tray_->mainIcon()->geometry(); icon.isValid()) near = icon;
+    if (QRect icon = tray_->mainGeometry(); icon.isValid()) near = icon;
     else if (PanelWindow* panel = madePanel(); panel && panel->isVisible()) near = panel->frameGeometry();
     toast_->move(toastPosition(toast_->size(), freeAreaNear(near), near));
     if (!ZentMessageWindow::attach(toast_)) return ZentMessageWindow::tell(text);

@@ -212,7 +212,9 @@ QRect XEmbedTrayItem::geometry() const {
     xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
         connection, xcb_translate_coordinates(connection, window_, root_, 0, 0), nullptr);
     if (!place) return {};
-    const QRect slot(place->dst_x, place->dst_y, width_, height_);
+    const qreal ratio = qGuiApp->devicePixelRatio();
+    const QRect slot(QPointF(place->dst_x / ratio, place->dst_y / ratio).toPoint(),
+                     QSizeF(width_ / ratio, height_ / ratio).toSize());
     std::free(place);
     return slot;
 }

@@ -33,7 +33,7 @@ public:
     QString toolTip() const { return toolTip_; }
     // Shown at the pointer on a right click; not owned.
     void setContextMenu(QMenu* menu);
-    // Where the item's slot is on the screen, in device pixels; empty while not docked.
+    // Where the item's slot is on the screen; empty while not docked.
     QRect geometry() const;
     bool docked() const { return manager_ != 0 && embedded_; }
     std::uint32_t window() const { return window_; }
