@@ -100,7 +100,7 @@ QRect TrayController::mainGeometry() const {
 
 void TrayController::whenNoTray(std::chrono::milliseconds grace, std::function<void()> noTray) {
     QTimer::singleShot(grace, this, [this, noTray = std::move(noTray)] {
-        const bool tray = ownItems_ ? own_.at({})->docked() : QSystemTrayIcon::isSystemTrayAvailable();
+        const bool tray = ownItems_ ? own_.at({})->trayPresent() : QSystemTrayIcon::isSystemTrayAvailable();
         if (!tray) noTray();
     });
 }

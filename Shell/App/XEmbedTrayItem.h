@@ -36,6 +36,8 @@ public:
     // Where the item's slot is on the screen; empty while not docked.
     QRect geometry() const;
     bool docked() const { return manager_ != 0 && embedded_; }
+    // A tray holds the tray selection (it may not have docked the item yet).
+    bool trayPresent() const { return manager_ != 0; }
     std::uint32_t window() const { return window_; }
 
 signals:
