@@ -162,8 +162,20 @@ void XEmbedTrayItem::requestDock() {
     }
     std::free(property);
 
-    if (window_) xcb_destroy_window(connection, window_);
     embedded_ = false;
+    // The window made for an earlier tray serves again unless this tray wants another visual.
+    if (window_ && argb_ != (depth == 32)) {
+        xcb_destroy_window(connection, window_);
+        window_ = 0;
+    }
+    if (!window_) createWindow(visual, depth);
+    sendClientMessage(connection, manager_, opcodeAtom_, XCB_EVENT_MASK_NO_EVENT,
+                      {XCB_CURRENT_TIME, requestDockOpcode, window_, 0, 0});
+    xcb_flush(connection);
+}
+
+void XEmbedTrayItem::createWindow(std::uint32_t visual, std::uint8_t depth) {
+    xcb_connection_t* connection = connectionOf(connection_);
     argb_ = depth == 32;
     window_ = xcb_generate_id(connection);
     width_ = height_ = 22;
@@ -183,9 +195,6 @@ void XEmbedTrayItem::requestDock() {
     const std::uint32_t info[] = {0, xembedMapped};
     const xcb_atom_t infoAtom = atom(connection, "_XEMBED_INFO");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_, infoAtom, infoAtom, 32, 2, info);
-    sendClientMessage(connection, manager_, opcodeAtom_, XCB_EVENT_MASK_NO_EVENT,
-                      {XCB_CURRENT_TIME, requestDockOpcode, window_, 0, 0});
-    xcb_flush(connection);
 }
 
 void XEmbedTrayItem::lostManager() {
@@ -309,7 +318,11 @@ bool XEmbedTrayItem::handle(void* message) {
             return true;
         }
         // A tray that (re)starts: docked there, whatever tray we knew before.
-        if (client->window == root_ && client->type == managerAtom_ && client->data.data32[1] == selection_) findManager();
+        // The tray asked already (it took the selection between our look and our listening) is
+        // asked once: a second request would dock the item twice.
+        if (client->window == root_ && client->type == managerAtom_ && client->data.data32[1] == selection_ &&
+            client->data.data32[2] != manager_)
+            findManager();
         return false;
     }
     case XCB_DESTROY_NOTIFY: {

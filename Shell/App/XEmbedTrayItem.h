@@ -49,6 +49,7 @@ private:
 
     void findManager();
     void requestDock();
+    void createWindow(std::uint32_t visual, std::uint8_t depth);
     void lostManager();
     void redraw();
     void pressed(int button, int rootX, int rootY, std::uint32_t time);

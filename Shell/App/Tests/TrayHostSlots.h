@@ -24,14 +24,6 @@ namespace zent::shell {
 // The probe's bar is at (barX, 0); its first slot at (+4, +5), 22 pixels square.
 inline constexpr int barX = 100, slotX = barX + 4, slotY = 5, slotSide = 22, slotStep = 28;
 
-inline std::unique_ptr<BackendProcess> startTrayHost() {
-    namespace fs = std::filesystem;
-    auto host = std::make_unique<BackendProcess>(
-        BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-tray-host-probe", {std::to_string(barX), "0", "#303030"}, {}},
-        [](const Frame&) {});
-    return host;
-}
-
 // The screen's pixels of the slot, 0xRRGGBB each, row by row.
 inline std::vector<std::uint32_t> slotPixels(Display* display, int slot = 0) {
     std::vector<std::uint32_t> out;
@@ -76,6 +68,15 @@ protected:
     }
     void TearDown() override {
         if (display) XCloseDisplay(display);
+    }
+    // The tray host, once the one before it (killed by the test before) gave the selection up.
+    std::unique_ptr<BackendProcess> startTrayHost() {
+        namespace fs = std::filesystem;
+        const Atom selection = XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False);
+        EXPECT_TRUE(zent::test::waitUntil([&] { return XGetSelectionOwner(display, selection) == None; }, 20000));
+        return std::make_unique<BackendProcess>(
+            BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-tray-host-probe", {std::to_string(barX), "0", "#303030"}, {}},
+            [](const Frame&) {});
     }
     void click(int button, int slot = 0) {
         XTestFakeMotionEvent(display, -1, slotX + slot * slotStep + slotSide / 2, slotY + slotSide / 2, CurrentTime);
