@@ -134,8 +134,12 @@ void XEmbedTrayItem::findManager() {
     xcb_connection_t* connection = connectionOf(connection_);
     xcb_get_selection_owner_reply_t* owner =
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection_), nullptr);
-    manager_ = owner ? owner->owner : 0;
+    const xcb_window_t found = owner ? owner->owner : 0;
     std::free(owner);
+    // The tray asked already is asked once: a second request (its announcement heard after we
+    // found it, or a late one of the tray before) would dock the item twice.
+    if (found && found == manager_) return;
+    manager_ = found;
     if (!manager_) return;
     // Told when the tray goes away; the tray that takes over says so on the root.
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -318,11 +322,7 @@ bool XEmbedTrayItem::handle(void* message) {
             return true;
         }
         // A tray that (re)starts: docked there, whatever tray we knew before.
-        // The tray asked already (it took the selection between our look and our listening) is
-        // asked once: a second request would dock the item twice.
-        if (client->window == root_ && client->type == managerAtom_ && client->data.data32[1] == selection_ &&
-            client->data.data32[2] != manager_)
-            findManager();
+        if (client->window == root_ && client->type == managerAtom_ && client->data.data32[1] == selection_) findManager();
         return false;
     }
     case XCB_DESTROY_NOTIFY: {
