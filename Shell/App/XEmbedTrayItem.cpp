@@ -181,6 +181,7 @@ void XEmbedTrayItem::requestDock() {
 void XEmbedTrayItem::createWindow(std::uint32_t visual, std::uint8_t depth) {
     xcb_connection_t* connection = connectionOf(connection_);
     argb_ = depth == 32;
+    mapped_ = false;
     window_ = xcb_generate_id(connection);
     width_ = height_ = 22;
     if (argb_) {
@@ -233,7 +234,8 @@ QRect XEmbedTrayItem::geometry() const {
 }
 
 void XEmbedTrayItem::redraw() {
-    if (!docked() || width_ <= 0 || height_ <= 0) return;
+    // Reading back an unmapped window's background fails: drawn when the tray maps it.
+    if (!docked() || !mapped_ || width_ <= 0 || height_ <= 0) return;
     xcb_connection_t* connection = connectionOf(connection_);
     // The picture as trays draw an icon: shrunk into the slot keeping its proportions, centred.
     QImage shown = picture_;
@@ -330,12 +332,22 @@ bool XEmbedTrayItem::handle(void* message) {
         // A tray that dies takes along the windows it holds unless it saved them.
         if (destroyed->window == window_ && window_) {
             window_ = 0;
+            mapped_ = false;
             embedded_ = false;
             return true;
         }
         if (destroyed->window != manager_ || !manager_) return false;
         lostManager();
         return false;
+    }
+    case XCB_MAP_NOTIFY:
+    case XCB_UNMAP_NOTIFY: {
+        // Both events start with the window in the same place.
+        auto* map = static_cast<xcb_map_notify_event_t*>(message);
+        if (map->window != window_) return false;
+        mapped_ = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+        redraw();
+        return true;
     }
     case XCB_BUTTON_PRESS: {
         auto* press = static_cast<xcb_button_press_event_t*>(message);

@@ -65,6 +65,7 @@ private:
     std::uint32_t xembedAtom_ = 0;
     std::uint32_t opcodeAtom_ = 0;
     bool embedded_ = false;
+    bool mapped_ = false;
     bool argb_ = false;
     int width_ = 0, height_ = 0;
     QImage picture_;
