@@ -85,3 +85,38 @@ TEST_F(XEmbedTrayItemTest, ATrayStartedLaterOrInPlaceOfADeadOneDocksTheItem) {
 
 }  // namespace
 }  // namespace zent::shell
+
+namespace zent::shell {
+namespace {
+
+// A tray announces itself again (or its announcement is heard after the item found it): the
+// item is asked for once, not docked a second time in another slot.
+TEST_F(XEmbedTrayItemTest, ATraysSecondAnnouncementDocksNothingTwice) {
+    auto host = startTrayHost();
+    XEmbedTrayItem first;
+    ASSERT_TRUE(zent::test::waitUntil([&] { return first.docked(); }, 20000)) << host->stderrText();
+    const Atom selection = XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False);
+    XEvent manager{};
+    manager.xclient.type = ClientMessage;
+    manager.xclient.window = DefaultRootWindow(display);
+    manager.xclient.message_type = XInternAtom(display, "MANAGER", False);
+    manager.xclient.format = 32;
+    manager.xclient.data.l[1] = static_cast<long>(selection);
+    manager.xclient.data.l[2] = static_cast<long>(XGetSelectionOwner(display, selection));
+    XSendEvent(display, DefaultRootWindow(display), False, StructureNotifyMask, &manager);
+    XSync(display, False);
+    // Items made after the announcement: their requests reach the tray after any the first item
+    // made on hearing it.
+    XEmbedTrayItem second;
+    ASSERT_TRUE(zent::test::waitUntil([&] { return second.docked(); }, 20000));
+    XEmbedTrayItem third;
+    ASSERT_TRUE(zent::test::waitUntil([&] { return third.docked(); }, 20000));
+    std::string said = host->stderrText();
+    int docks = 0;
+    for (std::size_t at = said.find("docked "); at != std::string::npos; at = said.find("docked ", at + 1)) ++docks;
+    EXPECT_EQ(docks, 3) << said;
+    EXPECT_EQ(first.geometry(), QRect(slotX, slotY, slotSide, slotSide));
+}
+
+}  // namespace
+}  // namespace zent::shell
