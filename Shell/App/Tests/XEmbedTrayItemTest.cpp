@@ -111,10 +111,14 @@ TEST_F(XEmbedTrayItemTest, ATraysSecondAnnouncementDocksNothingTwice) {
     ASSERT_TRUE(zent::test::waitUntil([&] { return second.docked(); }, 20000));
     XEmbedTrayItem third;
     ASSERT_TRUE(zent::test::waitUntil([&] { return third.docked(); }, 20000));
-    std::string said = host->stderrText();
+    // The tray says what it docked in the order asked: the last item's line comes after any
+    // second one of the first item.
+    const std::string lastDock = "docked " + std::to_string(third.window()) + " ";
+    ASSERT_TRUE(zent::test::waitUntil([&] { return host->stderrText().find(lastDock) != std::string::npos; }, 20000));
+    const std::string said = host->stderrText(), firstDock = "docked " + std::to_string(first.window()) + " ";
     int docks = 0;
-    for (std::size_t at = said.find("docked "); at != std::string::npos; at = said.find("docked ", at + 1)) ++docks;
-    EXPECT_EQ(docks, 3) << said;
+    for (std::size_t at = said.find(firstDock); at != std::string::npos; at = said.find(firstDock, at + 1)) ++docks;
+    EXPECT_EQ(docks, 1) << said;
     EXPECT_EQ(first.geometry(), QRect(slotX, slotY, slotSide, slotSide));
 }
 
