@@ -24,6 +24,8 @@ namespace {
 constexpr std::uint32_t requestDockOpcode = 0;
 constexpr std::uint32_t embeddedNotify = 0;
 constexpr std::uint32_t xembedMapped = 1;
+// How long the pointer rests on the item before its tooltip shows, as on Qt's own widgets.
+constexpr int toolTipDelay = 700;
 constexpr std::uint32_t eventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                     XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
@@ -132,10 +134,11 @@ XEmbedTrayItem::~XEmbedTrayItem() {
 
 void XEmbedTrayItem::findManager() {
     xcb_connection_t* connection = connectionOf(connection_);
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection_), nullptr);
+    const xcb_get_selection_owner_cookie_t asked = xcb_get_selection_owner(connection, selection_);
+    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(connection, asked, nullptr);
     const xcb_window_t found = owner ? owner->owner : 0;
     std::free(owner);
+    if (found && found != manager_) managerFoundAt_ = static_cast<std::uint16_t>(asked.sequence);
     // The tray asked already is asked once: a second request (its announcement heard after we
     // found it, or a late one of the tray before) would dock the item twice.
     if (found && found == manager_) return;
@@ -337,6 +340,10 @@ bool XEmbedTrayItem::handle(void* message) {
             return true;
         }
         if (destroyed->window != manager_ || !manager_) return false;
+        // The server numbers an event with the last request it had read. One older than the
+        // question that found the tray is about an earlier window of the same id (a dead tray's
+        // client slot, taken by the next tray): not this tray's end.
+        if (static_cast<std::int16_t>(destroyed->sequence - managerFoundAt_) < 0) return false;
         lostManager();
         return false;
     }
@@ -359,7 +366,7 @@ bool XEmbedTrayItem::handle(void* message) {
         return static_cast<xcb_button_release_event_t*>(message)->event == window_;
     case XCB_ENTER_NOTIFY:
         if (static_cast<xcb_enter_notify_event_t*>(message)->event != window_) return false;
-        toolTipTimer_->start(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+        toolTipTimer_->start(toolTipDelay);
         return true;
     case XCB_LEAVE_NOTIFY:
         if (static_cast<xcb_leave_notify_event_t*>(message)->event != window_) return false;

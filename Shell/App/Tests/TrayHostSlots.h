@@ -70,13 +70,15 @@ protected:
         if (display) XCloseDisplay(display);
     }
     // The tray host, once the one before it (killed by the test before) gave the selection up.
-    std::unique_ptr<BackendProcess> startTrayHost() {
+    // argb: the tray names a 32-bit visual for its icons.
+    std::unique_ptr<BackendProcess> startTrayHost(bool argb = false) {
         namespace fs = std::filesystem;
         const Atom selection = XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False);
         EXPECT_TRUE(zent::test::waitUntil([&] { return XGetSelectionOwner(display, selection) == None; }, 20000));
+        std::vector<std::string> arguments{std::to_string(barX), "0", "#303030"};
+        if (argb) arguments.push_back("argb");
         return std::make_unique<BackendProcess>(
-            BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-tray-host-probe", {std::to_string(barX), "0", "#303030"}, {}},
-            [](const Frame&) {});
+            BackendProcess::Options{fs::path(ZENT_BIN_DIR) / "zent-tray-host-probe", arguments, {}}, [](const Frame&) {});
     }
     void click(int button, int slot = 0) {
         XTestFakeMotionEvent(display, -1, slotX + slot * slotStep + slotSide / 2, slotY + slotSide / 2, CurrentTime);

@@ -32,6 +32,34 @@ TEST_F(XEmbedTrayItemTest, DocksAndShowsThePictureOverTheTraysBackground) {
     EXPECT_TRUE(zent::test::waitUntil([&] { return slotShows(display, [](int, int) { return 0x0000ffu; }); }, 20000));
 }
 
+TEST_F(XEmbedTrayItemTest, ATrayThatBlendsAlphaGetsThePicturesOwnPixels) {
+    auto host = startTrayHost(true);
+    XEmbedTrayItem item;
+    // Left half opaque red, right half green at half opacity (premultiplied).
+    QImage picture = filled(qRgba(255, 0, 0, 255));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 32; x < 64; ++x) picture.setPixel(x, y, qRgba(0, 128, 0, 128));
+    item.setPicture(picture);
+    ASSERT_TRUE(zent::test::waitUntil([&] { return item.docked(); }, 20000)) << host->stderrText();
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(display, item.window(), &attributes));
+    EXPECT_EQ(attributes.depth, 32);
+    // The window holds the picture with its alpha, not blended over anything.
+    auto windowShows = [&](std::uint32_t left, std::uint32_t right) {
+        XImage* image = XGetImage(display, item.window(), 0, 0, slotSide, slotSide, AllPlanes, ZPixmap);
+        if (!image) return false;
+        bool all = true;
+        for (int y = 0; y < slotSide; ++y)
+            for (int x = 0; x < slotSide; ++x) {
+                const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, x, y));
+                all = all && near(pixel >> 8, (x < 11 ? left : right) >> 8) && near(pixel, x < 11 ? left : right);
+            }
+        XDestroyImage(image);
+        return all;
+    };
+    EXPECT_TRUE(zent::test::waitUntil([&] { return windowShows(0xffff0000u, 0x80008000u); }, 20000));
+}
+
 TEST_F(XEmbedTrayItemTest, ClicksAndHoverReachTheItem) {
     auto host = startTrayHost();
     XEmbedTrayItem item;
@@ -48,17 +76,17 @@ TEST_F(XEmbedTrayItemTest, ClicksAndHoverReachTheItem) {
     XFlush(display);
     EXPECT_TRUE(zent::test::waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == "Zent"; }, 20000));
 
-    // Two presses in quick succession: a trigger, then the pair is a double click.
-    const std::vector<std::pair<int, std::vector<QSystemTrayIcon::ActivationReason>>> steps = {
-        {1, {QSystemTrayIcon::Trigger}},
-        {1, {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick}},
-        {2, {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick}},
-        {3, {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Context}},
+    // Two presses in quick succession (sent together, so a busy machine cannot part them): a
+    // trigger, then the pair is a double click.
+    const std::vector<std::pair<std::vector<int>, std::vector<QSystemTrayIcon::ActivationReason>>> steps = {
+        {{1, 1}, {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick}},
+        {{2}, {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick}},
+        {{3}, {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Context}},
     };
-    for (const auto& [button, expected] : steps) {
-        click(button);
-        EXPECT_TRUE(zent::test::waitUntil([&] { return reasons.size() >= expected.size(); }, 20000)) << "button " << button;
-        EXPECT_EQ(reasons, expected) << "button " << button;
+    for (const auto& [buttons, expected] : steps) {
+        for (int button : buttons) click(button);
+        EXPECT_TRUE(zent::test::waitUntil([&] { return reasons.size() >= expected.size(); }, 20000)) << "button " << buttons[0];
+        EXPECT_EQ(reasons, expected) << "button " << buttons[0];
     }
     EXPECT_TRUE(zent::test::waitUntil([&] { return menu.isVisible(); }, 20000));
     const QPoint at = menu.geometry().topLeft();
