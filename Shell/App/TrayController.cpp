@@ -188,11 +188,11 @@ void TrayController::push(const std::string& moduleID, const JSONValue& params) 
     if (fresh && !ownItems_) tray->show();
 }
 
-void TrayController::showMessage(const QString& title, const QString& body) {
-    if (!ownItems_ && QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages())
-        main_->showMessage(title, body);
-    else
-        std::cerr << "zent-shell: notification: " << title.toStdString() << " — " << body.toStdString() << "\n";
+bool TrayController::showMessage(const QString& title, const QString& body) {
+    // Our own items have no balloon of their own.
+    if (ownItems_ || !QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages()) return false;
+    main_->showMessage(title, body);
+    return true;
 }
 
 void TrayController::setMenu(QMenu* menu) {

@@ -41,7 +41,8 @@ public:
     void push(const std::string& moduleID, const JSONValue& params);
     // The last text each module pushed ("" for a picture), for the state report.
     const std::map<std::string, QString>& texts() const { return texts_; }
-    void showMessage(const QString& title, const QString& body);
+    // A balloon at the shell's icon; false when the tray cannot show one.
+    bool showMessage(const QString& title, const QString& body);
     // The menu of every icon of ours (right click); the tray does not own it.
     void setMenu(QMenu* menu);
     // Once, after the grace time: called when no tray showed up by then.
