@@ -30,6 +30,8 @@ TEST_F(TrayControllerXEmbedTest, ItsOwnItemsDockShowThePicturesAndTakeClicks) {
     QTimer::singleShot(0, [&] { asked = true; });
     ASSERT_TRUE(zent::test::waitUntil([&] { return asked; }, 20000));
     EXPECT_FALSE(noTray);
+    // Qt's balloon belongs to its hidden item: the caller shows the message some other way.
+    EXPECT_FALSE(tray.showMessage(QStringLiteral("番茄钟"), QStringLiteral("时间到")));
     tray.push("sysmon", JSONValue::parse(R"({"mode":"cpu","text":"CPU 12%"})"));
     // The text's white strokes in the second slot, over the bar's grey.
     EXPECT_TRUE(zent::test::waitUntil([&] {
