@@ -203,6 +203,14 @@ void XEmbedTrayItem::createWindow(std::uint32_t visual, std::uint8_t depth) {
     const std::uint32_t info[] = {0, xembedMapped};
     const xcb_atom_t infoAtom = atom(connection, "_XEMBED_INFO");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_, infoAtom, infoAtom, 32, 2, info);
+    // Trays built on GTK's socket give an icon the width its size hints ask for, else one pixel.
+    constexpr std::uint32_t minimumSize = 16, baseSize = 256;
+    std::uint32_t hints[18] = {};
+    hints[0] = minimumSize | baseSize;
+    hints[5] = hints[15] = width_;
+    hints[6] = hints[16] = height_;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                        18, hints);
 }
 
 void XEmbedTrayItem::lostManager() {

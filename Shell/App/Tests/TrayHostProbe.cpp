@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -78,8 +79,16 @@ int main(int argc, char** argv) {
         // SYSTEM_TRAY_REQUEST_DOCK: the icon's window goes into the bar, then learns it is embedded.
         Window icon = static_cast<Window>(event.xclient.data.l[2]);
         const int left = 4 + docked * 28, top = 5;
+        // As trays built on GTK's socket do: as wide as the icon's size hints ask, else one pixel.
+        XSizeHints hints{};
+        long supplied = 0;
+        int width = 1;
+        if (XGetWMNormalHints(display, icon, &hints, &supplied)) {
+            if (hints.flags & PMinSize) width = std::max(hints.min_width, 1);
+            else if (hints.flags & PBaseSize) width = std::max(hints.base_width, 1);
+        }
         XReparentWindow(display, icon, bar, left, top);
-        XResizeWindow(display, icon, 22, 22);
+        XResizeWindow(display, icon, std::min(width, 22), 22);
         XMapRaised(display, icon);
         XEvent embedded{};
         embedded.xclient.type = ClientMessage;
