@@ -13,14 +13,19 @@ namespace {
 
 using XEmbedTrayItemTest = TrayHostSlotsTest;
 
-TEST_F(XEmbedTrayItemTest, DocksAndShowsThePictureOverTheTraysBackground) {
-    auto host = startTrayHost();
-    XEmbedTrayItem item;
-    // Left half opaque red; right half green at half opacity, which must blend with the bar's grey.
+// Left half opaque red; right half green at half opacity (premultiplied).
+QImage redAndHalfGreen() {
     QImage picture = filled(qRgba(255, 0, 0, 255));
     for (int y = 0; y < 64; ++y)
         for (int x = 32; x < 64; ++x) picture.setPixel(x, y, qRgba(0, 128, 0, 128));
-    item.setPicture(picture);
+    return picture;
+}
+
+TEST_F(XEmbedTrayItemTest, DocksAndShowsThePictureOverTheTraysBackground) {
+    auto host = startTrayHost();
+    XEmbedTrayItem item;
+    // The green half must blend with the bar's grey.
+    item.setPicture(redAndHalfGreen());
     ASSERT_TRUE(zent::test::waitUntil([&] { return item.docked(); }, 20000)) << host->stderrText();
     EXPECT_EQ(item.geometry(), QRect(slotX, slotY, slotSide, slotSide));
     // 0x80 of green over 0x30 grey kept at 127/255: 0x18 in red and blue, 0x98 in green.
@@ -35,11 +40,7 @@ TEST_F(XEmbedTrayItemTest, DocksAndShowsThePictureOverTheTraysBackground) {
 TEST_F(XEmbedTrayItemTest, ATrayThatBlendsAlphaGetsThePicturesOwnPixels) {
     auto host = startTrayHost(true);
     XEmbedTrayItem item;
-    // Left half opaque red, right half green at half opacity (premultiplied).
-    QImage picture = filled(qRgba(255, 0, 0, 255));
-    for (int y = 0; y < 64; ++y)
-        for (int x = 32; x < 64; ++x) picture.setPixel(x, y, qRgba(0, 128, 0, 128));
-    item.setPicture(picture);
+    item.setPicture(redAndHalfGreen());
     ASSERT_TRUE(zent::test::waitUntil([&] { return item.docked(); }, 20000)) << host->stderrText();
     XWindowAttributes attributes{};
     ASSERT_TRUE(XGetWindowAttributes(display, item.window(), &attributes));
