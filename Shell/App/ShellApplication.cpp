@@ -112,7 +112,7 @@ ShellApplication::ShellApplication(Options options) : options_(std::move(options
                                                        [this](const std::string& module) { return moduleName(module); },
                                                        [this] { if (trayUsedFonts_) trayUsedFonts_(); }},
                                this);
-    notifier_ = std::make_unique<Notifier>([this](const QString& title, const QString& body) { tray_->showMessage(title, body); });
+    notifier_ = std::make_unique<Notifier>([this](const QString& title, const QString& body) { showNotificationHere(title, body); });
     pasteboard_ = new PasteboardBridge(
         paths_.spoolDir(), [this] { return registry_->pasteboardWanted(); },
         [this](const JSONValue& params, std::function<void()> delivered) {
@@ -276,6 +276,18 @@ void ShellApplication::showSettings() {
 }
 
 void ShellApplication::showToast(const QString& text) {
+    if (!placeToast(text, std::chrono::milliseconds(2000))) ZentMessageWindow::tell(text);
+}
+
+void ShellApplication::showNotificationHere(const QString& title, const QString& body) {
+    if (tray_->showMessage(title, body)) return;
+    // As long as a tray's balloon stays. Not told through the message window: that would come
+    // back here as a notification.
+    if (!placeToast(title + QLatin1Char('\n') + body, std::chrono::milliseconds(10000)))
+        std::cerr << "zent-shell: notification: " << title.toStdString() << " — " << body.toStdString() << "\n";
+}
+
+bool ShellApplication::placeToast(const QString& text, std::chrono::milliseconds shown) {
     activity_.toastShown(text.toStdString());
     if (!toast_) {
         auto* label = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
@@ -286,14 +298,19 @@ void ShellApplication::showToast(const QString& text) {
     static_cast<QLabel*>(toast_.data())->setText(text);
     toast_->adjustSize();
     std::optional<QRect> near;
-    if (QRect icon = tray_->mainIcon()->geometry(); icon.isValid()) near = icon;
+    if (QRect icon = tray_->mainGeometry(); icon.isValid()) near = icon;
     else if (PanelWindow* panel = madePanel(); panel && panel->isVisible()) near = panel->frameGeometry();
     toast_->move(toastPosition(toast_->size(), freeAreaNear(near), near));
-    if (!ZentMessageWindow::attach(toast_)) return ZentMessageWindow::tell(text);
+    if (!ZentMessageWindow::attach(toast_)) return false;
     toast_->show();
-    QTimer::singleShot(2000, toast_, [toast = toast_] {
-        if (toast) toast->hide();
-    });
+    // A later toast restarts the wait: an earlier one's end must not hide it.
+    if (!toastTimer_) {
+        toastTimer_ = new QTimer(toast_);
+        toastTimer_->setSingleShot(true);
+        connect(toastTimer_, &QTimer::timeout, toast_, &QWidget::hide);
+    }
+    toastTimer_->start(shown);
+    return true;
 }
 
 void ShellApplication::notify(const std::string& module, const std::string& title, const std::string& body) {

@@ -106,6 +106,10 @@ private:
     QWidget* makeModuleView(const std::string& module, bool widget);
     bool hasCard(const std::string& module) const;
     void showToast(const QString& text);
+    // The toast near the shell's icon for `shown`; false when no window of ours can show it.
+    bool placeToast(const QString& text, std::chrono::milliseconds shown);
+    // A notification nobody else showed: the tray's balloon, else a toast that stays a while.
+    void showNotificationHere(const QString& title, const QString& body);
     void showSettings();
     void handleCapability(const std::string& module, const std::string& method, const JSONValue& params, Answer answer);
     void checkSnapshot();
@@ -159,6 +163,7 @@ private:
     GnomeBridge* gnomeBridge_ = nullptr;  // GNOME under Wayland alone
     PasteService* pasteService_ = nullptr;  // pastes in Wayland sessions
     QPointer<QWidget> toast_;
+    QPointer<QTimer> toastTimer_;
     LogindInhibitor inhibitor_;
     std::unique_ptr<KeepAwake> keepAwake_;
     WakeWatcher* wakeWatcher_ = nullptr;

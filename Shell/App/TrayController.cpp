@@ -1,6 +1,8 @@
 #include "TrayController.h"
 
+#include "TrayDocking.h"
 #include "TrayIconSizes.h"
+#include "XEmbedTrayItem.h"
 
 #include "ZentKit/Icons/ZentIcon.h"
 #include "ZentBase/Base64.h"
@@ -60,17 +62,46 @@ QImage TrayController::readableOnAnyBar(const QImage& shape) {
 }
 
 TrayController::TrayController(Actions actions, QObject* parent)
-    : QObject(parent), actions_(std::move(actions)), main_(new QSystemTrayIcon(this)) {
-    main_->setIcon(trayIconAtSizes(readableOnAnyBar(ZentIcon::image("grid", pictureSide, 2.4)), 0));
-    main_->setToolTip(QStringLiteral("Zent"));
+    : QObject(parent), actions_(std::move(actions)), ownItems_(trayDocksByXEmbed()), main_(new QSystemTrayIcon(this)) {
+    showPicture({}, main_, readableOnAnyBar(ZentIcon::image("grid", pictureSide, 2.4)));
+    setToolTip({}, main_, QStringLiteral("Zent"));
     connect(main_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) { activated({}, reason); });
-    // Shown even while there is no tray: Qt docks a shown icon in a tray that comes later.
-    main_->show();
+    // Shown even while there is no tray: Qt docks a shown icon in a tray that comes later (as
+    // ours do).
+    if (!ownItems_) main_->show();
+}
+
+XEmbedTrayItem* TrayController::ownItem(const std::string& moduleID) {
+    if (!ownItems_) return nullptr;
+    XEmbedTrayItem*& own = own_[moduleID];
+    if (!own) {
+        own = new XEmbedTrayItem(this);
+        own->setContextMenu(menu_);
+        connect(own, &XEmbedTrayItem::activated, this,
+                [this, moduleID](QSystemTrayIcon::ActivationReason reason) { activated(moduleID, reason); });
+    }
+    return own;
+}
+
+void TrayController::showPicture(const std::string& moduleID, QSystemTrayIcon* tray, const QImage& picture) {
+    if (XEmbedTrayItem* own = ownItem(moduleID)) own->setPicture(picture);
+    else tray->setIcon(trayIconAtSizes(picture, moduleID.empty() ? 0 : slotSide(moduleID, tray)));
+}
+
+void TrayController::setToolTip(const std::string& moduleID, QSystemTrayIcon* tray, const QString& text) {
+    if (XEmbedTrayItem* own = ownItem(moduleID)) own->setToolTip(text);
+    else tray->setToolTip(text);
+}
+
+QRect TrayController::mainGeometry() const {
+    if (auto own = own_.find({}); own != own_.end()) return own->second->geometry();
+    return main_->geometry();
 }
 
 void TrayController::whenNoTray(std::chrono::milliseconds grace, std::function<void()> noTray) {
-    QTimer::singleShot(grace, this, [noTray = std::move(noTray)] {
-        if (!QSystemTrayIcon::isSystemTrayAvailable()) noTray();
+    QTimer::singleShot(grace, this, [this, noTray = std::move(noTray)] {
+        const bool tray = ownItems_ ? own_.at({})->trayPresent() : QSystemTrayIcon::isSystemTrayAvailable();
+        if (!tray) noTray();
     });
 }
 
@@ -97,7 +128,7 @@ QSystemTrayIcon* TrayController::item(const std::string& moduleID) {
     auto it = items_.find(moduleID);
     if (it != items_.end()) return it->second;
     auto* tray = new QSystemTrayIcon(this);
-    tray->setToolTip(actions_.moduleName ? actions_.moduleName(moduleID) : QString::fromStdString(moduleID));
+    setToolTip(moduleID, tray, actions_.moduleName ? actions_.moduleName(moduleID) : QString::fromStdString(moduleID));
     if (menu_) tray->setContextMenu(menu_);
     connect(tray, &QSystemTrayIcon::activated, this,
             [this, moduleID](QSystemTrayIcon::ActivationReason reason) { activated(moduleID, reason); });
@@ -126,12 +157,12 @@ void TrayController::push(const std::string& moduleID, const JSONValue& params) 
     if (const JSONValue* text = params.get("text"); text && text->stringValue()) {
         QString value = QString::fromStdString(*text->stringValue());
         const int fontUses = textPictures_.fontUses();
-        tray->setIcon(trayIconAtSizes(readableOnAnyBar(textPictures_.draw(value)), slotSide(moduleID, tray)));
+        showPicture(moduleID, tray, readableOnAnyBar(textPictures_.draw(value)));
         if (textPictures_.fontUses() != fontUses && actions_.usedFonts) actions_.usedFonts();
-        tray->setToolTip(QStringLiteral("%1:%2").arg(name, value));
+        setToolTip(moduleID, tray, QStringLiteral("%1:%2").arg(name, value));
         texts_[moduleID] = value;
         lastPushes_[moduleID] = std::move(written);
-        if (fresh) tray->show();
+        if (fresh && !ownItems_) tray->show();
         return;
     }
     const JSONValue* icon = params.get("icon");
@@ -150,24 +181,25 @@ void TrayController::push(const std::string& moduleID, const JSONValue& params) 
     // here it gets the rim that makes it read on any bar.
     const JSONValue* templ = icon->get("template");
     bool shape = templ && templ->boolValue() == true;
-    tray->setIcon(trayIconAtSizes(shape ? readableOnAnyBar(image) : image.copy(), slotSide(moduleID, tray)));
-    tray->setToolTip(name);
+    showPicture(moduleID, tray, shape ? readableOnAnyBar(image) : image.copy());
+    setToolTip(moduleID, tray, name);
     texts_[moduleID] = QString();
     lastPushes_[moduleID] = std::move(written);
-    if (fresh) tray->show();
+    if (fresh && !ownItems_) tray->show();
 }
 
-void TrayController::showMessage(const QString& title, const QString& body) {
-    if (QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages())
-        main_->showMessage(title, body);
-    else
-        std::cerr << "zent-shell: notification: " << title.toStdString() << " — " << body.toStdString() << "\n";
+bool TrayController::showMessage(const QString& title, const QString& body) {
+    // Our own items have no balloon of their own.
+    if (ownItems_ || !QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages()) return false;
+    main_->showMessage(title, body);
+    return true;
 }
 
 void TrayController::setMenu(QMenu* menu) {
     menu_ = menu;
     main_->setContextMenu(menu);
     for (const auto& [id, icon] : items_) icon->setContextMenu(menu);
+    for (const auto& [id, own] : own_) own->setContextMenu(menu);
 }
 
 }  // namespace zent::shell

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QSystemTrayIcon>
 
@@ -21,6 +22,8 @@ class QImage;
 class QMenu;
 
 namespace zent::shell {
+
+class XEmbedTrayItem;
 
 class TrayController : public QObject {
 public:
@@ -38,13 +41,16 @@ public:
     void push(const std::string& moduleID, const JSONValue& params);
     // The last text each module pushed ("" for a picture), for the state report.
     const std::map<std::string, QString>& texts() const { return texts_; }
-    void showMessage(const QString& title, const QString& body);
+    // A balloon at the shell's icon; false when the tray cannot show one.
+    bool showMessage(const QString& title, const QString& body);
     // The menu of every icon of ours (right click); the tray does not own it.
     void setMenu(QMenu* menu);
     // Once, after the grace time: called when no tray showed up by then.
     void whenNoTray(std::chrono::milliseconds grace, std::function<void()> noTray);
 
     QSystemTrayIcon* mainIcon() const { return main_; }
+    // Where the shell's icon is on the screen; empty while no tray shows it.
+    QRect mainGeometry() const;
     QSystemTrayIcon* moduleIcon(const std::string& moduleID) const {
         auto it = items_.find(moduleID);
         return it == items_.end() ? nullptr : it->second;
@@ -56,12 +62,21 @@ public:
 
 private:
     QSystemTrayIcon* item(const std::string& moduleID);
+    // The item of our own that a tray of X11 panels docks in place of Qt's (which then stays
+    // hidden); null where Qt's item is shown.
+    XEmbedTrayItem* ownItem(const std::string& moduleID);
+    void showPicture(const std::string& moduleID, QSystemTrayIcon* tray, const QImage& picture);
+    void setToolTip(const std::string& moduleID, QSystemTrayIcon* tray, const QString& text);
     void activated(const std::string& moduleID, QSystemTrayIcon::ActivationReason reason);
     // The side of the slot a tray of X11 panels gave the item: 0 before it docked, and for a tray
     // on D-Bus, which is sent fixed sizes.
     int slotSide(const std::string& moduleID, const QSystemTrayIcon* tray);
 
     Actions actions_;
+    // With a tray of X11 panels our own items show the pictures: Qt's would bring its widget,
+    // painter and backing store back into memory for every new picture.
+    const bool ownItems_;
+    std::map<std::string, XEmbedTrayItem*> own_;
     QSystemTrayIcon* main_;
     std::map<std::string, QSystemTrayIcon*> items_;
     std::map<std::string, QString> texts_;

@@ -106,6 +106,11 @@ TEST_F(ShellEndToEndTest, TheBundleReachesItsBackendAndTheShellHandlesWhatComesB
     ASSERT_NE(notifications.arrayValue(), nullptr) << log;
     ASSERT_EQ(notifications.arrayValue()->size(), 1u);
     EXPECT_EQ(at(notifications.arrayValue()->at(0), {"title"}), JSONValue("测试"));
+    // No notification service and no tray to show a balloon: the shell's own toast shows it.
+    JSONValue toasts = at(state, {"toasts"});
+    ASSERT_NE(toasts.arrayValue(), nullptr) << log;
+    EXPECT_NE(std::find(toasts.arrayValue()->begin(), toasts.arrayValue()->end(), JSONValue("测试\n通知")),
+              toasts.arrayValue()->end()) << toasts.write();
 
     JSONValue report = readJSON(root / "data" / "zent" / "modules" / "testmod" / "report.json");
     EXPECT_EQ(at(report, {"echo", "word"}), JSONValue("你好"));

@@ -2,17 +2,19 @@
 // selection, tells every client that it is there, and docks each icon that asks, side by side
 // in a bar of its own. Says "docked <window> at <x> <y>" (the icon's centre on the screen) on
 // stderr for each icon; runs until killed.
-//   zent-tray-host-probe X Y COLOUR
+// With "argb" it names a 32-bit visual for the icons, as a tray that blends their alpha does.
+//   zent-tray-host-probe X Y COLOUR [argb]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 4) return 2;
+    if (argc != 4 && !(argc == 5 && std::string(argv[4]) == "argb")) return 2;
     const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 1;
@@ -37,6 +39,16 @@ int main(int argc, char** argv) {
     long horizontal = 0;
     XChangeProperty(display, bar, XInternAtom(display, "_NET_SYSTEM_TRAY_ORIENTATION", False), XA_CARDINAL, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(&horizontal), 1);
+    XVisualInfo argb{};
+    if (argc == 5) {
+        if (!XMatchVisualInfo(display, screen, 32, TrueColor, &argb)) {
+            std::fprintf(stderr, "no 32-bit visual\n");
+            return 1;
+        }
+        long visual = static_cast<long>(argb.visualid);
+        XChangeProperty(display, bar, XInternAtom(display, "_NET_SYSTEM_TRAY_VISUAL", False), XA_VISUALID, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(&visual), 1);
+    }
     XSelectInput(display, bar, SubstructureNotifyMask);
     XMapWindow(display, bar);
 
@@ -67,8 +79,16 @@ int main(int argc, char** argv) {
         // SYSTEM_TRAY_REQUEST_DOCK: the icon's window goes into the bar, then learns it is embedded.
         Window icon = static_cast<Window>(event.xclient.data.l[2]);
         const int left = 4 + docked * 28, top = 5;
+        // As trays built on GTK's socket do: as wide as the icon's size hints ask, else one pixel.
+        XSizeHints hints{};
+        long supplied = 0;
+        int width = 1;
+        if (XGetWMNormalHints(display, icon, &hints, &supplied)) {
+            if (hints.flags & PMinSize) width = std::max(hints.min_width, 1);
+            else if (hints.flags & PBaseSize) width = std::max(hints.base_width, 1);
+        }
         XReparentWindow(display, icon, bar, left, top);
-        XResizeWindow(display, icon, 22, 22);
+        XResizeWindow(display, icon, std::min(width, 22), 22);
         XMapRaised(display, icon);
         XEvent embedded{};
         embedded.xclient.type = ClientMessage;
