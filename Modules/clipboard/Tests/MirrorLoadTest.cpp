@@ -456,10 +456,14 @@ TEST(MirrorLoadSlices, TheLoadersConnectionLeavesTheStoresLocksInPlace) {
     store.onMirrorLoadStep([&] { gate.arrive(); });
     store.loadMirrorInBackground();
     ASSERT_TRUE(gate.waitArrived());  // the loader's connection is open and reading
-    EXPECT_EQ(locksHeldOn(shm), before);
+    // The store's own connection takes a read lock for a moment while it reads (the snapshot's
+    // pass does once the mirror is in): the count comes back to what it was. Dropped locks never
+    // come back.
+    auto lockedAsBefore = [&] { return zent::testing::waitUntil([&] { return locksHeldOn(shm) == before; }); };
+    EXPECT_TRUE(lockedAsBefore()) << *locksHeldOn(shm) << " locks, " << *before << " before";
     gate.release();
     ASSERT_TRUE(zent::testing::waitUntil([&] { return store.mirrorReady(); }));
-    EXPECT_EQ(locksHeldOn(shm), before);
+    EXPECT_TRUE(lockedAsBefore()) << *locksHeldOn(shm) << " locks, " << *before << " before";
     EXPECT_EQ(idsOf(store.list({"hello", 10, 0})), std::vector<std::int64_t>{1});
     EXPECT_TRUE(log.empty()) << log.front();
 }
