@@ -63,7 +63,13 @@ zent::Router setupCalendar(zent::Context& context) {
         },
         reminderPeriod);
     auto trayIcon = std::make_shared<TrayIconTask>(*outlet, clock);
-    zent::startPeriodic([trayIcon, outlet] { trayIcon->step(); }, std::chrono::seconds(TrayIconTask::periodSeconds));
+    zent::startPeriodic(
+        [trayIcon, outlet] {
+            // A new day's icon: the code that ran its drawing child and what that left on the heap
+            // go back, as no request follows to give them back.
+            if (trayIcon->step()) zent::giveBackAfterBackgroundWork();
+        },
+        std::chrono::seconds(TrayIconTask::periodSeconds));
 
     return calendarMethods(stores);
 }
