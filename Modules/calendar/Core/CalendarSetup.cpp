@@ -47,7 +47,12 @@ zent::Router setupCalendar(zent::Context& context) {
 
     // The tasks hold what they use for the life of the process: nothing is ever torn down.
     auto outlet = std::make_shared<zent::HostShellOutlet>(host);
-    std::thread([holidays = stores.holidays, outlet, &clock] { syncHolidays(*holidays, *outlet, clock); }).detach();
+    std::thread([holidays = stores.holidays, outlet, &clock] {
+        syncHolidays(*holidays, *outlet, clock);
+        // The sync may end after the start's quiet spell gave memory back (a slow or absent
+        // network): what it brought in, its own first calls' symbol lookups among it, goes back.
+        zent::giveBackAfterBackgroundWork();
+    }).detach();
     // Both checks share the process's one timer thread: a reminder whose notification keeps the
     // shell busy delays a new day's icon by that long at most.
     auto reminders = std::make_shared<ReminderTask>(*stores.agenda, *outlet, *stores.sounds, clock);
