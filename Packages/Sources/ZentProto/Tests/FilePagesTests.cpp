@@ -170,12 +170,14 @@ bool anyPagePresent(std::uintptr_t start, std::uintptr_t end) {
 // the first time a process gives memory back) brings those pages straight back.
 [[noreturn]] void releaseOnceThenCheckTheSymbolTables() {
     const auto [start, end] = symbolTablesOfLibc();
-    if (start == end || !anyPagePresent(start, end)) std::_Exit(2);  // the check binds its own calls too
+    if (!anyPagePresent(start, end)) std::_Exit(2);  // the check binds its own calls too
     zent::giveBackAfterBackgroundWork();
     std::_Exit(anyPagePresent(start, end) ? 1 : 0);
 }
 
 TEST(FilePagesDeathTest, AFirstReleaseLeavesTheSymbolTablesOut) {
+    const auto [start, end] = symbolTablesOfLibc();
+    if (start == end) GTEST_SKIP() << "no libc.so.6 mapped: another C library";
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a process of its own: nothing looked up yet
     EXPECT_EXIT(releaseOnceThenCheckTheSymbolTables(), ::testing::ExitedWithCode(0), "");
 }
