@@ -70,8 +70,8 @@ zent::Router setupCalendar(zent::Context& context) {
     auto trayIcon = std::make_shared<TrayIconTask>(*outlet, clock);
     zent::startPeriodic(
         [trayIcon, outlet] {
-            // A new day's icon: the code that ran its drawing child and what that left on the heap
-            // go back, as no request follows to give them back.
+            // An icon pushed (at start, then once a day): the code that ran its drawing child and
+            // what that left on the heap go back, as no request follows to give them back.
             if (trayIcon->step()) zent::giveBackAfterBackgroundWork();
         },
         std::chrono::seconds(TrayIconTask::periodSeconds));

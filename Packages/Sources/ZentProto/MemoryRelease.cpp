@@ -41,7 +41,7 @@ void setQuietReleasesFilePages(bool on) {
 
 void giveBackAfterBackgroundWork() {
     // The heap first: the process's first call of the trim looks its name up in every library's
-    // symbol tables, which would bring back the pages just given back (some 700 KiB).
+    // hash and symbol tables, which would bring back those pages just after they were given back.
     giveBackFreeMemory();
     if (quietReleasesFilePages.load(std::memory_order_relaxed)) releaseReadOnlyFilePages();
 }
