@@ -60,7 +60,8 @@ def run(build, seconds, wrapper, work):
     extent = None
     if heap and traced:
         start, end = (int(x, 16) for x in heap.split('-'))
-        tops = [int(m.group(1), 16) for line in open(trace) if (m := re.search(r'brk\(.*\)\s+= (0x[0-9a-f]+)', line))]
+        # A call another thread interrupted ends on a line of its own: "<... brk resumed>) = 0x...".
+        tops = [int(m.group(1), 16) for line in open(trace) if (m := re.search(r'brk.*\)\s+= (0x[0-9a-f]+)', line))]
         tops = [t for t in tops if start <= t <= start + (1 << 30)]
         extent = (max(tops) - start, end - start) if tops else None
     return kinds, len(pushes), extent
