@@ -47,6 +47,10 @@ endif()
 if(TARGET zent-http)
   install(TARGETS zent-http RUNTIME DESTINATION ${ZENT_INSTALL_BACKENDDIR})
 endif()
+# The calendar draws its tray icon in this child, found beside it.
+if(TARGET zent-calendar-icon)
+  install(TARGETS zent-calendar-icon RUNTIME DESTINATION ${ZENT_INSTALL_BACKENDDIR})
+endif()
 # The port killer's privileged helper lives beside its backend.
 if(TARGET zent-sysmon-helper)
   install(TARGETS zent-sysmon-helper RUNTIME DESTINATION ${ZENT_INSTALL_BACKENDDIR})

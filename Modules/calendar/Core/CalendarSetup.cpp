@@ -47,7 +47,12 @@ zent::Router setupCalendar(zent::Context& context) {
 
     // The tasks hold what they use for the life of the process: nothing is ever torn down.
     auto outlet = std::make_shared<zent::HostShellOutlet>(host);
-    std::thread([holidays = stores.holidays, outlet, &clock] { syncHolidays(*holidays, *outlet, clock); }).detach();
+    std::thread([holidays = stores.holidays, outlet, &clock] {
+        syncHolidays(*holidays, *outlet, clock);
+        // The sync may end after the start's quiet spell gave memory back (a slow or absent
+        // network): what it brought in, its own first calls' symbol lookups among it, goes back.
+        zent::giveBackAfterBackgroundWork();
+    }).detach();
     // Both checks share the process's one timer thread: a reminder whose notification keeps the
     // shell busy delays a new day's icon by that long at most.
     auto reminders = std::make_shared<ReminderTask>(*stores.agenda, *outlet, *stores.sounds, clock);
@@ -63,7 +68,13 @@ zent::Router setupCalendar(zent::Context& context) {
         },
         reminderPeriod);
     auto trayIcon = std::make_shared<TrayIconTask>(*outlet, clock);
-    zent::startPeriodic([trayIcon, outlet] { trayIcon->step(); }, std::chrono::seconds(TrayIconTask::periodSeconds));
+    zent::startPeriodic(
+        [trayIcon, outlet] {
+            // An icon pushed (at start, then once a day): the code that ran its drawing child and
+            // what that left on the heap go back, as no request follows to give them back.
+            if (trayIcon->step()) zent::giveBackAfterBackgroundWork();
+        },
+        std::chrono::seconds(TrayIconTask::periodSeconds));
 
     return calendarMethods(stores);
 }

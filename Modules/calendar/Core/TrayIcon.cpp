@@ -1,67 +1,54 @@
 #include "calendar/Core/TrayIcon.h"
 
-#include "ZentCairo/CairoDrawing.h"
-#include "ZentProto/MemoryRelease.h"
+#include "ZentBase/ChildProcess.h"
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 namespace calendar {
 namespace {
 
-std::string drawIcon(const zent::CairoDrawing& cairo, const std::string& day) {
-    const std::string transparent(static_cast<std::size_t>(trayIconWidth * trayIconHeight * 4), '\0');
-    cairo_surface_t* surface = cairo->imageSurfaceCreate(CAIRO_FORMAT_ARGB32, trayIconWidth, trayIconHeight);
-    if (cairo->surfaceStatus(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo->surfaceDestroy(surface);
-        return transparent;
-    }
-    cairo_t* cr = cairo->create(surface);
-    cairo->setSourceRGBA(cr, 1, 1, 1, 1);
-    cairo->setFillRule(cr, CAIRO_FILL_RULE_WINDING);
+constexpr const char* drawingProgram = "zent-calendar-icon";
+constexpr std::size_t iconBytes = static_cast<std::size_t>(trayIconWidth * trayIconHeight * 4);
 
-    cairo.roundedRect(cr, 5, 3, 32, 25, 5);
-    cairo->fill(cr);
+// The build puts the program beside the backend and the tests, the installation beside the
+// backend: found from the running program's place, never from PATH or the working directory.
+std::filesystem::path drawingProgramPath() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) throw std::runtime_error("cannot find " + std::string(drawingProgram) + ": " + error.message());
+    return self.parent_path() / drawingProgram;
+}
 
-    // The window and the ring holes are cut out of the sheet, not painted over it, so the
-    // menu bar shows through them when the tray tints the template.
-    cairo->setOperator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo.roundedRect(cr, 8, 11, 26, 15, 2);
-    cairo.roundedRect(cr, 9, 5, 5, 4, 1);
-    cairo.roundedRect(cr, 28, 5, 5, 4, 1);
-    cairo->fill(cr);
-    cairo->setOperator(cr, CAIRO_OPERATOR_OVER);
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
 
-    // A CJK-capable face; fontconfig finds the nearest one the machine has.
-    cairo->selectFontFace(cr, "Noto Sans CJK SC", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo->setFontSize(cr, 13);
-    cairo_text_extents_t ink;
-    cairo->textExtents(cr, day.c_str(), &ink);
-    // Centre the glyphs' ink, not their advance box, on the middle of the window.
-    cairo->moveTo(cr, 21 - ink.width / 2 - ink.x_bearing, 18.5 - ink.height / 2 - ink.y_bearing);
-    cairo->showText(cr, day.c_str());
-
-    cairo->destroy(cr);
-    std::string rgba = cairo.straightRGBA(surface, trayIconWidth, trayIconHeight);
-    cairo->surfaceDestroy(surface);
-    return rgba;
+std::string drawnByChild(const std::string& day) {
+    zent::ChildOptions options;
+    // A machine without fontconfig's caches builds them on the first drawing: seconds, not more.
+    options.timeout = std::chrono::seconds(30);
+    options.maxOutputBytes = iconBytes + 1;
+    const zent::ChildResult drawn = zent::runChild({drawingProgramPath().string(), day}, options);
+    if (drawn.timedOut) throw std::runtime_error(std::string(drawingProgram) + " did not finish");
+    if (drawn.exitStatus != 0)
+        throw std::runtime_error(drawn.err.empty() ? std::string(drawingProgram) + " failed" : firstLine(drawn.err));
+    if (drawn.out.size() != iconBytes)
+        throw std::runtime_error(std::string(drawingProgram) + " gave " + std::to_string(drawn.out.size()) + " bytes");
+    return drawn.out;
 }
 
 }  // namespace
 
 std::string calendarIcon(const std::string& day) {
-    std::string rgba;
     try {
-        // Drawn once a day: cairo, its fonts and the libraries under it are mapped only meanwhile.
-        rgba = drawIcon(zent::CairoDrawing(), day);
+        return drawnByChild(day);
     } catch (const std::runtime_error& error) {
         std::fprintf(stderr, "calendar: the tray icon stays blank: %s\n", error.what());
-        rgba.assign(static_cast<std::size_t>(trayIconWidth * trayIconHeight * 4), '\0');
+        return std::string(iconBytes, '\0');
     }
-    // The face, its glyph caches and the font map (some 1.5 MiB) went with the drawing: the
-    // heap they took goes back.
-    zent::giveBackFreeMemory();
-    return rgba;
 }
 
 }  // namespace calendar

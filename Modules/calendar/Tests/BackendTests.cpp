@@ -5,6 +5,7 @@
 
 #include "ZentBase/Base64.h"
 #include "ZentBase/ChildProcess.h"
+#include "ZentTesting/MappedLibraries.h"
 #include "ZentTesting/ProcessThreads.h"
 #include "ZentTesting/WaitUntil.h"
 
@@ -68,6 +69,10 @@ TEST(CalendarBackend, PushesTodaysIconAtStartAndNotOnWake) {
     auto rgba = zent::base64Decode(*icon->get("rgba")->stringValue());
     ASSERT_TRUE(rgba);
     EXPECT_EQ(rgba->size(), 5040u);
+    EXPECT_NE(*rgba, std::string(5040, '\0')) << "drawn, not left blank";
+    // A child drew it: cairo and what it loads never entered the backend.
+    for (const char* library : {"libcairo.so", "libpixman-1.so", "libfreetype.so", "libfontconfig.so"})
+        EXPECT_FALSE(zent::testing::mapsFile(shell->backend().pid(), library)) << library;
 
     EXPECT_EQ(shell->request("mod.wake"), JSONValue());
     EXPECT_EQ(shell->request("mod.wake", JSONValue()), JSONValue());

@@ -38,9 +38,14 @@ TEST(TrayIcon, ASheetWithRingHolesAndAWindow) {
         {21, 29, {0, 0, 0, 0}, "below the sheet"},
     };
     for (const Case& c : cases) EXPECT_EQ(pixel(icon, c.x, c.y), c.rgba) << c.where;
-    // Drawn once a day: cairo and its fonts are not kept between drawings.
-    EXPECT_FALSE(zent::testing::libraryMapped("libcairo.so"));
-    EXPECT_FALSE(zent::testing::libraryMapped("libfontconfig.so"));
+}
+
+// Drawn once a day by a child: nothing of the drawing's libraries enters the process that asks
+// for the icon, not even the part of them that would stay loaded for the next drawing.
+TEST(TrayIcon, TheDrawingLibrariesStayOutOfTheCallingProcess) {
+    ASSERT_EQ(calendarIcon("9").size(), 5040u);
+    for (const char* library : {"libcairo.so", "libpixman-1.so", "libfreetype.so", "libfontconfig.so"})
+        EXPECT_FALSE(zent::testing::libraryMapped(library)) << library;
 }
 
 // The digits stand in the window, centred, white, with straight (not premultiplied) colour.

@@ -40,8 +40,10 @@ void setQuietReleasesFilePages(bool on) {
 }
 
 void giveBackAfterBackgroundWork() {
-    if (quietReleasesFilePages.load(std::memory_order_relaxed)) releaseReadOnlyFilePages();
+    // The heap first: the process's first call of the trim looks its name up in every library's
+    // hash and symbol tables, which would bring back those pages just after they were given back.
     giveBackFreeMemory();
+    if (quietReleasesFilePages.load(std::memory_order_relaxed)) releaseReadOnlyFilePages();
 }
 
 void QuietRelease::quiet() {
