@@ -28,7 +28,6 @@ namespace {
 class DBusMenuExporterTest : public ::testing::Test {
 protected:
     DBusMenuExporterTest() {
-        zent::test::app();
         host = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("test-host"));
         registerDBusMenuTypes();
     }
@@ -50,6 +49,8 @@ protected:
         return callMenu(QStringLiteral("Event"), {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
     }
 
+    // Made first: the menu is a widget.
+    QApplication& application = zent::test::app();
     PrivateBus bus;
     QDBusConnection host{QStringLiteral("")};
     StatusNotifierItem item{QStringLiteral("zent"), nullptr, QString::fromStdString(bus.address())};
