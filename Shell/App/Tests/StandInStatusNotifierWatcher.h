@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace zent::shell {
 
 class StandInStatusNotifierWatcher : public QDBusVirtualObject {
