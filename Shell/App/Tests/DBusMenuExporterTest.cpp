@@ -100,9 +100,9 @@ TEST_F(DBusMenuExporterTest, TheLayoutNamesTheActionsAndClickedTriggersTheOneNam
     // A submenu's own layout, one level down, and the properties asked for only.
     EXPECT_EQ(layout(items[5].id, 1).second.children.size(), 1);
     EXPECT_TRUE(layout(0, 0).second.children.isEmpty());
-    const QDBusMessage group = callMenu(QStringLiteral("GetGroupProperties"),
+    const QDBusMessage asked = callMenu(QStringLiteral("GetGroupProperties"),
                                         {QVariant::fromValue(QList<int>{items[0].id, items[4].id}), QStringList{QStringLiteral("label")}});
-    const auto properties = qdbus_cast<QList<DBusMenuItemProperties>>(group.arguments().value(0).value<QDBusArgument>());
+    const auto properties = qdbus_cast<QList<DBusMenuItemProperties>>(asked.arguments().value(0).value<QDBusArgument>());
     ASSERT_EQ(properties.size(), 2);
     EXPECT_EQ(properties[1].properties, (QVariantMap{{QStringLiteral("label"), QStringLiteral("静音")}}));
 
@@ -115,6 +115,15 @@ TEST_F(DBusMenuExporterTest, TheLayoutNamesTheActionsAndClickedTriggersTheOneNam
     ASSERT_TRUE(zent::test::waitUntil([&] { return triggered.size() >= 2; }, 20000));
     zent::test::spin(20);
     EXPECT_EQ(triggered, (std::vector<std::string>{"剪贴板历史\tCtrl+Shift+V", "关于"}));
+
+    // Events in a group: each known one is handled, the unknown ids are named back.
+    triggered.clear();
+    const QList<DBusMenuEvent> events{{items[0].id, QStringLiteral("clicked"), QDBusVariant(0), 0},
+                                      {9999, QStringLiteral("clicked"), QDBusVariant(0), 0}};
+    const QDBusMessage group = callMenu(QStringLiteral("EventGroup"), {QVariant::fromValue(events)});
+    EXPECT_EQ(qdbus_cast<QList<int>>(group.arguments().value(0)), QList<int>{9999});
+    ASSERT_TRUE(zent::test::waitUntil([&] { return !triggered.empty(); }, 20000));
+    EXPECT_EQ(triggered, std::vector<std::string>{"打开面板"});
 
     EXPECT_EQ(click(9999).type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(callMenu(QStringLiteral("GetLayout"), {9999, -1, QStringList()}).type(), QDBusMessage::ErrorMessage);
