@@ -1,6 +1,6 @@
 #include "TrayController.h"
 
-#include "TrayDocking.h"
+#include "StatusNotifierItem.h"
 #include "TrayIconSizes.h"
 #include "XEmbedTrayItem.h"
 
@@ -62,7 +62,7 @@ QImage TrayController::readableOnAnyBar(const QImage& shape) {
 }
 
 TrayController::TrayController(Actions actions, QObject* parent)
-    : QObject(parent), actions_(std::move(actions)), ownItems_(trayDocksByXEmbed()), main_(new QSystemTrayIcon(this)) {
+    : QObject(parent), actions_(std::move(actions)), trayKind_(trayKind()), ownItems_(trayKind_ != TrayKind::qt), main_(new QSystemTrayIcon(this)) {
     showPicture({}, main_, readableOnAnyBar(ZentIcon::image("grid", pictureSide, 2.4)));
     setToolTip({}, main_, QStringLiteral("Zent"));
     connect(main_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) { activated({}, reason); });
@@ -71,25 +71,26 @@ TrayController::TrayController(Actions actions, QObject* parent)
     if (!ownItems_) main_->show();
 }
 
-XEmbedTrayItem* TrayController::ownItem(const std::string& moduleID) {
+TrayItem* TrayController::ownItem(const std::string& moduleID) {
     if (!ownItems_) return nullptr;
-    XEmbedTrayItem*& own = own_[moduleID];
+    TrayItem*& own = own_[moduleID];
     if (!own) {
-        own = new XEmbedTrayItem(this);
+        if (trayKind_ == TrayKind::xembed) own = new XEmbedTrayItem(this);
+        else own = new StatusNotifierItem(QString::fromStdString(moduleID.empty() ? "zent" : "zent-" + moduleID), this);
         own->setContextMenu(menu_);
-        connect(own, &XEmbedTrayItem::activated, this,
+        connect(own, &TrayItem::activated, this,
                 [this, moduleID](QSystemTrayIcon::ActivationReason reason) { activated(moduleID, reason); });
     }
     return own;
 }
 
 void TrayController::showPicture(const std::string& moduleID, QSystemTrayIcon* tray, const QImage& picture) {
-    if (XEmbedTrayItem* own = ownItem(moduleID)) own->setPicture(picture);
+    if (TrayItem* own = ownItem(moduleID)) own->setPicture(picture);
     else tray->setIcon(trayIconAtSizes(picture, moduleID.empty() ? 0 : slotSide(moduleID, tray)));
 }
 
 void TrayController::setToolTip(const std::string& moduleID, QSystemTrayIcon* tray, const QString& text) {
-    if (XEmbedTrayItem* own = ownItem(moduleID)) own->setToolTip(text);
+    if (TrayItem* own = ownItem(moduleID)) own->setToolTip(text);
     else tray->setToolTip(text);
 }
 

@@ -3,6 +3,7 @@
 // menu) and one item per module that pushes a text or a picture (a click opens the module).
 // A tray that starts after the shell still gets every icon: they are shown whether or not a
 // tray is there, and Qt docks shown icons in a tray that announces itself later.
+#include "TrayDocking.h"
 #include "TrayTextPicture.h"
 
 #include "ZentProto/JSONValue.h"
@@ -23,7 +24,7 @@ class QMenu;
 
 namespace zent::shell {
 
-class XEmbedTrayItem;
+class TrayItem;
 
 class TrayController : public QObject {
 public:
@@ -62,9 +63,9 @@ public:
 
 private:
     QSystemTrayIcon* item(const std::string& moduleID);
-    // The item of our own that a tray of X11 panels docks in place of Qt's (which then stays
-    // hidden); null where Qt's item is shown.
-    XEmbedTrayItem* ownItem(const std::string& moduleID);
+    // The item of our own that a tray of X11 panels or a tray on D-Bus takes in place of Qt's
+    // (which then stays hidden); null where Qt's item is shown.
+    TrayItem* ownItem(const std::string& moduleID);
     void showPicture(const std::string& moduleID, QSystemTrayIcon* tray, const QImage& picture);
     void setToolTip(const std::string& moduleID, QSystemTrayIcon* tray, const QString& text);
     void activated(const std::string& moduleID, QSystemTrayIcon::ActivationReason reason);
@@ -73,10 +74,12 @@ private:
     int slotSide(const std::string& moduleID, const QSystemTrayIcon* tray);
 
     Actions actions_;
-    // With a tray of X11 panels our own items show the pictures: Qt's would bring its widget,
-    // painter and backing store back into memory for every new picture.
+    // With a tray of X11 panels or on D-Bus our own items show the pictures: Qt's would bring
+    // its widget, painter and backing store (X11) or its icon conversions and menu exporter
+    // (D-Bus) back into memory for every new picture.
+    const TrayKind trayKind_;
     const bool ownItems_;
-    std::map<std::string, XEmbedTrayItem*> own_;
+    std::map<std::string, TrayItem*> own_;
     QSystemTrayIcon* main_;
     std::map<std::string, QSystemTrayIcon*> items_;
     std::map<std::string, QString> texts_;

@@ -6,12 +6,13 @@
 
 namespace zent::shell {
 
-bool trayDocksByXEmbed() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+TrayKind trayKind() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     // The same question Qt asks before it chooses its D-Bus tray.
-    return !bus.isConnected() || !bus.interface() ||
-           !bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
+    if (bus.isConnected() && bus.interface() &&
+        bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value())
+        return TrayKind::statusNotifier;
+    return QGuiApplication::platformName() == QLatin1String("xcb") ? TrayKind::xembed : TrayKind::qt;
 }
 
 }  // namespace zent::shell

@@ -3,8 +3,15 @@
 
 namespace zent::shell {
 
-// True when a tray of X11 panels docks them by XEmbed: the application runs on X11 and no
-// StatusNotifierWatcher is on the session bus (with one, Qt's icons speak D-Bus instead).
-bool trayDocksByXEmbed();
+enum class TrayKind {
+    // A StatusNotifierWatcher is on the session bus: a tray on D-Bus, as Qt would pick too.
+    statusNotifier,
+    // On X11 without a watcher: a tray of X11 panels docks windows by XEmbed.
+    xembed,
+    // Neither: Qt's icons, which find no tray on other platforms.
+    qt,
+};
+
+TrayKind trayKind();
 
 }  // namespace zent::shell

@@ -142,17 +142,23 @@ QImage shrunkByArea(const QImage& from, QSize to, qreal scale) {
     return out;
 }
 
-QIcon trayIconAtSizes(const QImage& picture, int slotSide) {
+std::vector<QImage> trayPictureSizes(const QImage& picture, int slotSide) {
     const QImage square = picture.format() == QImage::Format_ARGB32_Premultiplied
                               ? picture
                               : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int side = square.width();
-    std::vector<Sized> sizes{painted(square)};
-    if (square.height() != side) return QIcon(new ExactSizesEngine(std::move(sizes)));
+    std::vector<QImage> sizes{square};
+    if (square.height() != side) return sizes;
     for (int smaller : {22, slotSide})
         if (smaller > 0 && smaller < side &&
-            std::none_of(sizes.begin(), sizes.end(), [&](const Sized& each) { return each.painted.width() == smaller; }))
-            sizes.push_back(painted(shrunkByArea(square, QSize(smaller, smaller), qreal(smaller) / side)));
+            std::none_of(sizes.begin(), sizes.end(), [&](const QImage& each) { return each.width() == smaller; }))
+            sizes.push_back(shrunkByArea(square, QSize(smaller, smaller), qreal(smaller) / side));
+    return sizes;
+}
+
+QIcon trayIconAtSizes(const QImage& picture, int slotSide) {
+    std::vector<Sized> sizes;
+    for (const QImage& each : trayPictureSizes(picture, slotSide)) sizes.push_back(painted(each));
     return QIcon(new ExactSizesEngine(std::move(sizes)));
 }
 

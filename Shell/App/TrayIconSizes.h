@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <vector>
+
 namespace zent::shell {
 
 // A picture of nothing: zero bytes, without the painter's fill code a colour would run.
@@ -19,8 +21,12 @@ QImage clearPicture(QSize size, QImage::Format format);
 // channels of a premultiplied picture.
 QImage shrunkByArea(const QImage& from, QSize to, qreal scale);
 
-// A square picture at its own size, at 22 pixels, and at `slotSide` (the slot a tray gives the
-// item, 0 while unknown) when that is smaller; any other picture as it is.
+// The sizes trays are given a picture at, premultiplied, the picture's own first: a square
+// picture at its own size, at 22 pixels, and at `slotSide` (the slot a tray gives the item, 0
+// while unknown) when that is smaller; any other picture as it is.
+std::vector<QImage> trayPictureSizes(const QImage& picture, int slotSide);
+
+// The pictures of trayPictureSizes as an icon.
 QIcon trayIconAtSizes(const QImage& picture, int slotSide);
 
 }  // namespace zent::shell

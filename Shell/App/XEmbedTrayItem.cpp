@@ -91,7 +91,7 @@ private:
     XEmbedTrayItem* item_;
 };
 
-XEmbedTrayItem::XEmbedTrayItem(QObject* parent) : QObject(parent) {
+XEmbedTrayItem::XEmbedTrayItem(QObject* parent) : TrayItem(parent) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) throw std::runtime_error("XEmbedTrayItem: not on X11");
     connection_ = x11->connection();

@@ -5,9 +5,10 @@
 //
 // With the tray's ARGB visual the premultiplied pixels go as they are; without one the window
 // takes its parent's background and the picture is blended over that background on our side.
+#include "TrayItem.h"
+
 #include <QImage>
 #include <QMenu>
-#include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -20,7 +21,7 @@ class QTimer;
 
 namespace zent::shell {
 
-class XEmbedTrayItem : public QObject {
+class XEmbedTrayItem : public TrayItem {
     Q_OBJECT
 public:
     // Throws std::runtime_error when the application does not run on X11.
@@ -28,20 +29,17 @@ public:
     ~XEmbedTrayItem() override;
 
     // Any size; shown scaled down into the slot, keeping its proportions, centred.
-    void setPicture(const QImage& picture);
-    void setToolTip(const QString& text) { toolTip_ = text; }
+    void setPicture(const QImage& picture) override;
+    void setToolTip(const QString& text) override { toolTip_ = text; }
     QString toolTip() const { return toolTip_; }
     // Shown at the pointer on a right click; not owned.
-    void setContextMenu(QMenu* menu);
+    void setContextMenu(QMenu* menu) override;
     // Where the item's slot is on the screen; empty while not docked.
-    QRect geometry() const;
+    QRect geometry() const override;
     bool docked() const { return manager_ != 0 && embedded_; }
     // A tray holds the tray selection (it may not have docked the item yet).
-    bool trayPresent() const { return manager_ != 0; }
+    bool trayPresent() const override { return manager_ != 0; }
     std::uint32_t window() const { return window_; }
-
-signals:
-    void activated(QSystemTrayIcon::ActivationReason reason);
 
 private:
     class Events;

@@ -13,7 +13,7 @@
 # open the panel to the panel shown, the first time and after each of the two later measurements.
 # TRAY picks the tray that takes the icons: xembed (default; the freedesktop tray of X11 panels)
 # or sni (a StatusNotifierItem watcher and host on the session bus, as KDE's panel and GNOME's
-# AppIndicator extension are; Qt then hands each picture over D-Bus). TRAFFIC=1 runs each build in
+# AppIndicator extension are; the shell then hands each picture over D-Bus). TRAFFIC=1 runs each build in
 # a network namespace of its own with network traffic that changes every second
 # (bench/idle/traffic.py), so the system monitor's tray text changes after every sample as on a
 # desktop in use; without it the text stays "↓0B ↑0B" and the shell skips redrawing it (run as
@@ -64,7 +64,7 @@ run_one() {  # build label: measures one build, under its own X server and bus
       for _ in $(seq 100); do ip link show eth1 >/dev/null 2>&1 && break; sleep 0.1; done
     fi
     if [ "$tray" = sni ]; then
-      # Qt looks for the watcher once, when the first tray icon is made.
+      # The shell looks for the watcher once, when it makes its tray.
       "$work/status-notifier-host" 2>"$work/$label.sni" &
       host=$!
       for _ in $(seq 100); do grep -q watching "$work/$label.sni" && break; sleep 0.1; done
