@@ -70,9 +70,11 @@ void dropFontEngines() {
 void releaseIdleMemory() {
     QPixmapCache::clear();
     JSONValue::releaseReadBuffers();
+    // The heap first: the first trim looks its name up in every library's symbol tables, which
+    // would bring those pages back just after they went.
+    giveBackFreeMemory();
     // The font files' pages among them.
     releaseReadOnlyFilePages();
-    giveBackFreeMemory();
 }
 
 void releaseIdleMemoryAndFonts() {

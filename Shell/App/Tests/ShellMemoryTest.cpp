@@ -4,6 +4,7 @@
 
 #include "ZentKit/Icons/ZentIcon.h"
 #include "ZentKit/Tests/TestApp.h"
+#include "ZentTesting/SymbolTablePages.h"
 
 #include <QImage>
 #include <QLabel>
@@ -48,6 +49,18 @@ TEST(ShellMemory, FontPagesGoBackAndShownTextDrawsTheSame) {
     EXPECT_FALSE(drawn(fresh).isNull());
     EXPECT_EQ(drawn(fresh), drawn(reference));
     EXPECT_GT(zent::shell::mappedFontBytes(), 0u);
+}
+
+TEST(ShellMemoryDeathTest, AFirstReleaseLeavesTheSymbolTablesOut) {
+    const auto [start, end] = zent::testing::symbolTablesOfLibc();
+    if (start == end) GTEST_SKIP() << "no libc.so.6 mapped: another C library";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a process of its own: nothing given back yet
+    EXPECT_EXIT(
+        {
+            app();
+            zent::testing::releaseOnceThenCheckTheSymbolTables(zent::shell::releaseIdleMemory);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ShellMemory, FontEnginesGoAndTextDrawsTheSameAfter) {

@@ -3,6 +3,7 @@
 // linker does with relocated data) stays, and every mapping reads the same after.
 #include "ZentProto/FilePages.h"
 #include "ZentProto/MemoryRelease.h"
+#include "ZentTesting/SymbolTablePages.h"
 
 #include <gtest/gtest.h>
 
@@ -133,53 +134,12 @@ TEST(FilePages, AQuietSpellGivesThemBackUnlessTurnedOff) {
     ::munmap(map, pages * pageSize);
 }
 
-// The first mapping of the C library: its ELF header and the symbol, hash and name tables the
-// dynamic linker reads to look a name up. Zero-sized when it is not found.
-std::pair<std::uintptr_t, std::uintptr_t> symbolTablesOfLibc() {
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        std::istringstream fields(line);
-        std::string range, perms, offset;
-        fields >> range >> perms >> offset;
-        const std::size_t slash = line.rfind('/');
-        if (slash == std::string::npos || line.compare(slash, std::string::npos, "/libc.so.6") != 0) continue;
-        if (perms != "r--p" || std::stoul(offset, nullptr, 16) != 0) continue;
-        const std::size_t dash = range.find('-');
-        return {std::stoul(range.substr(0, dash), nullptr, 16), std::stoul(range.substr(dash + 1), nullptr, 16)};
-    }
-    return {0, 0};
-}
-
-// Whether any page of [start, end) is in this process's page table (/proc/self/pagemap, bit 63),
-// read with plain system calls: the check must not look names up itself.
-bool anyPagePresent(std::uintptr_t start, std::uintptr_t end) {
-    const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-    if (pagemap < 0) return true;
-    bool present = false;
-    for (std::uintptr_t page = start; page < end && !present; page += pageSize) {
-        std::uint64_t entry = 0;
-        const off_t at = static_cast<off_t>(page / pageSize * sizeof entry);
-        present = ::pread(pagemap, &entry, sizeof entry, at) != static_cast<ssize_t>(sizeof entry) || (entry >> 63) != 0;
-    }
-    ::close(pagemap);
-    return present;
-}
-
-// With lazy binding, the first call of a library function looks its name up in the symbol tables
-// of every library loaded. A release whose own last step is such a first call (the heap's trim,
-// the first time a process gives memory back) brings those pages straight back.
-[[noreturn]] void releaseOnceThenCheckTheSymbolTables() {
-    const auto [start, end] = symbolTablesOfLibc();
-    if (!anyPagePresent(start, end)) std::_Exit(2);  // the check binds its own calls too
-    zent::giveBackAfterBackgroundWork();
-    std::_Exit(anyPagePresent(start, end) ? 1 : 0);
-}
-
 TEST(FilePagesDeathTest, AFirstReleaseLeavesTheSymbolTablesOut) {
-    const auto [start, end] = symbolTablesOfLibc();
+    const auto [start, end] = zent::testing::symbolTablesOfLibc();
     if (start == end) GTEST_SKIP() << "no libc.so.6 mapped: another C library";
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a process of its own: nothing looked up yet
-    EXPECT_EXIT(releaseOnceThenCheckTheSymbolTables(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(zent::testing::releaseOnceThenCheckTheSymbolTables(zent::giveBackAfterBackgroundWork),
+                ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
