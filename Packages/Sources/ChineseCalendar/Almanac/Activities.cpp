@@ -9,7 +9,12 @@ namespace chinesecal {
 
 namespace {
 
-using Table = std::array<std::array<Activities, 60>, 12>;
+// Each day's two lists as they stand in the constant text (names separated by spaces): a table of
+// strings would hold some 600 KiB of heap for the life of the process.
+struct ListsText {
+  std::string_view suitable, unsuitable;
+};
+using Table = std::array<std::array<ListsText, 60>, 12>;
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> pieces;
@@ -57,7 +62,7 @@ Table parseTable(std::string_view text) {
     const int cycle = cycleNamed(fields[1]);
     if (seen[branch][cycle]) throw std::logic_error("almanac table: repeated line " + std::string(line));
     seen[branch][cycle] = true;
-    table[branch][cycle] = Activities{namesOf(fields[2]), namesOf(fields[3])};
+    table[branch][cycle] = ListsText{fields[2], fields[3]};
     ++rows;
   }
   if (rows != 12 * 60) throw std::logic_error("almanac table: lines missing");
@@ -66,9 +71,10 @@ Table parseTable(std::string_view text) {
 
 }  // namespace
 
-const Activities& activitiesOf(int monthBranch, int dayCycle) {
+Activities activitiesOf(int monthBranch, int dayCycle) {
   static const Table table = parseTable(dayActivitiesTable);
-  return table.at(monthBranch).at(dayCycle);
+  const ListsText& lists = table.at(monthBranch).at(dayCycle);
+  return Activities{namesOf(lists.suitable), namesOf(lists.unsuitable)};
 }
 
 }  // namespace chinesecal
