@@ -4,6 +4,7 @@
 //              [--script FILE.json]   (the steps are described in ShellScript.h)
 //   zent-shell --action MODULE/ACTION    runs a module's hotkey action in the running shell (or starts it)
 #include "DisplayCheck.h"
+#include "EventLoopChoice.h"
 #include "HotkeyCommand.h"
 #include "InstalledLayout.h"
 #include "QuietPlatformWarnings.h"
@@ -31,7 +32,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     zent::shell::quietPlatformWarnings();
+    const bool qtEventLoop = zent::shell::preferQtEventLoop();
     QApplication app(argc, argv);
+    if (qtEventLoop) zent::shell::forgetEventLoopPreference();
     QApplication::setApplicationName("zent-shell");
     QApplication::setQuitOnLastWindowClosed(false);  // the tray keeps it running
 
