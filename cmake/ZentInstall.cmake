@@ -40,8 +40,8 @@ foreach(dir IN LISTS module_dirs)
   endif()
 endforeach()
 # Backends load their plug-ins (text recognition, the screenshot's image reading, the LAN share's
-# announcement) from beside themselves.
-foreach(plugin zent-ocr-engine zent-screenshot-recognition zent-lanshare-bonjour)
+# announcement and thumbnails) from beside themselves.
+foreach(plugin zent-ocr-engine zent-screenshot-recognition zent-lanshare-bonjour zent-lanshare-thumbnails)
   if(TARGET ${plugin})
     install(TARGETS ${plugin} LIBRARY DESTINATION ${ZENT_INSTALL_BACKENDDIR})
   endif()

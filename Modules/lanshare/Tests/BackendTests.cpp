@@ -57,8 +57,10 @@ TEST(LanshareBackend, AFreshProcessIsStoppedAndNamesTheFolderItWouldShare) {
     EXPECT_FALSE(std::filesystem::exists(backend.tree / "zent/share"));
     EXPECT_EQ(backend.shell->request("lan.logs"), JSONValue(JSONValue::Array{}));
     EXPECT_TRUE(backend.shell->calls("host.emit").empty());
-    // The announcer's libraries wait for the first share.
-    for (std::string_view library : {"zent-lanshare-bonjour.so", "libavahi-client.so"})
+    // The libraries of sharing wait for the first share: the announcer's, the thumbnails', the
+    // folder names'.
+    for (std::string_view library :
+         {"zent-lanshare-bonjour.so", "libavahi-client.so", "zent-lanshare-thumbnails.so", "libjpeg.so", "libpng16.so", "libicuuc.so"})
         EXPECT_FALSE(zent::testing::mapsFile(backend.shell->backend().pid(), library)) << library;
 }
 

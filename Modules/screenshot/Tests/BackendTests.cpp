@@ -98,8 +98,9 @@ TEST_F(ScreenshotBackend, RecognisesImageFilesAndRefusesMissingParameters) {
     FakeShell& shell = start();
     testing::drawTextPNG(folder_ / "shot.png", {"截图识别 OCR test"});
     testing::drawQRCodePNG(folder_ / "code.png", "二维码 payload");
-    // The image and barcode libraries are loaded with the first image to read.
-    for (std::string_view library : {"liblept.so", "libZXing.so", "zent-screenshot-recognition.so"})
+    // The image and barcode libraries are loaded with the first image to read, ICU with the
+    // first text that needs it.
+    for (std::string_view library : {"liblept.so", "libZXing.so", "zent-screenshot-recognition.so", "libicuuc.so"})
         EXPECT_FALSE(zent::testing::mapsFile(shell.backend().pid(), library)) << library;
 
     auto codes = zent::decode<RecognizeResult>(
