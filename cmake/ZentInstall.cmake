@@ -39,10 +39,13 @@ foreach(dir IN LISTS module_dirs)
     install(TARGETS ZentMod_${id} LIBRARY DESTINATION ${ZENT_INSTALL_BUNDLEDIR})
   endif()
 endforeach()
-# The backends that read text load the recognition plug-in from beside themselves.
-if(TARGET zent-ocr-engine)
-  install(TARGETS zent-ocr-engine LIBRARY DESTINATION ${ZENT_INSTALL_BACKENDDIR})
-endif()
+# Backends load their plug-ins (text recognition, the screenshot's image reading, the LAN share's
+# announcement and thumbnails) from beside themselves.
+foreach(plugin zent-ocr-engine zent-screenshot-recognition zent-lanshare-bonjour zent-lanshare-thumbnails)
+  if(TARGET ${plugin})
+    install(TARGETS ${plugin} LIBRARY DESTINATION ${ZENT_INSTALL_BACKENDDIR})
+  endif()
+endforeach()
 # The backends' requests run in this child, found beside them.
 if(TARGET zent-http)
   install(TARGETS zent-http RUNTIME DESTINATION ${ZENT_INSTALL_BACKENDDIR})

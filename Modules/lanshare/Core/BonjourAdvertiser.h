@@ -1,10 +1,10 @@
 #pragma once
 // Announces the running server on the local network as a Bonjour (DNS-SD) service through
 // the Avahi daemon. Without a daemon the share still works by its link: one line is logged.
+#include "lanshare/Core/ServiceAnnouncement.h"
+
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <string_view>
 
 struct AvahiClient;
 struct AvahiEntryGroup;
@@ -12,13 +12,11 @@ struct AvahiThreadedPoll;
 
 namespace lanshare {
 
-class BonjourAdvertiser {
+class BonjourAdvertiser final : public ServiceAnnouncement {
 public:
-    using Diagnostics = std::function<void(std::string_view line)>;
-
     // Registers at once when the daemon answers; never throws.
     BonjourAdvertiser(std::string name, std::string type, std::uint16_t port, Diagnostics log);
-    ~BonjourAdvertiser();  // withdraws the service
+    ~BonjourAdvertiser() override;
     BonjourAdvertiser(const BonjourAdvertiser&) = delete;
     BonjourAdvertiser& operator=(const BonjourAdvertiser&) = delete;
 

@@ -1,6 +1,6 @@
 #include "lanshare/Core/HTTPServer.h"
 
-#include "lanshare/Core/BonjourAdvertiser.h"
+#include "lanshare/Core/ServiceAnnouncement.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -155,7 +155,7 @@ std::uint16_t HTTPServer::start() {
     loop_ = std::thread([this] { run(); });
     ::pthread_setname_np(loop_.native_handle(), "lanshare-http");
     if (options_.advertise)
-        advertiser_ = std::make_unique<BonjourAdvertiser>(serviceName, serviceType, port_, options_.diagnostics);
+        advertiser_ = announceService(serviceName, serviceType, port_, options_.diagnostics);
     return port_;
 }
 

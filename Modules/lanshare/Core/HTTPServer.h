@@ -20,7 +20,7 @@
 
 namespace lanshare {
 
-class BonjourAdvertiser;
+class ServiceAnnouncement;
 
 struct HTTPServerOptions {
     const zent::Clock* clock = nullptr;  // the times of the access log; the system's when null
@@ -108,7 +108,7 @@ private:
     bool acceptPaused_ = false;
     std::map<int, std::unique_ptr<Connection>> connections_;
     std::unordered_map<std::string, std::size_t> perAddress_;  // open connections by client address
-    std::unique_ptr<BonjourAdvertiser> advertiser_;
+    std::unique_ptr<ServiceAnnouncement> advertiser_;
     std::thread loop_;
 };
 

@@ -9,8 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -195,12 +194,31 @@ std::string sizeText(std::int64_t bytes) {
     return text;
 }
 
+namespace {
+
+// Bytes that are not UTF-8 (a name from an older file system) sort as U+FFFD, one for each
+// ill-formed sequence.
+std::string withReplacementCharacters(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::string out;
+    out.reserve(text.size());
+    for (std::int32_t at = 0; at < length;) {
+        const std::int32_t start = at;
+        UChar32 c;
+        U8_NEXT(bytes, at, length, c);
+        if (c < 0)
+            out += "\xEF\xBF\xBD";
+        else
+            out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string listingSortKey(std::string_view name) {
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
-    text.toLower(icu::Locale::getRoot());
-    std::string lower;
-    text.toUTF8String(lower);
-    return zent::toNFC(lower);
+    return zent::toNFC(zent::lowerCased(withReplacementCharacters(name)));
 }
 
 ListedFolder listedFolder(const SharedFolder& folder, std::string_view relativePath) {

@@ -1,8 +1,9 @@
 #include "lanshare/Core/PercentEncoding.h"
 
+#include "ZentProto/UnicodeLibrary.h"
+
 #include <cstring>
 
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 namespace lanshare {
@@ -23,7 +24,7 @@ void appendEscaped(std::string& out, unsigned char byte) {
 }
 
 bool isLetterMarkOrDigit(UChar32 c) {
-    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+    return (U_MASK(zent::unicodeLibrary().charType(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
 // Walks UTF-8 text; keep(c) decides which characters stay raw. False when a byte is not UTF-8

@@ -5,6 +5,7 @@
 #include "TempFolder.h"
 
 #include "ShellTestHost/FakeShell.h"
+#include "ZentTesting/MappedLibraries.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,11 @@ TEST(LanshareBackend, AFreshProcessIsStoppedAndNamesTheFolderItWouldShare) {
     EXPECT_FALSE(std::filesystem::exists(backend.tree / "zent/share"));
     EXPECT_EQ(backend.shell->request("lan.logs"), JSONValue(JSONValue::Array{}));
     EXPECT_TRUE(backend.shell->calls("host.emit").empty());
+    // The libraries of sharing wait for the first share: the announcer's, the thumbnails', the
+    // folder names'.
+    for (std::string_view library :
+         {"zent-lanshare-bonjour.so", "libavahi-client.so", "zent-lanshare-thumbnails.so", "libjpeg.so", "libpng16.so", "libicuuc.so"})
+        EXPECT_FALSE(zent::testing::mapsFile(backend.shell->backend().pid(), library)) << library;
 }
 
 TEST(LanshareBackend, UploadsAndThePinFollowTheSettingsAndAnUploadIsAnnounced) {
@@ -81,6 +87,7 @@ TEST(LanshareBackend, StartServeLogClearAndStop) {
 
     const LanInfo info = backend.call("lan.start");
     ASSERT_TRUE(info.running) << info.error.value_or("");
+    EXPECT_TRUE(zent::testing::mapsFile(backend.shell->backend().pid(), "libavahi-client.so"));
     EXPECT_EQ(info.dir, (backend.tree / "zent/share").string());
     EXPECT_TRUE(info.url.starts_with("http://" + info.ip + ":"));
     EXPECT_TRUE(info.url.ends_with(":" + std::to_string(info.port)));

@@ -134,6 +134,8 @@ TEST(IndexPage, SortKeysFoldCaseAcrossScriptsAndCompositions) {
     EXPECT_EQ(listingSortKey("ÉMILE"), listingSortKey("e\xCC\x81mile"));
     EXPECT_EQ(listingSortKey("ΣΟΦΙΑ"), "σοφια");
     EXPECT_LT(listingSortKey("Zebra"), listingSortKey("ábaco"));  // code points, not a collation
+    // Bytes that are not UTF-8 sort as U+FFFD, one per ill-formed sequence.
+    EXPECT_EQ(listingSortKey("A\xFF\xE4\xB8Z\xC3"), "a\xEF\xBF\xBD\xEF\xBF\xBDz\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -28,9 +28,11 @@ void ScreenshotBackend::applySettings(const zent::JSONValue& settings) {
     youdaoBaseUrl_ = std::move(chosen);
 }
 
-YoudaoClient ScreenshotBackend::youdao() const {
+YoudaoClient ScreenshotBackend::youdao() {
     std::lock_guard guard(mutex_);
-    return YoudaoClient(YoudaoClient::Options{youdaoBaseUrl_}, clock_);
+    YoudaoClient::Options options{youdaoBaseUrl_};
+    options.imageSize = [this](std::string_view bytes) { return recognizer_.imageSize(bytes); };
+    return YoudaoClient(std::move(options), clock_);
 }
 
 zent::Router ScreenshotBackend::router() {

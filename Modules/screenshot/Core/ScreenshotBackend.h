@@ -1,7 +1,7 @@
 #pragma once
 // The screenshot module's backend: no store, no files, no events; four methods over on-device
 // recognition, the cloud OCR client and the AI translator, and the shell's two mod.* calls.
-#include "screenshot/Core/ImageRecognizer.h"
+#include "screenshot/Core/LazyRecognition.h"
 #include "screenshot/Core/YoudaoClient.h"
 
 #include "ZentBase/Clock.h"
@@ -25,11 +25,11 @@ public:
     zent::Router router();
 
 private:
-    YoudaoClient youdao() const;
+    YoudaoClient youdao();
     void applySettings(const zent::JSONValue& settings);
 
     const zent::Clock& clock_;
-    ImageRecognizer recognizer_;
+    LazyRecognition recognizer_;
     mutable std::mutex mutex_;
     std::string youdaoBaseUrl_;
 };

@@ -1,7 +1,6 @@
 #include "screenshot/Core/YoudaoClient.h"
 
 #include "ZentOCR/ImageFile.h"
-#include "ZentOCR/ImageHeader.h"
 
 #include "screenshot/Core/Sha256.h"
 
@@ -113,7 +112,8 @@ CustomOCRResponse YoudaoClient::recognize(const CustomOCRParams& params) const {
     const std::string code = stringOr(reply.get("errorCode"), "?");
     if (code != "0") throw zent::RPCError(zent::RPC::internalError, "有道 OCR 失败(errorCode=" + code + ")");
 
-    const zent::ocr::ImageSize size = zent::ocr::declaredSize(*bytes).value_or(zent::ocr::ImageSize{});
+    const zent::ocr::ImageSize size =
+        (options_.imageSize ? options_.imageSize(*bytes) : std::nullopt).value_or(zent::ocr::ImageSize{});
     return readReply(reply, static_cast<double>(size.width), static_cast<double>(size.height));
 }
 

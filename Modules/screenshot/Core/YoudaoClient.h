@@ -4,10 +4,13 @@
 #include "screenshot/Shared/ShotTypes.h"
 
 #include "ZentBase/Clock.h"
+#include "ZentOCR/ImageHeader.h"
 #include "ZentProto/JSONValue.h"
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +23,8 @@ public:
     struct Options {
         std::string baseUrl = defaultBaseUrl;  // the request goes to baseUrl + "/ocrapi"
         std::chrono::milliseconds timeout{20'000};
+        // The pixels the image's header declares, for the word boxes; empty or none: no boxes.
+        std::function<std::optional<zent::ocr::ImageSize>(std::string_view bytes)> imageSize = {};
     };
 
     YoudaoClient(Options options, const zent::Clock& clock) : options_(std::move(options)), clock_(clock) {}

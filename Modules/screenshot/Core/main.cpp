@@ -4,12 +4,7 @@
 #include "ZentModuleRuntime/ModuleRuntime.h"
 #include "ZentVersion.h"
 
-#include <leptonica/allheaders.h>
-
 int main() {
-    // The image library's own messages would break our one-line diagnostics; an unreadable
-    // image answers the empty result.
-    setMsgSeverity(L_SEVERITY_NONE);
     zent::ModuleRuntime::run("screenshot", zent::moduleVersion, [](zent::Context& context) {
         // Lives as long as the process, which ends with _exit.
         auto* backend = new screenshot::ScreenshotBackend(context.hello.settings, zent::SystemClock::shared());

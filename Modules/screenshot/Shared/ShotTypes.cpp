@@ -1,6 +1,7 @@
 #include "screenshot/Shared/ShotTypes.h"
 
-#include <unicode/uchar.h>
+#include "ZentProto/UnicodeLibrary.h"
+
 #include <unicode/utf8.h>
 
 namespace screenshot::TranslateLang {
@@ -21,7 +22,7 @@ bool isMostlyChinese(std::string_view text) {
             ++han;
         } else if (c >= 0x3040 && c <= 0x30FF) {
             ++kana;
-        } else if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) {
+        } else if (zent::unicodeLibrary().hasBinaryProperty(c, UCHAR_ALPHABETIC)) {
             ++otherLetters;
         }
     }

@@ -98,12 +98,17 @@ TEST_F(ScreenshotBackend, RecognisesImageFilesAndRefusesMissingParameters) {
     FakeShell& shell = start();
     testing::drawTextPNG(folder_ / "shot.png", {"截图识别 OCR test"});
     testing::drawQRCodePNG(folder_ / "code.png", "二维码 payload");
+    // The image and barcode libraries are loaded with the first image to read, ICU with the
+    // first text that needs it.
+    for (std::string_view library : {"liblept.so", "libZXing.so", "zent-screenshot-recognition.so", "libicuuc.so"})
+        EXPECT_FALSE(zent::testing::mapsFile(shell.backend().pid(), library)) << library;
 
     auto codes = zent::decode<RecognizeResult>(
         shell.request("vision.recognize", JSONValue::object({{"path", (folder_ / "code.png").string()}, {"mode", "qr"}}), 60));
     EXPECT_EQ(codes, (RecognizeResult{"", {}, {}, {BarCode{"二维码 payload", "VNBarcodeSymbologyQR"}}}));
     // Codes alone need no text engine: it is loaded with the first text to read.
     const pid_t pid = shell.backend().pid();
+    EXPECT_TRUE(zent::testing::mapsFile(pid, "libZXing.so"));
     for (std::string_view library : zent::ocr::testing::recognitionLibraries)
         EXPECT_FALSE(zent::testing::mapsFile(pid, library)) << library;
     // The engine's OpenMP work stays on the request's own thread: no team of threads that

@@ -83,7 +83,7 @@ protected:
     }
 
     YoudaoClient client(std::chrono::milliseconds timeout = 5s) {
-        return YoudaoClient(YoudaoClient::Options{server_.baseURL(), timeout}, clock_);
+        return YoudaoClient(YoudaoClient::Options{server_.baseURL(), timeout, zent::ocr::declaredSize}, clock_);
     }
     CustomOCRParams params(std::string key = "key", std::string secret = "secret") {
         return CustomOCRParams{(folder_ / "shot.png").string(), std::move(key), std::move(secret)};

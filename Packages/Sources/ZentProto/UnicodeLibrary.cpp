@@ -48,6 +48,7 @@ Loaded load() {
         library.bind(ZENT_ICU_NAME(ubrk_close), t.closeBreaks);
         library.bind(ZENT_ICU_NAME(u_isUWhiteSpace), t.isWhiteSpace);
         library.bind(ZENT_ICU_NAME(u_charType), t.charType);
+        library.bind(ZENT_ICU_NAME(u_hasBinaryProperty), t.hasBinaryProperty);
         library.bind(ZENT_ICU_NAME(utf8_prevCharSafeBody), t.previousCharacter);
     } catch (const std::exception& error) {
         loaded.failure = error.what();

@@ -29,6 +29,7 @@ struct UnicodeLibrary {
     decltype(&::ubrk_close) closeBreaks;
     decltype(&::u_isUWhiteSpace) isWhiteSpace;
     decltype(&::u_charType) charType;
+    decltype(&::u_hasBinaryProperty) hasBinaryProperty;
     decltype(&::utf8_prevCharSafeBody) previousCharacter;
 };
 
