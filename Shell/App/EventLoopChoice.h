@@ -7,12 +7,9 @@
 namespace zent::shell {
 
 // Before the application is made: asks Qt for its own loop (QT_NO_GLIB) unless the user set that
-// variable or a platform theme built on GTK is installed where Qt looks for plug-ins. True when it
-// asked: the caller takes the variable back once the application is made, so that the programs
-// the shell starts choose for themselves.
+// variable or a platform theme built on GTK is installed. True when it asked. The variable stays
+// out of the programs the shell starts, which choose for themselves: backends never get it, and
+// links and files go through a LinkOpener.
 bool preferQtEventLoop();
-
-// The variable preferQtEventLoop set, taken back.
-void forgetEventLoopPreference();
 
 }  // namespace zent::shell

@@ -7,6 +7,7 @@
 #include "EventLoopChoice.h"
 #include "HotkeyCommand.h"
 #include "InstalledLayout.h"
+#include "LinkOpener.h"
 #include "QuietPlatformWarnings.h"
 #include "QuitOnSignal.h"
 #include "ShellApplication.h"
@@ -21,6 +22,8 @@
 #include <QDir>
 #include <QTimer>
 
+#include <memory>
+
 #include <iostream>
 
 int main(int argc, char** argv) {
@@ -34,7 +37,8 @@ int main(int argc, char** argv) {
     zent::shell::quietPlatformWarnings();
     const bool qtEventLoop = zent::shell::preferQtEventLoop();
     QApplication app(argc, argv);
-    if (qtEventLoop) zent::shell::forgetEventLoopPreference();
+    std::unique_ptr<zent::shell::LinkOpener> linkOpener;
+    if (qtEventLoop) linkOpener = std::make_unique<zent::shell::LinkOpener>();
     QApplication::setApplicationName("zent-shell");
     QApplication::setQuitOnLastWindowClosed(false);  // the tray keeps it running
 

@@ -1,5 +1,7 @@
 #include "ShellCore/BackendProcess.h"
 
+#include "ShellCore/OwnVariables.h"
+
 #include "ZentBase/WorkerPool.h"
 
 #include <fcntl.h>
@@ -18,8 +20,6 @@
 #include <cstring>
 #include <system_error>
 
-extern char** environ;
-
 namespace zent::shell {
 namespace {
 
@@ -33,10 +33,9 @@ void makeNonBlocking(int fd) {
 
 std::vector<std::string> mergedEnvironment(const std::map<std::string, std::string>& extra) {
     std::vector<std::string> out;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        std::string_view text(*entry);
-        std::string name(text.substr(0, text.find('=')));
-        if (!extra.count(name)) out.emplace_back(text);
+    for (std::string& entry : environmentForChildren()) {
+        std::string name = entry.substr(0, entry.find('='));
+        if (!extra.count(name)) out.push_back(std::move(entry));
     }
     for (const auto& [name, value] : extra) out.push_back(name + "=" + value);
     return out;

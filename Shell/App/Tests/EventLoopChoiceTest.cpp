@@ -1,6 +1,8 @@
 // The shell asks Qt for its own event loop unless a GTK platform theme may need GLib's, or the
-// user chose; the choice is taken back for the programs the shell starts.
+// user chose; the choice stays the shell's own.
 #include "EventLoopChoice.h"
+
+#include "ShellCore/OwnVariables.h"
 
 #include "ZentTesting/ScopedVariable.h"
 #include "ZentTesting/TempFolder.h"
@@ -23,8 +25,10 @@ std::optional<std::string> variable(const char* name) {
 }
 
 TEST(EventLoopChoice, QtsOwnLoopUnlessAGtkThemeIsInstalledOrTheUserChose) {
-    if (!QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platformthemes").entryList({"*gtk*"}, QDir::Files).isEmpty())
-        GTEST_SKIP() << "Qt's own plug-ins hold a GTK theme here";
+    const QString own = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    for (const QString& folder : {own, QString(own).replace("qt6", "qt5")})
+        if (!QDir(folder + "/platformthemes").entryList({"*gtk*"}, QDir::Files).isEmpty())
+            GTEST_SKIP() << "Qt's own plug-ins hold a GTK theme here";
     struct Case {
         const char* name;
         const char* pluginFile;               // in QT_PLUGIN_PATH's folder; null for none
@@ -49,10 +53,8 @@ TEST(EventLoopChoice, QtsOwnLoopUnlessAGtkThemeIsInstalledOrTheUserChose) {
 
         EXPECT_EQ(zent::shell::preferQtEventLoop(), c.asked) << c.name;
         EXPECT_EQ(variable("QT_NO_GLIB"), c.asked ? std::optional<std::string>("1") : c.userSaid) << c.name;
-        if (c.asked) {
-            zent::shell::forgetEventLoopPreference();
-            EXPECT_EQ(variable("QT_NO_GLIB"), std::nullopt) << c.name;
-        }
+        // The shell's own choice, not the children's; once made it stays made for the process.
+        if (c.asked) EXPECT_TRUE(zent::shell::keptFromChildren("QT_NO_GLIB")) << c.name;
     }
 }
 

@@ -2,6 +2,7 @@
 // else the backend writes meanwhile (its calls, others' answers, its end) still gets where it
 // belongs. Small shell scripts play backends that write exactly the bytes a case needs.
 #include "ShellCore/BackendProcess.h"
+#include "ShellCore/OwnVariables.h"
 #include "ShellTestHost/FakeShell.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,28 @@ TEST(BackendProcess, ManyCallersAtOnceEachGetTheirOwnAnswer) {
         }));
     for (auto& caller : callers) EXPECT_EQ(caller.get(), 0);
     fs::remove_all(options.dataDir);
+}
+
+}  // namespace
+}  // namespace zent::shell
+
+namespace zent::shell {
+namespace {
+
+// A variable the shell set for itself alone never reaches a backend; the rest of its environment
+// and the backend's own settings do.
+TEST(BackendProcess, TheShellsOwnVariablesStayOutOfItsBackends) {
+    ::setenv("ZENT_SHELL_ALONE", "1", 1);
+    ::setenv("ZENT_SHELL_SHARED", "2", 1);
+    keepFromChildren("ZENT_SHELL_ALONE");
+    BackendProcess process({"/bin/sh",
+                            {"-c", R"(printf '%s %s %s\n' "${ZENT_SHELL_ALONE-unset}" "$ZENT_SHELL_SHARED" "$ZENT_OWN" >&2)"},
+                            {{"ZENT_OWN", "3"}}},
+                           [](const Frame&) {});
+    EXPECT_EQ(process.waitExit(std::chrono::seconds(20)), 0);
+    EXPECT_EQ(process.stderrText(), "unset 2 3\n");
+    ::unsetenv("ZENT_SHELL_ALONE");
+    ::unsetenv("ZENT_SHELL_SHARED");
 }
 
 }  // namespace
