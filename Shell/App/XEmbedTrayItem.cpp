@@ -108,6 +108,8 @@ XEmbedTrayItem::XEmbedTrayItem(QObject* parent) : TrayItem(parent) {
     managerAtom_ = atom(connection, "MANAGER");
     xembedAtom_ = atom(connection, "_XEMBED");
     opcodeAtom_ = atom(connection, "_NET_SYSTEM_TRAY_OPCODE");
+    visualAtom_ = atom(connection, "_NET_SYSTEM_TRAY_VISUAL");
+    infoAtom_ = atom(connection, "_XEMBED_INFO");
     // A tray announces itself with a message to the root: hear it without dropping what Qt asked.
     if (xcb_get_window_attributes_reply_t* attributes =
             xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root_), nullptr)) {
@@ -161,7 +163,7 @@ void XEmbedTrayItem::requestDock() {
     std::uint8_t depth = screen->root_depth;
     xcb_get_property_reply_t* property = xcb_get_property_reply(
         connection,
-        xcb_get_property(connection, 0, manager_, atom(connection, "_NET_SYSTEM_TRAY_VISUAL"), XCB_ATOM_VISUALID, 0, 1),
+        xcb_get_property(connection, 0, manager_, visualAtom_, XCB_ATOM_VISUALID, 0, 1),
         nullptr);
     if (property && xcb_get_property_value_length(property) == 4) {
         const xcb_visualid_t named = *static_cast<const std::uint32_t*>(xcb_get_property_value(property));
@@ -201,8 +203,7 @@ void XEmbedTrayItem::createWindow(std::uint32_t visual, std::uint8_t depth) {
                           values);
     }
     const std::uint32_t info[] = {0, xembedMapped};
-    const xcb_atom_t infoAtom = atom(connection, "_XEMBED_INFO");
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_, infoAtom, infoAtom, 32, 2, info);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_, infoAtom_, infoAtom_, 32, 2, info);
     // Trays built on GTK's socket give an icon the width its size hints ask for, else one pixel.
     constexpr std::uint32_t minimumSize = 16, baseSize = 256;
     std::uint32_t hints[18] = {};

@@ -62,6 +62,8 @@ private:
     std::uint32_t managerAtom_ = 0;
     std::uint32_t xembedAtom_ = 0;
     std::uint32_t opcodeAtom_ = 0;
+    std::uint32_t visualAtom_ = 0;
+    std::uint32_t infoAtom_ = 0;
     // The sequence number (as events carry it: the low 16 bits) of the question that found the
     // tray: older news about a window of its id is not about it.
     std::uint16_t managerFoundAt_ = 0;

@@ -23,11 +23,6 @@ void keepFromChildren(const std::string& name) {
     if (!std::count(kept().begin(), kept().end(), name)) kept().push_back(name);
 }
 
-bool keptFromChildren(const std::string& name) {
-    std::lock_guard guard(lock);
-    return std::count(kept().begin(), kept().end(), name) > 0;
-}
-
 std::vector<std::string> environmentForChildren() {
     std::lock_guard guard(lock);
     std::vector<std::string> out;

@@ -7,7 +7,6 @@ namespace zent::shell {
 
 // From now on `name` stays out of what the shell's children are given.
 void keepFromChildren(const std::string& name);
-bool keptFromChildren(const std::string& name);
 
 // This process's environment as a child gets it: every variable but the ones kept back.
 std::vector<std::string> environmentForChildren();

@@ -1,6 +1,7 @@
 #include "calendar/Core/TrayIcon.h"
 
 #include "ZentBase/ChildProcess.h"
+#include "ZentBase/ProgramPlugin.h"
 
 #include <chrono>
 #include <cstdio>
@@ -16,10 +17,10 @@ constexpr std::size_t iconBytes = static_cast<std::size_t>(trayIconWidth * trayI
 // The build puts the program beside the backend and the tests, the installation beside the
 // backend: found from the running program's place, never from PATH or the working directory.
 std::filesystem::path drawingProgramPath() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) throw std::runtime_error("cannot find " + std::string(drawingProgram) + ": " + error.message());
-    return self.parent_path() / drawingProgram;
+    std::filesystem::path program = zent::besideProgram(drawingProgram);
+    if (program.empty())
+        throw std::runtime_error("cannot find " + std::string(drawingProgram) + ": our own program's place is unreadable");
+    return program;
 }
 
 std::string firstLine(const std::string& text) {

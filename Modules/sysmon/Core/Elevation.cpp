@@ -1,6 +1,7 @@
 #include "sysmon/Core/Elevation.h"
 
 #include "ZentBase/ChildProcess.h"
+#include "ZentBase/ProgramPlugin.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -12,10 +13,8 @@ Elevation Elevation::standard() {
     const char* chosen = std::getenv("ZENT_SYSMON_ELEVATOR");
     std::optional<std::filesystem::path> program = zent::findProgram(chosen && *chosen ? chosen : "pkexec");
     if (program) elevation.elevator = {program->string()};
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     // pkexec wants an absolute path: the helper is installed beside the backend.
-    if (!error) elevation.helper = self.parent_path() / "zent-sysmon-helper";
+    elevation.helper = zent::besideProgram("zent-sysmon-helper");
     return elevation;
 }
 

@@ -2,6 +2,8 @@
 
 #include "ZentHTTP/Wire.h"
 
+#include "ZentBase/ProgramPlugin.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -163,11 +165,9 @@ auto exchange(const HTTPChild& child, std::chrono::milliseconds timeout, const s
 }  // namespace
 
 HTTPChild HTTPChild::besideProgram() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
     // Without our own place there is no program to trust: a bare name would run whatever the
     // working directory holds, so the request fails as a missing program instead.
-    return HTTPChild{.program = error ? fs::path() : self.parent_path() / programName};
+    return HTTPChild{.program = zent::besideProgram(programName)};
 }
 
 Response HTTPChild::perform(const Request& request) const {

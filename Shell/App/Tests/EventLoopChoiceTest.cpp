@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,7 +56,10 @@ TEST(EventLoopChoice, QtsOwnLoopUnlessAGtkThemeIsInstalledOrTheUserChose) {
         EXPECT_EQ(zent::shell::preferQtEventLoop(), c.asked) << c.name;
         EXPECT_EQ(variable("QT_NO_GLIB"), c.asked ? std::optional<std::string>("1") : c.userSaid) << c.name;
         // The shell's own choice, not the children's; once made it stays made for the process.
-        if (c.asked) EXPECT_TRUE(zent::shell::keptFromChildren("QT_NO_GLIB")) << c.name;
+        if (c.asked) {
+            const std::vector<std::string> children = zent::shell::environmentForChildren();
+            EXPECT_EQ(std::find(children.begin(), children.end(), "QT_NO_GLIB=1"), children.end()) << c.name;
+        }
     }
 }
 
