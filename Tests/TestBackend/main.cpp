@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <cstdlib>
 #include <future>
 #include <limits>
@@ -67,6 +68,13 @@ int main() {
             lastSettings = context.hello.settings;
         }
         context.host->log("ready");
+        // ZENT_TEST_LAST_WORDS names a file the orderly end writes "ended" into; with
+        // ZENT_TEST_LAST_WORDS_HANG set, that work never returns.
+        if (const char* lastWords = std::getenv("ZENT_TEST_LAST_WORDS"))
+            context.atOrderlyEnd = [file = std::string(lastWords), hang = std::getenv("ZENT_TEST_LAST_WORDS_HANG") != nullptr] {
+                std::ofstream(file) << "ended";
+                while (hang) ::pause();
+            };
 
         zent::Router router;
         router.on("mod.wake", [](const zent::JSONValue&, zent::HostLink&) { return zent::JSONValue(); });

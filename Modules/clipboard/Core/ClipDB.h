@@ -124,6 +124,10 @@ public:
     std::int64_t lastRowID();
 
     void touch(std::int64_t id);
+    // At the process's end: writes the search mirror's snapshot now when one is due (changes
+    // since the last, or a mirror just read from the rows), so that the next start reads it
+    // instead of every row. No snapshot is written or scheduled after it.
+    void writeSnapshotBeforeExit();
     std::vector<ClipEntry> list(const ClipListParams& params);
     // Reads the search mirror on a thread of its own, newest entries first; until it is ready,
     // list() searches the part read so far and each part that comes in after it, and when the
@@ -267,6 +271,7 @@ private:
     // Whether the file may be there: it is removed at the first change after this turns true.
     bool snapshotOnDisk_ = true;
     bool snapshotWriting_ = false;  // the temporary is being written, outside the lock
+    bool exiting_ = false;          // the last snapshot was written or is being written
 };
 
 }  // namespace clipboard

@@ -88,7 +88,7 @@ void ClipDB::wantSnapshot() {
 
 void ClipDB::scheduleSnapshot(std::chrono::milliseconds after) {
     // A pass already scheduled works out its own next turn from the state it finds.
-    if (closing_ || snapshotPass_ != 0 || health_ == Health::failed) return;
+    if (closing_ || exiting_ || snapshotPass_ != 0 || health_ == Health::failed) return;
     snapshotPass_ = loop_.every([this] { return snapshotPass(); }, after);
 }
 
@@ -117,6 +117,24 @@ std::chrono::milliseconds ClipDB::snapshotPass() {
     // What the write brought in (pages of code, of the file) goes back: no request follows it.
     if (wrote) zent::giveBackAfterBackgroundWork();
     return std::chrono::milliseconds(0);
+}
+
+void ClipDB::writeSnapshotBeforeExit() {
+    zent::EventLoop::Id pass;
+    {
+        std::lock_guard guard(mutex_);
+        exiting_ = true;
+        pass = snapshotPass_;
+    }
+    // A pass under way ends first, its write included; none runs after.
+    loop_.remove(pass);
+    std::unique_lock lock(mutex_);
+    snapshotPass_ = 0;
+    // Neither a change nor a read from the rows since the last write: the file shows the
+    // history (or a later change removed it, and wrote one of its own after a quiet spell).
+    if (!quietPending_ && !snapshotWanted_) return;
+    quietPending_ = snapshotWanted_ = false;
+    writeSnapshot(lock);
 }
 
 std::optional<DatabaseGeneration> ClipDB::snapshotState() {

@@ -28,6 +28,9 @@ int main() {
         auto* backend = new clipboard::ClipboardBackend(context.dataDirectory(), context.hello.settings, context.host,
                                                         zent::SystemClock::shared());
         backend->start();
+        // Changes made within the minute before the end would otherwise leave the next start
+        // to read every row before a search can find nothing.
+        context.atOrderlyEnd = [backend] { backend->store().writeSnapshotBeforeExit(); };
         return backend->router();
     });
 }

@@ -1,5 +1,6 @@
 // The real backend program driven through the test shell, on real SQLite and image files.
 #include "BackendFixture.h"
+#include "clipboard/Core/MirrorSnapshot.h"
 
 #include "ZentOCR/Tests/RecognitionLibraries.h"
 #include "ZentTesting/MappedLibraries.h"
@@ -566,6 +567,18 @@ TEST_F(ClipboardBackendTest, SQLiteFailuresAreLoggedEvenWhenAnsweredQuietly) {
         EXPECT_EQ(diagnostics.compare(start, 12, "[clipboard] "), 0) << diagnostics.substr(start, end - start);
         start = end + 1;
     }
+}
+
+// A copy made less than a minute before the backend ends is in the search mirror's snapshot,
+// so that the next start need not read every row.
+TEST_F(ClipboardBackendTest, TheSearchSnapshotIsWrittenAsTheBackendEnds) {
+    start();
+    EXPECT_TRUE(list("").empty());
+    copyText("copied just before the end");
+    ASSERT_EQ(list("just before").size(), 1u);  // the mirror is read
+    EXPECT_FALSE(fs::exists(dataDir() / MirrorSnapshot::fileName)) << "a change removes it";
+    stop();
+    EXPECT_TRUE(fs::exists(dataDir() / MirrorSnapshot::fileName));
 }
 
 TEST_F(ClipboardBackendTest, ASecondBackendOnTheSameFolderStopsAtOnce) {

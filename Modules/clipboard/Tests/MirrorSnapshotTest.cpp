@@ -380,4 +380,20 @@ TEST_F(MirrorSnapshotTest, TheSnapshotComesBackAfterAQuietSpellAndShowsTheChange
     EXPECT_GT(expectAnswersAsTheStatement(*store, 6), 300u);
 }
 
+TEST_F(MirrorSnapshotTest, ChangesWaitingForTheirQuietSpellAreInTheSnapshotWrittenAtTheEnd) {
+    snapshotOfHistory(600);
+    auto store = open();  // an hour of quiet before a snapshot
+    EXPECT_EQ(load(*store), 1);
+    clock.advance(10);
+    store->ingest(JSONValue::object({{"kind", "text"}, {"text", "copied just before the end"}}));
+    EXPECT_FALSE(fs::exists(snapshot));
+    store->writeSnapshotBeforeExit();
+    EXPECT_TRUE(fs::exists(snapshot));
+    store.reset();
+    store = open();
+    EXPECT_EQ(load(*store), 1);
+    ASSERT_EQ(idsOf(store->list({"just before the end", 10, 0})).size(), 1u);
+    EXPECT_GT(expectAnswersAsTheStatement(*store, 9), 300u);
+}
+
 }  // namespace

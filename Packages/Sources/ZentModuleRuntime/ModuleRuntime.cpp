@@ -14,9 +14,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <system_error>
@@ -31,29 +34,30 @@ LineWriter& standardOutput() {
     return *writer;
 }
 
-// How long the answer to mod.shut may take to leave: a shell that asks us to end and then stops
-// reading must not keep us.
-constexpr auto longestGoodbye = std::chrono::seconds(2);
-
 // The link ends the process on mod.shut, after its answer: that answer must be out first.
 void endAfterOutput(int status) {
     standardOutput().flush();
     ModuleRuntime::endProcess(status);
 }
 
-// Before the answer to mod.shut is written, which may wait for room in the output: the process
-// ends within longestGoodbye whatever the shell reads.
+// Before the answer to mod.shut is written, which may wait for room in the output, and before
+// the module's last work: the process ends within longestGoodbye whatever the shell reads and
+// however long that work takes.
 void endWithinGoodbye() {
     try {
         std::thread([] {
             ::pthread_setname_np(::pthread_self(), "goodbye");
-            std::this_thread::sleep_for(longestGoodbye);
-            ModuleRuntime::endProcess(0);
+            std::this_thread::sleep_for(ModuleRuntime::longestGoodbye);
+            ::_exit(0);
         }).detach();
     } catch (const std::system_error&) {
         // Without it the end still comes once the answer is out, or with the end of input.
     }
 }
+
+// The module's atOrderlyEnd work, set once the setup has returned; never freed.
+std::atomic<std::function<void()>*> orderlyEndWork{nullptr};
+std::atomic<bool> endBegun{false};
 
 void writeStderr(const std::string& text) {
     writeFully(STDERR_FILENO, text);  // on failure there is nowhere left to report it
@@ -141,6 +145,29 @@ private:
     std::thread thread_;
 };
 
+// SIGTERM, which a session that ends sends every process of it at once, ends the process in
+// order as mod.shut does: the handler wakes the loop, which runs the end once it serves. Until
+// the module is set up, the signal ends the process at once, as by default.
+int terminationEvent = -1;
+
+void onTermination(int) {
+    const int saved = errno;
+    const std::uint64_t one = 1;
+    (void)!::write(terminationEvent, &one, sizeof one);
+    errno = saved;
+}
+
+void endInOrderOnTermination(EventLoop& loop) {
+    terminationEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (terminationEvent < 0) return;  // the default stays: the signal ends the process at once
+    loop.watch(terminationEvent, [](short) { ModuleRuntime::endProcess(0); });
+    struct sigaction action {};
+    action.sa_handler = onTermination;
+    action.sa_flags = SA_RESTART;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
 }  // namespace
 
 const JSONValue& moduleSettingsOf(const JSONValue& settings, const std::string& module) {
@@ -156,7 +183,21 @@ const JSONValue& Context::moduleSettings() const {
 namespace ModuleRuntime {
 
 void endProcess(int status) {
-    ::_exit(status);
+    if (status != 0) ::_exit(status);
+    if (endBegun.exchange(true)) {
+        // Another thread ends the process, maybe running the module's last work: that ends
+        // it soon enough (see endWithinGoodbye).
+        for (;;) ::pause();
+    }
+    if (std::function<void()>* work = orderlyEndWork.load()) {
+        endWithinGoodbye();
+        try {
+            (*work)();
+        } catch (const std::exception& error) {
+            writeStderr(std::string("结束前的收尾失败:") + error.what() + "\n");
+        }
+    }
+    ::_exit(0);
 }
 
 void run(const std::string& id, const std::string& version, std::function<Router(Context&)> setup) {
@@ -200,7 +241,11 @@ void run(const std::string& id, const std::string& version, std::function<Router
         endProcess(1);
     }
 
-    link->install(setup(context));
+    Router router = setup(context);
+    // Before the first answer: a shell that saw one may end us at once.
+    if (context.atOrderlyEnd) orderlyEndWork = new std::function<void()>(std::move(context.atOrderlyEnd));
+    endInOrderOnTermination(loop);
+    link->install(std::move(router));
     earlyWatch.reset();
     // What the setup asked the main thread to watch waits on the same loop as its passes.
     for (auto& [fd, ready] : context.mainThreadWatches) loop.watch(fd, [ready = std::move(ready)](short) { ready(); });

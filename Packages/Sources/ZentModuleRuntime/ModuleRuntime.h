@@ -4,6 +4,7 @@
 #include "ZentModuleRuntime/Router.h"
 #include "ZentProto/RPC.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,6 +27,11 @@ struct Context {
     // events (inotify, a timerfd) then keeps no thread of its own while it waits.
     void watchOnMainThread(int fd, std::function<void()> ready) { mainThreadWatches.emplace_back(fd, std::move(ready)); }
     std::vector<std::pair<int, std::function<void()>>> mainThreadWatches;
+
+    // Work that runs once when the process ends in order (the shell's mod.shut, the end of its
+    // input, the shell gone), on the thread that ends it, while the other threads still run;
+    // never on a failure. It has ModuleRuntime::longestGoodbye at most: the process ends then.
+    std::function<void()> atOrderlyEnd;
 };
 
 namespace ModuleRuntime {
@@ -35,7 +41,12 @@ namespace ModuleRuntime {
 // good: the module's timed passes and watches (EventLoop::shared()) and the parent watch.
 [[noreturn]] void run(const std::string& id, const std::string& version, std::function<Router(Context&)> setup);
 
-// Ends the process at once. _exit, never exit: static destructors would race live threads.
+// How long the end may take: the answer to mod.shut leaving, the module's atOrderlyEnd work.
+inline constexpr std::chrono::seconds longestGoodbye{2};
+
+// Ends the process: at once on a failure (status other than 0), after the module's
+// atOrderlyEnd work otherwise. _exit, never exit: static destructors would race live threads.
+// Further calls while that work runs wait for its end.
 [[noreturn]] void endProcess(int status);
 
 }  // namespace ModuleRuntime

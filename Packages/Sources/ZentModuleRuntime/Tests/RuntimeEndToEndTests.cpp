@@ -1,6 +1,8 @@
 // The runtime driven as the shell drives it: the real test backend behind pipes.
 #include "BackendTestOptions.h"
 #include "ZentTesting/HostileLines.h"
+#include "ZentTesting/TempFolder.h"
+#include "ZentModuleRuntime/ModuleRuntime.h"
 #include "ZentTesting/WaitUntil.h"
 #include "ZentProto/MemoryRelease.h"
 
@@ -299,25 +301,55 @@ TEST(RuntimeEndToEnd, MessagesReuseTheirMemoryWhileTheyComeAndGiveItBackAfter) {
 #endif
 }
 
+// Each orderly way to end runs the module's last work first; a failure never does, and work
+// that hangs still lets the process end.
 TEST(RuntimeEndToEnd, WaysToEnd) {
+    zent::testing::TempFolder folder;
+    const std::string lastWords = folder.str("last-words");
+    auto ended = [&] {
+        const bool written = folder.has("last-words") && folder.read("last-words") == "ended";
+        std::filesystem::remove(lastWords);
+        return written;
+    };
+    const std::map<std::string, std::string> env{{"ZENT_TEST_LAST_WORDS", lastWords}};
     {
-        FakeShell shell(testBackendOptions());
+        FakeShell shell(testBackendOptions(env));
         shell.request("test.echo", JSONValue(1));
         shell.backend().send(Frame::request(5, "mod.shut", JSONValue()));
         EXPECT_EQ(shell.backend().waitExit(3s), 0);
+        EXPECT_TRUE(ended()) << "mod.shut";
     }
     {
-        FakeShell shell(testBackendOptions());
+        FakeShell shell(testBackendOptions(env));
         shell.request("test.echo", JSONValue(1));
         shell.notify("mod.shutdown");
         EXPECT_EQ(shell.backend().waitExit(3s), 0);
+        EXPECT_TRUE(ended()) << "mod.shutdown";
     }
     {
-        FakeShell shell(testBackendOptions());
+        FakeShell shell(testBackendOptions(env));
         auto& backend = shell.backend();
+        shell.request("test.echo", JSONValue(1));
         backend.startRequest("test.sleep", JSONValue::object({{"ms", 5000}}));
         backend.closeInput();
         EXPECT_EQ(backend.waitExit(3s), 0) << "end of input ends the process with work in flight";
+        EXPECT_TRUE(ended()) << "end of input";
+    }
+    {
+        FakeShell shell(testBackendOptions(env));
+        shell.request("test.echo", JSONValue(1));
+        ASSERT_EQ(::kill(shell.backend().pid(), SIGTERM), 0);
+        EXPECT_EQ(shell.backend().waitExit(3s), 0) << "SIGTERM, as a session that ends sends";
+        EXPECT_TRUE(ended()) << "SIGTERM";
+    }
+    {
+        auto options = testBackendOptions(env);
+        options.environment["ZENT_TEST_LAST_WORDS_HANG"] = "1";
+        FakeShell shell(options);
+        shell.request("test.echo", JSONValue(1));
+        shell.backend().closeInput();
+        EXPECT_EQ(shell.backend().waitExit(zent::ModuleRuntime::longestGoodbye + 20s), 0) << "last work that never returns";
+        EXPECT_TRUE(ended());
     }
 }
 
