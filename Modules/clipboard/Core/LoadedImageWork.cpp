@@ -3,19 +3,17 @@
 #include "ZentBase/ProgramPlugin.h"
 
 #include <atomic>
-#include <cstdio>
+#include <string>
 
 namespace clipboard {
 
-const ImageWork* loadedImageWork(const std::filesystem::path& plugin) {
+const ImageWork* loadedImageWork(const std::function<void(std::string_view)>& log) {
     try {
-        auto get = zent::keptPluginEntry<GetImageWork>(plugin.empty() ? zent::besideProgram(imageWorkPluginFileName) : plugin,
-                                                       imageWorkSymbol);
-        return get();
+        return zent::keptPluginEntry<GetImageWork>(zent::besideProgram(imageWorkPluginFileName), imageWorkSymbol)();
     } catch (const std::exception& error) {
         // Said once: the start-up pass may try a thumbnail for every stored image.
         static std::atomic<bool> said{false};
-        if (!said.exchange(true)) std::fprintf(stderr, "clipboard: image work unavailable: %s\n", error.what());
+        if (log && !said.exchange(true)) log(std::string("图片处理组件无法加载,不做缩略图与识别:") + error.what());
         return nullptr;
     }
 }

@@ -3,13 +3,13 @@
 // image to work on, so a backend that only ever sees text never maps the image libraries.
 #include "clipboard/Core/ImageWorkPlugin.h"
 
-#include <filesystem>
+#include <functional>
+#include <string_view>
 
 namespace clipboard {
 
-// Null when the plug-in cannot be loaded: image work then fails as for an unreadable image.
-// The first failure says why in one line on stderr; every call tries again.
-// `plugin` empty: the one installed beside the running program.
-const ImageWork* loadedImageWork(const std::filesystem::path& plugin = {});
+// Null when the plug-in cannot be loaded: image work then fails as for an unreadable image, and
+// every call tries again. The first failure a `log` is given for is told to it in one line.
+const ImageWork* loadedImageWork(const std::function<void(std::string_view)>& log = {});
 
 }  // namespace clipboard
