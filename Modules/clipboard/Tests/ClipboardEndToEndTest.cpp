@@ -133,6 +133,21 @@ TEST_F(ClipboardBackendTest, ImagesAreTakenInAndGetUprightThumbnails) {
     for (std::string_view library : zent::ocr::testing::recognitionLibraries)
         EXPECT_FALSE(zent::testing::mapsFile(pid, library)) << library;
     EXPECT_FALSE(zent::testing::mapsFile(pid, "libcurl.so"));
+
+    // A damaged picture gets no thumbnail, and the image library says nothing about it. Thumbnails
+    // are drawn in order: once the next picture has one, the damaged one was tried.
+    fs::path damaged = spoolDir() / "damaged.png";
+    std::ofstream(damaged) << "junk";
+    request("pb.changed", imageReport(damaged));
+    fs::path next = spoolDir() / "next.png";
+    writeHalvesPNG(next, 30, 30);
+    request("pb.changed", imageReport(next));
+    ASSERT_TRUE(eventually([&] {
+        entries = list("/pic");
+        return entries.size() == 4u && entries[0].thumbPath.has_value();
+    }));
+    EXPECT_FALSE(entries[1].thumbPath);
+    EXPECT_EQ(shell().backend().stderrText(), "");
 }
 
 TEST_F(ClipboardBackendTest, WithoutTheImagePlugInImagesAreKeptWithoutThumbnailAndTextGoesOn) {
