@@ -39,9 +39,9 @@ foreach(dir IN LISTS module_dirs)
     install(TARGETS ZentMod_${id} LIBRARY DESTINATION ${ZENT_INSTALL_BUNDLEDIR})
   endif()
 endforeach()
-# Backends load their plug-ins (text recognition, the screenshot's image reading, the LAN share's
-# announcement and thumbnails) from beside themselves.
-foreach(plugin zent-ocr-engine zent-screenshot-recognition zent-lanshare-bonjour zent-lanshare-thumbnails)
+# Backends load their plug-ins (text recognition, the clipboard's and the screenshot's image
+# reading, the LAN share's announcement and thumbnails) from beside themselves.
+foreach(plugin zent-ocr-engine zent-clipboard-images zent-screenshot-recognition zent-lanshare-bonjour zent-lanshare-thumbnails)
   if(TARGET ${plugin})
     install(TARGETS ${plugin} LIBRARY DESTINATION ${ZENT_INSTALL_BACKENDDIR})
   endif()

@@ -1,26 +1,25 @@
 #pragma once
 // Text recognition of image files with the shared engine, one image at a time on a worker
-// thread of its own that yields to request handling. The one engine is loaded on the first
-// image and released after a quiet minute: it holds well over 100 MB.
-#include "ZentModuleRuntime/SerialQueue.h"
-#include "ZentOCR/EnginePool.h"
+// thread of its own that yields to request handling. The engine lives in the image plug-in,
+// loaded with the first image; it holds well over 100 MB and is released after a quiet minute.
+#include "clipboard/Core/ImageWorkPlugin.h"
 
-#include <chrono>
+#include "ZentModuleRuntime/SerialQueue.h"
+
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace clipboard {
 
 class TextRecognizer {
 public:
-    struct Options {
-        zent::ocr::EngineOptions engine;
-        std::chrono::milliseconds keepEngine{60'000};
-    };
+    using Options = RecognitionOptions;
 
     explicit TextRecognizer(Options options);
     TextRecognizer() : TextRecognizer(Options{}) {}
+    ~TextRecognizer();
 
     // Queues the image; `done` receives the recognised lines joined with "\n" (empty when
     // nothing was found or recognition failed), on the worker thread.
@@ -30,8 +29,9 @@ public:
 private:
     std::string run(const std::filesystem::path& image);
 
-    zent::ocr::EnginePool engines_;
-    zent::SerialQueue queue_;  // last: its thread stops before the engines go
+    Options options_;
+    std::unique_ptr<TextReader> reader_;  // made and used on the worker thread only
+    zent::SerialQueue queue_;             // last: its thread stops before the reader goes
 };
 
 }  // namespace clipboard

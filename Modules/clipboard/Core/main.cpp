@@ -4,15 +4,10 @@
 #include "ZentModuleRuntime/ModuleRuntime.h"
 #include "ZentVersion.h"
 
-#include <leptonica/allheaders.h>
-
 #include <filesystem>
 #include <system_error>
 
 int main() {
-    // The image library's own messages would break our one-line diagnostics; a failed
-    // thumbnail shows as a missing thumbnail.
-    setMsgSeverity(L_SEVERITY_NONE);
     zent::ModuleRuntime::run("clipboard", zent::moduleVersion, [](zent::Context& context) {
         std::error_code ignored;  // a folder that cannot be made fails the lock just below
         std::filesystem::create_directories(context.dataDirectory(), ignored);

@@ -15,10 +15,12 @@ zent::shell::FakeShell::Options BackendFixture::shellOptions(JSONValue own) cons
     return options;
 }
 
-void BackendFixture::start(JSONValue own) {
+void BackendFixture::start(JSONValue own) { start(shellOptions(std::move(own))); }
+
+void BackendFixture::start(zent::shell::FakeShell::Options options) {
     fs::create_directories(dataDir());
     fs::create_directories(spoolDir());
-    shell_ = std::make_unique<zent::shell::FakeShell>(shellOptions(std::move(own)));
+    shell_ = std::make_unique<zent::shell::FakeShell>(std::move(options));
     // Requests wait until the setup is done, so an answer means the store is open.
     EXPECT_TRUE(request("mod.wake").isNull());
 }

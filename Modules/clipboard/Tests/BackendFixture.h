@@ -24,6 +24,8 @@ protected:
 
     // Starts the backend with these own settings (moduleSettings.clipboard).
     void start(zent::JSONValue own = zent::JSONValue(zent::JSONObject()));
+    // Starts the test shell with these options (shellOptions() changed).
+    void start(zent::shell::FakeShell::Options options);
     // What start() hands the test shell: the real backend on this fixture's data folder.
     zent::shell::FakeShell::Options shellOptions(zent::JSONValue own = zent::JSONValue(zent::JSONObject())) const;
     // Ends the backend as the shell does and waits for it.

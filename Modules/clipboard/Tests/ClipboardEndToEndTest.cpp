@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 #include <iterator>
@@ -80,12 +81,22 @@ TEST_F(ClipboardBackendTest, PutTextKeepsSpacesAndRefusesBlankText) {
     EXPECT_EQ(changedCount(), 1u);
 }
 
+// What only image work needs: the plug-in and the image libraries it links.
+constexpr std::string_view imageLibraries[] = {"zent-clipboard-images.so", "liblept.so", "libpng", "libjpeg.so",
+                                               "libtiff.so", "libwebp.so", "libopenjp2.so"};
+
 TEST_F(ClipboardBackendTest, ImagesAreTakenInAndGetUprightThumbnails) {
     start();
+    const pid_t pid = shell().backend().pid();
+    copyText("text alone");
+    ASSERT_TRUE(eventually([&] { return changedCount() >= 1; }));
+    for (std::string_view library : imageLibraries) EXPECT_FALSE(zent::testing::mapsFile(pid, library)) << library;
+    const std::size_t afterText = changedCount();
+
     fs::path wide = spoolDir() / "wide.png";
     writeHalvesPNG(wide, 4000, 1000);
     EXPECT_TRUE(request("pb.changed", imageReport(wide)).isNull());
-    ASSERT_TRUE(eventually([&] { return changedCount() >= 2; }));
+    ASSERT_TRUE(eventually([&] { return changedCount() >= afterText + 2; }));
     auto entries = list("/pic");
     ASSERT_EQ(entries.size(), 1u);
     const ClipEntry& image = entries[0];
@@ -94,6 +105,7 @@ TEST_F(ClipboardBackendTest, ImagesAreTakenInAndGetUprightThumbnails) {
     EXPECT_EQ(fs::path(*image.path).parent_path(), dataDir() / "images");
     EXPECT_EQ(image.preview, "clip_" + std::to_string(image.ts) + ".png");
     EXPECT_EQ(imageSize(*image.thumbPath), (PixelSize{320, 80}));
+    EXPECT_TRUE(zent::testing::mapsFile(pid, "zent-clipboard-images.so"));
     EXPECT_EQ(modeOf(*image.path), 0600u);
     EXPECT_EQ(modeOf(*image.thumbPath), 0600u);
     EXPECT_EQ(list(image.preview).size(), 1u);  // found by its file name
@@ -103,7 +115,7 @@ TEST_F(ClipboardBackendTest, ImagesAreTakenInAndGetUprightThumbnails) {
     writeHalvesJPEG(photo, 800, 400);
     addExifOrientation(photo, 6);
     request("pb.changed", imageReport(photo));
-    ASSERT_TRUE(eventually([&] { return changedCount() >= 4; }));
+    ASSERT_TRUE(eventually([&] { return changedCount() >= afterText + 4; }));
     entries = list("/pic");
     ASSERT_EQ(entries.size(), 2u);
     ASSERT_TRUE(entries[0].thumbPath);
@@ -119,10 +131,58 @@ TEST_F(ClipboardBackendTest, ImagesAreTakenInAndGetUprightThumbnails) {
     EXPECT_EQ(zent::decode<ClipStats>(request("clip.stats")).images, 2);
 
     // Recognition is off: the engine and the libraries only it needs were never loaded.
-    const pid_t pid = shell().backend().pid();
     for (std::string_view library : zent::ocr::testing::recognitionLibraries)
         EXPECT_FALSE(zent::testing::mapsFile(pid, library)) << library;
     EXPECT_FALSE(zent::testing::mapsFile(pid, "libcurl.so"));
+
+    // A damaged picture gets no thumbnail, and the image library says nothing about it. Thumbnails
+    // are drawn in order: once the next picture has one, the damaged one was tried.
+    fs::path damaged = spoolDir() / "damaged.png";
+    std::ofstream(damaged) << "junk";
+    request("pb.changed", imageReport(damaged));
+    fs::path next = spoolDir() / "next.png";
+    writeHalvesPNG(next, 30, 30);
+    request("pb.changed", imageReport(next));
+    ASSERT_TRUE(eventually([&] {
+        entries = list("/pic");
+        return entries.size() == 4u && entries[0].thumbPath.has_value();
+    }));
+    EXPECT_FALSE(entries[1].thumbPath);
+    EXPECT_EQ(shell().backend().stderrText(), "");
+}
+
+TEST_F(ClipboardBackendTest, WithoutTheImagePlugInImagesAreKeptWithoutThumbnailAndTextGoesOn) {
+    // The backend alone in a folder, as when its plug-in was not installed.
+    const fs::path alone = root.path() / "alone";
+    fs::create_directories(alone);
+    fs::copy_file(fs::path(ZENT_BIN_DIR) / "zent-mod-clipboard", alone / "zent-mod-clipboard");
+    zent::shell::FakeShell::Options options = shellOptions(JSONValue::object({{"ocr", true}}));
+    options.executable = alone / "zent-mod-clipboard";
+    start(std::move(options));
+
+    fs::path first = spoolDir() / "first.png";
+    writeHalvesPNG(first, 40, 20);
+    request("pb.changed", imageReport(first));
+    const std::string said = "[clipboard] 图片处理组件无法加载,不做缩略图与识别:";
+    ASSERT_TRUE(shell().backend().waitForStderr(said, std::chrono::seconds(10)));
+    fs::path second = spoolDir() / "second.png";
+    writeHalvesPNG(second, 30, 20);
+    request("pb.changed", imageReport(second));
+    copyText("text goes on");
+
+    const std::vector<ClipEntry> entries = list();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].preview, "text goes on");
+    for (const ClipEntry& image : list("/pic")) {
+        ASSERT_TRUE(image.path);
+        EXPECT_TRUE(fs::exists(*image.path));
+        EXPECT_FALSE(image.thumbPath);
+        EXPECT_EQ(detail(image.id).ocrText, std::nullopt);
+    }
+    // Said once, not for every image.
+    const std::string diagnostics = shell().backend().stderrText();
+    EXPECT_EQ(diagnostics.find(said), diagnostics.rfind(said)) << diagnostics;
+    EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 1) << diagnostics;
 }
 
 TEST_F(ClipboardBackendTest, OnlyRegularImageFilesAreAccepted) {

@@ -3,7 +3,7 @@
 #include "PatternPng.h"
 #include "TestSupport.h"
 
-#include "clipboard/Core/Thumbnailer.h"
+#include "clipboard/Core/ThumbnailImage.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

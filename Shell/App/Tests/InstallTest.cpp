@@ -30,7 +30,7 @@ TEST(InstallTest, TheInstalledShellRunsEveryModuleFromThePrefix) {
     for (const char* file : {"bin/zent-shell", "share/applications/zent-shell.desktop", "share/zent/autostart/zent-shell.desktop",
                              "share/zent/modules/clipboard/manifest.json", "libexec/zent/zent-mod-clipboard", "libexec/zent/zent-ocr-engine.so",
                              "libexec/zent/zent-screenshot-recognition.so", "libexec/zent/zent-lanshare-bonjour.so",
-                             "libexec/zent/zent-lanshare-thumbnails.so",
+                             "libexec/zent/zent-lanshare-thumbnails.so", "libexec/zent/zent-clipboard-images.so",
                              "libexec/zent/zent-sysmon-helper", "libexec/zent/zent-http", "libexec/zent/zent-calendar-icon",
                              "share/gnome-shell/extensions/zent-shell@zent.org/extension.js",
                              "share/gnome-shell/extensions/zent-shell@zent.org/metadata.json"})
