@@ -59,9 +59,17 @@ bool ClipDB::mirrorReady() {
     return mirror_.built() && !mirrorLoading_;
 }
 
-void ClipDB::waitWhileMirrorLoads(std::chrono::milliseconds atMost) {
+bool ClipDB::waitWhileMirrorLoadsOrSearchesGoOn(std::chrono::milliseconds atMost) {
+    const auto deadline = std::chrono::steady_clock::now() + atMost;
     std::unique_lock lock(mutex_);
-    mirrorProgress_.wait_for(lock, atMost, [this] { return !mirrorLoading_; });
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto searchesOver = lastSearch_ + searchesOverAfter;
+        if (!mirrorLoading_ && now >= searchesOver) return true;
+        if (now >= deadline) return false;
+        // The read's end wakes the wait; a search meanwhile only moves the time looked at next.
+        mirrorProgress_.wait_until(lock, mirrorLoading_ ? deadline : std::min(deadline, searchesOver));
+    }
 }
 
 void ClipDB::onMirrorLoadStep(std::function<void()> step) {

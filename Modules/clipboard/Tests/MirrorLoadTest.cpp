@@ -207,6 +207,25 @@ TEST_F(MirrorLoad, AWriteByAnotherConnectionDuringTheLoadIsNotMissed) {
     EXPECT_EQ(listed(), expected);
 }
 
+TEST_F(MirrorLoad, WorkThatCanWaitStaysOutOfTheWayOfTheLoadAndOfTheSearchesAfterIt) {
+    // The start's upkeep reads the whole history on a connection of its own: run beside the first
+    // searches it held their answers up by milliseconds.
+    startHeldLoad();
+    EXPECT_FALSE(store->waitWhileMirrorLoadsOrSearchesGoOn(std::chrono::milliseconds(0)));
+    finishLoad();
+    EXPECT_TRUE(store->waitWhileMirrorLoadsOrSearchesGoOn(std::chrono::milliseconds(0)));  // nobody searched yet
+
+    const auto searched = std::chrono::steady_clock::now();
+    store->list({"hello", 50, 0});
+    const bool waitedOut = !store->waitWhileMirrorLoadsOrSearchesGoOn(std::chrono::milliseconds(0));
+    // A machine that stalled this thread for most of a second has seen the searches end.
+    if (std::chrono::steady_clock::now() - searched < std::chrono::milliseconds(500)) {
+        EXPECT_TRUE(waitedOut);
+    }
+    // Once no search came for a while, the wait ends by itself.
+    EXPECT_TRUE(store->waitWhileMirrorLoadsOrSearchesGoOn(std::chrono::seconds(60)));
+}
+
 TEST(SearchMirrorArena, KeepsEveryTextExactlyThroughChangesAndCompaction) {
     // Multi-byte texts, capitals before and after them, NUL-free and with a NUL, empty, NULL.
     std::vector<std::optional<std::string>> texts = {
