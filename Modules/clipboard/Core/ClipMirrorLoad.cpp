@@ -16,9 +16,11 @@ namespace {
 constexpr const char* mirrorColumns = "SELECT id, pinned, ts, kind, search FROM entries";
 // Rows read before they are added to the mirror at once: each slice makes the next newest
 // entries searchable before the rest. The first is small, so that the first page is there
-// soon; later ones are larger, so that the searches waiting meanwhile are woken less often.
+// soon; later ones are larger, so that the searches waiting meanwhile are woken less often,
+// but no larger than a millisecond's read or so: a search of a rarer word right after a start
+// waits for the slice holding the end of its page.
 constexpr std::size_t firstLoadSlice = 250;
-constexpr std::size_t largestLoadSlice = 2000;
+constexpr std::size_t largestLoadSlice = 1000;
 
 // `plainKeys` turns false at a row whose pinned is not the integer 0 or 1 or whose ts is no
 // integer: past such a row the mirror's order keys no longer say where SQLite would go on.
