@@ -66,7 +66,7 @@ bool ClipDB::waitWhileMirrorLoadsOrSearchesGoOn(std::chrono::milliseconds atMost
     std::unique_lock lock(mutex_);
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
-        const auto searchesOver = lastSearch_ + searchesOverAfter;
+        const auto searchesOver = std::max(lastSearch_, openedAt_) + searchesOverAfter;
         if (!mirrorLoading_ && now >= searchesOver) return true;
         if (now >= deadline) return false;
         // The read's end wakes the wait; a search meanwhile only moves the time looked at next.
