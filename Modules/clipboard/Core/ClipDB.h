@@ -135,8 +135,11 @@ public:
     // always with the same answers.
     void loadMirrorInBackground();
     bool mirrorReady();
-    // Waits, at most for `atMost`, while the mirror is being read.
-    void waitWhileMirrorLoads(std::chrono::milliseconds atMost);
+    // Waits, at most for `atMost`, while the mirror is being read and while searches come (the
+    // history just opened, a word typed), so that work that can wait keeps out of their way;
+    // the store's opening counts as a search: the first ones may be on their way.
+    // False when the time ran out first.
+    bool waitWhileMirrorLoadsOrSearchesGoOn(std::chrono::milliseconds atMost);
     // Runs on the loading thread after each slice of rows it added to the mirror, the last one
     // before the mirror is ready: lets a test search or change the history mid-load.
     void onMirrorLoadStep(std::function<void()> step);
@@ -266,6 +269,9 @@ private:
     std::int64_t changesAtLoadStart_ = 0;
     std::chrono::steady_clock::time_point lastChange_;
     std::chrono::steady_clock::time_point lastSearch_;
+    const std::chrono::steady_clock::time_point openedAt_ = std::chrono::steady_clock::now();
+    // A burst of searches is over once none came for this long.
+    static constexpr std::chrono::milliseconds searchesOverAfter{1000};
     bool quietPending_ = false;    // a snapshot is due once the history has been quiet for long enough
     bool snapshotWanted_ = false;  // a snapshot is due now
     // Whether the file may be there: it is removed at the first change after this turns true.

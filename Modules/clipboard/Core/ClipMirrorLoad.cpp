@@ -16,9 +16,11 @@ namespace {
 constexpr const char* mirrorColumns = "SELECT id, pinned, ts, kind, search FROM entries";
 // Rows read before they are added to the mirror at once: each slice makes the next newest
 // entries searchable before the rest. The first is small, so that the first page is there
-// soon; later ones are larger, so that the searches waiting meanwhile are woken less often.
+// soon; later ones are larger, so that the searches waiting meanwhile are woken less often,
+// but no larger than a millisecond's read or so: a search of a rarer word right after a start
+// waits for the slice holding the end of its page.
 constexpr std::size_t firstLoadSlice = 250;
-constexpr std::size_t largestLoadSlice = 2000;
+constexpr std::size_t largestLoadSlice = 1000;
 
 // `plainKeys` turns false at a row whose pinned is not the integer 0 or 1 or whose ts is no
 // integer: past such a row the mirror's order keys no longer say where SQLite would go on.
@@ -59,9 +61,17 @@ bool ClipDB::mirrorReady() {
     return mirror_.built() && !mirrorLoading_;
 }
 
-void ClipDB::waitWhileMirrorLoads(std::chrono::milliseconds atMost) {
+bool ClipDB::waitWhileMirrorLoadsOrSearchesGoOn(std::chrono::milliseconds atMost) {
+    const auto deadline = std::chrono::steady_clock::now() + atMost;
     std::unique_lock lock(mutex_);
-    mirrorProgress_.wait_for(lock, atMost, [this] { return !mirrorLoading_; });
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto searchesOver = std::max(lastSearch_, openedAt_) + searchesOverAfter;
+        if (!mirrorLoading_ && now >= searchesOver) return true;
+        if (now >= deadline) return false;
+        // The read's end wakes the wait; a search meanwhile only moves the time looked at next.
+        mirrorProgress_.wait_until(lock, mirrorLoading_ ? deadline : std::min(deadline, searchesOver));
+    }
 }
 
 void ClipDB::onMirrorLoadStep(std::function<void()> step) {

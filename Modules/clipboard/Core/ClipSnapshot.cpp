@@ -32,8 +32,6 @@ constexpr const char* changeCounter =
     "CREATE TRIGGER IF NOT EXISTS entries_changes_delete AFTER DELETE ON entries "
     "BEGIN UPDATE entries_changes SET n = n + 1; END;";
 
-constexpr auto searchesOverAfter = std::chrono::milliseconds(1000);
-
 }  // namespace
 
 void ClipDB::createChangeCounter() {

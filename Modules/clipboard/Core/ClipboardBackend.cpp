@@ -4,6 +4,7 @@
 
 #include "ZentBase/Clock.h"
 #include "ZentModuleRuntime/PathArgument.h"
+#include "ZentProto/MemoryRelease.h"
 #include "ZentProto/RPC.h"
 #include "ZentProto/UnicodeText.h"
 
@@ -53,8 +54,10 @@ void ClipboardBackend::start() {
     maintenance_.post([this, lastOldID] {
         // Out of the way of the read and of the first searches meanwhile: its statements hold
         // the store's lock for milliseconds at a time, and none of it is urgent.
-        store_.waitWhileMirrorLoads(std::chrono::seconds(2));
+        store_.waitWhileMirrorLoadsOrSearchesGoOn(std::chrono::seconds(2));
         runMaintenance(store_, lastOldID, [this](std::string_view line) { host_->log(line); }, [this] { changed(); }, options_.pauses);
+        // Its reads of the whole history leave memory behind, after the searches' went back.
+        zent::giveBackAfterBackgroundWork();
     });
 }
 

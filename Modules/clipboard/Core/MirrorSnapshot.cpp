@@ -41,11 +41,15 @@ constexpr std::size_t itemBytes = 32;
 constexpr unsigned kindShift = 40, pinnedBit = 56, hasSearchBit = 57, ownCopyBit = 58;
 constexpr std::uint64_t offsetMask = (std::uint64_t(1) << kindShift) - 1;
 
-// Of the header's fields with the items, kinds and padding, and of the arena's texts apart
-// (their sum comes from a thread of its own: see read), the two sums made one.
-std::uint64_t checksumOf(const Header& header, std::string_view head, std::uint64_t textsSum) {
+// The sum of the header's fields with the items, kinds and padding; the arena's texts are
+// summed apart (their sum comes from a thread of its own: see read), and the two made one.
+std::uint64_t headSumOf(const Header& header, std::string_view head) {
     std::string_view fields(reinterpret_cast<const char*>(&header), offsetof(Header, checksum));
-    const std::uint64_t sums[2] = {wordHash(head, wordHash(fields)), textsSum};
+    return wordHash(head, wordHash(fields));
+}
+
+std::uint64_t checksumOf(std::uint64_t headSum, std::uint64_t textsSum) {
+    const std::uint64_t sums[2] = {headSum, textsSum};
     return wordHash({reinterpret_cast<const char*>(sums), sizeof sums});
 }
 
@@ -116,6 +120,47 @@ std::size_t kindBytesOf(const std::vector<std::string>& kinds) {
 
 }  // namespace
 
+SearchMirror::Item MirrorSnapshot::itemAt(const char* at) {
+    SearchMirror::Item item;
+    std::int64_t id, ts;
+    std::uint64_t packed;
+    std::uint32_t sizes[2];
+    std::memcpy(&id, at, 8);
+    std::memcpy(&ts, at + 8, 8);
+    std::memcpy(&packed, at + 16, 8);
+    std::memcpy(sizes, at + 24, 8);
+    item.id = id;
+    item.ts = ts;
+    item.folded = packed & offsetMask;
+    item.kind = (packed >> kindShift) & 0xFFFF;
+    item.pinned = (packed >> pinnedBit) & 1;
+    item.hasSearch = (packed >> hasSearchBit) & 1;
+    item.ownCopy = (packed >> ownCopyBit) & 1;
+    item.foldedSize = sizes[0];
+    item.searchSize = sizes[1];
+    return item;
+}
+
+bool MirrorSnapshot::itemsAreWrittenAsHeld() {
+    static const bool same = [] {
+        static_assert(sizeof(SearchMirror::Item) == itemBytes);
+        const std::uint64_t words[3] = {0x1122334455667788, 0x0102030405060708,
+                                        0x123456789A | std::uint64_t(0xBEEF) << kindShift | std::uint64_t(1) << pinnedBit |
+                                            std::uint64_t(1) << ownCopyBit};
+        const std::uint32_t sizes[2] = {0xA1B2C3D4, 0x05F60718};
+        char bytes[itemBytes];
+        std::memcpy(bytes, words, sizeof words);
+        std::memcpy(bytes + sizeof words, sizes, sizeof sizes);
+        SearchMirror::Item held;
+        std::memcpy(&held, bytes, itemBytes);
+        const SearchMirror::Item decoded = itemAt(bytes);
+        return held.id == decoded.id && held.ts == decoded.ts && held.folded == decoded.folded && held.kind == decoded.kind &&
+               held.pinned == decoded.pinned && held.hasSearch == decoded.hasSearch && held.ownCopy == decoded.ownCopy &&
+               held.foldedSize == decoded.foldedSize && held.searchSize == decoded.searchSize;
+    }();
+    return same;
+}
+
 std::size_t MirrorSnapshot::bytesToCopy(const SearchMirror& mirror) {
     return arenaOffsetOf(mirror.items_.size(), kindBytesOf(mirror.kinds_)) - headerBytes + mirror.arena_.size();
 }
@@ -170,7 +215,7 @@ void MirrorSnapshot::writeTo(int fd) const {
     header.kindBytes = kindBytes_;
     header.arenaBytes = arenaBytes_;
     std::string_view head = body_.view().substr(0, body_.size() - arenaBytes_);
-    header.checksum = checksumOf(header, head, wordHash(body_.view().substr(head.size())));
+    header.checksum = checksumOf(headSumOf(header, head), wordHash(body_.view().substr(head.size())));
     writeAll(fd, {reinterpret_cast<const char*>(&header), sizeof header});
     writeAll(fd, body_.view());
 }
@@ -216,7 +261,9 @@ std::optional<SearchMirror> MirrorSnapshot::read(const std::filesystem::path& fi
     } catch (const Refused& refused) {
         refusal = refused;
     }
-    if (checksumOf(header, head.bytes().substr(sizeof header), textsSum.get()) != header.checksum) throw Refused("校验和不符");
+    // The items' part while the texts are still being summed.
+    const std::uint64_t headSum = headSumOf(header, head.bytes().substr(sizeof header));
+    if (checksumOf(headSum, textsSum.get()) != header.checksum) throw Refused("校验和不符");
     if (refusal) throw *refusal;
     return mirror;
 }
@@ -240,35 +287,26 @@ void MirrorSnapshot::decode(std::string_view head, SearchMirror& mirror) {
     }
     const std::uint64_t arenaBytes = mirror.arena_.size();
     std::uint64_t live = 0;
+    const char* written = body.data();
     mirror.items_.reserve(header.items);
     TextArena::populateForWriting(mirror.items_.data(), header.items * sizeof(SearchMirror::Item));
+    if (itemsAreWrittenAsHeld()) {
+        mirror.items_.resize(header.items);
+        std::memcpy(mirror.items_.data(), written, header.items * itemBytes);
+    } else {
+        for (std::uint64_t i = 0; i < header.items; ++i) mirror.items_.push_back(itemAt(written + i * itemBytes));
+    }
     for (std::uint64_t i = 0; i < header.items; ++i) {
-        const char* at = body.data() + i * itemBytes;
-        SearchMirror::Item item;
-        std::int64_t id, ts;
+        const SearchMirror::Item& item = mirror.items_[i];
         std::uint64_t packed;
-        std::uint32_t sizes[2];
-        std::memcpy(&id, at, 8);
-        std::memcpy(&ts, at + 8, 8);
-        std::memcpy(&packed, at + 16, 8);
-        std::memcpy(sizes, at + 24, 8);
-        item.id = id;
-        item.ts = ts;
-        item.folded = packed & offsetMask;
-        item.kind = (packed >> kindShift) & 0xFFFF;
-        item.pinned = (packed >> pinnedBit) & 1;
-        item.hasSearch = (packed >> hasSearchBit) & 1;
-        item.ownCopy = (packed >> ownCopyBit) & 1;
-        item.foldedSize = sizes[0];
-        item.searchSize = sizes[1];
+        std::memcpy(&packed, written + i * itemBytes + 16, 8);
+        const std::uint64_t end = SearchMirror::storedEnd(item);
         // Every text an item names lies inside the arena, the folded one no longer than the
         // text it folds (their sizes are 32 bits, the offset 40: no sum overflows).
         bool inArena = item.kind < mirror.kinds_.size() && item.foldedSize <= item.searchSize &&
-                       (item.hasSearch || (item.foldedSize == 0 && item.searchSize == 0 && !item.ownCopy)) &&
-                       mirror.storedEnd(item) <= arenaBytes;
+                       (item.hasSearch || (item.foldedSize == 0 && item.searchSize == 0 && !item.ownCopy)) && end <= arenaBytes;
         if (!inArena || (packed >> (ownCopyBit + 1)) != 0) throw Refused("条目越出文本区");
-        live += mirror.storedEnd(item) - item.folded;
-        mirror.items_.push_back(item);
+        live += end - item.folded;
     }
     if (live > arenaBytes) throw Refused("条目相互重叠");
     mirror.wasted_ = arenaBytes - live;

@@ -65,6 +65,12 @@ private:
     // The mirror's items and kinds from the file's part before the arena (header, items, kinds),
     // checked but for the items and kinds themselves; the mirror holds its arena already.
     static void decode(std::string_view head, SearchMirror& mirror);
+    // An item from its bytes as written.
+    static SearchMirror::Item itemAt(const char* at);
+    // Whether the items as written are the bytes of the items as held (this compiler lays out
+    // the packed fields as the file does), so that the read copies them in one go, where taking
+    // a field at a time was most of the read's own work at 50,000 entries.
+    static bool itemsAreWrittenAsHeld();
 
     DatabaseGeneration generation_;
     std::uint64_t items_ = 0;

@@ -98,13 +98,7 @@ std::optional<std::string_view> SearchMirror::searchOf(const Item& item) const {
     return std::string_view(arena_.data() + item.folded + (item.ownCopy ? item.foldedSize : 0), item.searchSize);
 }
 
-std::uint64_t SearchMirror::storedEnd(const Item& item) const {
-    return item.folded + (item.ownCopy ? item.foldedSize : 0) + (item.hasSearch ? item.searchSize : 0);
-}
-
-bool SearchMirror::before(const Item& a, const Item& b) const {
-    if (a.pinned != b.pinned) return a.pinned;
-    if (a.ts != b.ts) return a.ts > b.ts;
+bool SearchMirror::beforeAmongEqualKeys(const Item& a, const Item& b) const {
     if (a.kind != b.kind)
         if (int kind = kinds_[a.kind].compare(kinds_[b.kind])) return kind < 0;
     if (int search = compareSearch(searchOf(a), searchOf(b))) return search < 0;

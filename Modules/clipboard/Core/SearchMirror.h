@@ -129,8 +129,18 @@ private:
     std::uint16_t kindIndex(std::string_view name);
     std::string_view foldedOf(const Item& item) const { return {arena_.data() + item.folded, item.foldedSize}; }
     std::optional<std::string_view> searchOf(const Item& item) const;
-    std::uint64_t storedEnd(const Item& item) const;  // the arena offset after the item's texts
-    bool before(const Item& a, const Item& b) const;  // list order
+    // The arena offset after the item's texts.
+    static std::uint64_t storedEnd(const Item& item) {
+        return item.folded + (item.ownCopy ? item.foldedSize : 0) + (item.hasSearch ? item.searchSize : 0);
+    }
+    // List order. Inline up to the keys, which nearly always settle it: the snapshot's read
+    // checks the order of every item.
+    bool before(const Item& a, const Item& b) const {
+        if (a.pinned != b.pinned) return a.pinned;
+        if (a.ts != b.ts) return a.ts > b.ts;
+        return beforeAmongEqualKeys(a, b);
+    }
+    bool beforeAmongEqualKeys(const Item& a, const Item& b) const;  // same pinned and ts
     std::vector<Item>::const_iterator findItem(std::int64_t id) const;
     // Appends to the arena.
     std::uint64_t store(std::string_view text);

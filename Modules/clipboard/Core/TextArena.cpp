@@ -94,9 +94,8 @@ TextArena TextArena::adopt(int fd, std::uint64_t offset, std::size_t bytes) {
     void* at = ::mmap(arena.data_, filePages, PROT_READ | PROT_WRITE, MAP_FIXED | MAP_PRIVATE, fd, static_cast<off_t>(offset));
     if (at == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "mmap");
     arena.filePages_ = filePages;
-    // The file's pages mapped in now, as they are: MAP_POPULATE on a writable private mapping
-    // would copy every page. Older kernels refuse; the pages then come as they are read.
-    ::madvise(arena.data_, filePages, MADV_POPULATE_READ);
+    // The pages come in as they are first read (the snapshot's read sums them all, on a thread
+    // of its own): mapping them all in here first held up that read by most of a millisecond.
     arena.size_ = bytes;
     arena.resident_ = filePages;  // never populated for writing: that would copy them all
     return arena;

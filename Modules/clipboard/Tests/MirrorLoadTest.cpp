@@ -207,6 +207,35 @@ TEST_F(MirrorLoad, AWriteByAnotherConnectionDuringTheLoadIsNotMissed) {
     EXPECT_EQ(listed(), expected);
 }
 
+TEST_F(MirrorLoad, WorkThatCanWaitStaysOutOfTheWayOfTheLoadAndOfTheSearchesAfterIt) {
+    // The start's upkeep reads the whole history on a connection of its own and holds the
+    // store's lock for milliseconds: run beside the first searches it held their answers up.
+    // A machine that stalls this thread for most of a second has seen those moments pass, and
+    // the checks of them are left out.
+    const auto opened = std::chrono::steady_clock::now();
+    auto soon = [](std::chrono::steady_clock::time_point since) {
+        return std::chrono::steady_clock::now() - since < std::chrono::milliseconds(500);
+    };
+    startHeldLoad();
+    EXPECT_FALSE(store->waitWhileMirrorLoadsOrSearchesGoOn(std::chrono::milliseconds(0)));
+    finishLoad();
+    // Just opened: the first searches may be on their way.
+    bool waitedOut = !store->waitWhileMirrorLoadsOrSearchesGoOn(std::chrono::milliseconds(0));
+    if (soon(opened)) {
+        EXPECT_TRUE(waitedOut);
+    }
+    EXPECT_TRUE(store->waitWhileMirrorLoadsOrSearchesGoOn(std::chrono::seconds(60)));
+
+    const auto searched = std::chrono::steady_clock::now();
+    store->list({"hello", 50, 0});
+    waitedOut = !store->waitWhileMirrorLoadsOrSearchesGoOn(std::chrono::milliseconds(0));
+    if (soon(searched)) {
+        EXPECT_TRUE(waitedOut);
+    }
+    // Once no search came for a while, the wait ends by itself.
+    EXPECT_TRUE(store->waitWhileMirrorLoadsOrSearchesGoOn(std::chrono::seconds(60)));
+}
+
 TEST(SearchMirrorArena, KeepsEveryTextExactlyThroughChangesAndCompaction) {
     // Multi-byte texts, capitals before and after them, NUL-free and with a NUL, empty, NULL.
     std::vector<std::optional<std::string>> texts = {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -295,6 +296,20 @@ TEST_F(MirrorSnapshotTest, ADamagedSnapshotIsRefusedRemovedAndTheRowsRead) {
              reseal(file);
          },
          "条目越出文本区"},
+        {"an entry with a flag no field holds",
+         [](std::string& file) {
+             char* entry = file.data() + MirrorSnapshot::headerBytes + 32 * 5;
+             entry[23] |= 0x10;  // bit 60 of the packed word
+             reseal(file);
+         },
+         "条目越出文本区"},
+        {"two entries swapped",
+         [](std::string& file) {
+             char* entries = file.data() + MirrorSnapshot::headerBytes;
+             std::swap_ranges(entries + 32 * 2, entries + 32 * 3, entries + 32 * 9);
+             reseal(file);
+         },
+         "条目次序错乱"},
         {"the texts off their page boundary",
          [](std::string& file) {
              file.insert(file.size() - fieldOf(file, arenaBytesAt), 8, '\0');
