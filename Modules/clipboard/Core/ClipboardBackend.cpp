@@ -3,8 +3,8 @@
 #include "clipboard/Core/PlainText.h"
 
 #include "ZentBase/Clock.h"
+#include "ZentModuleRuntime/GiveBackFromTheLoop.h"
 #include "ZentModuleRuntime/PathArgument.h"
-#include "ZentProto/MemoryRelease.h"
 #include "ZentProto/RPC.h"
 #include "ZentProto/UnicodeText.h"
 
@@ -56,8 +56,9 @@ void ClipboardBackend::start() {
         // the store's lock for milliseconds at a time, and none of it is urgent.
         store_.waitWhileMirrorLoadsOrSearchesGoOn(std::chrono::seconds(2));
         runMaintenance(store_, lastOldID, [this](std::string_view line) { host_->log(line); }, [this] { changed(); }, options_.pauses);
-        // Its reads of the whole history leave memory behind, after the searches' went back.
-        zent::giveBackAfterBackgroundWork();
+        // Its reads of the whole history leave memory behind, after the searches' went back;
+        // the queue's thread ends with this job.
+        zent::giveBackFromTheLoop();
     });
 }
 
