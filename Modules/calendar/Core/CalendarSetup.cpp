@@ -7,7 +7,6 @@
 #include "calendar/Core/TrayIconTask.h"
 
 #include "ZentBase/Clock.h"
-#include "ZentModuleRuntime/GiveBackFromTheLoop.h"
 #include "ZentModuleRuntime/HostShellOutlet.h"
 #include "ZentModuleRuntime/PeriodicTask.h"
 #include "ZentProto/MemoryRelease.h"
@@ -51,9 +50,8 @@ zent::Router setupCalendar(zent::Context& context) {
     std::thread([holidays = stores.holidays, outlet, &clock] {
         syncHolidays(*holidays, *outlet, clock);
         // The sync may end after the start's quiet spell gave memory back (a slow or absent
-        // network): what it brought in, its own first calls' symbol lookups among it, goes back
-        // once this thread is gone.
-        zent::giveBackFromTheLoop();
+        // network): what it brought in, its own first calls' symbol lookups among it, goes back.
+        zent::giveBackAfterBackgroundWork();
     }).detach();
     // Both checks share the process's one timer thread: a reminder whose notification keeps the
     // shell busy delays a new day's icon by that long at most.
