@@ -29,7 +29,7 @@ struct Context {
     std::vector<std::pair<int, std::function<void()>>> mainThreadWatches;
 
     // Work that runs once when the process ends in order (the shell's mod.shut, the end of its
-    // input, the shell gone), on the thread that ends it, while the other threads still run;
+    // input, the shell gone, SIGTERM), on the thread that ends it, while the other threads still run;
     // never on a failure. It has ModuleRuntime::longestGoodbye at most: the process ends then.
     std::function<void()> atOrderlyEnd;
 };
