@@ -330,6 +330,7 @@ void snapshotFigures(const fs::path& dataDir, const fs::path& work) {
     for (int round = 0; round < 7; ++round) {
         auto start = Clock::now();
         clipboard::TextArena buffer;
+        buffer.useLargePages(true);
         buffer.reserveResident(clipboard::MirrorSnapshot::bytesToCopy(mirror));  // as the store does, before its lock
         providing.add(msSince(start));
         start = Clock::now();

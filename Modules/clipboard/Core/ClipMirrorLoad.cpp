@@ -179,6 +179,9 @@ void ClipDB::loadMirror(std::int64_t generation, const std::function<void()>& st
         // A second connection, so that the read never holds up the store's own.
         zent::store::Database reader(db_->file(), [&failures](std::string_view line) { failures.emplace_back(line); },
                                      sideConnection());
+        // One walk along an index needs only the pages on its path: a cache of SQLite's default
+        // size (2 MiB), filled a page at a time, only cost the read its fresh memory.
+        reader.execute("PRAGMA cache_size = -128");
         // One read transaction: the rows read when the snapshot does not match are of the very
         // state it was compared with.
         zent::store::Transaction readState(reader);

@@ -152,6 +152,7 @@ void ClipDB::writeSnapshot(std::unique_lock<std::mutex>& lock) {
     const std::size_t bytes = MirrorSnapshot::bytesToCopy(mirror_);
     lock.unlock();
     TextArena buffer;
+    buffer.useLargePages(true);  // the whole mirror at once, gone once written
     std::optional<MirrorSnapshot> copy;
     try {
         buffer.reserveResident(bytes + bytes / 16);  // room for the copies made meanwhile

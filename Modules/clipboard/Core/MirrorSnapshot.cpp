@@ -59,19 +59,54 @@ std::uint64_t arenaOffsetOf(std::uint64_t items, std::uint64_t kindBytes) {
     return (MirrorSnapshot::headerBytes + items * itemBytes + kindBytes + page - 1) / page * page;
 }
 
-constexpr std::size_t parallelSumBytes = std::size_t(1) << 20;
+// The texts' sum while the items are read: their pieces on up to this many threads besides,
+// each mapping its part of the file in one call first (a fault for every few pages cost the
+// sum twice its time, and held up the items' read, whose faults wait on the same map).
+constexpr std::size_t sumThreads = 2;
 
-std::future<std::uint64_t> sumOf(std::string_view texts) {
-    auto sum = [texts] { return wordHash(texts); };
-    if (texts.size() >= parallelSumBytes) {
-        try {
-            return std::async(std::launch::async, sum);
-        } catch (const std::system_error&) {
-            // No thread to be had: summed when asked for, as small texts are.
+class TextsSum {
+public:
+    explicit TextsSum(std::string_view texts) : texts_(texts), sums_(hashPieces(texts.size())) {
+        const std::size_t threads = std::min(sumThreads, sums_.size());
+        // One piece is summed when asked for: a thread would not repay its start.
+        if (threads < 2) return;
+        for (std::size_t part = 0; part < threads; ++part) {
+            const std::size_t first = sums_.size() * part / threads, end = sums_.size() * (part + 1) / threads;
+            try {
+                parts_.push_back(std::async(std::launch::async, [this, first, end] { sum(first, end); }));
+            } catch (const std::system_error&) {
+                // No thread to be had: the pieces left are summed when asked for.
+                break;
+            }
+            summedElsewhere_ = end;
         }
     }
-    return std::async(std::launch::deferred, sum);
-}
+    ~TextsSum() {
+        for (std::future<void>& part : parts_)
+            if (part.valid()) part.wait();
+    }
+    TextsSum(const TextsSum&) = delete;
+    TextsSum& operator=(const TextsSum&) = delete;
+
+    std::uint64_t get() {
+        sum(summedElsewhere_, sums_.size());
+        for (std::future<void>& part : parts_) part.get();
+        return sumOfPieceSums(sums_.data(), sums_.size());
+    }
+
+private:
+    void sum(std::size_t first, std::size_t end) {
+        if (first >= end) return;
+        const std::string_view part = texts_.substr(first * hashPieceBytes, (end - first) * hashPieceBytes);
+        TextArena::populateForReading(part.data(), part.size());
+        for (std::size_t piece = first; piece < end; ++piece) sums_[piece] = pieceSum(texts_, piece);
+    }
+
+    std::string_view texts_;
+    std::vector<std::uint64_t> sums_;
+    std::vector<std::future<void>> parts_;
+    std::size_t summedElsewhere_ = 0;  // pieces before it are the threads'
+};
 
 void readHeader(int fd, Header& header) {
     auto* to = reinterpret_cast<char*>(&header);
@@ -215,7 +250,7 @@ void MirrorSnapshot::writeTo(int fd) const {
     header.kindBytes = kindBytes_;
     header.arenaBytes = arenaBytes_;
     std::string_view head = body_.view().substr(0, body_.size() - arenaBytes_);
-    header.checksum = checksumOf(headSumOf(header, head), wordHash(body_.view().substr(head.size())));
+    header.checksum = checksumOf(headSumOf(header, head), piecewiseHash(body_.view().substr(head.size())));
     writeAll(fd, {reinterpret_cast<const char*>(&header), sizeof header});
     writeAll(fd, body_.view());
 }
@@ -250,10 +285,9 @@ std::optional<SearchMirror> MirrorSnapshot::read(const std::filesystem::path& fi
     } catch (const std::system_error& error) {
         throw Refused("无法映射:" + error.code().message());
     }
-    // The texts, most of the file, are summed while the items are read, on a thread of their
-    // own once they are large enough to repay starting one (at 8 MiB the read takes two thirds
-    // of the time it would one after the other); small ones when the sum is asked for.
-    std::future<std::uint64_t> textsSum = sumOf(mirror.arena_.view());
+    // The texts, most of the file, are summed while the items are read, a piece at a time on
+    // threads of their own once there are two pieces or more; one when the sum is asked for.
+    TextsSum textsSum(mirror.arena_.view());
     // A damaged file is refused for its checksum, whatever its items look like.
     std::optional<Refused> refusal;
     try {

@@ -31,7 +31,7 @@ struct DatabaseGeneration {
 class MirrorSnapshot {
 public:
     static constexpr const char* fileName = "search-mirror.bin";
-    static constexpr std::uint32_t formatVersion = 2;
+    static constexpr std::uint32_t formatVersion = 3;
     static constexpr std::size_t headerBytes = 64;
 
     // Why a file was not used: stale when it shows another state of the database, otherwise

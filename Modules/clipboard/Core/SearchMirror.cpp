@@ -137,6 +137,7 @@ void SearchMirror::seal() {
         std::sort(items_.begin(), items_.end(), reverseListOrder);
     items_.shrink_to_fit();
     arena_.shrinkToFit();
+    arena_.useLargePages(false);  // from here on texts come a few at a time
     counts_ = sampleByteCounts(arena_.view());
     countedSize_ = arena_.size();
     built_ = true;
@@ -153,6 +154,7 @@ void SearchMirror::invalidate() {
     clear();
     items_.shrink_to_fit();
     arena_ = TextArena();
+    arena_.useLargePages(true);  // the next build reads the whole history
 }
 
 void SearchMirror::clear() {
@@ -173,7 +175,7 @@ void SearchMirror::put(const Row& row) {
     items_.insert(at, item);
 }
 
-std::vector<SearchMirror::Item>::const_iterator SearchMirror::findItem(std::int64_t id) const {
+SearchMirror::Items::const_iterator SearchMirror::findItem(std::int64_t id) const {
     return std::find_if(items_.begin(), items_.end(), [id](const Item& item) { return item.id == id; });
 }
 

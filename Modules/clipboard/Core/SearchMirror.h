@@ -10,6 +10,7 @@
 //
 // The texts live in one arena, each entry holding offsets into it, so that the mirror costs
 // little more than the texts themselves instead of a string (and its allocation) per entry.
+#include "clipboard/Core/LargePages.h"
 #include "clipboard/Core/TermFinder.h"
 #include "clipboard/Core/TextArena.h"
 
@@ -141,7 +142,8 @@ private:
         return beforeAmongEqualKeys(a, b);
     }
     bool beforeAmongEqualKeys(const Item& a, const Item& b) const;  // same pinned and ts
-    std::vector<Item>::const_iterator findItem(std::int64_t id) const;
+    using Items = std::vector<Item, BulkAllocator<Item>>;
+    Items::const_iterator findItem(std::int64_t id) const;
     // Appends to the arena.
     std::uint64_t store(std::string_view text);
     // Copies the live texts into a fresh arena once dropped ones make up half of it.
@@ -155,7 +157,7 @@ private:
 
     // Once built, in reverse list order, so that a new copy (newest, unpinned) goes in near
     // the end instead of moving every item; while building, in the order added.
-    std::vector<Item> items_;
+    Items items_;
     TextArena arena_;
     std::size_t wasted_ = 0;  // arena bytes no item refers to any more
     std::vector<std::string> kinds_;

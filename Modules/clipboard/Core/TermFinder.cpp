@@ -57,16 +57,24 @@ const bool hasAVX2 = __builtin_cpu_supports("avx2");
 ByteCounts sampleByteCounts(std::string_view text) {
     constexpr std::size_t pieces = 64;
     constexpr std::size_t pieceSize = 1024;
-    ByteCounts counts{};
+    // Four tables in turn: a run of one byte value (spaces, a repeated letter) would otherwise
+    // wait on each count's store before the next, several times slower than the loads.
+    std::array<ByteCounts, 4> tables{};
     auto count = [&](std::string_view part) {
-        for (unsigned char byte : part) ++counts[byte];
+        std::size_t i = 0;
+        for (; i + 4 <= part.size(); i += 4)
+            for (std::size_t lane = 0; lane < 4; ++lane) ++tables[lane][static_cast<unsigned char>(part[i + lane])];
+        for (; i < part.size(); ++i) ++tables[0][static_cast<unsigned char>(part[i])];
     };
     if (text.size() <= pieces * pieceSize) {
         count(text);
-        return counts;
+    } else {
+        std::size_t stride = text.size() / pieces;
+        for (std::size_t i = 0; i < pieces; ++i) count(text.substr(i * stride, pieceSize));
     }
-    std::size_t stride = text.size() / pieces;
-    for (std::size_t i = 0; i < pieces; ++i) count(text.substr(i * stride, pieceSize));
+    ByteCounts counts{};
+    for (std::size_t value = 0; value < counts.size(); ++value)
+        counts[value] = tables[0][value] + tables[1][value] + tables[2][value] + tables[3][value];
     return counts;
 }
 

@@ -1,5 +1,7 @@
 #include "clipboard/Core/TextArena.h"
 
+#include "clipboard/Core/LargePages.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -60,7 +62,8 @@ TextArena::TextArena(TextArena&& other) noexcept
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
       resident_(std::exchange(other.resident_, 0)),
-      filePages_(std::exchange(other.filePages_, 0)) {}
+      filePages_(std::exchange(other.filePages_, 0)),
+      largePages_(std::exchange(other.largePages_, false)) {}
 
 TextArena& TextArena::operator=(TextArena&& other) noexcept {
     if (this != &other) {
@@ -70,6 +73,7 @@ TextArena& TextArena::operator=(TextArena&& other) noexcept {
         capacity_ = std::exchange(other.capacity_, 0);
         resident_ = std::exchange(other.resident_, 0);
         filePages_ = std::exchange(other.filePages_, 0);
+        largePages_ = std::exchange(other.largePages_, false);
     }
     return *this;
 }
@@ -83,6 +87,13 @@ void TextArena::populateForWriting(void* begin, std::size_t bytes) {
     const auto start = reinterpret_cast<std::uintptr_t>(begin);
     const std::uintptr_t first = (start + pageSize - 1) / pageSize * pageSize, end = (start + bytes) / pageSize * pageSize;
     if (end > first) populate(reinterpret_cast<char*>(first), 0, end - first);
+}
+
+void TextArena::populateForReading(const void* begin, std::size_t bytes) {
+    const auto start = reinterpret_cast<std::uintptr_t>(begin) / pageSize * pageSize;
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(begin) + bytes;
+    for (std::uintptr_t at = start; at < end; at += stepBytes)
+        ::madvise(reinterpret_cast<void*>(at), std::min<std::uintptr_t>(stepBytes, end - at), MADV_POPULATE_READ);
 }
 
 TextArena TextArena::adopt(int fd, std::uint64_t offset, std::size_t bytes) {
@@ -108,6 +119,7 @@ void TextArena::resize(std::size_t capacity) {
     // faults when read), and mremap refuses a range that spans the file's pages and the
     // anonymous ones after them. The bytes move to fresh pages instead, once.
     if (capacity > capacity_ && filePages_ != 0) return moveToFreshPages(capacity);
+    if (capacity > capacity_ && largePages_ && capacity >= largePageBytes) return moveToLargePages(wholeLargePages(capacity));
     void* moved;
     if (capacity == 0) {
         ::munmap(data_, capacity_);
@@ -123,6 +135,26 @@ void TextArena::resize(std::size_t capacity) {
     capacity_ = capacity;
     resident_ = std::min(resident_, capacity_);
     filePages_ = std::min(filePages_, capacity_);
+}
+
+void TextArena::moveToLargePages(std::size_t capacity) {
+    char* at = reserveOnLargePageBoundary(capacity);
+    if (!at) throw std::bad_alloc();
+    // The pages written so far move with their mapping (whole large pages among them stay so).
+    void* moved = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE | MREMAP_FIXED, at)
+                        : ::mmap(at, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (moved == MAP_FAILED) {
+        ::munmap(at, capacity);
+        throw std::bad_alloc();
+    }
+    adviseLargePages(moved, capacity, true);
+    data_ = static_cast<char*>(moved);
+    capacity_ = capacity;
+}
+
+void TextArena::useLargePages(bool wanted) {
+    if (!wanted && largePages_ && data_) adviseLargePages(data_, capacity_, false);
+    largePages_ = wanted;
 }
 
 void TextArena::moveToFreshPages(std::size_t capacity) {

@@ -36,6 +36,8 @@ public:
     // Faults in the whole pages of [begin, begin + bytes) for writing in one call, where writing
     // them faulted a page at a time (other memory a large write is about to fill, say).
     static void populateForWriting(void* begin, std::size_t bytes);
+    // The same for reading: pages of a file are mapped in as they are (none is copied).
+    static void populateForReading(const void* begin, std::size_t bytes);
 
     // Never null, so that offsets can always be added to it.
     const char* data() const { return data_ ? data_ : ""; }
@@ -53,16 +55,22 @@ public:
     void clear() { size_ = 0; }
     // Gives back every page past the last byte; clear() then this gives back all.
     void shrinkToFit();
+    // For a fill in bulk (see LargePages.h): a capacity of a large page or more is placed on
+    // large pages from now on. Turned off, pages written from then on are small again, so that a
+    // few appends later never take a whole large page.
+    void useLargePages(bool wanted);
 
 private:
     void resize(std::size_t capacity);
     void moveToFreshPages(std::size_t capacity);
+    void moveToLargePages(std::size_t capacity);
 
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;  // whole pages, mapped
     std::size_t resident_ = 0;  // the bytes from the start known to be faulted in
     std::size_t filePages_ = 0;  // the bytes from the start mapped from a file (whole pages)
+    bool largePages_ = false;
 };
 
 }  // namespace clipboard

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace clipboard {
 namespace {
@@ -49,6 +50,24 @@ std::uint64_t wordHash(std::string_view bytes, std::uint64_t seed) {
     hash ^= hash >> 29;
     hash *= prime3;
     return hash ^ (hash >> 32);
+}
+
+std::size_t hashPieces(std::size_t bytes) {
+    return (bytes + hashPieceBytes - 1) / hashPieceBytes;
+}
+
+std::uint64_t pieceSum(std::string_view bytes, std::size_t piece) {
+    return wordHash(bytes.substr(piece * hashPieceBytes, hashPieceBytes), piece);
+}
+
+std::uint64_t sumOfPieceSums(const std::uint64_t* sums, std::size_t pieces) {
+    return wordHash({reinterpret_cast<const char*>(sums), pieces * sizeof *sums});
+}
+
+std::uint64_t piecewiseHash(std::string_view bytes) {
+    std::vector<std::uint64_t> sums(hashPieces(bytes.size()));
+    for (std::size_t piece = 0; piece < sums.size(); ++piece) sums[piece] = pieceSum(bytes, piece);
+    return sumOfPieceSums(sums.data(), sums.size());
 }
 
 }  // namespace clipboard

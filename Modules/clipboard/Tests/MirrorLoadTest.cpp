@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "clipboard/Core/ClipDB.h"
+#include "clipboard/Core/LargePages.h"
 #include "clipboard/Core/SearchMirror.h"
 #include "clipboard/Core/TextArena.h"
 #include "ZentTesting/WaitUntil.h"
@@ -342,6 +343,47 @@ TEST(SearchMirrorArena, TextArenaKeepsItsBytesThroughGrowthAndShrinking) {
     EXPECT_EQ(moved.capacity(), 0u);  // every page given back
     EXPECT_EQ(moved.append("again"), 0u);
     EXPECT_EQ(moved.view(), "again");
+}
+
+// A fill in bulk (the mirror's read) asks for large pages: once its room reaches a large page,
+// the arena lies on a large page boundary, and keeps its bytes as it moves and grows there,
+// and after it turns back to small pages. Whether the kernel grants large pages is its own
+// setting; the bytes and the boundary are the arena's.
+TEST(SearchMirrorArena, ABulkFillOnLargePagesKeepsItsBytesOnALargePageBoundary) {
+    auto onBoundary = [](const TextArena& arena) { return reinterpret_cast<std::uintptr_t>(arena.data()) % largePageBytes == 0; };
+    TextArena arena;
+    arena.useLargePages(true);
+    std::string expected;
+    for (int i = 0; expected.size() < 5 * largePageBytes; ++i) {
+        std::string piece = std::to_string(i) + std::string(static_cast<std::size_t>(i % 5000), static_cast<char>('a' + i % 26));
+        EXPECT_EQ(arena.append(piece), expected.size());
+        expected += piece;
+        if (arena.capacity() >= largePageBytes) {
+            ASSERT_TRUE(onBoundary(arena)) << arena.capacity();
+        }
+    }
+    EXPECT_EQ(arena.view(), expected);
+    arena.shrinkToFit();
+    arena.useLargePages(false);
+    for (int i = 0; i < 200; ++i) {
+        std::string piece(10'000 + static_cast<std::size_t>(i), static_cast<char>('A' + i % 26));
+        EXPECT_EQ(arena.append(piece), expected.size());
+        expected += piece;
+    }
+    EXPECT_EQ(arena.view(), expected);
+    TextArena moved = std::move(arena);
+    EXPECT_EQ(moved.view(), expected);
+
+    // The items beside the texts: a vector of a mebibyte or more gets a mapping of its own.
+    std::vector<std::uint64_t, BulkAllocator<std::uint64_t>> items;
+    for (std::uint64_t i = 0; i < 600'000; ++i) {
+        items.push_back(i * 7);
+        if (items.capacity() * sizeof(std::uint64_t) >= BulkAllocator<std::uint64_t>::largeFrom) {
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(items.data()) % largePageBytes, 0u) << items.capacity();
+        }
+    }
+    items.shrink_to_fit();
+    for (std::uint64_t i = 0; i < items.size(); ++i) ASSERT_EQ(items[i], i * 7);
 }
 
 // An arena whose first bytes are pages of a file (the snapshot's texts): appends go on after

@@ -49,7 +49,7 @@ void reseal(std::string& file) {
     const std::size_t arenaAt = file.size() - fieldOf(file, arenaBytesAt);
     std::string_view fields(file.data(), checksumAt), head(file.data() + MirrorSnapshot::headerBytes, arenaAt - MirrorSnapshot::headerBytes),
         arena(file.data() + arenaAt, file.size() - arenaAt);
-    const std::uint64_t sums[2] = {wordHash(head, wordHash(fields)), wordHash(arena)};
+    const std::uint64_t sums[2] = {wordHash(head, wordHash(fields)), piecewiseHash(arena)};
     std::uint64_t sum = wordHash({reinterpret_cast<const char*>(sums), sizeof sums});
     std::memcpy(file.data() + checksumAt, &sum, sizeof sum);
 }
@@ -86,14 +86,14 @@ protected:
     // Rows of every kind written behind the store's back, more than one slice of a read, with
     // capitals, Chinese, NULL texts and pinned rows. Time stamps are distinct: among equal
     // ones the statement's order is the plan's, which the planner picks.
-    void fillHistory(int rows, unsigned seed) {
+    void fillHistory(int rows, unsigned seed, int maxPieces = 8) {
         open().reset();  // the folder and the schema
         auto db = openDatabase(dataDir / "clipboard.sqlite");
         std::mt19937 random(seed);
         const char* kinds[] = {"text", "files", "image"};
         zent::store::Transaction tx(db);
         for (int i = 0; i < rows; ++i) {
-            std::string search = randomText(random, 8);
+            std::string search = randomText(random, maxPieces);
             db.execute("INSERT INTO entries(kind, text, preview, search, pinned, ts) VALUES(?1, ?2, 'p', ?3, ?4, ?5)",
                        {std::string(kinds[random() % 3]), search, random() % 10 == 0 ? SQLValue() : SQLValue(search),
                         std::int64_t(random() % 8 == 0), std::int64_t(1'600'000'000'000 + i)});
@@ -334,6 +334,36 @@ TEST_F(MirrorSnapshotTest, ADamagedSnapshotIsRefusedRemovedAndTheRowsRead) {
         EXPECT_GT(expectAnswersAsTheStatement(*store, 4), 300u);
         store.reset();
         EXPECT_EQ(load(*open()), 1);
+    }
+}
+
+// Texts of several megabytes are summed a piece at a time, on threads of their own as the file
+// is read: the sum read is the one written, and a byte changed in any piece is still found.
+TEST_F(MirrorSnapshotTest, TextsInSeveralPiecesAreSummedAsWrittenAndADamagedPieceIsRefused) {
+    fillHistory(3000, 9, 1000);
+    {
+        auto store = open();
+        ASSERT_GT(load(*store), 1);  // from the rows
+        ASSERT_TRUE(snapshotAppears());
+    }
+    const std::uint64_t arenaBytes = fieldOf(fileBytes(snapshot), arenaBytesAt);
+    ASSERT_GT(arenaBytes, 3 * hashPieceBytes);
+    {
+        auto store = open();
+        EXPECT_EQ(load(*store), 1);  // from the snapshot
+        EXPECT_GT(expectAnswersAsTheStatement(*store, 10), 1000u);
+    }
+    for (std::uint64_t intoTexts : {std::uint64_t(5), hashPieceBytes + 1, 2 * hashPieceBytes + 77, arenaBytes - 1}) {
+        SCOPED_TRACE(intoTexts);
+        std::string bytes = fileBytes(snapshot);
+        bytes[bytes.size() - arenaBytes + intoTexts] ^= 0x04;
+        writeAll(snapshot, bytes);
+        auto store = open();
+        EXPECT_GT(load(*store), 1);  // from the rows
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0], "搜索快照已损坏,已删除:校验和不符");
+        log.clear();
+        ASSERT_TRUE(snapshotAppears());
     }
 }
 

@@ -88,6 +88,15 @@ TEST(TermFinder, SampledCountsFollowTheText) {
     EXPECT_GT(counts['q'], 0u);
     EXPECT_EQ(counts['z'], 0u);
     EXPECT_LT(counts['a'] + counts['q'], text.size() / 4);
+
+    // A short one is counted whole, every byte, whatever its length.
+    for (std::size_t size : {0, 1, 3, 4, 5, 7, 1001, 65536}) {
+        std::string shortText(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) shortText[i] = static_cast<char>(i * 37 % 11 == 0 ? 200 : 'a' + i % 3);
+        ByteCounts exact{};
+        for (unsigned char byte : shortText) ++exact[byte];
+        EXPECT_EQ(sampleByteCounts(shortText), exact) << size;
+    }
 }
 
 }  // namespace
