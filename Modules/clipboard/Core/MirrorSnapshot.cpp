@@ -299,6 +299,9 @@ std::optional<SearchMirror> MirrorSnapshot::read(const std::filesystem::path& fi
     const std::uint64_t headSum = headSumOf(header, head.bytes().substr(sizeof header));
     if (checksumOf(headSum, textsSum.get()) != header.checksum) throw Refused("校验和不符");
     if (refusal) throw *refusal;
+    // Once the sum mapped the texts' pages in: sampled before, each piece faulted on its own.
+    mirror.counts_ = sampleByteCounts(mirror.arena_.view());
+    mirror.countedSize_ = mirror.arena_.size();
     return mirror;
 }
 
@@ -348,8 +351,6 @@ void MirrorSnapshot::decode(std::string_view head, SearchMirror& mirror) {
     if (!std::is_sorted(mirror.items_.begin(), mirror.items_.end(),
                         [&mirror](const SearchMirror::Item& a, const SearchMirror::Item& b) { return mirror.before(b, a); }))
         throw Refused("条目次序错乱");
-    mirror.counts_ = sampleByteCounts(mirror.arena_.view());
-    mirror.countedSize_ = mirror.arena_.size();
     mirror.built_ = true;
 }
 
