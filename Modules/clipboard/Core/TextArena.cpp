@@ -138,11 +138,15 @@ void TextArena::resize(std::size_t capacity) {
 }
 
 void TextArena::moveToLargePages(std::size_t capacity) {
+    if (!data_) {
+        data_ = static_cast<char*>(mapOnLargePages(capacity));
+        capacity_ = capacity;
+        return;
+    }
     char* at = reserveOnLargePageBoundary(capacity);
     if (!at) throw std::bad_alloc();
     // The pages written so far move with their mapping (whole large pages among them stay so).
-    void* moved = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE | MREMAP_FIXED, at)
-                        : ::mmap(at, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    void* moved = ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE | MREMAP_FIXED, at);
     if (moved == MAP_FAILED) {
         ::munmap(at, capacity);
         throw std::bad_alloc();
